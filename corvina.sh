@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# One entry point for newcomers and CI:
+#   ./corvina.sh demo    install what is missing, build, run the demo
+#   ./corvina.sh test    install what is missing, build, run every test
+#   ./corvina.sh build   install what is missing and build
+#   ./corvina.sh bench   build and run the benchmarks
+set -euo pipefail
+cd "$(dirname "$0")"
+root=$(pwd)
+build=${CORVINA_BUILD_DIR:-$root/build}
+jobs=$(nproc 2>/dev/null || echo 2)
+
+install_deps() { bash "$root/scripts/install-deps.sh"; }
+
+build() {
+  install_deps
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake --build "$build" -j "$jobs"
+}
+
+cmd=${1:-demo}
+shift || true
+case "$cmd" in
+  build) build "$@" ;;
+  test)
+    build
+    cd "$build"
+    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" --timeout 600
+    ;;
+  demo)
+    build
+    exec bash "$root/scripts/demo.sh" "$build" "$@"
+    ;;
+  bench)
+    build
+    bash "$root/scripts/bench.sh" "$build" "$@"
+    ;;
+  *)
+    echo "usage: $0 demo|test|build|bench" >&2
+    exit 2
+    ;;
+esac

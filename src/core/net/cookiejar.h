@@ -1,0 +1,47 @@
+#pragma once
+
+// One cookie store for the whole process: a libcurl share handle (with the
+// locks it needs) that every exchange attaches to, so a cookie set by any
+// response is sent by later exchanges from any thread. It is persisted as a
+// Netscape cookie file (mode 0600) in the program folder.
+
+#include <QString>
+
+namespace corvina {
+
+class CookieJar final {
+public:
+    // The process-wide jar.
+    static CookieJar& instance();
+
+    // Sets the Netscape cookie file (usually <program folder>/cookies.txt)
+    // and loads it when it exists.
+    bool open(const QString& path);
+    // Writes every cookie to the file set with open(); mode 0600.
+    bool save() const;
+    // Adds one cookie. domain with a leading '.' covers sub-domains; an
+    // expiry of 0 makes a session cookie.
+    void addCookie(const QString& domain, const QString& path, const QString& name, const QString& value,
+                   bool secure = false, qint64 expiresUnix = 0, bool httpOnly = false);
+    // Adds every cookie of a Netscape cookie file (as browser export tools
+    // and curl write it, #HttpOnly_ lines included). Returns the count added.
+    int importNetscapeFile(const QString& path);
+    // Removes every cookie.
+    void clear();
+    // Number of cookies held (for tests and status texts).
+    int count() const;
+
+    // The CURLSH* the client attaches to each easy handle.
+    void* shareHandle() const;
+
+    CookieJar(const CookieJar&) = delete;
+    CookieJar& operator=(const CookieJar&) = delete;
+
+private:
+    CookieJar();
+    ~CookieJar();
+    struct Impl;
+    Impl* d;
+};
+
+} // namespace corvina

@@ -1,0 +1,73 @@
+#pragma once
+
+// The one HTTP client every web access goes through: pages, data calls,
+// picture downloads and the start-up configuration request. Each exchange
+// is a blocking call on a libcurl easy handle whose waits are all bounded;
+// any thread may call it. Cookies live in the process-wide CookieJar.
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace corvina {
+
+inline constexpr char kUserAgent[] =
+    "Mozilla/5.0 (Windows NT 5.1) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/44.0.12.87 Safari/537.36";
+
+// Flags of Fetch and FetchOnce.
+enum FetchFlags : int {
+    kFetchCacheWrite = 1, // also: the acceptance test looks at the inflated body
+    kFetchAllowCached = 2,
+};
+
+// Flags of GetText: 1 inflates first; the TextEncoding bits choose the encoding.
+enum GetTextFlags : int { kTextInflate = 1 };
+
+struct HttpRequest {
+    HttpRequest(QString url = {}, QString savePath = {}, std::uint32_t timeoutMs = 20000)
+        : strUrl(std::move(url)), strSavePath(std::move(savePath)), dwReadTimeout(timeoutMs),
+          dwConnectTimeout(timeoutMs)
+    {
+    }
+
+    QString strUrl;
+    QString strVerb = QStringLiteral("GET");
+    QString strHeaders;           // extra request header lines, CRLF-separated, sent unchanged
+    QByteArray strStartMarker;    // text cut: drop everything through this marker
+    QByteArray strEndMarker;      // text cut: drop everything from this marker; reading stops there
+    QByteArray strRetryMarker;    // a body containing it is a failed attempt
+    QString strSavePath;          // when set, the body is written to this file
+    std::optional<QByteArray> pszBody; // request body (up to its first zero byte)
+    std::uint32_t dwReadTimeout;       // ms without a byte before the exchange fails
+    std::uint32_t dwConnectTimeout;    // ms for connecting and sending
+    std::uint32_t dwMinSizeK = 0;      // smallest body, KiB
+    std::uint32_t dwMaxSizeK = 0;      // largest body, KiB; 0 = no limit
+    std::uint32_t dwMinLength = 0;     // the decoded body must be longer than this
+    std::uint8_t byRetryCount = 1;
+    std::uint8_t byRetryDelay = 1;     // seconds after each failed attempt
+};
+
+struct HttpResponse {
+    QString strHeaders;        // raw header block of the final response, CRLF-separated
+    QByteArray strBody;        // as received (still compressed when bCompressed)
+    QByteArray strStartMarker; // copies of the request's markers for GetText
+    QByteArray strEndMarker;
+    bool bCompressed = false;  // "gzip" occurs in the header block
+};
+
+// Up to byRetryCount attempts of FetchOnce with the acceptance test.
+bool Fetch(const HttpRequest& request, HttpResponse& response, int flags = 0);
+// One complete exchange. The HTTP status is never examined.
+bool FetchOnce(const HttpRequest& request, HttpResponse& response, int flags = 0);
+// The body as display text: inflated (flag 1), cut by the markers when it
+// was compressed, decoded by the charset rule, HTML entities decoded.
+QString GetText(const HttpResponse& response, int flags);
+// Inflates a zlib- or gzip-wrapped stream, appending to out. Output is
+// bounded (kMaxInflatedBytes); more fails like a corrupt stream.
+bool InflateBody(const char* data, std::size_t length, QByteArray& out);
+
+inline constexpr std::size_t kMaxInflatedBytes = 256u * 1024u * 1024u;
+
+} // namespace corvina

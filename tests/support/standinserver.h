@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+
+#include <memory>
+
+namespace corvina::test {
+
+// Runs tools/standin/standin.py on a free loopback port for the life of the
+// object. Host names under *.localhost all reach it (curl resolves them to
+// loopback itself); the Host header selects the site.
+class StandinServer final {
+public:
+    explicit StandinServer(const QStringList& extraArgs = {});
+    ~StandinServer();
+    StandinServer(const StandinServer&) = delete;
+    StandinServer& operator=(const StandinServer&) = delete;
+
+    bool ok() const { return m_port != 0; }
+    quint16 port() const { return m_port; }
+    // "http://<host>:<port><path>", host for example "photo.localhost".
+    QString url(const QString& host, const QString& path) const;
+    // "<host>:<port>", the form the service settings take.
+    QString hostPort(const QString& host) const;
+    // The request log since the last clear, one JSON object per line.
+    QByteArray requestLog() const;
+    void clearLog() const;
+    void setLatency(int ms) const;
+
+private:
+    QByteArray control(const QString& what) const;
+    std::unique_ptr<QProcess> m_process;
+    quint16 m_port = 0;
+};
+
+} // namespace corvina::test

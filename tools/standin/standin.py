@@ -1,0 +1,266 @@
+#!/usr/bin/env python3
+"""Stand-in for the outside web services, for tests, demos and benchmarks.
+
+One loopback HTTP server answers every host name under *.localhost: the
+Host header picks the site. Route modules register handlers with @route;
+this file holds the server, the reply rendering (gzip, charsets, missing
+length, slow trickle, stall, reset), latency injection and the request log.
+
+Start:  python3 standin.py [--port 0] [--latency-ms N] [--log FILE]
+The first line on standard output is "PORT <n>". The server stops when
+standard input reaches end of file (so a test that dies takes it along)
+or on SIGTERM.
+
+Control routes on any host:
+  GET /_standin/log          the request log as JSON lines
+  GET /_standin/clear        empties the request log
+  GET /_standin/latency?ms=N sets the latency added to every request
+"""
+import argparse
+import gzip
+import json
+import os
+import socket
+import struct
+import sys
+import threading
+import time
+import urllib.parse
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+ROUTES = []  # list of (host_suffix_or_None, path_prefix, handler)
+
+
+def route(path_prefix, host=None):
+    """Registers handler(req) -> Reply for a path prefix, optionally only
+    for hosts ending in `host` (for example "photo.localhost")."""
+
+    def deco(fn):
+        ROUTES.append((host, path_prefix, fn))
+        return fn
+
+    return deco
+
+
+class Request:
+    def __init__(self, handler, body):
+        self.method = handler.command
+        raw_host = handler.headers.get("Host", "")
+        self.host = raw_host.split(":")[0].lower()
+        self.target = handler.path
+        parsed = urllib.parse.urlsplit(handler.path)
+        self.path = parsed.path
+        self.raw_query = parsed.query
+        self.query = dict(urllib.parse.parse_qsl(parsed.query, keep_blank_values=True))
+        self.headers = handler.headers
+        self.body = body
+        self.cookies = {}
+        for part in handler.headers.get_all("Cookie") or []:
+            for kv in part.split(";"):
+                if "=" in kv:
+                    k, v = kv.strip().split("=", 1)
+                    self.cookies[k] = v
+        self.port = handler.server.server_address[1]
+
+    def member(self, suffix):
+        """The member name of a per-member host such as alice.blog.localhost."""
+        if self.host.endswith(suffix):
+            return self.host[: -len(suffix)]
+        return ""
+
+
+class Reply:
+    def __init__(self, body=b"", status=200, content_type="text/html", charset=None):
+        if isinstance(body, str):
+            body = body.encode(charset or "utf-8")
+        self.body = body
+        self.status = status
+        self.content_type = content_type
+        self.charset = charset
+        self.headers = []  # extra (name, value) pairs
+        self.gzip = False
+        self.send_length = True  # False: no Content-Length, connection closes after the body
+        self.announce_length = None  # lie about the length (truncated bodies)
+        self.trickle = None  # (chunk_bytes, delay_seconds) between chunks
+        self.stall_after = None  # bytes sent before the server goes silent
+        self.stall_seconds = 30
+        self.reset = False  # close the connection abruptly without a reply
+
+    def header(self, name, value):
+        self.headers.append((name, value))
+        return self
+
+
+STATE = {"latency_ms": 0, "log": [], "lock": threading.Lock(), "log_file": None}
+
+
+def not_found(req):
+    return Reply(b"<html><body><h1>404 Not Found</h1></body></html>", status=404)
+
+
+def find_handler(req):
+    best = None
+    for host, prefix, fn in ROUTES:
+        if host is not None and not (req.host == host or req.host.endswith("." + host) or req.host.endswith(host)):
+            continue
+        if req.path.startswith(prefix):
+            score = (host is not None, len(prefix))
+            if best is None or score > best[0]:
+                best = (score, fn)
+    return best[1] if best else not_found
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "StandIn/1.0"
+
+    def log_message(self, fmt, *args):  # quiet: the request log replaces it
+        pass
+
+    def _serve(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        body = self.rfile.read(length) if length else b""
+        req = Request(self, body)
+        entry = {
+            "t": time.time(),
+            "method": req.method,
+            "host": req.host,
+            "target": req.target,
+            "headers": {k: v for k, v in self.headers.items()},
+            "body_len": len(body),
+        }
+        with STATE["lock"]:
+            STATE["log"].append(entry)
+            if STATE["log_file"]:
+                STATE["log_file"].write(json.dumps(entry, ensure_ascii=False) + "\n")
+                STATE["log_file"].flush()
+
+        if req.path.startswith("/_standin/"):
+            reply = self._control(req)
+        else:
+            latency = STATE["latency_ms"]
+            if "_latency" in req.query:
+                latency = int(req.query["_latency"])
+            if latency:
+                time.sleep(latency / 1000.0)
+            try:
+                reply = find_handler(req)(req)
+            except Exception as exc:  # a broken route answers 500, never kills the server
+                reply = Reply(("stand-in error: %r" % exc).encode(), status=500, content_type="text/plain")
+        self._send(reply)
+
+    do_GET = _serve
+    do_POST = _serve
+    do_HEAD = _serve
+
+    def _control(self, req):
+        name = req.path[len("/_standin/"):]
+        if name == "log":
+            with STATE["lock"]:
+                text = "".join(json.dumps(e, ensure_ascii=False) + "\n" for e in STATE["log"])
+            return Reply(text, content_type="application/json")
+        if name == "clear":
+            with STATE["lock"]:
+                STATE["log"].clear()
+            return Reply("ok", content_type="text/plain")
+        if name == "latency":
+            STATE["latency_ms"] = int(req.query.get("ms", "0"))
+            return Reply("ok", content_type="text/plain")
+        return not_found(req)
+
+    def _send(self, reply):
+        if reply.reset:
+            # SO_LINGER with a zero time-out makes close() send a TCP reset.
+            self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            self.close_connection = True
+            return
+        body = reply.body
+        if reply.gzip:
+            body = gzip.compress(body)
+        self.send_response(reply.status)
+        ctype = reply.content_type
+        if reply.charset:
+            ctype += "; charset=" + reply.charset
+        self.send_header("Content-Type", ctype)
+        if reply.gzip:
+            self.send_header("Content-Encoding", "gzip")
+        for name, value in reply.headers:
+            self.send_header(name, value)
+        if reply.announce_length is not None:
+            self.send_header("Content-Length", str(reply.announce_length))
+        elif reply.send_length:
+            self.send_header("Content-Length", str(len(body)))
+        if not reply.send_length or reply.stall_after is not None or reply.announce_length is not None:
+            self.send_header("Connection", "close")
+            self.close_connection = True
+        self.end_headers()
+        if self.command == "HEAD":
+            return
+        try:
+            if reply.stall_after is not None:
+                self.wfile.write(body[: reply.stall_after])
+                self.wfile.flush()
+                time.sleep(reply.stall_seconds)
+                return
+            if reply.trickle:
+                step, delay = reply.trickle
+                for i in range(0, len(body), step):
+                    self.wfile.write(body[i:i + step])
+                    self.wfile.flush()
+                    time.sleep(delay)
+                return
+            self.wfile.write(body)
+        except (BrokenPipeError, ConnectionResetError):
+            self.close_connection = True
+
+
+class Server(ThreadingHTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+    request_queue_size = 128
+
+
+def load_route_modules():
+    here = os.path.dirname(os.path.abspath(__file__))
+    sys.path.insert(0, here)
+    for name in sorted(os.listdir(here)):
+        if name.startswith("routes_") and name.endswith(".py"):
+            __import__(name[:-3])
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--port", type=int, default=0)
+    ap.add_argument("--bind", default="127.0.0.1")
+    ap.add_argument("--latency-ms", type=int, default=0)
+    ap.add_argument("--log", help="also append the request log to this file")
+    ap.add_argument("--no-stdin-watch", action="store_true", help="keep running when standard input closes")
+    args = ap.parse_args()
+
+    load_route_modules()
+    STATE["latency_ms"] = args.latency_ms
+    if args.log:
+        STATE["log_file"] = open(args.log, "a", encoding="utf-8")
+
+    server = Server((args.bind, args.port), Handler)
+    print("PORT %d" % server.server_address[1], flush=True)
+
+    if not args.no_stdin_watch:
+        def watch_stdin():
+            try:
+                while sys.stdin.buffer.read(4096):
+                    pass
+            except Exception:
+                pass
+            os._exit(0)
+
+        threading.Thread(target=watch_stdin, daemon=True).start()
+
+    try:
+        server.serve_forever(poll_interval=0.2)
+    except KeyboardInterrupt:
+        pass
+
+
+if __name__ == "__main__":
+    main()
