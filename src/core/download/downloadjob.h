@@ -1,0 +1,42 @@
+#pragma once
+
+// The picture list of one album: three parallel lists and the album folder.
+// The download run owns one DownloadJob per album: it resets it before the
+// album, AddPicture fills it on the run thread, and StartDownloadPool takes
+// its own copy, so workers still finishing after a stop never share lists
+// with the next album.
+
+#include <QString>
+#include <QStringList>
+
+namespace corvina {
+
+// One position of the three lists.
+struct PictureItem {
+    QString strUrl;      // the address, optionally "addr\r\naltaddr"
+    QString strFileName; // relative to the album folder, always with an extension
+    QString strHeaders;  // extra request header lines; empty for this service
+};
+
+struct DownloadJob {
+    // Entry: the picture address, optionally followed by CR LF and an
+    // alternate address tried when the first one yields an empty body.
+    QStringList m_arrAddresses;
+    // Target file name of each address: a single name inside m_strFolder.
+    QStringList m_arrFileNames;
+    // Either empty, or one header text per address.
+    QStringList m_arrHeaders;
+    // The album folder, ending in '/': the save folder until AddPicture
+    // appends the album's own folder at the first picture.
+    QString m_strFolder;
+
+    int size() const { return static_cast<int>(m_arrAddresses.size()); }
+    bool isEmpty() const { return m_arrAddresses.isEmpty(); }
+    // The entry at index (empty texts outside the lists).
+    PictureItem item(int index) const;
+    void append(const PictureItem& item);
+    // Empties the lists and sets the folder back to the save folder.
+    void reset(const QString& saveFolder);
+};
+
+} // namespace corvina

@@ -1,0 +1,35 @@
+#pragma once
+
+// Naming of the pictures of an album while its photo list is read: runs on
+// the download run's thread, before the pool is started for the album.
+
+#include "download/downloadjob.h"
+
+#include <QString>
+
+namespace corvina {
+
+class AppState;
+
+// Appends one picture to the job. Uses the naming settings of the current
+// site (state.site()), the album list (record at albumIndex, size,
+// chosen-album count) and state.m_strOwnerFolder. At the album's first
+// picture (job empty) it creates the album folder, one level, below
+// job.m_strFolder and reads the folder's download marker into
+// state.m_strMarkerText. When the "skip previous" option is on and the
+// address equals the marker, the picture is not added and the listing of
+// the album is stopped: m_nDownState goes 1 -> 2 (a stop request, 3, is
+// kept). Otherwise the status line 1006 shows the count, and with the
+// "write names" option the description is appended to "<folder><title>.txt".
+// Every file name is a single name inside the album folder (never a path,
+// whatever the description holds), unique within the album ignoring case,
+// at most 250 - folder length UTF-16 units and 255 UTF-8 bytes long.
+// An album index that names no album adds nothing.
+void AddPicture(AppState& state, DownloadJob& job, const QString& url, const QString& description,
+                const QString& headers, int albumIndex);
+
+// Position of the first file name equal to name ignoring case (same
+// length, case-folded comparison), else -1.
+int FindFileName(const DownloadJob& job, const QString& name);
+
+} // namespace corvina
