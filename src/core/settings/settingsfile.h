@@ -6,6 +6,7 @@
 // histories of UTF-16 texts.
 
 #include <QString>
+#include <QStringList>
 
 #include <bit>
 #include <cstddef>
@@ -101,8 +102,8 @@ bool LoadSettings(SettingsFile& settings, const QString& path);
 bool SaveSettings(const SettingsFile& settings, const QString& path);
 
 // Adds text at the head of a history (kind 0 addresses, 1 save folders):
-// not when it has 400 units or more, not when an entry equals it ignoring
-// case. The oldest entry drops out. Returns true when added.
+// not when it is empty or has 400 units or more, not when an entry equals it
+// ignoring case. The oldest entry drops out. Returns true when added.
 bool AddToHistory(int kind, SettingsFile& settings, const QString& text);
 
 // The history entries of a kind, newest first, empty entries left out.
