@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <cstdint>
+
 namespace corvina {
 
 enum ExtractFlags : int {
@@ -46,7 +48,11 @@ void ReplaceList(QString& target, QStringView fromList, QStringView toList);
 void DecodeHtmlEntities(QString& text);
 
 // Transforms used by the start-up configuration request.
+// r / 32767.0 as "%0.16f\n", r drawn after seeding with the current time in
+// seconds: calls within one second give the same text.
 QString RandomFractionText();
+// The same for a given seed in seconds.
+QString RandomFractionText(std::int64_t seconds);
 QString HexToBinaryText(QStringView text);
 QString BinaryToHexText(QStringView text);
 QString XorHexEncode(QStringView text, QStringView key);

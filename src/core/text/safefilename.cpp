@@ -1,0 +1,167 @@
+#include "text/safefilename.h"
+
+#include "text/textops.h"
+
+#include <utility>
+
+namespace corvina {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Names of this length or longer are replaced by the fallback name.
+constexpr qsizetype kMaxNameUnits = 1000;
+// An extension (with its dot) up to this many UTF-8 bytes survives FitFileNameBytes.
+constexpr qsizetype kMaxKeptExtensionBytes = 16;
+
+bool IsOnlyDots(const QString& name)
+{
+    for (const QChar c : name) {
+        if (c != u'.')
+            return false;
+    }
+    return true;
+}
+
+bool IsRemovedCharacter(QChar c)
+{
+    switch (c.unicode()) {
+    case u'\r':
+    case u'\n':
+    case u'\\':
+    case u'/':
+    case u':':
+    case u'*':
+    case u'?':
+    case u'"':
+    case u'<':
+    case u'>':
+    case u'|':
+    case u'\a':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// UTF-8 length of the code point that starts at index i, and how many UTF-16
+// units it takes. A lone surrogate is counted as the three bytes of U+FFFD.
+qsizetype Utf8LengthAt(QStringView text, qsizetype i, qsizetype& units)
+{
+    const QChar c = text[i];
+    units = 1;
+    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+        units = 2;
+        return 4;
+    }
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return 1;
+    if (u < 0x800)
+        return 2;
+    return 3;
+}
+
+qsizetype Utf8Length(QStringView text)
+{
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        qsizetype units = 0;
+        bytes += Utf8LengthAt(text, i, units);
+        i += units;
+    }
+    return bytes;
+}
+
+// The longest start of text whose UTF-8 form fits maxBytes, ending on a code point boundary.
+QStringView FittingPrefix(QStringView text, qsizetype maxBytes)
+{
+    qsizetype bytes = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        qsizetype units = 0;
+        const qsizetype length = Utf8LengthAt(text, i, units);
+        if (bytes + length > maxBytes)
+            break;
+        bytes += length;
+        i += units;
+    }
+    return text.first(i);
+}
+
+} // namespace
+
+void MakeSafeFileName(QString& name, std::uint32_t index, bool fallback)
+{
+    DecodeHtmlEntities(name);
+
+    while (name.contains(u"  "))
+        name.replace(u"  "_s, u" "_s);
+    name = name.trimmed();
+
+    // Checked before the removal below: a name that only becomes empty there
+    // stays empty and takes the fallback.
+    if (IsOnlyDots(name))
+        name.fill(QChar(0x3002), name.size());
+
+    QString cleaned;
+    cleaned.reserve(name.size());
+    for (const QChar c : std::as_const(name)) {
+        if (c == u'\t')
+            cleaned.append(u'_');
+        else if (!IsRemovedCharacter(c))
+            cleaned.append(c);
+    }
+
+    qsizetype end = cleaned.size();
+    while (end > 0 && cleaned[end - 1] == u'.')
+        --end;
+    qsizetype begin = 0;
+    while (begin < end && cleaned[begin] == u'.')
+        ++begin;
+    name = QStringView(cleaned).sliced(begin, end - begin).trimmed().toString();
+
+    if (fallback && (name.isEmpty() || name.size() >= kMaxNameUnits)) {
+        if (index != kNoNameIndex)
+            name = u"pic"_s + QString::number(index);
+        else
+            name = FormatTimeStamp(QDateTime::currentDateTime());
+    }
+}
+
+QString FormatTimeStamp(const QDateTime& time)
+{
+    if (!time.isValid())
+        return {};
+    const QDateTime local = time.toLocalTime();
+    // Four digits of year, or the stamp would not be 14 digits.
+    const int year = local.date().year();
+    if (year < 1 || year > 9999)
+        return {};
+    return local.toString(u"yyyyMMddHHmmss"_s);
+}
+
+QString FitFileNameBytes(const QString& name, int maxBytes)
+{
+    if (maxBytes <= 0)
+        return {};
+    if (Utf8Length(name) <= maxBytes)
+        return name;
+
+    QStringView stem(name);
+    QStringView extension;
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot > 0) {
+        const QStringView candidate = QStringView(name).sliced(dot);
+        const qsizetype extensionBytes = Utf8Length(candidate);
+        if (extensionBytes <= kMaxKeptExtensionBytes && extensionBytes < maxBytes) {
+            stem = QStringView(name).first(dot);
+            extension = candidate;
+        }
+    }
+    const QStringView kept = FittingPrefix(stem, maxBytes - Utf8Length(extension));
+    return kept.toString() + extension.toString();
+}
+
+} // namespace corvina
