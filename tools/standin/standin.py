@@ -85,6 +85,7 @@ class Reply:
         self.stall_after = None  # bytes sent before the server goes silent
         self.stall_seconds = 30
         self.reset = False  # close the connection abruptly without a reply
+        self.reset_after = None  # bytes of the body sent before the connection is reset
 
     def header(self, name, value):
         self.headers.append((name, value))
@@ -190,7 +191,8 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header("Content-Length", str(reply.announce_length))
         elif reply.send_length:
             self.send_header("Content-Length", str(len(body)))
-        if not reply.send_length or reply.stall_after is not None or reply.announce_length is not None:
+        if (not reply.send_length or reply.stall_after is not None or reply.announce_length is not None
+                or reply.reset_after is not None):
             self.send_header("Connection", "close")
             self.close_connection = True
         self.end_headers()
@@ -201,6 +203,12 @@ class Handler(BaseHTTPRequestHandler):
                 self.wfile.write(body[: reply.stall_after])
                 self.wfile.flush()
                 time.sleep(reply.stall_seconds)
+                return
+            if reply.reset_after is not None:
+                self.wfile.write(body[: reply.reset_after])
+                self.wfile.flush()
+                time.sleep(0.05)
+                self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
                 return
             if reply.trickle:
                 step, delay = reply.trickle
