@@ -229,6 +229,9 @@ class Server(ThreadingHTTPServer):
 
 
 def load_route_modules():
+    # Route modules "from standin import route": when this file runs as a
+    # script it is __main__, so let that import find this very module.
+    sys.modules.setdefault("standin", sys.modules[__name__])
     here = os.path.dirname(os.path.abspath(__file__))
     sys.path.insert(0, here)
     for name in sorted(os.listdir(here)):
