@@ -5,6 +5,7 @@
 // while the UI thread reads records to show them, so access is locked and
 // readers get copies.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -40,22 +41,43 @@ public:
     AlbumList& operator=(const AlbumList&) = delete;
 
     // Appends a copy: title cleaned (fallback to a time stamp), made unique
-    // with " (n)", nIndex set, nImage -1. Returns the new number of albums.
+    // with " (n)", nIndex set, nImage -1. Returns the new number of albums,
+    // or -1 when the copy could not be allocated (nothing is added).
     int Append(const ST_PERLISTRECORD& record);
     void Clear();
     int size() const;
     std::optional<ST_PERLISTRECORD> at(int index) const;
-    // Replaces the record at index (Show album cuts long titles; the preview sets nImage).
+    // Replaces the record at index (the preview sets nImage). A changed
+    // title is taken as it is; it is not made unique again.
     void update(int index, const ST_PERLISTRECORD& record);
+    // Cuts the title of the album at index to maxUnits UTF-16 units (the
+    // grid shows at most 80, and downloads use the stored, cut title). When
+    // the cut title equals another album's title it is made unique again
+    // with " (n)", shortened so the result still fits maxUnits; otherwise
+    // two albums would share one download folder. Returns false for a bad
+    // index.
+    bool cutTitle(int index, int maxUnits);
     QStringList titles() const;
 
     // Albums chosen for the current download (escape code "?6").
     std::atomic<std::uint32_t> nChosen{0};
 
 private:
+    // Expects m_mutex held. The first "%s (%u)" candidate no album has.
+    QString uniqueTitleLocked(const QString& title, int maxUnits);
+    void renameLocked(int index, const QString& title);
+
     mutable std::mutex m_mutex;
     std::vector<ST_PERLISTRECORD> m_records;
+    // Every stored title, for constant-time uniqueness tests.
+    QHash<QString, int> m_titleCount;
+    // Per base title, the lowest candidate number that may still be free.
+    // Titles only ever join the list between two Clear calls, so numbers
+    // found taken stay taken; a rename resets the memo.
+    QHash<QString, std::uint32_t> m_nextCandidate;
 };
+
+inline constexpr int kShownTitleUnits = 80;
 
 // "未知" for -1, else "%4u".
 QString AlbumCountText(std::int32_t count);

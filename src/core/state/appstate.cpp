@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include <new>
+
 namespace corvina {
 
 AppState::AppState(const QString& appFolder, UserInterface* ui) : m_ui(ui)
@@ -24,9 +26,56 @@ bool AppState::saveSettings()
     return SaveSettings(m_Settings, settingsPath());
 }
 
+bool AppState::addToHistoryAndSave(int kind, const QString& text)
+{
+    std::lock_guard lock(m_settingsMutex);
+    if (!AddToHistory(kind, m_Settings, text))
+        return false;
+    SaveSettings(m_Settings, settingsPath());
+    return true;
+}
+
 void AppState::loadExtensionSettings()
 {
-    LoadExtensionSettings(m_strAppFolder, m_Ext, m_Hosts);
+    // Read into copies first so the lock is not held while the file is read.
+    ExtensionSettings ext;
+    ServiceHosts hosts;
+    {
+        std::lock_guard lock(m_extMutex);
+        ext = m_Ext;
+    }
+    LoadExtensionSettings(m_strAppFolder, ext, hosts);
+    std::lock_guard lock(m_extMutex);
+    m_Ext = ext;
+    m_Hosts = std::move(hosts);
+}
+
+ServiceHosts AppState::hosts() const
+{
+    std::lock_guard lock(m_extMutex);
+    return m_Hosts;
+}
+
+ExtensionSettings AppState::extension() const
+{
+    std::lock_guard lock(m_extMutex);
+    return m_Ext;
+}
+
+void AppState::AddAlbum(const ST_PERLISTRECORD& record)
+{
+    if (m_bReady.load() != 1)
+        return;
+    const int count = m_pAlbums->Append(record);
+    if (count <= 0) {
+        ui().messageBox(QStringLiteral("内存分配失败"), QString(), MsgButtons::Ok);
+        return;
+    }
+    const int index = count - 1;
+    // The grid shows at most 80 units of a title and the cut is kept: the
+    // download run names the album folder after the stored title.
+    m_pAlbums->cutTitle(index, kShownTitleUnits);
+    ui().albumAdded(index);
 }
 
 } // namespace corvina

@@ -3,8 +3,15 @@
 // The shared state of the runs: what the main window holds and the album
 // list run, the download run, the preview fill and the start-up worker
 // read and write. The front end owns one AppState and gives it its
-// UserInterface. State bytes are atomics: one thread writes a value, others
-// poll it at their checkpoints.
+// UserInterface.
+//
+// State bytes are std::atomic with the default sequentially consistent
+// ordering; they are also the hand-off of the plain members below. A run
+// writes m_strOwnerFolder, m_strSubFolder and m_strMemberName on its own
+// thread and only then stores its idle value (m_nListState 0); another
+// thread reads those strings only after it has seen that idle value (or
+// joined the run's thread). Never read them while a list run is running.
+// The album list and the extension values carry their own locks.
 
 #include "settings/extensionsettings.h"
 #include "settings/settingsfile.h"
@@ -44,14 +51,34 @@ public:
     void loadSettings();
     // Writes "soft.dat"; never fatal.
     bool saveSettings();
+    // Adds text to a history (HistoryKind) and, only when it was added,
+    // saves the settings. Returns whether it was added. Any thread.
+    bool addToHistoryAndSave(int kind, const QString& text);
     QString settingsPath() const { return m_strAppFolder + QString::fromUtf16(kSettingsFileName); }
-    // Re-reads the extension INI (start of every run).
+
+    // Re-reads the extension INI (start of every run, on the run's thread).
+    // The run's own thread may then read m_Ext and m_Hosts directly; every
+    // other thread takes a copy through extension() or hosts().
     void loadExtensionSettings();
+    ServiceHosts hosts() const;
+    ExtensionSettings extension() const;
+
+    // Add album: hands a filled working record to the album list. Drops it
+    // while m_bReady is not 1. Otherwise appends a copy (title cleaned and
+    // made unique), cuts the stored title to the 80 units the grid shows
+    // (later downloads use the cut title) and calls ui().albumAdded(index).
+    // Called by the album list parsers on the album list thread.
+    void AddAlbum(const ST_PERLISTRECORD& record);
 
     // The records of the current site.
-    SiteSettings& site() { return m_Settings.sites[m_nSite.load() < 0 || m_nSite.load() >= kSiteCount ? kCurrentSite : m_nSite.load()]; }
-    DownloadParams& params() { return m_Settings.download[m_nSite.load() < 0 || m_nSite.load() >= kSiteCount ? kCurrentSite : m_nSite.load()]; }
+    SiteSettings& site() { return m_Settings.sites[siteIndex()]; }
+    DownloadParams& params() { return m_Settings.download[siteIndex()]; }
     std::uint16_t optionFlags() { return site().wFlags; }
+    int siteIndex() const
+    {
+        const int s = m_nSite.load();
+        return s < 0 || s >= kSiteCount ? kCurrentSite : s;
+    }
 
     std::atomic<int> m_nSite{0};
     std::atomic<int> m_nAlbumKind{-1};
@@ -61,12 +88,12 @@ public:
     std::atomic<std::uint8_t> m_nDownState{kDownIdle};
     std::atomic<std::uint8_t> m_bPreview{0};
 
-    QString m_strAppFolder;   // ends with a separator
-    QString m_strOwnerFolder; // first folder level below the save folder
+    QString m_strAppFolder;   // ends with a separator; fixed after construction
+    QString m_strOwnerFolder; // first folder level below the save folder (list run); ends with '/' when set
     QString m_strSubFolder;   // second level; no parser fills it
-    QString m_strMemberName;  // member name used in data-call paths
+    QString m_strMemberName;  // member name used in data-call paths (list run)
     QString m_strMarkerText;  // first address of the previous download of the album folder
-    QString m_strFilter;      // album name filter of the grid
+    QString m_strFilter;      // album name filter of the grid (UI thread only)
 
     std::unique_ptr<AlbumList> m_pAlbums = std::make_unique<AlbumList>();
     SettingsFile m_Settings{};
@@ -77,6 +104,7 @@ public:
     std::mutex m_settingsMutex;
 
 private:
+    mutable std::mutex m_extMutex; // writes of m_Ext/m_Hosts, reads from other threads
     UserInterface* m_ui = nullptr;
 };
 

@@ -1,0 +1,65 @@
+#pragma once
+
+// The album list run: the button that starts and stops it, and the worker
+// GetListFunc that turns the address in the address combo into the album
+// list through the album list parsers.
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace corvina {
+
+class AppState;
+
+// The whole run, on the calling thread (the controller gives it its own).
+// Reads the address through the UI interface, moves the window into its
+// busy state and back, fills the album list, writes the completion texts
+// and adds the address to the history. Leaves m_nListState at 0.
+void GetListFunc(AppState& state);
+
+// Owns the album list threads. The button operation runs on the UI thread;
+// the destructor (and wait) joins every thread it started, so a front end
+// or a test can wait for a run and then destroy the state cleanly.
+class ListRunController final {
+public:
+    explicit ListRunController(AppState& state) : m_state(state) {}
+    ~ListRunController();
+    ListRunController(const ListRunController&) = delete;
+    ListRunController& operator=(const ListRunController&) = delete;
+
+    // The "获取相册" / "终止获取" button. Ignored before start-up finished
+    // (m_bReady 0); during a run it requests a stop (m_nListState 2) and
+    // returns; otherwise it clears the grid, the album list and the
+    // thumbnails and starts GetListFunc on a new thread. When the thread
+    // cannot be started: "Create thread:GetListFunc failed." and back to idle.
+    // Returns true when a run was started.
+    bool onListButton();
+
+    // True while a started run has not finished its last step.
+    bool isRunning() const;
+    // Blocks until every started run has finished (see UserInterface on
+    // serving UI calls meanwhile).
+    void wait();
+
+    // Test seam: the next thread starts fail as if the system had refused
+    // a new thread.
+    void setFailThreadStartForTest(bool fail) { m_failThreadStart = fail; }
+
+private:
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    void joinFinished();
+
+    AppState& m_state;
+    std::atomic<bool> m_failThreadStart{false};
+    mutable std::mutex m_mutex;    // guards m_workers
+    std::vector<Worker> m_workers; // runs started and not yet joined
+    std::atomic<int> m_active{0};  // runs whose thread has not finished
+};
+
+} // namespace corvina

@@ -1,0 +1,43 @@
+#pragma once
+
+// The album list parsers of the photo service. Both run on the album list
+// thread: they fetch the member's pages one request at a time, hand every
+// album at once to AppState::AddAlbum (so the grid fills while they read),
+// set AppState::m_strOwnerFolder (and, on the main host,
+// m_strMemberName) and return early when m_nListState becomes
+// kListStopRequested, checked after every album handed over. Network
+// failures end a parser silently; the albums handed over until then stay.
+
+#include <QString>
+#include <QStringView>
+
+namespace corvina {
+
+class AppState;
+struct HttpRequest;
+
+// An address on the main photo host: a member's home page or any page that
+// names the member. Shows "输入网址有误，应该输入相册网址或首页网址" when the
+// page names no member.
+void ParseMainHostAlbums(AppState& state, const QString& address);
+// An address on a member's own host (member name + per-member host suffix).
+void ParseMemberHostAlbums(AppState& state, const QString& address);
+
+// The walks over an already fetched text, used by the parsers above and
+// usable on their own (benchmarks, tests). Both cost time linear in the
+// text. WalkMainHostAlbumList makes the album data call with request for
+// entries without a photo list address. Returns false when it stopped on
+// a stop request.
+bool WalkMainHostAlbumList(AppState& state, QStringView listText, HttpRequest& request);
+bool WalkMemberHostAlbumPage(AppState& state, QStringView pageText);
+
+// The album data call for one album id of a member (the literal query the
+// service expects, with only the id inserted).
+QString AlbumDataCallAddress(const QString& mainRoot, const QString& member, const QString& albumId);
+
+// Reads a signed decimal number the way the C runtime's atoi does: leading
+// white space skipped, an optional sign, digits up to the first non-digit;
+// no digits give 0; values beyond 32 bits are clamped.
+int ReadDecimal(QStringView text);
+
+} // namespace corvina

@@ -1,0 +1,154 @@
+#include "state/albumlist.h"
+
+#include "text/safefilename.h"
+
+#include <new>
+
+namespace corvina {
+
+namespace {
+
+QString candidate(const QString& base, std::uint32_t number, int maxUnits)
+{
+    const QString suffix = QStringLiteral(" (%1)").arg(number);
+    if (maxUnits < 0 || base.size() + suffix.size() <= maxUnits)
+        return base + suffix;
+    return base.left(std::max<qsizetype>(0, maxUnits - suffix.size())) + suffix;
+}
+
+} // namespace
+
+int AlbumList::Append(const ST_PERLISTRECORD& record)
+{
+    try {
+        ST_PERLISTRECORD copy;
+        copy.strTitle = record.strTitle;
+        copy.strPhotoListUrl = record.strPhotoListUrl;
+        copy.strCoverUrl = record.strCoverUrl;
+        copy.strAlbumId = record.strAlbumId;
+        copy.strDesc = record.strDesc;
+        copy.nCount = record.nCount;
+        copy.nAccess = record.nAccess;
+        copy.nSpareA = record.nSpareA;
+        copy.nSpareB = record.nSpareB;
+        copy.nImage = -1;
+        // An empty title, or one of 1000 units or more, becomes the time stamp.
+        MakeSafeFileName(copy.strTitle, kNoNameIndex, true);
+
+        std::lock_guard lock(m_mutex);
+        if (m_titleCount.contains(copy.strTitle))
+            copy.strTitle = uniqueTitleLocked(copy.strTitle, -1);
+        copy.nIndex = static_cast<std::int32_t>(m_records.size());
+        m_records.push_back(std::move(copy));
+        ++m_titleCount[m_records.back().strTitle];
+        return static_cast<int>(m_records.size());
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+}
+
+QString AlbumList::uniqueTitleLocked(const QString& title, int maxUnits)
+{
+    std::uint32_t number = m_nextCandidate.value(title, 1);
+    QString name = candidate(title, number, maxUnits);
+    while (m_titleCount.contains(name))
+        name = candidate(title, ++number, maxUnits);
+    m_nextCandidate.insert(title, number + 1);
+    return name;
+}
+
+void AlbumList::renameLocked(int index, const QString& title)
+{
+    QString& stored = m_records[static_cast<std::size_t>(index)].strTitle;
+    if (stored == title)
+        return;
+    auto it = m_titleCount.find(stored);
+    if (it != m_titleCount.end() && --it.value() <= 0)
+        m_titleCount.erase(it);
+    stored = title;
+    ++m_titleCount[stored];
+    // A title left the list, so a number found taken may be free again.
+    m_nextCandidate.clear();
+}
+
+void AlbumList::Clear()
+{
+    std::lock_guard lock(m_mutex);
+    m_records.clear();
+    m_titleCount.clear();
+    m_nextCandidate.clear();
+}
+
+int AlbumList::size() const
+{
+    std::lock_guard lock(m_mutex);
+    return static_cast<int>(m_records.size());
+}
+
+std::optional<ST_PERLISTRECORD> AlbumList::at(int index) const
+{
+    std::lock_guard lock(m_mutex);
+    if (index < 0 || static_cast<std::size_t>(index) >= m_records.size())
+        return std::nullopt;
+    return m_records[static_cast<std::size_t>(index)];
+}
+
+void AlbumList::update(int index, const ST_PERLISTRECORD& record)
+{
+    std::lock_guard lock(m_mutex);
+    if (index < 0 || static_cast<std::size_t>(index) >= m_records.size())
+        return;
+    renameLocked(index, record.strTitle);
+    ST_PERLISTRECORD& r = m_records[static_cast<std::size_t>(index)];
+    const QString title = r.strTitle;
+    r = record;
+    r.strTitle = title;
+}
+
+bool AlbumList::cutTitle(int index, int maxUnits)
+{
+    std::lock_guard lock(m_mutex);
+    if (index < 0 || static_cast<std::size_t>(index) >= m_records.size() || maxUnits < 0)
+        return false;
+    const QString& title = m_records[static_cast<std::size_t>(index)].strTitle;
+    if (title.size() <= maxUnits)
+        return true;
+    QString cut = title.left(maxUnits);
+    renameLocked(index, QString()); // take the long title out before testing the cut one
+    if (m_titleCount.contains(cut))
+        cut = uniqueTitleLocked(cut, maxUnits);
+    renameLocked(index, cut);
+    return true;
+}
+
+QStringList AlbumList::titles() const
+{
+    std::lock_guard lock(m_mutex);
+    QStringList out;
+    out.reserve(static_cast<qsizetype>(m_records.size()));
+    for (const ST_PERLISTRECORD& r : m_records)
+        out << r.strTitle;
+    return out;
+}
+
+QString AlbumCountText(std::int32_t count)
+{
+    if (count == -1)
+        return QStringLiteral("未知");
+    return QString::asprintf("%4u", static_cast<unsigned>(count));
+}
+
+QString AlbumAccessText(std::int32_t access)
+{
+    if (access < 0)
+        return QString::asprintf("%08u", static_cast<unsigned>(access) & 0x7FFFFFFFu);
+    if (access & kAccessEncrypted)
+        return QStringLiteral("加密相册");
+    if (access & kAccessPrivate)
+        return QStringLiteral("私密相册");
+    if (access & kAccessFriends)
+        return QStringLiteral("好友可见");
+    return {};
+}
+
+} // namespace corvina

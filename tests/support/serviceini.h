@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace corvina::test {
+
+class StandinServer;
+
+// Writes the extension INI ("下载器扩展设置.ini", UTF-8) of an app folder so
+// that every service host points at the stand-in: main host
+// photo.localhost:PORT, member suffix .blog.localhost:PORT, image hosts
+// ph.localhost:PORT and bimg.localhost:PORT, static host bst.localhost:PORT,
+// login page http://login.localhost:PORT/login. extraLines are appended
+// as they are (for example "[QQ空间]\nV2编码=UTF8\n").
+void WriteServiceIni(const QString& appFolder, quint16 port, const QString& extraLines = {});
+void WriteServiceIni(const QString& appFolder, const StandinServer& server, const QString& extraLines = {});
+
+} // namespace corvina::test
