@@ -6,6 +6,7 @@
 // its own copy, so workers still finishing after a stop never share lists
 // with the next album.
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -37,6 +38,17 @@ struct DownloadJob {
     void append(const PictureItem& item);
     // Empties the lists and sets the folder back to the save folder.
     void reset(const QString& saveFolder);
+
+    // Whether a file name equal to name ignoring case is listed: the test
+    // FindFileName makes, in constant time, so that an album of thousands
+    // of equal descriptions is named in reasonable time. The case-folded
+    // names are cached and rebuilt when the list was changed in another way.
+    bool containsFileName(const QString& name) const;
+
+private:
+    mutable QSet<QString> m_foldedNames;
+    mutable qsizetype m_foldedCount = 0;
+    mutable QString m_foldedLast;
 };
 
 } // namespace corvina

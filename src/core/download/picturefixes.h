@@ -15,8 +15,9 @@ namespace corvina {
 
 // Detects JPEG, PNG, GIF, BMP, TGA, ICO, CUR and TIFF from the first bytes
 // and moves the file to the matching extension; path is updated on success.
-// False when the file is missing or unreadable, the type is unknown and the
-// name unchanged, or the new name is taken.
+// True when the file now carries the name its content calls for (also when
+// that was its name already, or the type is unknown); false when the file
+// is missing or unreadable or the new name is taken.
 bool FixPictureExtension(QString& path);
 
 // FixPictureExtension over every file of the job; the list keeps the new names.

@@ -1,0 +1,125 @@
+#include "download/picturefixes.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include <array>
+
+namespace corvina {
+
+namespace {
+
+// The extension that the first bytes of a picture call for, or an empty
+// text when they match no known type.
+QString ExtensionFromMagic(const std::array<unsigned char, 8>& b)
+{
+    switch (b[0]) {
+    case 0xFF:
+        if (b[1] == 0xD8)
+            return QStringLiteral(".jpg");
+        break;
+    case 0x89:
+        if (b[1] == 0x50)
+            return QStringLiteral(".png");
+        break;
+    case 0x47:
+        if (b[1] == 0x49 && b[2] == 0x46)
+            return QStringLiteral(".gif");
+        break;
+    case 0x42:
+        if (b[1] == 0x4D)
+            return QStringLiteral(".bmp");
+        break;
+    case 0x00:
+        if (b[1] == 0x00 && b[3] == 0x00 && b[4] == 0x00 && (b[2] == 0x02 || b[2] == 0x10))
+            return QStringLiteral(".tga");
+        if (b[1] == 0x00 && b[2] == 0x01 && b[3] == 0x00 && b[4] == 0x01)
+            return QStringLiteral(".ico");
+        if (b[1] == 0x00 && b[2] == 0x02 && b[3] == 0x00 && b[4] == 0x01)
+            return QStringLiteral(".cur");
+        break;
+    case 0x4D:
+        if (b[1] == 0x4D)
+            return QStringLiteral(".tiff");
+        break;
+    case 0x49:
+        if (b[1] == 0x49)
+            return QStringLiteral(".tiff");
+        break;
+    default:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
+bool FixPictureExtension(QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return false;
+
+    // Only a '.' inside the file name starts the extension; a dot in a
+    // folder name is left alone.
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot < slash)
+        dot = -1;
+    const QString base = dot < 0 ? path : path.left(dot);
+    QString extension = dot < 0 ? QString() : path.mid(dot);
+
+    std::array<unsigned char, 8> head{};
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        file.read(reinterpret_cast<char*>(head.data()), 7);
+    }
+    const QString detected = ExtensionFromMagic(head);
+    if (!detected.isEmpty())
+        extension = detected;
+
+    const QString newPath = base + extension;
+    if (newPath == path)
+        return true;
+    // QFile::rename never replaces an existing file.
+    if (!QFile::rename(path, newPath))
+        return false;
+    path = newPath;
+    return true;
+}
+
+void FixPictureFormats(DownloadJob& job)
+{
+    for (QString& name : job.m_arrFileNames) {
+        QString full = job.m_strFolder + name;
+        FixPictureExtension(full);
+        name = full.mid(full.lastIndexOf(QLatin1Char('/')) + 1);
+    }
+}
+
+bool SetFileTimes(const QString& path, std::int64_t time)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::ExistingOnly))
+        return false;
+    if (time <= 0)
+        return false;
+    const QDateTime when = QDateTime::fromSecsSinceEpoch(time, Qt::UTC);
+    bool ok = file.setFileTime(when, QFileDevice::FileModificationTime);
+    ok = file.setFileTime(when, QFileDevice::FileAccessTime) && ok;
+#ifdef Q_OS_WIN
+    ok = file.setFileTime(when, QFileDevice::FileBirthTime) && ok;
+#endif
+    return ok;
+}
+
+void FixPictureOrder(const DownloadJob& job)
+{
+    const std::int64_t now = QDateTime::currentSecsSinceEpoch();
+    for (qsizetype i = 0; i < job.m_arrFileNames.size(); ++i)
+        SetFileTimes(job.m_strFolder + job.m_arrFileNames.at(i), now - 60 * static_cast<std::int64_t>(i));
+}
+
+} // namespace corvina

@@ -1,0 +1,191 @@
+#include "download/picturenaming.h"
+
+#include "download/outputfiles.h"
+#include "state/appstate.h"
+#include "state/controls.h"
+#include "text/safefilename.h"
+#include "text/textops.h"
+
+#include <QDir>
+
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace corvina {
+
+namespace {
+
+// The most bytes a single name may take on the usual Linux file systems.
+constexpr int kMaxNameBytes = 255;
+// Room that a name leaves for its folder, in UTF-16 units.
+constexpr int kPathUnits = 250;
+
+using EscapeCodes = std::vector<std::pair<QString, QString>>;
+
+void ReplaceEscapeCodes(QString& name, const EscapeCodes& codes)
+{
+    for (const auto& [code, value] : codes)
+        name.replace(code, value);
+}
+
+// Keeps at most units UTF-16 units, never splitting a surrogate pair.
+QString LeftUnits(const QString& text, qsizetype units)
+{
+    if (units <= 0)
+        return {};
+    if (text.size() <= units)
+        return text;
+    if (text.at(units - 1).isHighSurrogate())
+        --units;
+    return text.left(units);
+}
+
+// Keeps as many whole characters of text as fit maxBytes in UTF-8.
+QString FitUtf8Bytes(const QString& text, int maxBytes)
+{
+    if (text.toUtf8().size() <= maxBytes)
+        return text;
+    qsizetype bytes = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const char32_t c = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()
+                               ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
+                               : text.at(i).unicode();
+        const int width = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        if (bytes + width > maxBytes)
+            break;
+        bytes += width;
+        i += c >= 0x10000 ? 2 : 1;
+    }
+    return text.left(i);
+}
+
+// base + tail + extension, with base cut so the whole fits one file name.
+QString FitName(const QString& base, const QString& tail, const QString& extension)
+{
+    const int reserved = static_cast<int>((tail + extension).toUtf8().size());
+    return FitUtf8Bytes(base, kMaxNameBytes - reserved) + tail + extension;
+}
+
+QString BaseName(const SiteSettings& site, const QString& url, const QString& description, const QString& title,
+                 const QString& number)
+{
+    switch (site.nNameSource) {
+    case kNameByDescription: {
+        // The description is only ever a name: a full path in it is cleaned
+        // like any other text, so no picture is written outside its album.
+        QString name = description;
+        MakeSafeFileName(name, 0, false);
+        return name.isEmpty() ? title : name;
+    }
+    case kNameByAddress: {
+        const qsizetype slash = url.lastIndexOf(QLatin1Char('/'));
+        if (slash >= 1)
+            return url.mid(slash + 1);
+        return number;
+    }
+    default:
+        return number;
+    }
+}
+
+// The album folder name (may be empty: no folder of its own).
+QString AlbumFolderName(const SiteSettings& site, const ST_PERLISTRECORD& album)
+{
+    QString name = site.nFolderName != kFolderByAlbum ? QString() : album.strTitle;
+    name = SlotText(site.szFolderPrefix) + name + SlotText(site.szFolderSuffix);
+    const int position = album.nIndex + 1;
+    ReplaceEscapeCodes(name, {{QStringLiteral("?1"), album.strTitle},
+                              {QStringLiteral("?3"), QString::number(position)},
+                              {QStringLiteral("?9"), QStringLiteral("%1").arg(position, 4, 10, QLatin1Char('0'))}});
+    MakeSafeFileName(name, 0, false);
+    return FitFileNameBytes(name, kMaxNameBytes);
+}
+
+} // namespace
+
+void AddPicture(AppState& state, DownloadJob& job, const QString& url, const QString& description,
+                const QString& headers, int albumIndex)
+{
+    const std::optional<ST_PERLISTRECORD> album = state.m_pAlbums->at(albumIndex);
+    if (!album)
+        return;
+    SiteSettings site;
+    {
+        // The menu and the settings dialogs may change the record meanwhile.
+        std::lock_guard lock(state.m_settingsMutex);
+        site = state.site();
+    }
+    const QString& title = album->strTitle;
+    const int count = job.size();
+    const QString number = QString::number(count + 1);
+    const int position = album->nIndex + 1;
+
+    QString name = BaseName(site, url, description, title, number);
+    name = SlotText(site.szFilePrefix) + name + SlotText(site.szFileSuffix);
+    ReplaceEscapeCodes(name, {
+                                 {QStringLiteral("?1"), title},
+                                 {QStringLiteral("?2"), number},
+                                 {QStringLiteral("?3"), QString::number(position)},
+                                 {QStringLiteral("?4"), QString::number(album->nSpareA)},
+                                 {QStringLiteral("?5"), QString::number(album->nSpareB)},
+                                 {QStringLiteral("?6"), QString::number(state.m_pAlbums->nChosen.load())},
+                                 {QStringLiteral("?7"), QString::number(state.m_pAlbums->size())},
+                                 {QStringLiteral("?8"), state.m_strOwnerFolder},
+                                 {QStringLiteral("?9"), QStringLiteral("%1").arg(position, 4, 10, QLatin1Char('0'))},
+                             });
+    ReplaceList(name, SlotText(site.szReplaceFrom), SlotText(site.szReplaceTo));
+    MakeSafeFileName(name, kNoNameIndex, true);
+
+    if (count == 0) {
+        const QString folderName = AlbumFolderName(site, *album);
+        if (!folderName.isEmpty())
+            job.m_strFolder += folderName + QLatin1Char('/');
+        // One level only; an error (the folder exists, the parent is
+        // missing) is ignored: the downloads into it fail later.
+        QDir().mkdir(job.m_strFolder);
+        state.m_strMarkerText = ReadDownloadMarker(job.m_strFolder);
+    }
+
+    name = LeftUnits(name, kPathUnits - job.m_strFolder.size());
+
+    QString extension = QStringLiteral(".jpg");
+    if (IsPictureExtension(name)) {
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        extension = name.mid(dot);
+        name.truncate(dot);
+    }
+
+    QString fileName = FitName(name, QString(), extension);
+    if (count > 0) {
+        for (std::uint32_t counter = 1; job.containsFileName(fileName); ++counter)
+            fileName = FitName(name, QStringLiteral("(%1)").arg(counter), extension);
+    }
+
+    if ((site.wFlags & kOptSkipPrevious) && url == state.m_strMarkerText) {
+        // Ends the listing of this album; a stop request (3) that arrived
+        // meanwhile stays in place.
+        std::uint8_t running = kDownRunning;
+        state.m_nDownState.compare_exchange_strong(running, kDownStopAlbum);
+        return;
+    }
+
+    job.append({url, fileName, headers});
+    state.ui().setControlText(ctl::kStatus2, QStringLiteral("已获取到%1张图片信息").arg(job.size()));
+
+    if (site.wFlags & kOptWriteNames)
+        AppendDescriptionLine(job.m_strFolder + title + QStringLiteral(".txt"), description, job.size() == 1);
+}
+
+int FindFileName(const DownloadJob& job, const QString& name)
+{
+    for (qsizetype i = 0; i < job.m_arrFileNames.size(); ++i) {
+        const QString& listed = job.m_arrFileNames.at(i);
+        if (listed.size() == name.size() && listed.compare(name, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+} // namespace corvina
