@@ -1,0 +1,251 @@
+"""The photo album service: main photo host, per-member hosts, image hosts,
+static resource host and login pages. Data and texts live in photo_data.py;
+README.md describes every member for test writers.
+
+Pages go out GBK-encoded, gzip-compressed when the request accepts gzip
+(unless the member says otherwise). Pages that name members or lists use
+the port the request came in on in every absolute address.
+"""
+import urllib.parse
+
+import photo_data as D
+from standin import Reply, route
+
+HTML_404 = "<html><head><title>404</title></head><body><h1>404 Not Found</h1><p>页面不存在</p></body></html>"
+
+
+def _picture_404():
+    head = b"<html><head><title>404 Not Found</title></head><body><h1>404 Not Found</h1><!-- "
+    tail = b" --></body></html>"
+    return head + b"x" * (3000 - len(head) - len(tail)) + tail
+
+
+# A missing picture's page: 3000 bytes, large enough to pass a size window
+# of a few KB, so a client that ignores the status keeps it as the picture.
+PICTURE_404 = _picture_404()
+
+
+def _accepts_gzip(req):
+    return "gzip" in (req.headers.get("Accept-Encoding") or "")
+
+
+def _text(req, body, content_type="text/html", charset=None, gzip_ok=True, status=200):
+    if isinstance(body, str):
+        body = body.encode("gbk")
+    reply = Reply(body, status=status, content_type=content_type, charset=charset)
+    reply.gzip = gzip_ok and _accepts_gzip(req) and len(body) > 0
+    return reply
+
+
+def _not_found(req):
+    return _text(req, HTML_404, charset="GBK", status=404, gzip_ok=False)
+
+
+def _logged_in(req):
+    return req.cookies.get(D.SESSION_COOKIE) == D.SESSION_VALUE
+
+
+def _strip_latency(raw_query):
+    """The query without the stand-in's own "_latency" parameter."""
+    kept = [p for p in raw_query.split("&") if not p.startswith("_latency=")]
+    return "&".join(kept)
+
+
+# --- main photo host -------------------------------------------------------------
+
+@route("/", host=D.MAIN_HOST)
+def main_host(req):
+    parts = [p for p in req.path.split("/") if p]
+    if req.path == "/login/session":
+        return _session_setter(req)
+    if parts and parts[0] == "photo" and len(parts) >= 3:
+        member = D.MEMBERS.get(parts[1])
+        if member is None:
+            return _not_found(req)
+        rest = "/" + "/".join(parts[2:])
+        if rest == "/albums.js":
+            return _album_list(req, member)
+        if rest == D.DWR_PATH:
+            return _data_call(req, member)
+        if len(parts) in (4, 5) and parts[2] == "pl" and parts[-1].endswith(".js"):
+            stale = len(parts) == 5 and parts[3] == "old"
+            if len(parts) == 5 and not stale:
+                return _not_found(req)
+            return _photo_list(req, member, parts[-1][:-3], stale)
+        return _not_found(req)
+    if not parts:
+        return _index(req)
+    member = D.MEMBERS.get(parts[0])
+    if member is None:
+        return _not_found(req)
+    if len(parts) >= 2 and parts[1] == "list":
+        return _album_page(req, member)
+    # "/<member>" is the member's home page; any deeper page names the
+    # member but carries no album list address.
+    with_url = member.album_url and len(parts) == 1
+    return _text(req, D.member_page(member, req.port, with_url), charset="GBK", gzip_ok=member.gzip)
+
+
+def _index(req):
+    links = "".join("<li><a href=\"/%s\">%s</a></li>" % (m, m) for m in D.MEMBERS)
+    return _text(req, "<html><body><h1>相册</h1><ul>%s</ul></body></html>" % links, charset="GBK")
+
+
+def _album_list(req, member):
+    body = D.cached_bytes("album_list", member.name, req.port)
+    return _text(req, body, "application/x-javascript", member.list_charset, member.gzip)
+
+
+def _album_page(req, member):
+    # The page the login window opens for a private album (the album id
+    # follows "#aid=", which never reaches the server).
+    login = "http://%s:%d/" % (D.LOGIN_HOST, req.port)
+    state = "已登录" if _logged_in(req) else "该相册需要登录后查看，请先<a href=\"%s\">登录</a>" % login
+    page = ("<html><head><meta charset=\"gbk\"/><title>%s的相册</title></head><body>"
+            "<p>%s</p><p>登录成功后请手动关闭本窗口。</p></body></html>" % (member.name, state))
+    return _text(req, page, charset="GBK", gzip_ok=member.gzip)
+
+
+def _photo_list(req, member, aid, stale):
+    album = member.album(aid)
+    if album is None:
+        return _not_found(req)
+    ctype, charset = "application/x-javascript", member.list_charset
+    if stale:
+        # An outdated list name: the service answers a few bytes and the
+        # client has to ask data call B for the current one.
+        return _text(req, "null;", ctype, charset, member.gzip)
+    if album.login and not _logged_in(req):
+        return _text(req, "", ctype, charset, member.gzip)
+    return _text(req, D.cached_bytes("photo_list", (member.name, aid), req.port), ctype, charset, member.gzip)
+
+
+def _data_call(req, member):
+    ctype = "text/javascript"
+    parsed = D.parse_data_call(_strip_latency(req.raw_query))
+    if parsed is None:
+        return _text(req, D.DWR_BAD_REQUEST, ctype, gzip_ok=member.gzip)
+    kind, aid = parsed
+    album = member.album(aid)
+    if album is None:
+        return _text(req, D.dwr_answer(None), ctype, gzip_ok=member.gzip)
+    if kind == "list" and album.datacall == "empty":
+        return _text(req, "", ctype, gzip_ok=member.gzip)
+    if kind == "list" and album.datacall == "reset":
+        reply = Reply()
+        reply.reset = True
+        return reply
+    if album.login and not _logged_in(req):
+        return _text(req, D.dwr_answer(None), ctype, gzip_ok=member.gzip)
+    return _text(req, D.dwr_answer(D.list_name(member.name, album, req.port)), ctype, gzip_ok=member.gzip)
+
+
+# --- per-member hosts --------------------------------------------------------------
+
+@route("/", host=D.MEMBER_SUFFIX.lstrip("."))
+def member_host(req):
+    member = D.BLOG_MEMBERS.get(req.member(D.MEMBER_SUFFIX))
+    if member is None:
+        return _not_found(req)
+    if req.path in ("/album", "/album/"):
+        body = D.cached_bytes("blog_album_page", member.name, req.port)
+        return _text(req, body, charset=member.charset, gzip_ok=member.gzip)
+    prefix = "/album/photos/"
+    if req.path.startswith(prefix) and req.path.endswith(".html"):
+        aid = req.path[len(prefix):-len(".html")]
+        if member.album(aid) is not None:
+            body = D.cached_bytes("blog_photo_page", (member.name, aid), req.port)
+            return _text(req, body, charset=member.charset, gzip_ok=member.gzip)
+    return _not_found(req)
+
+
+# --- image hosts and static resources ------------------------------------------------
+
+def _image_reply(req):
+    p = D.picture_for(req.path)
+    if p is None:
+        return _not_found(req)
+    if p.behaviour == "reset":
+        reply = Reply()
+        reply.reset = True
+        return reply
+    if p.behaviour == "404":
+        return Reply(PICTURE_404, status=404, content_type="text/html")
+    ctype = {"jpeg": "image/jpeg", "png": "image/png", "gif": "image/gif", "bmp": "image/bmp",
+             "tiff": "image/tiff"}[p.kind]
+    return Reply(D.picture_body(p), content_type=ctype)
+
+
+@route("/", host=D.IMAGE_HOST_A)
+def image_host_a(req):
+    return _image_reply(req)
+
+
+@route("/", host=D.IMAGE_HOST_B)
+def image_host_b(req):
+    return _image_reply(req)
+
+
+@route("/", host=D.STATIC_HOST)
+def static_host(req):
+    if req.path in D.PLACEHOLDERS:
+        return Reply(D.placeholder_body(req.path), content_type="image/gif")
+    return _not_found(req)
+
+
+# --- login ---------------------------------------------------------------------------
+
+LOGIN_FORM = """<html><head><meta charset="gbk"/><title>登录</title></head><body>
+<p>%s</p>
+<form method="post" action="/login">
+用户名 <input name="user" value=""/> 密码 <input name="pass" type="password" value=""/>
+<input type="submit" value="登录"/>
+</form></body></html>"""
+
+
+def _session_cookie(req, domain=None, clear=False):
+    value = "" if clear else D.SESSION_VALUE
+    cookie = "%s=%s; Path=/" % (D.SESSION_COOKIE, value)
+    if domain:
+        cookie += "; Domain=%s" % domain
+    if clear:
+        cookie += "; Max-Age=0"
+    return cookie
+
+
+@route("/", host=D.LOGIN_HOST)
+def login_host(req):
+    if req.path == "/login":
+        fields = dict(req.query)
+        if req.method == "POST":
+            fields.update(urllib.parse.parse_qsl(req.body.decode("latin-1"), keep_blank_values=True))
+        if "user" not in fields:
+            return _text(req, LOGIN_FORM % "请登录", charset="GBK")
+        if fields.get("user") != D.LOGIN_USER or fields.get("pass") != D.LOGIN_PASSWORD:
+            return _text(req, LOGIN_FORM % "用户名或密码错误", charset="GBK")
+        # A cookie for the whole .localhost domain, and, for cookie stores
+        # that refuse a domain that short, a hop over the main photo host
+        # that sets it there as a host cookie.
+        hop = "http://%s:%d/login/session?token=%s" % (D.MAIN_HOST, req.port, D.SESSION_VALUE)
+        reply = Reply(b"", status=302, content_type="text/html")
+        reply.header("Location", hop)
+        reply.header("Set-Cookie", _session_cookie(req, domain=".localhost"))
+        return reply
+    if req.path == "/welcome":
+        return _text(req, "<html><body><p>登录成功，请手动关闭对话框</p></body></html>", charset="GBK")
+    if req.path == "/logout":
+        reply = _text(req, "<html><body><p>已退出</p></body></html>", charset="GBK")
+        reply.header("Set-Cookie", _session_cookie(req, domain=".localhost", clear=True))
+        return reply
+    if req.path == "/":
+        return _text(req, LOGIN_FORM % "请登录", charset="GBK")
+    return _not_found(req)
+
+
+def _session_setter(req):
+    if req.query.get("token") != D.SESSION_VALUE:
+        return _not_found(req)
+    reply = Reply(b"", status=302, content_type="text/html")
+    reply.header("Location", "http://%s:%d/welcome" % (D.LOGIN_HOST, req.port))
+    reply.header("Set-Cookie", _session_cookie(req))
+    return reply
