@@ -129,6 +129,7 @@ class Handler(BaseHTTPRequestHandler):
             "target": req.target,
             "headers": {k: v for k, v in self.headers.items()},
             "body_len": len(body),
+            "client_port": self.client_address[1],  # one port per connection: shows reuse
         }
         with STATE["lock"]:
             STATE["log"].append(entry)
