@@ -8,8 +8,8 @@ member, album and special picture; keep the two in step.
 Addresses on the image hosts are written relative, the way the service
 writes them ("12/photo/demo/101/p1.jpg"); the client completes them to
 http://img12.ph.localhost:<port>/photo/demo/101/p1.jpg (a "/photo/" inside
-picks image host A, anything else image host B, and a leading "/" gives the
-host "img.").
+picks image host A, anything else image host B; an address whose only "/"
+is the leading one goes to the host "img." of image host B).
 """
 import functools
 import threading
@@ -43,7 +43,8 @@ class Picture:
 
     behaviour: "ok" (the picture), "reset" (connection reset, no reply),
     "empty" (200 with an empty body), "404" (status 404 with an HTML body),
-    "text" (200, image/jpeg, a few bytes of text that match no picture type).
+    "text" (200, image/jpeg, a few bytes of text that match no picture type),
+    "nolen" (the picture without a Content-Length; the connection closes after it).
     """
 
     def __init__(self, path, kind="jpeg", size=0, behaviour="ok", width=32, height=24):
@@ -57,7 +58,7 @@ class Picture:
     def body(self):
         if self.behaviour == "text":
             return b"not a picture\n"
-        if self.behaviour != "ok":
+        if self.behaviour not in ("ok", "nolen"):
             return b""
         return photo_images.picture(self.kind, self.path, self.width, self.height, self.size)
 
@@ -199,7 +200,7 @@ def _demo_albums():
             Photo("", p(101, "p2m", "png", 20000, server="3"), p(101, "p2s", "png", server="3"), "梨花"),
             Photo("", "", pic("7/demo/101/p3s.gif", "gif", 12000), "桃花"),
             Photo("", "", "", "无图"),
-            Photo(p(101, "p5", "bmp", 50000, server=""), None, None, None),
+            Photo(pic("/demo-101-p5.bmp", "bmp", 50000), None, None, None),
             Photo(p(101, "p6", size=35000), None, None, ""),
         ], cover=cover(101), desc="春天\\r\\n在公园拍的"),
         Album(102, "旅行/2013: 夏?", [
@@ -236,6 +237,7 @@ def _demo_albums():
             Photo(p(115, "empty", behaviour="empty"), desc="空内容"),
             Photo(p(115, "gone", behaviour="404"), desc="404页面"),
             Photo(p(115, "ok2", size=30000), desc="30KB乙"),
+            Photo(p(115, "huge_nolen", size=600 * 1024, behaviour="nolen"), desc="600KB无长度"),
         ], cover=cover(115)),
         Album(116, "格式错配", [
             Photo(p(116, "png_as", "png", 8000, ext=".jpg"), desc="png作jpg"),

@@ -173,7 +173,9 @@ def _image_reply(req):
         return Reply(PICTURE_404, status=404, content_type="text/html")
     ctype = {"jpeg": "image/jpeg", "png": "image/png", "gif": "image/gif", "bmp": "image/bmp",
              "tiff": "image/tiff"}[p.kind]
-    return Reply(D.picture_body(p), content_type=ctype)
+    reply = Reply(D.picture_body(p), content_type=ctype)
+    reply.send_length = p.behaviour != "nolen"
+    return reply
 
 
 @route("/", host=D.IMAGE_HOST_A)
