@@ -105,7 +105,9 @@ def find_handler(req):
         if host is not None and not (req.host == host or req.host.endswith("." + host) or req.host.endswith(host)):
             continue
         if req.path.startswith(prefix):
-            score = (host is not None, len(prefix))
+            # The longest prefix wins, so generic fixtures such as /fx/ also
+            # answer on hosts that a site claims whole with "/".
+            score = (len(prefix), host is not None)
             if best is None or score > best[0]:
                 best = (score, fn)
     return best[1] if best else not_found
