@@ -11,9 +11,10 @@
 namespace corvina {
 
 // "12/photo/ab/pic.jpg" -> "http://img12." + image host A + "/photo/ab/pic.jpg";
-// "7/x/y.jpg" -> "http://img7." + image host B + "/x/y.jpg"; an address
-// without a server part ("/photo/p.jpg", "p.jpg") goes to "http://img." +
-// host A when it holds "/photo/", else to host B, and is appended as it is.
+// "7/x/y.jpg" -> "http://img7." + image host B + "/x/y.jpg". The server
+// part is the text before the first '/' (it may be empty); host A serves
+// addresses holding "/photo/" after their first unit. An address with no
+// '/' after its first unit is appended as it is to "http://img." + host.
 QString CompleteImageAddress(const QString& relative, const ServiceHosts& hosts);
 
 } // namespace corvina

@@ -1,0 +1,247 @@
+#include "service/albumparsers.h"
+
+#include "net/httpclient.h"
+#include "service/imageaddress.h"
+#include "state/appstate.h"
+#include "text/encoding.h"
+#include "text/safefilename.h"
+#include "text/textops.h"
+
+#include <QList>
+
+#include <climits>
+
+namespace corvina {
+
+namespace {
+
+constexpr std::uint32_t kPageTimeoutMs = 20000;
+const QString kAddressError = QStringLiteral("输入网址有误，应该输入相册网址或首页网址");
+
+// Placeholder pictures on the static resource host.
+constexpr char16_t kCoverNone[] = u"/image/default/none160.gif";
+constexpr char16_t kCoverFriends[] = u"/image/default/fwxhy.gif";
+constexpr char16_t kCoverQuestion[] = u"/image/default/fwxqa.gif";
+constexpr char16_t kCoverPassword[] = u"/photo/image/default/fwxmm.gif";
+
+// One request per parser run; only the address changes between fetches.
+HttpRequest MakeParserRequest()
+{
+    HttpRequest request(QString(), QString(), kPageTimeoutMs);
+    request.strHeaders = QStringLiteral("Accept-Encoding: gzip, deflate");
+    return request;
+}
+
+// Fetches the request's address as page text (inflated, system code page);
+// an empty text when the fetch failed or the page is empty.
+QString FetchPage(const HttpRequest& request, int textFlags = kTextInflate)
+{
+    HttpResponse response;
+    if (!Fetch(request, response))
+        return {};
+    return GetText(response, textFlags);
+}
+
+QString StaticAddress(const ServiceHosts& hosts, QStringView path)
+{
+    return QStringLiteral("http://") + hosts.staticHost + path.toString();
+}
+
+bool StopRequested(const AppState& state) { return state.m_nListState.load() == kListStopRequested; }
+
+} // namespace
+
+int ReadDecimal(QStringView text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i].isSpace())
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) {
+        negative = text[i] == QLatin1Char('-');
+        ++i;
+    }
+    long long value = 0;
+    for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i) {
+        value = value * 10 + (text[i].unicode() - u'0');
+        if (value > static_cast<long long>(INT_MAX) + 1)
+            value = static_cast<long long>(INT_MAX) + 1; // saturate; the sign decides the clamp below
+    }
+    if (negative)
+        value = -value;
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+QString AlbumDataCallAddress(const QString& mainRoot, const QString& member, const QString& albumId)
+{
+    return mainRoot + QStringLiteral("/photo/") + member +
+           QStringLiteral("/dwr/call/plaincall/AlbumBean.getAlbumData.dwr?callCount=1&scriptSessionId="
+                          "%24%7BscriptSessionId%7D187&c0-scriptName=AlbumBean&c0-methodName=getAlbumData&c0-id=0"
+                          "&c0-param0=number%3A") +
+           albumId +
+           QStringLiteral("&c0-param1=string%3A&c0-param2=string%3A&c0-param3=number%3A24881696"
+                          "&c0-param4=boolean%3Afalse&batchId=530377");
+}
+
+void ParseMainHostAlbums(AppState& state, const QString& address)
+{
+    const ServiceHosts hosts = state.hosts();
+    HttpRequest request = MakeParserRequest();
+    request.strUrl = address;
+    QString page = FetchPage(request);
+    if (page.isEmpty())
+        return;
+
+    QString owner = ExtractBetween(page, u"photo163HostName:'", u"'");
+    if (owner.isEmpty())
+        owner = ExtractBetween(page, u"hostName : '", u"'");
+    state.m_strOwnerFolder = owner;
+    if (owner.isEmpty()) {
+        state.ui().messageBox(kAddressError, QString(), MsgButtons::Ok);
+        return;
+    }
+
+    request.strUrl.clear();
+    request.strUrl = ExtractBetween(page, u"albumUrl : '", u"'", kExtractConsume);
+    state.m_strMemberName = owner;
+
+    if (request.strUrl.isEmpty()) {
+        // The page does not say where the album list is: read the member's
+        // home page, on the member's own host when the address was one.
+        const QString suffixWord = hosts.memberSuffix.mid(1, 4);
+        if (!suffixWord.isEmpty() && address.indexOf(suffixWord, 2) >= 0)
+            request.strUrl = QStringLiteral("http://") + owner + hosts.memberSuffix + QStringLiteral("/album/");
+        else
+            request.strUrl = hosts.mainRoot() + QLatin1Char('/') + owner;
+        QString home = FetchPage(request);
+        if (home.isEmpty())
+            return;
+        request.strUrl = ExtractBetween(home, u"albumUrl : '", u"'", kExtractConsume);
+    }
+
+    if (request.strUrl.isEmpty())
+        return;
+    const QString list = FetchPage(request);
+    if (list.isEmpty())
+        return;
+    WalkMainHostAlbumList(state, list, request);
+}
+
+bool WalkMainHostAlbumList(AppState& state, QStringView listText, HttpRequest& request)
+{
+    QList<QStringView> pieces;
+    SplitText(listText, u"{id:", pieces);
+    if (pieces.size() < 2)
+        return true;
+
+    const ServiceHosts hosts = state.hosts();
+    const QString mainRoot = hosts.mainRoot();
+    const QString member = state.m_strMemberName;
+    ST_PERLISTRECORD record; // the working record, reused for every album
+
+    for (qsizetype i = 1; i < pieces.size(); ++i) {
+        QStringView piece = pieces[i];
+        record.nAccess = 0;
+        const qsizetype comma = piece.indexOf(QLatin1Char(','));
+        record.strAlbumId = comma < 0 ? QString() : piece.left(comma).toString();
+        record.strTitle = ExtractBetween(piece, u"name:'", u"'", kExtractConsume);
+        record.strDesc = ExtractBetween(piece, u"desc:'", u"'", kExtractConsume);
+        record.strDesc.remove(QStringLiteral("\\r"));
+        record.strDesc.replace(QStringLiteral("\\n"), QStringLiteral("\r\n"));
+        QString access = ExtractBetween(piece, u"au:", u",", kExtractConsume);
+        record.nCount = ReadDecimal(ExtractBetween(piece, u"count:", u",", kExtractConsume));
+        QString cover = ExtractBetween(piece, u"curl:'", u"'", kExtractConsume);
+        QString photoList = ExtractBetween(piece, u"purl:'", u"'", kExtractConsume);
+
+        if (!cover.isEmpty())
+            cover = CompleteImageAddress(cover, hosts);
+        if (record.nCount == 0)
+            cover = StaticAddress(hosts, kCoverNone);
+        access = access.trimmed();
+
+        if (photoList.isEmpty()) {
+            // Albums that are not public carry no photo list address; the
+            // access value says why, and the data call names the list.
+            if (access == u"2") {
+                record.nAccess = kAccessPrivate;
+            } else if (access == u"4") {
+                record.nAccess = kAccessFriends;
+                if (cover.isEmpty())
+                    cover = StaticAddress(hosts, kCoverFriends);
+            } else if (access == u"8") {
+                record.nAccess = kAccessEncrypted;
+                if (cover.isEmpty())
+                    cover = StaticAddress(hosts, kCoverQuestion);
+            } else if (access == u"0") {
+            } else {
+                record.nAccess = kAccessEncrypted;
+                cover = StaticAddress(hosts, kCoverPassword);
+            }
+
+            if (access == u"8") {
+                photoList = record.strAlbumId;
+            } else {
+                request.strUrl = AlbumDataCallAddress(mainRoot, member, record.strAlbumId);
+                QString answer = FetchPage(request, int{kTextInflate} | int{kEncodingUtf8});
+                if (answer.isEmpty())
+                    continue; // a failed or empty data call drops the album
+                photoList = ExtractBetween(answer, u"',\"", u"\");", kExtractConsume);
+                if (photoList.isEmpty())
+                    photoList = record.strAlbumId;
+            }
+        }
+
+        record.strCoverUrl = cover;
+        record.strPhotoListUrl = photoList;
+        state.AddAlbum(record);
+        if (StopRequested(state))
+            return false;
+    }
+    return true;
+}
+
+void ParseMemberHostAlbums(AppState& state, const QString& address)
+{
+    HttpRequest request = MakeParserRequest();
+    request.strUrl = address;
+    QString page = FetchPage(request);
+    if (page.isEmpty())
+        return;
+
+    QString owner = ExtractBetween(page, u"nickName : '", u"'", kExtractConsume);
+    MakeSafeFileName(owner, kNoNameIndex, true);
+    state.m_strOwnerFolder = owner;
+    WalkMemberHostAlbumPage(state, page);
+}
+
+bool WalkMemberHostAlbumPage(AppState& state, QStringView pageText)
+{
+    QList<QStringView> pieces;
+    SplitText(pageText, u"<li class=\"w-cover", pieces);
+    if (pieces.size() < 2)
+        return true;
+
+    ST_PERLISTRECORD record; // access, spare numbers, id and description stay empty
+    for (qsizetype i = 1; i < pieces.size(); ++i) {
+        QStringView piece = pieces[i];
+        record.strPhotoListUrl = ExtractBetween(piece, u"href=\"", u"\"", kExtractConsume);
+        if (record.strPhotoListUrl.isEmpty())
+            continue;
+        record.strTitle = ExtractBetween(piece, u"title=\"", u"\"", kExtractConsume);
+        record.strCoverUrl = ExtractBetween(piece, u"src=\"", u"\"", kExtractConsume);
+        const qsizetype em = piece.indexOf(u"<em>");
+        if (em >= 0)
+            piece = piece.sliced(em + 4);
+        record.nCount = ReadDecimal(ExtractBetween(piece, u"~ [", u"张", kExtractConsume));
+        state.AddAlbum(record);
+        if (StopRequested(state))
+            return false;
+    }
+    return true;
+}
+
+} // namespace corvina
