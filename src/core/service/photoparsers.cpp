@@ -1,0 +1,203 @@
+#include "service/photoparsers.h"
+
+#include "download/downloadjob.h"
+#include "download/picturenaming.h"
+#include "net/httpclient.h"
+#include "service/imageaddress.h"
+#include "state/appstate.h"
+#include "text/textops.h"
+
+#include <QList>
+
+namespace corvina {
+
+namespace {
+
+constexpr std::uint32_t kListTimeoutMs = 20000;
+// A photo list answer shorter than this names an outdated list.
+constexpr qsizetype kShortListText = 10;
+// Photo list addresses up to this length are album ids: the album list run
+// found no list for the album, so it is private.
+constexpr qsizetype kLongestAlbumId = 19;
+
+const QString kNotPublic = QStringLiteral("该相册为非公开,如果该相册为私密相册,登录帐号后重新获取相册列表可下载");
+const QString kLoginQuestion = QStringLiteral("为非公开相册,是否进行验证？\n\n验证成功后请手动关闭验证框");
+const QString kLoginCaption = QStringLiteral("提示");
+
+const QString kDataCallHead = QStringLiteral(
+    "/dwr/call/plaincall/AlbumBean.getAlbumData.dwr?callCount=1&scriptSessionId=%24%7BscriptSessionId%7D187"
+    "&c0-scriptName=AlbumBean&c0-methodName=getAlbumData&c0-id=0&c0-param0=");
+const QString kDataCallATail = QStringLiteral(
+    "&c0-param1=string%3A&c0-param2=string%3Afromblog&c0-param3=string%3A24881696&c0-param4=boolean%3Afalse"
+    "&batchId=530377");
+const QString kDataCallBTail = QStringLiteral(
+    "&c0-param1=string%3A&c0-param2=string%3A&c0-param3=number%3A24881696&c0-param4=boolean%3Afalse"
+    "&batchId=530377");
+
+HttpRequest MakeListRequest()
+{
+    HttpRequest request(QString(), QString(), kListTimeoutMs);
+    request.strHeaders = QStringLiteral("Accept-Encoding: gzip, deflate");
+    return request;
+}
+
+// Fetches url with the parser's request and reads the answer as text
+// (inflated, system code page). False when the exchange failed.
+bool FetchText(HttpRequest& request, const QString& url, QString& text)
+{
+    request.strUrl = url;
+    HttpResponse response;
+    if (!Fetch(request, response))
+        return false;
+    text = GetText(response, kTextInflate);
+    return true;
+}
+
+bool ListingStopped(const AppState& state)
+{
+    const auto s = state.m_nDownState.load();
+    return s == kDownStopAlbum || s == kDownStopRequested;
+}
+
+} // namespace
+
+QString AlbumPageAddress(const QString& mainRoot, const QString& member, const QString& photoListUrl)
+{
+    return mainRoot + QLatin1Char('/') + member + QStringLiteral("/list/#aid=") + photoListUrl +
+           QStringLiteral("&m=1&p=1");
+}
+
+QString PhotoDataCallA(const QString& mainRoot, const QString& member, const QString& value)
+{
+    return mainRoot + QStringLiteral("/photo/") + member + kDataCallHead + QStringLiteral("number%3A") + value +
+           kDataCallATail;
+}
+
+QString PhotoDataCallB(const QString& mainRoot, const QString& member, const QString& value)
+{
+    return mainRoot + QStringLiteral("/photo/") + member + kDataCallHead + QStringLiteral("string%3A") + value +
+           kDataCallBTail;
+}
+
+QString ListAddressFromAnswer(QString answer)
+{
+    const QString address = QStringLiteral("http://") +
+                            ExtractBetween(answer, u",\"", u"\"", kExtractConsume);
+    return address.contains(QStringLiteral(".js")) ? address : QString();
+}
+
+bool WalkMainHostPhotoList(AppState& state, DownloadJob& job, int albumIndex, const QString& albumTitle,
+                           QStringView listText)
+{
+    QList<QStringView> pieces;
+    if (SplitText(listText, u"{id:", pieces) < 1 || pieces.size() < 2)
+        return true;
+    const ServiceHosts hosts = state.hosts();
+    const QString noHeaders;
+    for (qsizetype i = 1; i < pieces.size(); ++i) {
+        QStringView piece = pieces[i];
+        // The fields come in this order in an entry; each read moves past its value.
+        const QString ourl = ExtractBetween(piece, u"ourl:'", u"'", kExtractConsume);
+        const QString murl = ExtractBetween(piece, u"murl:'", u"'", kExtractConsume);
+        const QString surl = ExtractBetween(piece, u"surl:'", u"'", kExtractConsume);
+        QString description = ExtractBetween(piece, u"desc:'", u"'", kExtractConsume);
+        // The largest size the entry offers.
+        const QString& relative = !ourl.isEmpty() ? ourl : !murl.isEmpty() ? murl : surl;
+        if (relative.isEmpty())
+            continue;
+        if (description.isEmpty())
+            description = albumTitle;
+        AddPicture(state, job, CompleteImageAddress(relative, hosts), description, noHeaders, albumIndex);
+        if (ListingStopped(state))
+            return false;
+    }
+    return true;
+}
+
+bool WalkMemberHostPhotoList(AppState& state, DownloadJob& job, int albumIndex, const QString& albumTitle,
+                             QStringView listText)
+{
+    QList<QStringView> pieces;
+    if (SplitText(listText, u",url:'", pieces) < 1 || pieces.size() < 2)
+        return true;
+    const QString noHeaders;
+    for (qsizetype i = 1; i < pieces.size(); ++i) {
+        QStringView piece = pieces[i];
+        const qsizetype quote = piece.indexOf(QLatin1Char('\''));
+        // Full addresses on this host: used as they stand.
+        const QString address = quote < 0 ? QString() : piece.left(quote).toString();
+        QString description = ExtractBetween(piece, u",picDesc:'", u"'", kExtractConsume);
+        if (description.isEmpty())
+            description = albumTitle;
+        AddPicture(state, job, address, description, noHeaders, albumIndex);
+        if (ListingStopped(state))
+            return false;
+    }
+    return true;
+}
+
+void ParseMainHostPhotos(AppState& state, DownloadJob& job, int albumIndex)
+{
+    const auto album = state.m_pAlbums->at(albumIndex);
+    if (!album)
+        return;
+    const ServiceHosts hosts = state.hosts();
+    const QString mainRoot = hosts.mainRoot();
+    HttpRequest request = MakeListRequest();
+    const qsizetype length = album->strPhotoListUrl.size();
+
+    QString listAddress;
+    if (length == 0) {
+        state.ui().messageBox(kNotPublic, QString(), MsgButtons::Ok);
+        return;
+    }
+    if (length <= kLongestAlbumId) {
+        if (state.ui().messageBox(kLoginQuestion, kLoginCaption, MsgButtons::YesNo) != kIdYes)
+            return;
+        // Blocks until the user has closed the login window; its cookies
+        // land in the shared jar and open the album to the calls below.
+        state.ui().requestLogin(AlbumPageAddress(mainRoot, state.m_strMemberName, album->strPhotoListUrl));
+        QString answer;
+        if (!FetchText(request, PhotoDataCallA(mainRoot, state.m_strMemberName, album->strPhotoListUrl), answer) ||
+            answer.isEmpty())
+            return;
+        listAddress = ListAddressFromAnswer(answer);
+        if (listAddress.isEmpty())
+            return;
+    } else {
+        listAddress = QStringLiteral("http://") + album->strPhotoListUrl;
+    }
+
+    QString text;
+    if (!FetchText(request, listAddress, text))
+        return;
+    if (text.size() < kShortListText) {
+        // The list name the album list gave is outdated: ask for the current one.
+        QString answer;
+        if (!FetchText(request, PhotoDataCallB(mainRoot, state.m_strMemberName, album->strAlbumId), answer) ||
+            answer.isEmpty())
+            return;
+        listAddress = ListAddressFromAnswer(answer);
+        if (listAddress.isEmpty() || !FetchText(request, listAddress, text) || text.isEmpty())
+            return;
+    }
+    WalkMainHostPhotoList(state, job, albumIndex, album->strTitle, text);
+}
+
+void ParseMemberHostPhotos(AppState& state, DownloadJob& job, int albumIndex)
+{
+    const auto album = state.m_pAlbums->at(albumIndex);
+    if (!album)
+        return;
+    HttpRequest request = MakeListRequest();
+    // The client keeps only the text behind the last start marker and
+    // before the next end marker: the page's own picture list.
+    request.strStartMarker = QByteArrayLiteral("window.picList");
+    request.strEndMarker = QByteArrayLiteral("photoidsList");
+    QString text;
+    if (!FetchText(request, album->strPhotoListUrl, text) || text.isEmpty())
+        return;
+    WalkMemberHostPhotoList(state, job, albumIndex, album->strTitle, text);
+}
+
+} // namespace corvina
