@@ -89,7 +89,8 @@ void LoadExtensionSettings(const QString& appFolder, ExtensionSettings& ext, Ser
     ext.m_nV3Encoding = encodingOf(ini.GetString(kSectionQzone, QStringLiteral("V3编码"), ansi));
     ext.m_nOriginalNameMode = static_cast<std::uint8_t>(ini.GetInt(kSectionQzone, QStringLiteral("取原始名方式"), 1));
     ext.m_bPriceInName =
-        ini.GetString(kSectionShop, QStringLiteral("图片名中是否有价格"), QStringLiteral("无")).startsWith(u'有') ? 1 : 0;
+        ini.GetString(kSectionShop, QStringLiteral("图片名中是否有价格"), QStringLiteral("无")).startsWith(u'有') ? 1
+                                                                                                                  : 0;
     // Read unsigned like every number of the file; "-5" comes back as -5.
     ext.m_nPriceDelta = static_cast<std::int32_t>(ini.GetInt(kSectionShop, QStringLiteral("价格增减"), 0));
     hosts = readHosts(ini);

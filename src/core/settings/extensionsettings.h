@@ -25,13 +25,13 @@ struct ExtensionSettings {
 // Host names of the photo service and the configuration service. A value
 // may carry a port ("photo.localhost:8080").
 struct ServiceHosts {
-    QString mainHost = QStringLiteral("photo.163.com");           // [网易相册] 主站
-    QString memberSuffix = QStringLiteral(".blog.163.com");       // [网易相册] 个人站后缀, leading dot
-    QString imageHostA = QStringLiteral("ph.126.net");            // [网易相册] 图片站A
-    QString imageHostB = QStringLiteral("bimg.126.net");          // [网易相册] 图片站B
-    QString staticHost = QStringLiteral("b.bst.126.net");         // [网易相册] 静态站
-    QString loginPage = QStringLiteral("http://reg.163.com/");    // [网易相册] 登录页
-    QStringList configAddresses;                                  // [配置服务] 地址1..3
+    QString mainHost = QStringLiteral("photo.163.com");        // [网易相册] 主站
+    QString memberSuffix = QStringLiteral(".blog.163.com");    // [网易相册] 个人站后缀, leading dot
+    QString imageHostA = QStringLiteral("ph.126.net");         // [网易相册] 图片站A
+    QString imageHostB = QStringLiteral("bimg.126.net");       // [网易相册] 图片站B
+    QString staticHost = QStringLiteral("b.bst.126.net");      // [网易相册] 静态站
+    QString loginPage = QStringLiteral("http://reg.163.com/"); // [网易相册] 登录页
+    QStringList configAddresses;                               // [配置服务] 地址1..3
 
     // "http://" + mainHost
     QString mainRoot() const { return QStringLiteral("http://") + mainHost; }

@@ -124,7 +124,10 @@ bool SaveSettings(const SettingsFile& settings, const QString& path)
     }
     const qint64 written = file.write(reinterpret_cast<const char*>(&settings), kSettingsFileSize);
     if (written != kSettingsFileSize) {
-        warn("cannot write", path, file.errorString());
+        // A short write (a full disk, a size limit) sets no error of its own.
+        warn("cannot write", path,
+             written < 0 ? file.errorString()
+                         : QStringLiteral("only %1 of %2 bytes written").arg(written).arg(kSettingsFileSize));
         file.cancelWriting();
         return false;
     }

@@ -19,28 +19,28 @@ static_assert(std::endian::native == std::endian::little, "soft.dat is stored in
 inline constexpr int kSiteCount = 24;
 inline constexpr int kCurrentSite = 2;
 inline constexpr int kHistoryEntries = 5;
-inline constexpr int kHistorySlot = 400;   // UTF-16 units per history entry, terminator included
-inline constexpr int kNameSlot = 40;       // UTF-16 units per naming text, terminator included
+inline constexpr int kHistorySlot = 400; // UTF-16 units per history entry, terminator included
+inline constexpr int kNameSlot = 40;     // UTF-16 units per naming text, terminator included
 inline constexpr int kSettingsFileSize = 19808;
 
 struct DownloadParams {
-    std::uint16_t wMinSizeK;  // smallest picture to keep, KiB
-    std::uint16_t wMaxSizeK;  // largest picture to keep, KiB; 0 = no limit
-    std::uint16_t wThreads;   // 1..15 after repair
-    std::uint16_t wTimeout;   // seconds, >= 10 after repair
+    std::uint16_t wMinSizeK; // smallest picture to keep, KiB
+    std::uint16_t wMaxSizeK; // largest picture to keep, KiB; 0 = no limit
+    std::uint16_t wThreads;  // 1..15 after repair
+    std::uint16_t wTimeout;  // seconds, >= 10 after repair
 };
 
 // Bits of SiteSettings::wFlags, one per check item of the options menu.
 enum OptionFlags : std::uint16_t {
-    kOptFixFormats = 0x0001,      // correct extensions from the content after a run
-    kOptFixOrder = 0x0002,        // file times one minute apart in list order
-    kOptWriteNames = 0x0004,      // also write the pictures' original names
-    kOptListOnly = 0x0008,        // only write a download list
-    kOptOpenFolder = 0x0010,      // open the save folder when the run ends
-    kOptShopMainOnly = 0x0020,    // other site only
-    kOptSkipPrevious = 0x0040,    // stop at the first picture of the previous download
-    kOptLargePictures = 0x0080,   // other site only
-    kOptShopDescOnly = 0x0100,    // other site only
+    kOptFixFormats = 0x0001,    // correct extensions from the content after a run
+    kOptFixOrder = 0x0002,      // file times one minute apart in list order
+    kOptWriteNames = 0x0004,    // also write the pictures' original names
+    kOptListOnly = 0x0008,      // only write a download list
+    kOptOpenFolder = 0x0010,    // open the save folder when the run ends
+    kOptShopMainOnly = 0x0020,  // other site only
+    kOptSkipPrevious = 0x0040,  // stop at the first picture of the previous download
+    kOptLargePictures = 0x0080, // other site only
+    kOptShopDescOnly = 0x0100,  // other site only
 };
 
 enum NameSource : std::uint8_t { kNameByDescription = 0, kNameByNumber = 1, kNameByAddress = 2 };
@@ -53,9 +53,9 @@ struct SiteSettings {
     char16_t szReplaceTo[kNameSlot];
     char16_t szFolderPrefix[kNameSlot];
     char16_t szFolderSuffix[kNameSlot];
-    std::uint16_t wFlags;       // OptionFlags
-    std::uint8_t nNameSource;   // NameSource; other values act as kNameByNumber
-    std::uint8_t nFolderName;   // FolderNaming; other values act as kFolderNone
+    std::uint16_t wFlags;     // OptionFlags
+    std::uint8_t nNameSource; // NameSource; other values act as kNameByNumber
+    std::uint8_t nFolderName; // FolderNaming; other values act as kFolderNone
 };
 
 struct SettingsFile {
@@ -88,8 +88,14 @@ QString SlotText(const char16_t* slot, int slotUnits);
 // Stores text into a slot, cut to slotUnits - 1 units, zero-padded.
 void SetSlotText(char16_t* slot, int slotUnits, const QString& text);
 
-template <int N> QString SlotText(const char16_t (&slot)[N]) { return SlotText(slot, N); }
-template <int N> void SetSlotText(char16_t (&slot)[N], const QString& text) { SetSlotText(slot, N, text); }
+template <int N> QString SlotText(const char16_t (&slot)[N])
+{
+    return SlotText(slot, N);
+}
+template <int N> void SetSlotText(char16_t (&slot)[N], const QString& text)
+{
+    SetSlotText(slot, N, text);
+}
 
 // Zeroes the block, reads up to 19808 bytes of the file, repairs every site
 // and, only when the file could not be opened, applies the first-start
