@@ -46,7 +46,8 @@ bool IsRemovedCharacter(QChar c)
 }
 
 // UTF-8 length of the code point that starts at index i, and how many UTF-16
-// units it takes. A lone surrogate is counted as the three bytes of U+FFFD.
+// units it takes. A lone surrogate counts three bytes, as many as U+FFFD
+// takes and never fewer than an encoder writes for it.
 qsizetype Utf8LengthAt(QStringView text, qsizetype i, qsizetype& units)
 {
     const QChar c = text[i];
@@ -161,6 +162,9 @@ QString FitFileNameBytes(const QString& name, int maxBytes)
         }
     }
     const QStringView kept = FittingPrefix(stem, maxBytes - Utf8Length(extension));
+    // A name must not shrink to its bare extension (a hidden name on Linux).
+    if (kept.isEmpty() && !extension.isEmpty())
+        return FittingPrefix(name, maxBytes).toString();
     return kept.toString() + extension.toString();
 }
 
