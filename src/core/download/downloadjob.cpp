@@ -17,17 +17,13 @@ PictureItem DownloadJob::item(int index) const
 
 void DownloadJob::append(const PictureItem& item)
 {
-    // Keep the name cache current instead of rebuilding it at the next test.
-    const bool cacheCurrent = m_foldedCount == m_arrFileNames.size() &&
-                              (m_foldedCount == 0 || m_foldedLast == m_arrFileNames.constLast());
+    syncNameCache(); // then extended in step instead of rebuilt at the next test
     m_arrAddresses.append(item.strUrl);
     m_arrFileNames.append(item.strFileName);
     m_arrHeaders.append(item.strHeaders);
-    if (cacheCurrent) {
-        m_foldedNames.insert(item.strFileName.toCaseFolded());
-        m_foldedCount = m_arrFileNames.size();
-        m_foldedLast = item.strFileName;
-    }
+    m_foldedNames.insert(item.strFileName.toCaseFolded());
+    m_foldedCount = m_arrFileNames.size();
+    m_foldedLast = item.strFileName;
 }
 
 void DownloadJob::reset(const QString& saveFolder)
@@ -37,22 +33,42 @@ void DownloadJob::reset(const QString& saveFolder)
     m_arrHeaders.clear();
     m_strFolder = saveFolder;
     m_foldedNames.clear();
+    m_counterHints.clear();
     m_foldedCount = 0;
     m_foldedLast.clear();
 }
 
+bool DownloadJob::syncNameCache() const
+{
+    const bool current = m_foldedCount == m_arrFileNames.size() &&
+                         (m_foldedCount == 0 || m_foldedLast == m_arrFileNames.constLast());
+    if (current)
+        return true;
+    m_foldedNames.clear();
+    m_counterHints.clear();
+    for (const QString& listed : m_arrFileNames)
+        m_foldedNames.insert(listed.toCaseFolded());
+    m_foldedCount = m_arrFileNames.size();
+    m_foldedLast = m_foldedCount > 0 ? m_arrFileNames.constLast() : QString();
+    return false;
+}
+
 bool DownloadJob::containsFileName(const QString& name) const
 {
-    const bool stale = m_foldedCount != m_arrFileNames.size() ||
-                       (m_foldedCount > 0 && m_foldedLast != m_arrFileNames.constLast());
-    if (stale) {
-        m_foldedNames.clear();
-        for (const QString& listed : m_arrFileNames)
-            m_foldedNames.insert(listed.toCaseFolded());
-        m_foldedCount = m_arrFileNames.size();
-        m_foldedLast = m_foldedCount > 0 ? m_arrFileNames.constLast() : QString();
-    }
+    syncNameCache();
     return m_foldedNames.contains(name.toCaseFolded());
+}
+
+std::uint32_t DownloadJob::counterHint(const QString& key) const
+{
+    syncNameCache();
+    return m_counterHints.value(key.toCaseFolded(), 1);
+}
+
+void DownloadJob::setCounterHint(const QString& key, std::uint32_t next)
+{
+    syncNameCache();
+    m_counterHints.insert(key.toCaseFolded(), next);
 }
 
 } // namespace corvina

@@ -6,9 +6,12 @@
 // its own copy, so workers still finishing after a stop never share lists
 // with the next album.
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <cstdint>
 
 namespace corvina {
 
@@ -45,7 +48,17 @@ struct DownloadJob {
     // names are cached and rebuilt when the list was changed in another way.
     bool containsFileName(const QString& name) const;
 
+    // Where the search for a free "(n)" of a name may start (1 when none
+    // was made): names are only ever added to a job, so every counter below
+    // the hint is taken. key identifies the name without its counter.
+    std::uint32_t counterHint(const QString& key) const;
+    void setCounterHint(const QString& key, std::uint32_t next);
+
 private:
+    // Brings the name cache up to date; false when it had to be rebuilt.
+    bool syncNameCache() const;
+
+    mutable QHash<QString, std::uint32_t> m_counterHints;
     mutable QSet<QString> m_foldedNames;
     mutable qsizetype m_foldedCount = 0;
     mutable QString m_foldedLast;

@@ -83,7 +83,9 @@ void PictureWorker(const PoolRun& run, int index)
         Fetch(request, response, kFetchCacheWrite | kFetchAllowCached);
         // Without an alternate address a second exchange could only fail
         // (after the client's retry pause), so it is not made.
-        if (response.strBody.isEmpty() && !alternate.isEmpty()) {
+        // A body streamed into the file leaves strBody empty: its size is
+        // what tells an empty answer.
+        if (response.nBodyBytes == 0 && response.strBody.isEmpty() && !alternate.isEmpty()) {
             request.strUrl = alternate;
             Fetch(request, response, kFetchCacheWrite | kFetchAllowCached);
         }

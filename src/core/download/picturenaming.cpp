@@ -158,9 +158,17 @@ void AddPicture(AppState& state, DownloadJob& job, const QString& url, const QSt
     }
 
     QString fileName = FitName(name, QString(), extension);
-    if (count > 0) {
-        for (std::uint32_t counter = 1; job.containsFileName(fileName); ++counter)
+    if (count > 0 && job.containsFileName(fileName)) {
+        // "name(n)" with the lowest free n; the job remembers where the
+        // search for this name ended, so equal names cost no rescans.
+        const QString key = name + QChar(u'\0') + extension;
+        std::uint32_t counter = job.counterHint(key);
+        for (;; ++counter) {
             fileName = FitName(name, QStringLiteral("(%1)").arg(counter), extension);
+            if (!job.containsFileName(fileName))
+                break;
+        }
+        job.setCounterHint(key, counter + 1);
     }
 
     if ((site.wFlags & kOptSkipPrevious) && url == state.m_strMarkerText) {

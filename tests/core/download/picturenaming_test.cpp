@@ -1,0 +1,316 @@
+// Picture naming while an album is listed: name sources, escape codes,
+// album folders, uniqueness, the marker stop, length limits and the
+// description file, with real folders in a sandbox.
+
+#include "download/outputfiles.h"
+#include "download/picturenaming.h"
+#include "state/appstate.h"
+#include "state/controls.h"
+#include "support/recordingui.h"
+#include "support/sandbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace corvina {
+namespace {
+
+using test::RecordingUi;
+using test::Sandbox;
+
+class NamingTest : public ::testing::Test {
+protected:
+    NamingTest() : state(box.path(), &ui)
+    {
+        state.m_nSite = kCurrentSite;
+        state.m_nDownState = kDownRunning;
+        job.reset(box.path());
+    }
+
+    int addAlbum(const QString& title)
+    {
+        ST_PERLISTRECORD record;
+        record.strTitle = title;
+        return state.m_pAlbums->Append(record) - 1;
+    }
+    SiteSettings& site() { return state.site(); }
+    void add(const QString& url, const QString& desc, int album = 0) { AddPicture(state, job, url, desc, {}, album); }
+
+    Sandbox box;
+    RecordingUi ui;
+    AppState state;
+    DownloadJob job;
+};
+
+struct SourceCase {
+    std::uint8_t source;
+    const char16_t* url;
+    const char16_t* description;
+    const char16_t* expected;
+};
+
+TEST_F(NamingTest, NameSourcesAndCleaning)
+{
+    const SourceCase cases[] = {
+        {kNameByDescription, u"http://h/a/1.jpg", u"风景 照片.jpg", u"风景 照片.jpg"},
+        {kNameByDescription, u"http://h/a/1.jpg", u"", u"旅行.jpg"},
+        {kNameByDescription, u"http://h/a/1.jpg", u"x:y*z?w", u"xyzw.jpg"},
+        {kNameByDescription, u"http://h/a/1.jpg", u"a\tb", u"a_b.jpg"},
+        {kNameByDescription, u"http://h/a/1.jpg", u"..", u"。。.jpg"},
+        {kNameByDescription, u"http://h/a/1.jpg", u"x.webp", u"x.webp.jpg"},
+        {kNameByDescription, u"http://h/a/1.jpg", u"a.JPEG", u"a.JPEG"},
+        // Paths in a description never leave the album folder.
+        {kNameByDescription, u"http://h/a/1.jpg", u"C:\\pics\\evil.png", u"Cpicsevil.png"},
+        {kNameByDescription, u"http://h/a/1.jpg", u"/etc/cron.d/job", u"etccron.djob.jpg"},
+        {kNameByDescription, u"http://h/a/1.jpg", u"../../up.png", u"up.png"},
+        {kNameByNumber, u"http://h/a/x.png", u"desc", u"1.jpg"},
+        {kNameByAddress, u"http://h/abc/x1.png", u"desc", u"x1.png"},
+        {kNameByAddress, u"/x1.png", u"desc", u"1.jpg"},
+        {kNameByAddress, u"no-slash.png", u"desc", u"1.jpg"},
+        {kNameByAddress, u"http://h/p?id=7", u"desc", u"pid=7.jpg"},
+        {7, u"http://h/abc/x1.png", u"desc", u"1.jpg"},
+    };
+    addAlbum(QStringLiteral("旅行"));
+    site().nFolderName = kFolderNone;
+    for (const SourceCase& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.description).toStdString());
+        job.reset(box.path());
+        site().nNameSource = c.source;
+        add(QString::fromUtf16(c.url), QString::fromUtf16(c.description));
+        ASSERT_EQ(job.size(), 1);
+        EXPECT_EQ(job.m_arrFileNames.at(0), QString::fromUtf16(c.expected));
+        EXPECT_EQ(job.m_arrAddresses.at(0), QString::fromUtf16(c.url));
+        EXPECT_EQ(job.m_strFolder, box.path());
+    }
+}
+
+TEST_F(NamingTest, EscapeCodesAndReplaceListInFileNames)
+{
+    addAlbum(QStringLiteral("A"));
+    addAlbum(QStringLiteral("B"));
+    const int third = addAlbum(QStringLiteral("标题"));
+    state.m_pAlbums->nChosen = 4;
+    state.m_strOwnerFolder = QStringLiteral("alice/");
+    site().nFolderName = kFolderNone;
+    site().nNameSource = kNameByNumber;
+
+    SetSlotText(site().szFilePrefix, QStringLiteral("?9_"));
+    SetSlotText(site().szFileSuffix, QStringLiteral("_?2"));
+    add(QStringLiteral("http://h/1"), {}, third);
+    EXPECT_EQ(job.m_arrFileNames.value(0), QStringLiteral("0003_1_1.jpg"));
+
+    job.reset(box.path());
+    SetSlotText(site().szFilePrefix, QStringLiteral("?1-?3-?4-?5-?6-?7-?8-"));
+    SetSlotText(site().szFileSuffix, QStringLiteral("-?2-?9"));
+    add(QStringLiteral("http://h/1"), {}, third);
+    add(QStringLiteral("http://h/2"), {}, third);
+    EXPECT_EQ(job.m_arrFileNames, (QStringList{QStringLiteral("标题-3-0-0-4-3-alice-1-1-0003.jpg"),
+                                               QStringLiteral("标题-3-0-0-4-3-alice-2-2-0003.jpg")}));
+
+    job.reset(box.path());
+    SetSlotText(site().szFilePrefix, QStringLiteral("ab"));
+    SetSlotText(site().szFileSuffix, QString());
+    SetSlotText(site().szReplaceFrom, QStringLiteral("a|1"));
+    SetSlotText(site().szReplaceTo, QStringLiteral("x|one"));
+    add(QStringLiteral("http://h/1"), {}, third);
+    EXPECT_EQ(job.m_arrFileNames.value(0), QStringLiteral("xbone.jpg"));
+}
+
+struct FolderCase {
+    std::uint8_t mode;
+    const char16_t* prefix;
+    const char16_t* suffix;
+    const char16_t* expected; // folder below the save folder, empty for none
+};
+
+TEST_F(NamingTest, AlbumFolderModesAndEscapeCodes)
+{
+    const FolderCase cases[] = {
+        {kFolderByAlbum, u"", u"", u"我的相册"},
+        {kFolderNone, u"", u"", u""},
+        {5, u"", u"", u""},
+        {kFolderNone, u"图集?3", u"", u"图集2"},
+        // Only ?1, ?3 and ?9 are folder codes; the '?' of others is cleaned away.
+        {kFolderByAlbum, u"?9_", u"_?2?1", u"0002_我的相册_2我的相册"},
+    };
+    addAlbum(QStringLiteral("first"));
+    const int album = addAlbum(QStringLiteral("我的相册"));
+    for (const FolderCase& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.prefix).toStdString());
+        job.reset(box.path());
+        site().nFolderName = c.mode;
+        SetSlotText(site().szFolderPrefix, QString::fromUtf16(c.prefix));
+        SetSlotText(site().szFolderSuffix, QString::fromUtf16(c.suffix));
+        add(QStringLiteral("http://h/1.jpg"), QStringLiteral("p"), album);
+        add(QStringLiteral("http://h/2.jpg"), QStringLiteral("q"), album);
+        const QString expected = QString::fromUtf16(c.expected);
+        EXPECT_EQ(job.m_strFolder, expected.isEmpty() ? box.path() : box.path() + expected + QLatin1Char('/'));
+        EXPECT_TRUE(QFileInfo(job.m_strFolder).isDir());
+    }
+}
+
+TEST_F(NamingTest, AlbumFolderIsCreatedOneLevelOnly)
+{
+    const int album = addAlbum(QStringLiteral("相册"));
+    job.reset(box.path() + QStringLiteral("missing/"));
+    add(QStringLiteral("http://h/1.jpg"), QStringLiteral("p"), album);
+    EXPECT_EQ(job.m_strFolder, box.path() + QStringLiteral("missing/相册/"));
+    EXPECT_FALSE(QFileInfo::exists(job.m_strFolder));
+    EXPECT_EQ(job.size(), 1);
+}
+
+TEST_F(NamingTest, NamesAreUniqueWithinAnAlbumIgnoringCase)
+{
+    const int album = addAlbum(QStringLiteral("旅行"));
+    site().nFolderName = kFolderNone;
+    for (const char16_t* desc : {u"风景 照片.jpg", u"风景 照片.jpg", u"风景 照片.JPG", u"", u"", u"PIC.png", u"pic.PNG"})
+        add(QStringLiteral("http://h/x"), QString::fromUtf16(desc), album);
+    EXPECT_EQ(job.m_arrFileNames,
+              (QStringList{QStringLiteral("风景 照片.jpg"), QStringLiteral("风景 照片(1).jpg"),
+                           QStringLiteral("风景 照片(2).JPG"), QStringLiteral("旅行.jpg"), QStringLiteral("旅行(1).jpg"),
+                           QStringLiteral("PIC.png"), QStringLiteral("pic(1).PNG")}));
+    for (int i = 0; i < job.size(); ++i)
+        EXPECT_EQ(FindFileName(job, job.m_arrFileNames.at(i).toUpper()), i);
+    EXPECT_EQ(FindFileName(job, QStringLiteral("nothing.jpg")), -1);
+
+    // Names that look like numbered ones take their place in the count.
+    job.reset(box.path());
+    for (const char16_t* desc : {u"p", u"p", u"p(2)", u"p", u"P(4)", u"p"})
+        add(QStringLiteral("http://h/x"), QString::fromUtf16(desc), album);
+    EXPECT_EQ(job.m_arrFileNames,
+              (QStringList{QStringLiteral("p.jpg"), QStringLiteral("p(1).jpg"), QStringLiteral("p(2).jpg"),
+                           QStringLiteral("p(3).jpg"), QStringLiteral("P(4).jpg"), QStringLiteral("p(5).jpg")}));
+
+    // The next album starts over, even in the shared save folder.
+    job.reset(box.path());
+    add(QStringLiteral("http://h/x"), QStringLiteral("风景 照片.jpg"), album);
+    EXPECT_EQ(job.m_arrFileNames, QStringList{QStringLiteral("风景 照片.jpg")});
+}
+
+TEST_F(NamingTest, ManyEqualNamesStayUnique)
+{
+    const int album = addAlbum(QStringLiteral("t"));
+    site().nFolderName = kFolderNone;
+    for (int i = 0; i < 3000; ++i)
+        add(QStringLiteral("http://h/x"), QStringLiteral("same"), album);
+    ASSERT_EQ(job.size(), 3000);
+    EXPECT_EQ(job.m_arrFileNames.at(2999), QStringLiteral("same(2999).jpg"));
+    EXPECT_EQ(QSet<QString>(job.m_arrFileNames.begin(), job.m_arrFileNames.end()).size(), 3000);
+}
+
+TEST_F(NamingTest, MarkerStopsTheListingAtThePreviousFirstPicture)
+{
+    const int album = addAlbum(QStringLiteral("相册"));
+    QDir(box.path()).mkdir(QStringLiteral("相册"));
+    ASSERT_TRUE(WriteDownloadMarker(QStringLiteral("http://h/5.jpg"), box.path() + QStringLiteral("相册/")));
+
+    struct Case {
+        std::uint16_t flags;
+        int listed;
+        std::uint8_t stateAfter;
+    };
+    for (const Case& c : {Case{kOptSkipPrevious, 4, kDownStopAlbum}, Case{0, 8, kDownRunning}}) {
+        SCOPED_TRACE(c.flags);
+        job.reset(box.path());
+        site().wFlags = c.flags;
+        state.m_nDownState = kDownRunning;
+        // The parser walks on while nothing asked it to stop.
+        for (int i = 1; i <= 8 && state.m_nDownState == kDownRunning; ++i)
+            add(QStringLiteral("http://h/%1.jpg").arg(i), QString(), album);
+        EXPECT_EQ(state.m_strMarkerText, QStringLiteral("http://h/5.jpg"));
+        EXPECT_EQ(job.size(), c.listed);
+        EXPECT_EQ(state.m_nDownState.load(), c.stateAfter);
+    }
+
+    // A stop request that is already there is never overwritten, and the
+    // picture equal to the marker is still not listed.
+    job.reset(box.path());
+    site().wFlags = kOptSkipPrevious;
+    state.m_nDownState = kDownStopRequested;
+    add(QStringLiteral("http://h/5.jpg"), QString(), album);
+    EXPECT_EQ(job.size(), 0);
+    EXPECT_EQ(state.m_nDownState.load(), kDownStopRequested);
+}
+
+TEST_F(NamingTest, NameIsCutToTheFolderRoom)
+{
+    // A folder of exactly 240 units leaves 10 for the name.
+    QString folder = box.path();
+    folder += QString(240 - folder.size() - 1, QLatin1Char('d')) + QLatin1Char('/');
+    ASSERT_EQ(folder.size(), 240);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const int album = addAlbum(QStringLiteral("t"));
+    site().nFolderName = kFolderNone;
+    job.reset(folder);
+    add(QStringLiteral("http://h/1"), QStringLiteral("abcdefghijkl.png"), album);
+    add(QStringLiteral("http://h/2"), QStringLiteral("abcdefghijkl.png"), album);
+    EXPECT_EQ(job.m_arrFileNames, (QStringList{QStringLiteral("abcdefghij.jpg"), QStringLiteral("abcdefghij(1).jpg")}));
+
+    // A folder longer than 250 units leaves an empty name.
+    job.reset(folder + QString(20, QLatin1Char('e')) + QLatin1Char('/'));
+    add(QStringLiteral("http://h/1"), QStringLiteral("abc.png"), album);
+    EXPECT_EQ(job.m_arrFileNames, QStringList{QStringLiteral(".jpg")});
+}
+
+TEST_F(NamingTest, LongNamesFitTheFileSystemAndStayUnique)
+{
+    const int album = addAlbum(QStringLiteral("t"));
+    site().nFolderName = kFolderNone;
+    // 200 CJK characters are 600 UTF-8 bytes: within the 250-unit rule, too
+    // long for one file name.
+    const QString desc = QString(199, QChar(u'图')) + QStringLiteral("😀.png");
+    for (int i = 0; i < 3; ++i)
+        add(QStringLiteral("http://h/x"), desc, album);
+    ASSERT_EQ(job.size(), 3);
+    for (const QString& name : job.m_arrFileNames) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_LE(name.toUtf8().size(), 255);
+        EXPECT_GE(name.toUtf8().size(), 250);
+        QFile file(job.m_strFolder + name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::NewOnly));
+    }
+    EXPECT_TRUE(job.m_arrFileNames.at(0).endsWith(QStringLiteral("图.png")));
+    EXPECT_TRUE(job.m_arrFileNames.at(1).endsWith(QStringLiteral("图(1).png")));
+    EXPECT_TRUE(job.m_arrFileNames.at(2).endsWith(QStringLiteral("图(2).png")));
+}
+
+TEST_F(NamingTest, StatusTextAndDescriptionFile)
+{
+    const int album = addAlbum(QStringLiteral("相册"));
+    site().wFlags = kOptWriteNames;
+    site().nNameSource = kNameByNumber;
+    add(QStringLiteral("http://h/1.jpg"), QStringLiteral("第一 张"), album);
+    EXPECT_EQ(ui.textOf(ctl::kStatus2), QStringLiteral("已获取到1张图片信息"));
+    add(QStringLiteral("http://h/2.jpg"), QStringLiteral("b"), album);
+    EXPECT_EQ(ui.textOf(ctl::kStatus2), QStringLiteral("已获取到2张图片信息"));
+
+    const QString path = job.m_strFolder + QStringLiteral("相册.txt");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray expected = QByteArray::fromHex("FFFE"
+                                                    "2C7B 004E 2000 205F 0D00 0A00"
+                                                    "6200 0D00 0A00");
+    EXPECT_EQ(file.readAll().toHex(), expected.toHex());
+    file.close();
+
+    // The next listing of the album starts the file anew.
+    job.reset(box.path());
+    add(QStringLiteral("http://h/3.jpg"), QStringLiteral("c"), album);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().toHex(), QByteArray::fromHex("FFFE 6300 0D00 0A00").toHex());
+}
+
+TEST_F(NamingTest, UnknownAlbumAddsNothing)
+{
+    addAlbum(QStringLiteral("t"));
+    add(QStringLiteral("http://h/1.jpg"), QStringLiteral("p"), 5);
+    add(QStringLiteral("http://h/1.jpg"), QStringLiteral("p"), -1);
+    EXPECT_EQ(job.size(), 0);
+    EXPECT_FALSE(ui.hasText(ctl::kStatus2));
+}
+
+} // namespace
+} // namespace corvina
