@@ -1,0 +1,288 @@
+#include "runs/downloadrun.h"
+
+#include "download/downloadjob.h"
+#include "download/downloadpool.h"
+#include "download/outputfiles.h"
+#include "download/picturefixes.h"
+#include "service/photoparsers.h"
+#include "state/appstate.h"
+#include "state/controls.h"
+
+#include <QDir>
+
+#include <system_error>
+
+namespace corvina {
+
+namespace {
+
+const QString kNoSavePath = QStringLiteral("请先设置保存路径");
+const QString kBadSavePath = QStringLiteral("请检测设置的保存路径是否有误");
+const QString kNoAlbumChosen = QStringLiteral("请先选择要下载的相册");
+const QString kBadSite = QStringLiteral("Error ListType Code.");
+const QString kThreadFailed = QStringLiteral("Create thread:DownPicFunc failed.");
+
+// Sites above this index are not known to the program at all.
+constexpr int kLastKnownSite = 16;
+
+// The controls that must not change while a run downloads.
+constexpr int kRunInputs[] = {ctl::kSavePath,  ctl::kAddress,   ctl::kSiteCombo, ctl::kListButton,
+                              ctl::kChooseFolder, ctl::kRateLink1, ctl::kRateLink2, ctl::kRateLink3};
+
+// m_nDownState = 1 unless the button has asked for a stop meanwhile: a
+// plain store could overwrite a 3 written by the UI thread a moment
+// earlier and the stop would be lost. False when a stop is pending.
+bool MarkRunning(AppState& state)
+{
+    std::uint8_t current = state.m_nDownState.load();
+    while (current != kDownStopRequested) {
+        if (state.m_nDownState.compare_exchange_weak(current, kDownRunning))
+            return true;
+    }
+    return false;
+}
+
+bool StopRequested(const AppState& state) { return state.m_nDownState.load() == kDownStopRequested; }
+
+// The option bits are read when they are tested; the UI thread may toggle
+// them during a run and writes them under the settings lock.
+bool OptionSet(AppState& state, std::uint16_t bit)
+{
+    std::lock_guard lock(state.m_settingsMutex);
+    return (state.optionFlags() & bit) != 0;
+}
+
+void CopyPoolParameters(AppState& state)
+{
+    std::lock_guard lock(state.m_settingsMutex);
+    const DownloadParams& p = state.params();
+    g_nMinSizeK.store(p.wMinSizeK);
+    g_nMaxSizeK.store(p.wMaxSizeK);
+    g_nThreads.store(p.wThreads);
+    g_nTimeout.store(p.wTimeout);
+}
+
+// Reads the album's pictures into the job with the parser of the site.
+void ListAlbumPictures(AppState& state, DownloadJob& job, int albumIndex)
+{
+    const int site = state.m_nSite.load();
+    if (site > kLastKnownSite) {
+        state.ui().messageBox(kBadSite, QString(), MsgButtons::Ok);
+        return;
+    }
+    if (site != kCurrentSite)
+        return; // the template's other sites have no parsers in this program
+    if (state.m_nAlbumKind.load() == 1)
+        ParseMemberHostPhotos(state, job, albumIndex);
+    else
+        ParseMainHostPhotos(state, job, albumIndex);
+}
+
+// Downloads the listed pictures of one album and does its post-processing.
+void DownloadAlbum(AppState& state, DownloadJob& job)
+{
+    UserInterface& ui = state.ui();
+    ui.setControlText(ctl::kStatus2, QStringLiteral("已开始下载图片"));
+    PoolHandle pool = StartDownloadPool(job, &ui);
+    if (!pool) {
+        ui.messageBox(kThreadFailed, QString(), MsgButtons::Ok);
+        return;
+    }
+    pool.join();
+    // A stopped album gets no marker, so the next run lists it again in full;
+    // its fixes still run over whatever was downloaded.
+    if (!StopRequested(state))
+        WriteDownloadMarker(job.m_arrAddresses.front(), job.m_strFolder);
+    if (OptionSet(state, kOptFixFormats))
+        FixPictureFormats(job);
+    if (OptionSet(state, kOptFixOrder))
+        FixPictureOrder(job);
+}
+
+} // namespace
+
+void EnterDownloadState(AppState& state)
+{
+    MarkRunning(state);
+    UserInterface& ui = state.ui();
+    ui.setControlText(ctl::kDownloadButton, QStringLiteral("终止下载"));
+    for (int control : kRunInputs)
+        ui.setControlEnabled(control, false);
+}
+
+void LeaveDownloadState(AppState& state)
+{
+    state.m_nDownState.store(kDownIdle);
+    UserInterface& ui = state.ui();
+    ui.setControlText(ctl::kDownloadButton, QStringLiteral("下载"));
+    for (int control : kRunInputs)
+        ui.setControlEnabled(control, true);
+    ui.setControlText(ctl::kStatus1, QStringLiteral("下载完毕"));
+    ui.setControlText(ctl::kStatus2, QString());
+}
+
+std::vector<std::uint32_t> CollectChosenAlbums(AppState& state)
+{
+    const std::vector<GridPick> picks = state.ui().selectedAlbums();
+    const bool preview = state.m_bPreview.load() != 0;
+    const auto albums = static_cast<std::uint32_t>(state.m_pAlbums->size());
+    std::vector<std::uint32_t> chosen;
+    chosen.reserve(picks.size());
+    for (const GridPick& pick : picks) {
+        // Preview cells past the last album are the empty cells of the last row.
+        if (preview && (pick.cellNumber < 0 || static_cast<std::uint32_t>(pick.cellNumber) >= albums ||
+                        pick.albumIndex >= albums))
+            continue;
+        chosen.push_back(pick.albumIndex);
+    }
+    state.m_pAlbums->nChosen.store(static_cast<std::uint32_t>(chosen.size()));
+    return chosen;
+}
+
+void RunDownload(AppState& state)
+{
+    UserInterface& ui = state.ui();
+    state.loadExtensionSettings();
+
+    QString savePath = ui.controlText(ctl::kSavePath).trimmed();
+    if (savePath.isEmpty()) {
+        ui.messageBox(kNoSavePath, QString(), MsgButtons::Ok);
+        state.m_nDownState.store(kDownIdle);
+        return;
+    }
+    savePath = QDir::fromNativeSeparators(savePath);
+    if (!savePath.endsWith(QLatin1Char('/')))
+        savePath += QLatin1Char('/');
+    // The list run has ended (its button is disabled while it reads), so
+    // its folder strings are settled.
+    QString saveFolder = savePath + state.m_strOwnerFolder + state.m_strSubFolder;
+    if (!CreateFolderPath(saveFolder, &ui)) {
+        ui.messageBox(kBadSavePath, QString(), MsgButtons::Ok);
+        state.m_nDownState.store(kDownIdle);
+        return;
+    }
+
+    EnterDownloadState(state);
+    DownloadJob job;
+    job.reset(saveFolder);
+    CopyPoolParameters(state);
+
+    const std::vector<std::uint32_t> chosen = CollectChosenAlbums(state);
+    const auto count = static_cast<int>(chosen.size());
+    std::uint32_t listed = 0; // pictures of the albums that were listed and not stopped
+    if (chosen.empty())
+        ui.messageBox(kNoAlbumChosen, QString(), MsgButtons::Ok);
+
+    for (int k = 0; k < count; ++k) {
+        if (StopRequested(state))
+            break;
+        const auto albumIndex = static_cast<int>(chosen[static_cast<std::size_t>(k)]);
+        job.reset(saveFolder);
+        if (!MarkRunning(state))
+            break;
+        ui.setControlText(ctl::kStatus1, QStringLiteral("正在下载第%1/%2个图集").arg(k + 1).arg(count));
+        ui.setControlText(ctl::kStatus2, QStringLiteral("......"));
+
+        ListAlbumPictures(state, job, albumIndex);
+        if (job.isEmpty() || StopRequested(state))
+            continue;
+        listed += static_cast<std::uint32_t>(job.size());
+
+        if (OptionSet(state, kOptListOnly)) {
+            const auto album = state.m_pAlbums->at(albumIndex);
+            const QString title = album ? album->strTitle : QString();
+            WriteDownloadList(job, job.m_strFolder + title + QStringLiteral(".lst"));
+            continue;
+        }
+        DownloadAlbum(state, job);
+    }
+
+    LeaveDownloadState(state);
+    // The folder the last album left: its own folder when it listed
+    // pictures, else the save folder.
+    if (listed > 0 && OptionSet(state, kOptOpenFolder))
+        ui.openFolder(job.m_strFolder);
+}
+
+DownloadRunController::~DownloadRunController()
+{
+    for (std::uint8_t current = m_state.m_nDownState.load(); current != kDownIdle;) {
+        if (m_state.m_nDownState.compare_exchange_weak(current, kDownStopRequested)) {
+            g_bStopPool.store(true);
+            break;
+        }
+    }
+    wait();
+}
+
+bool DownloadRunController::onDownloadButton()
+{
+    // A press during a run asks it to stop. The exchange keeps a press that
+    // races with the run's end from leaving a stop request behind with no
+    // run to clear it (the button would never start a run again).
+    for (std::uint8_t current = m_state.m_nDownState.load(); current != kDownIdle;) {
+        if (m_state.m_nDownState.compare_exchange_weak(current, kDownStopRequested)) {
+            g_bStopPool.store(true);
+            return false;
+        }
+    }
+
+    joinFinished();
+    m_state.m_nDownState.store(kDownRunning);
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    ++m_active;
+    try {
+        if (m_failThreadStart.load())
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        std::thread thread([this, done] {
+            RunDownload(m_state);
+            done->store(true);
+            --m_active;
+        });
+        std::lock_guard lock(m_mutex);
+        m_workers.push_back(Worker{std::move(thread), std::move(done)});
+    } catch (const std::system_error&) {
+        --m_active;
+        m_state.ui().messageBox(kThreadFailed, QString(), MsgButtons::Ok);
+        m_state.m_nDownState.store(kDownIdle);
+        return false;
+    }
+    return true;
+}
+
+bool DownloadRunController::isRunning() const { return m_active.load() > 0; }
+
+void DownloadRunController::wait()
+{
+    std::vector<Worker> workers;
+    {
+        std::lock_guard lock(m_mutex);
+        workers.swap(m_workers);
+    }
+    for (Worker& w : workers)
+        if (w.thread.joinable())
+            w.thread.join();
+}
+
+void DownloadRunController::joinFinished()
+{
+    // Threads whose body has returned are joined at once; one still in its
+    // last steps is left for later, so the UI thread never blocks on a run
+    // that may itself be waiting for the UI thread.
+    std::vector<Worker> finished;
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto it = m_workers.begin(); it != m_workers.end();) {
+            if (it->done->load()) {
+                finished.push_back(std::move(*it));
+                it = m_workers.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (Worker& w : finished)
+        w.thread.join();
+}
+
+} // namespace corvina

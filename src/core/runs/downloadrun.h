@@ -1,0 +1,81 @@
+#pragma once
+
+// The download run: what the "下载" button starts. On a thread of its own it
+// walks the albums chosen in the album grid, has each album's pictures
+// listed and named (photo parsers, AddPicture), then either writes the
+// album's download list or downloads the pictures with the worker pool and
+// waits for it, followed by the album's marker and fixes. While it runs the
+// button reads "终止下载" and a second press asks the run to stop.
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace corvina {
+
+class AppState;
+
+// The whole run, on the calling thread (the controller gives it its own).
+// Expects m_nDownState 1 (set by the button) and leaves it at 0. Reads the
+// save path and the chosen albums through the UI interface.
+void RunDownload(AppState& state);
+
+// Switch the window's controls into and out of the download state: the
+// button caption, the inputs that must not change during a run. Leaving
+// also sets m_nDownState to 0 and the phase text "下载完毕".
+void EnterDownloadState(AppState& state);
+void LeaveDownloadState(AppState& state);
+
+// The album indices chosen in the grid, in grid order. In preview mode a
+// cell beyond the last album, or one holding an index beyond it, is left
+// out. Also stores their number as the album list's chosen-album count.
+std::vector<std::uint32_t> CollectChosenAlbums(AppState& state);
+
+// Owns the download run threads. The button operation runs on the UI
+// thread; the destructor (and wait) joins every thread it started, so a
+// front end or a test can wait for a run and then destroy the state.
+class DownloadRunController final {
+public:
+    explicit DownloadRunController(AppState& state) : m_state(state) {}
+    // Asks a running run to stop, then joins it.
+    ~DownloadRunController();
+    DownloadRunController(const DownloadRunController&) = delete;
+    DownloadRunController& operator=(const DownloadRunController&) = delete;
+
+    // The "下载" / "终止下载" button. During a run it requests a stop
+    // (m_nDownState 3 and g_bStopPool) and returns false; otherwise it sets
+    // m_nDownState 1 and starts RunDownload on a new thread. When the thread
+    // cannot be started: "Create thread:DownPicFunc failed." and back to 0.
+    // Returns true when a run was started.
+    bool onDownloadButton();
+
+    // True while a started run has not finished its last step.
+    bool isRunning() const;
+    // Blocks until every started run has finished (see UserInterface on
+    // serving UI calls meanwhile).
+    void wait();
+
+    // Test seam: the next thread starts fail as if the system had refused
+    // a new thread.
+    void setFailThreadStartForTest(bool fail) { m_failThreadStart = fail; }
+
+private:
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    void joinFinished();
+
+    AppState& m_state;
+    std::atomic<bool> m_failThreadStart{false};
+    mutable std::mutex m_mutex;    // guards m_workers
+    std::vector<Worker> m_workers; // runs started and not yet joined
+    std::atomic<int> m_active{0};  // runs whose thread has not finished
+};
+
+} // namespace corvina
