@@ -36,8 +36,8 @@ using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
 // One converter per code page and thread. A UConverter keeps conversion state
 // and must never be shared between threads; worker threads convert pages at
 // the same time, so each keeps its own set, closed when the thread ends.
-// Opening a converter costs far more than converting a short text (see
-// bench_text), which is why they are kept rather than opened per call.
+// Opening a converter costs about three times a short title's conversion
+// (bench_text), which is why they are kept rather than opened per call.
 UConverter* ThreadConverter(int codePage)
 {
     static constexpr std::array<int, 4> kCodePages = {kCodePageGbk, kCodePageBig5, kCodePageKorean, kCodePageUtf8};

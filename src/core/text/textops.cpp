@@ -36,8 +36,7 @@ Extraction LocateBetween(QStringView source, QStringView start, QStringView end,
     return found;
 }
 
-template <typename Piece>
-Piece MakePiece(QStringView view)
+template <typename Piece> Piece MakePiece(QStringView view)
 {
     if constexpr (std::is_same_v<Piece, QString>)
         return view.toString();
@@ -45,8 +44,7 @@ Piece MakePiece(QStringView view)
         return view;
 }
 
-template <typename Piece, typename Container>
-int SplitInto(QStringView text, QStringView delimiter, Container& pieces)
+template <typename Piece, typename Container> int SplitInto(QStringView text, QStringView delimiter, Container& pieces)
 {
     pieces.clear();
     if (delimiter.isEmpty())
@@ -198,7 +196,7 @@ void DecodeHtmlEntities(QString& text)
         const char16_t* entity;
         const char16_t* replacement;
     } kEntities[] = {
-        {u"&quot;", u"\""}, {u"&amp;", u"&"},       {u"&lt;", u"<"}, {u"&gt;", u">"},
+        {u"&quot;", u"\""}, {u"&amp;", u"&"},         {u"&lt;", u"<"},  {u"&gt;", u">"},
         {u"&nbsp;", u" "},  {u"&hellip;", u"\u2026"}, {u"&#39;", u"'"},
     };
     if (!text.contains(u'&'))

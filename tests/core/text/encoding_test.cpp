@@ -28,18 +28,18 @@ TEST(IsUtf8, StructuralCheckOfLeadAndContinuationBytes)
         bool expected;
     } cases[] = {
         {Bytes({0xE4, 0xB8, 0xAD}), true},                   // one three-byte character
-        {Bytes({0xC3}), false},                               // cut-off sequence
-        {Bytes({0x80, 0x41}), false},                         // continuation byte without a lead
-        {"xyz", false},                                       // pure ASCII is not UTF-8
-        {QByteArray(), false},                                // empty
-        {Bytes({0xFC, 0x80, 0x80, 0x80, 0x80, 0x80}), true},  // five continuation bytes after 0xFC
-        {Bytes({0xF8, 0x80, 0x80, 0x80, 0x80}), true},        // four after 0xF8
-        {Bytes({0xFE, 0x80, 0x80, 0x80}), false},             // 0xFE wants four, gets three
-        {Bytes({0xE4, 0xB8, 0x41}), false},                   // ASCII where a continuation belongs
-        {Bytes({0xE4, 0xB8, 0xC3, 0xA9}), false},             // lead byte where a continuation belongs
-        {Bytes({'a', 0xC3, 0xA9, 'b', 0x00, 'c'}), true},     // mixed with ASCII and a zero byte
-        {Bytes({0xD6, 0xD0, 0xCE, 0xC4}), false},             // GBK "中文"
-        {Bytes({0xF0, 0x9F, 0x98, 0x80, 0xC3, 0xA9}), true},  // four-byte sequence then two-byte
+        {Bytes({0xC3}), false},                              // cut-off sequence
+        {Bytes({0x80, 0x41}), false},                        // continuation byte without a lead
+        {"xyz", false},                                      // pure ASCII is not UTF-8
+        {QByteArray(), false},                               // empty
+        {Bytes({0xFC, 0x80, 0x80, 0x80, 0x80, 0x80}), true}, // five continuation bytes after 0xFC
+        {Bytes({0xF8, 0x80, 0x80, 0x80, 0x80}), true},       // four after 0xF8
+        {Bytes({0xFE, 0x80, 0x80, 0x80}), false},            // 0xFE wants four, gets three
+        {Bytes({0xE4, 0xB8, 0x41}), false},                  // ASCII where a continuation belongs
+        {Bytes({0xE4, 0xB8, 0xC3, 0xA9}), false},            // lead byte where a continuation belongs
+        {Bytes({'a', 0xC3, 0xA9, 'b', 0x00, 'c'}), true},    // mixed with ASCII and a zero byte
+        {Bytes({0xD6, 0xD0, 0xCE, 0xC4}), false},            // GBK "中文"
+        {Bytes({0xF0, 0x9F, 0x98, 0x80, 0xC3, 0xA9}), true}, // four-byte sequence then two-byte
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsUtf8(c.bytes), c.expected) << c.bytes.toHex(' ').constData();
@@ -69,7 +69,8 @@ TEST(CodePageToWide, DecodesEachCodePage)
         {"abc", 0, QString()},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CodePageToWide(c.bytes, c.codePage), c.expected) << c.bytes.toHex(' ').constData() << " cp " << c.codePage;
+        EXPECT_EQ(CodePageToWide(c.bytes, c.codePage), c.expected)
+            << c.bytes.toHex(' ').constData() << " cp " << c.codePage;
 }
 
 TEST(CodePageToWide, InvalidSequencesBecomeReplacementCharactersNotLostText)
@@ -93,11 +94,8 @@ TEST(AnsiToWide, IsGbkUpToTheFirstZeroByte)
 TEST(WideToGbk, RoundTripsChineseText)
 {
     const QString texts[] = {
-        u"旅行 2013"_s,
-        u"我的相册：春天的照片（第1部分）"_s,
-        u"繁體與简体混合"_s,
-        u"€ ￥ ·—“引号”"_s,
-        u"plain ASCII, with punctuation!"_s,
+        u"旅行 2013"_s,     u"我的相册：春天的照片（第1部分）"_s, u"繁體與简体混合"_s,
+        u"€ ￥ ·—“引号”"_s, u"plain ASCII, with punctuation!"_s,
     };
     for (const QString& text : texts) {
         const QByteArray gbk = WideToGbk(text);
@@ -113,11 +111,11 @@ TEST(WideToGbk, CharactersGbkLacksBecomeQuestionMarks)
         QString text;
         QByteArray expected;
     } cases[] = {
-        {u"a😀b"_s, "a?b"},                                 // a surrogate pair is one character
+        {u"a😀b"_s, "a?b"}, // a surrogate pair is one character
         {u"中😀"_s, Bytes({0xD6, 0xD0, '?'})},
-        {u"x"_s + QChar(0xD800) + u"y"_s, "x?y"},       // lone surrogate
-        {u"한"_s, "?"},                                      // Hangul syllables are not in GBK
-        {u"ab"_s + QChar(0) + u"cd"_s, "ab"},       // the bytes end at the first zero
+        {u"x"_s + QChar(0xD800) + u"y"_s, "x?y"}, // lone surrogate
+        {u"한"_s, "?"},                           // Hangul syllables are not in GBK
+        {u"ab"_s + QChar(0) + u"cd"_s, "ab"},     // the bytes end at the first zero
         {QString(), QByteArray()},
     };
     for (const auto& c : cases)

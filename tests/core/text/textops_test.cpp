@@ -72,8 +72,8 @@ TEST(ExtractBetween, SingleCalls)
     for (const auto& c : cases) {
         const ExtractOutcome byString = ExtractWithString(c.source, c.start, c.end, c.flags);
         const ExtractOutcome byView = ExtractWithView(c.source, c.start, c.end, c.flags);
-        const auto where = qPrintable(c.source + u" | "_s + c.start + u" | "_s + c.end + u" | "_s +
-                                      QString::number(c.flags));
+        const auto where =
+            qPrintable(c.source + u" | "_s + c.start + u" | "_s + c.end + u" | "_s + QString::number(c.flags));
         EXPECT_EQ(byString.result, c.result) << where;
         EXPECT_EQ(byString.sourceAfter, c.sourceAfter) << where;
         EXPECT_EQ(byView.result, c.result) << where;
@@ -188,8 +188,8 @@ TEST(CountOccurrences, NonOverlappingFromTheLeft)
         QString sub;
         int count;
     } cases[] = {
-        {u"aaaa"_s, u"aa"_s, 2}, {u"aaa"_s, u"aa"_s, 1},     {u"a|b|c"_s, u"|"_s, 2},
-        {u"abc"_s, u"x"_s, 0},   {u"ab"_s, u"abc"_s, 0},     {u"abc"_s, QString(), 0},
+        {u"aaaa"_s, u"aa"_s, 2}, {u"aaa"_s, u"aa"_s, 1},        {u"a|b|c"_s, u"|"_s, 2},
+        {u"abc"_s, u"x"_s, 0},   {u"ab"_s, u"abc"_s, 0},        {u"abc"_s, QString(), 0},
         {QString(), u"a"_s, 0},  {u"相册相册"_s, u"相册"_s, 2}, {u"Aa"_s, u"a"_s, 1},
     };
     for (const auto& c : cases)
@@ -288,13 +288,9 @@ TEST(HexAndBinaryText, ConvertDigitByDigit)
         QString hex;
         QString binary;
     } toBinary[] = {
-        {u"A"_s, u"1010"_s},
-        {u"a"_s, u"1010"_s},
-        {u"1F"_s, u"00011111"_s},
-        {u"0"_s, u"0000"_s},
-        {u"G"_s, u"0000"_s}, // not a hex digit: 0
-        {u"中"_s, u"0000"_s},
-        {QString(), QString()},
+        {u"A"_s, u"1010"_s},  {u"a"_s, u"1010"_s},    {u"1F"_s, u"00011111"_s},
+        {u"0"_s, u"0000"_s},  {u"G"_s, u"0000"_s}, // not a hex digit: 0
+        {u"中"_s, u"0000"_s}, {QString(), QString()},
     };
     for (const auto& c : toBinary)
         EXPECT_EQ(HexToBinaryText(c.hex), c.binary) << qPrintable(c.hex);
@@ -304,12 +300,9 @@ TEST(HexAndBinaryText, ConvertDigitByDigit)
         QString hex;
     } toHex[] = {
         {u"11111"_s, u"F1"_s}, // the last group may be short
-        {u"1010"_s, u"A"_s},
-        {u"00000001"_s, u"01"_s},
-        {u"101"_s, u"5"_s},
-        {u"10x1"_s, u"2"_s}, // a group is read up to its first other character
-        {u"x"_s, u"0"_s},
-        {QString(), QString()},
+        {u"1010"_s, u"A"_s},   {u"00000001"_s, u"01"_s},
+        {u"101"_s, u"5"_s},    {u"10x1"_s, u"2"_s}, // a group is read up to its first other character
+        {u"x"_s, u"0"_s},      {QString(), QString()},
     };
     for (const auto& c : toHex)
         EXPECT_EQ(BinaryToHexText(c.binary), c.hex) << qPrintable(c.binary);
@@ -358,8 +351,8 @@ TEST(ShiftText, AddsOffsetAndStepTimesPosition)
         int step;
         QString expected;
     } cases[] = {
-        {u"ABC"_s, 1, 1, u"BDF"_s},  {u"ABC"_s, 0, 0, u"ABC"_s},  {u"bcd"_s, -1, 0, u"abc"_s},
-        {u"aaa"_s, 0, -1, u"a`_"_s}, {u"z"_s, 257, 0, u"{"_s},    {u"AAA"_s, 0, 256, u"AAA"_s},
+        {u"ABC"_s, 1, 1, u"BDF"_s},   {u"ABC"_s, 0, 0, u"ABC"_s}, {u"bcd"_s, -1, 0, u"abc"_s},
+        {u"aaa"_s, 0, -1, u"a`_"_s},  {u"z"_s, 257, 0, u"{"_s},   {u"AAA"_s, 0, 256, u"AAA"_s},
         {QString(), 5, 5, QString()},
     };
     for (const auto& c : cases)
