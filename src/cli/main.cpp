@@ -1,13 +1,57 @@
+// corvina-cli: the core without a window. Global options come before the
+// command; each command parses the rest of the line itself.
+
+#include "cliapp.h"
+#include "listcommand.h"
+
 #include <QCoreApplication>
-#include <QTextStream>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
 
 namespace {
 
-void printUsage(QTextStream& out)
+using corvina::cli::CliContext;
+
+struct Command {
+    const char* name;
+    const char* usage; // the part after "corvina-cli [--app-folder DIR] "
+    int (*run)(const CliContext&, const QStringList&);
+};
+
+// One entry per command.
+const Command kCommands[] = {
+    {"list", "list ADDRESS", &corvina::cli::RunListCommand},
+};
+
+QString usageText()
 {
-    out << "usage: corvina-cli [--app-folder DIR] list ADDRESS\n"
-           "       corvina-cli [--app-folder DIR] download ADDRESS [--albums LIST] [--save DIR] [--yes|--no]"
-           " [--cookies FILE]\n";
+    QString text;
+    for (const Command& c : kCommands)
+        text += QStringLiteral("%1 corvina-cli [--app-folder DIR] %2\n")
+                    .arg(text.isEmpty() ? QStringLiteral("usage:") : QStringLiteral("      "),
+                         QString::fromUtf8(c.usage));
+    text += QStringLiteral("\n"
+                           "  --app-folder DIR  program folder holding soft.dat and the extension INI\n"
+                           "                    (default: the current directory)\n"
+                           "  --help            show this text\n"
+                           "\n"
+                           "Exit status: 0 the run completed without a message, 1 a message was shown,\n"
+                           "2 usage error.\n");
+    return text;
+}
+
+void print(std::FILE* stream, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+}
+
+int usageError(const QString& why)
+{
+    print(stderr, QStringLiteral("corvina-cli: ") + why + QLatin1Char('\n') + usageText());
+    return corvina::cli::kExitUsage;
 }
 
 } // namespace
@@ -15,7 +59,41 @@ void printUsage(QTextStream& out)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QTextStream out(stdout);
-    printUsage(out);
-    return argc > 1 && QString::fromLocal8Bit(argv[1]) == QStringLiteral("--help") ? 0 : 2;
+    QStringList args = QCoreApplication::arguments().mid(1);
+
+    QString appFolder = QDir::currentPath();
+    while (!args.isEmpty() && args.front().startsWith(QLatin1String("--"))) {
+        const QString option = args.takeFirst();
+        if (option == QLatin1String("--help")) {
+            print(stdout, usageText());
+            return corvina::cli::kExitDone;
+        }
+        if (option == QLatin1String("--app-folder")) {
+            if (args.isEmpty())
+                return usageError(QStringLiteral("--app-folder needs a folder"));
+            appFolder = args.takeFirst();
+            if (!QFileInfo(appFolder).isDir())
+                return usageError(QStringLiteral("no such folder: ") + appFolder);
+            continue;
+        }
+        return usageError(QStringLiteral("unknown option ") + option);
+    }
+    if (args.isEmpty())
+        return usageError(QStringLiteral("no command"));
+
+    const QString name = args.takeFirst();
+    for (const Command& c : kCommands) {
+        if (name != QLatin1String(c.name))
+            continue;
+        if (args.contains(QLatin1String("--help"))) {
+            print(stdout, usageText());
+            return corvina::cli::kExitDone;
+        }
+        CliContext context;
+        context.appFolder = QDir(appFolder).absolutePath();
+        if (!context.appFolder.endsWith(QLatin1Char('/')))
+            context.appFolder += QLatin1Char('/');
+        return c.run(context, args);
+    }
+    return usageError(QStringLiteral("unknown command ") + name);
 }

@@ -1,0 +1,39 @@
+#include "cliapp.h"
+
+#include "runs/listrun.h"
+#include "settings/settingsfile.h"
+#include "state/appstate.h"
+
+#include <cstdio>
+
+namespace corvina::cli {
+
+std::unique_ptr<AppState> StartCoreState(const CliContext& context, UserInterface& ui)
+{
+    auto state = std::make_unique<AppState>(context.appFolder, &ui);
+    state->loadSettings();
+    state->m_bReady.store(1);
+    return state;
+}
+
+QString InitialSavePath(const AppState& state)
+{
+    const QString first = SlotText(state.m_Settings.szFolderHistory[0]);
+    return first.isEmpty() ? state.m_strAppFolder : first;
+}
+
+bool RunAlbumList(AppState& state)
+{
+    ListRunController controller(state);
+    const bool started = controller.onListButton();
+    controller.wait();
+    return started;
+}
+
+void PrintError(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
+}
+
+} // namespace corvina::cli

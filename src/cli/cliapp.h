@@ -1,0 +1,42 @@
+#pragma once
+
+// What every command of corvina-cli shares: the start-up that mirrors the
+// window's (program folder, settings loaded, repaired and rewritten, ready
+// flag) and the album list run driven as its button drives it.
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace corvina {
+class AppState;
+class UserInterface;
+} // namespace corvina
+
+namespace corvina::cli {
+
+// Exit statuses of every command.
+enum ExitStatus : int { kExitDone = 0, kExitMessageShown = 1, kExitUsage = 2 };
+
+struct CliContext {
+    QString appFolder; // absolute, ends with '/'
+};
+
+// Program folder, settings file "soft.dat" loaded, repaired and written
+// back (as at the window's start-up), m_bReady 1.
+std::unique_ptr<AppState> StartCoreState(const CliContext& context, UserInterface& ui);
+
+// The save folder a start-up shows: the first save-folder history entry,
+// else the program folder.
+QString InitialSavePath(const AppState& state);
+
+// Presses the album list button once and waits until the run has ended.
+// Returns false when no run started (the start failure was reported
+// through the UI).
+bool RunAlbumList(AppState& state);
+
+// Writes text (UTF-8) to standard error, followed by a line break.
+void PrintError(const QString& text);
+
+} // namespace corvina::cli

@@ -1,0 +1,124 @@
+#include "consoleui.h"
+
+#include "state/controls.h"
+
+namespace corvina::cli {
+
+ConsoleUi::ConsoleUi(std::FILE* out, std::FILE* err) : m_out(out), m_err(err) {}
+
+void ConsoleUi::setAddress(const QString& address)
+{
+    std::lock_guard lock(m_mutex);
+    m_address = address;
+}
+
+void ConsoleUi::setSavePath(const QString& path)
+{
+    std::lock_guard lock(m_mutex);
+    m_savePath = path;
+}
+
+void ConsoleUi::setSelectedAlbums(std::vector<GridPick> picks)
+{
+    std::lock_guard lock(m_mutex);
+    m_picks = std::move(picks);
+}
+
+void ConsoleUi::setYesNoAnswer(int answer)
+{
+    std::lock_guard lock(m_mutex);
+    m_yesNoAnswer = answer;
+}
+
+void ConsoleUi::setEchoStatus(bool echo)
+{
+    std::lock_guard lock(m_mutex);
+    m_echoStatus = echo;
+}
+
+int ConsoleUi::messageCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_messages;
+}
+
+QString ConsoleUi::textOf(int control) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_texts.value(control);
+}
+
+void ConsoleUi::printLine(const QString& line)
+{
+    std::lock_guard lock(m_mutex);
+    writeLocked(m_out, line);
+}
+
+void ConsoleUi::writeLocked(std::FILE* stream, const QString& line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+void ConsoleUi::setControlText(int control, const QString& text)
+{
+    std::lock_guard lock(m_mutex);
+    const bool changed = m_texts.value(control) != text;
+    m_texts[control] = text;
+    if (m_echoStatus && changed && !text.isEmpty() && (control == ctl::kStatus1 || control == ctl::kStatus2))
+        writeLocked(m_out, text);
+}
+
+int ConsoleUi::messageBox(const QString& text, const QString& caption, MsgButtons buttons)
+{
+    std::lock_guard lock(m_mutex);
+    ++m_messages;
+    writeLocked(m_err, caption.isEmpty() ? text : caption + QStringLiteral(": ") + text);
+    return buttons == MsgButtons::YesNo ? m_yesNoAnswer : kIdOk;
+}
+
+int ConsoleUi::requestLogin(const QString& url)
+{
+    std::lock_guard lock(m_mutex);
+    writeLocked(m_err, QStringLiteral("login page: ") + url);
+    return kIdOk;
+}
+
+void ConsoleUi::openFolder(const QString& path)
+{
+    std::lock_guard lock(m_mutex);
+    writeLocked(m_err, QStringLiteral("folder: ") + path);
+}
+
+void ConsoleUi::openUrl(const QString& url)
+{
+    std::lock_guard lock(m_mutex);
+    writeLocked(m_err, QStringLiteral("page: ") + url);
+}
+
+QString ConsoleUi::controlText(int control)
+{
+    std::lock_guard lock(m_mutex);
+    if (control == ctl::kAddress)
+        return m_address;
+    if (control == ctl::kSavePath)
+        return m_savePath;
+    return m_texts.value(control);
+}
+
+bool ConsoleUi::isControlVisible(int control)
+{
+    // Without a window there is no sub-kind combo to read.
+    return control != ctl::kSubKind;
+}
+
+int ConsoleUi::comboSelection(int) { return -1; }
+
+std::vector<GridPick> ConsoleUi::selectedAlbums()
+{
+    std::lock_guard lock(m_mutex);
+    return m_picks;
+}
+
+} // namespace corvina::cli

@@ -1,0 +1,74 @@
+#pragma once
+
+// The UserInterface of the command-line front end. The main thread plays
+// the UI thread (it presses the run buttons and waits); runs call the rest
+// from their worker threads, so every call takes the one lock. Nothing is
+// queued: each call is answered at once.
+
+#include "state/userinterface.h"
+
+#include <QHash>
+#include <QString>
+
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+namespace corvina::cli {
+
+class ConsoleUi final : public UserInterface {
+public:
+    // out: status lines and album lines; err: message box texts and notes.
+    explicit ConsoleUi(std::FILE* out = stdout, std::FILE* err = stderr);
+
+    // Inputs the runs read in place of the window's controls.
+    void setAddress(const QString& address);
+    void setSavePath(const QString& path);
+    void setSelectedAlbums(std::vector<GridPick> picks);
+    // Answer of Yes/No message boxes (kIdYes or kIdNo; kIdNo unless set).
+    void setYesNoAnswer(int answer);
+    // Print every new text of the status lines 1009 and 1006 on its own line.
+    void setEchoStatus(bool echo);
+
+    // Number of message boxes shown so far.
+    int messageCount() const;
+    // Last text set on a control (the final phase text of ctl::kStatus1).
+    QString textOf(int control) const;
+    // Writes one line (UTF-8, '\n' appended) to the output stream under the lock.
+    void printLine(const QString& line);
+
+    void setControlText(int control, const QString& text) override;
+    void setControlEnabled(int, bool) override {}
+    void setControlVisible(int, bool) override {}
+    void setControlChecked(int, bool) override {}
+    void addComboEntry(int, const QString&) override {}
+    void resetAlbumGrid() override {}
+    void clearThumbnails() override {}
+    void albumAdded(int) override {}
+    void refreshAlbumGrid() override {}
+    int messageBox(const QString& text, const QString& caption, MsgButtons buttons) override;
+    int requestLogin(const QString& url) override;
+    void openFolder(const QString& path) override;
+    void openUrl(const QString& url) override;
+    void poolFinished(int, int) override {}
+    QString controlText(int control) override;
+    bool isControlVisible(int control) override;
+    int comboSelection(int control) override;
+    std::vector<GridPick> selectedAlbums() override;
+
+private:
+    void writeLocked(std::FILE* stream, const QString& line);
+
+    mutable std::mutex m_mutex;
+    std::FILE* m_out;
+    std::FILE* m_err;
+    QString m_address;
+    QString m_savePath;
+    std::vector<GridPick> m_picks;
+    int m_yesNoAnswer = kIdNo;
+    bool m_echoStatus = false;
+    int m_messages = 0;
+    QHash<int, QString> m_texts;
+};
+
+} // namespace corvina::cli

@@ -1,0 +1,32 @@
+#include "listcommand.h"
+
+#include "consoleui.h"
+#include "state/appstate.h"
+#include "state/controls.h"
+
+namespace corvina::cli {
+
+int RunListCommand(const CliContext& context, const QStringList& args)
+{
+    if (args.size() != 1) {
+        PrintError(QStringLiteral("usage: corvina-cli [--app-folder DIR] list ADDRESS"));
+        return kExitUsage;
+    }
+    ConsoleUi ui;
+    ui.setAddress(args.front());
+    std::unique_ptr<AppState> state = StartCoreState(context, ui);
+    RunAlbumList(*state);
+
+    const AlbumList& albums = *state->m_pAlbums;
+    for (int i = 0, n = albums.size(); i < n; ++i) {
+        const std::optional<ST_PERLISTRECORD> album = albums.at(i);
+        if (!album)
+            continue;
+        ui.printLine(QString::asprintf("%04d", i + 1) + QLatin1Char('\t') + album->strTitle + QLatin1Char('\t') +
+                     AlbumCountText(album->nCount) + QLatin1Char('\t') + AlbumAccessText(album->nAccess));
+    }
+    ui.printLine(ui.textOf(ctl::kStatus1));
+    return ui.messageCount() > 0 ? kExitMessageShown : kExitDone;
+}
+
+} // namespace corvina::cli
