@@ -1,0 +1,126 @@
+// The files written next to the pictures and the save folder preparation,
+// checked byte for byte on real files.
+
+#include "download/outputfiles.h"
+#include "support/recordingui.h"
+#include "support/sandbox.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace corvina {
+namespace {
+
+using test::RecordingUi;
+using test::Sandbox;
+
+TEST(CreateFolderPath, NormalisesAndCreatesEveryLevel)
+{
+    Sandbox box;
+    RecordingUi ui;
+    QString path = QStringLiteral("  ") + box.path() + QStringLiteral("Pictures/New  ");
+    EXPECT_TRUE(CreateFolderPath(path, &ui));
+    EXPECT_EQ(path, box.path() + QStringLiteral("Pictures/New/"));
+    EXPECT_TRUE(QFileInfo(box.path() + QStringLiteral("Pictures/New")).isDir());
+
+    // Existing levels, a trailing separator and doubled separators are fine.
+    path = box.path() + QStringLiteral("Pictures//New/深/");
+    EXPECT_TRUE(CreateFolderPath(path, &ui));
+    EXPECT_TRUE(QFileInfo(box.path() + QStringLiteral("Pictures/New/深")).isDir());
+
+    QString root = QStringLiteral("/");
+    EXPECT_TRUE(CreateFolderPath(root, &ui));
+    EXPECT_EQ(root, QStringLiteral("/"));
+    EXPECT_TRUE(ui.messages().isEmpty());
+}
+
+TEST(CreateFolderPath, ReportsTheFailingLevel)
+{
+    Sandbox box;
+    RecordingUi ui;
+    box.write(QStringLiteral("file"), "x");
+    // A file in the way is no folder, also as the last level.
+    for (const QString& rest : {QStringLiteral("file/sub/deeper"), QStringLiteral("file")}) {
+        ui.clearEvents();
+        QString path = box.path() + rest;
+        EXPECT_FALSE(CreateFolderPath(path, &ui));
+        EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("|") + box.path() + QStringLiteral("file")});
+    }
+    EXPECT_FALSE(QFileInfo::exists(box.path() + QStringLiteral("file/sub")));
+    QString path = box.path() + QStringLiteral("file/x");
+    EXPECT_FALSE(CreateFolderPath(path, nullptr));
+}
+
+TEST(IsPictureExtension, KnownExtensionsOnly)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"a.JPEG", true}, {"x.y.png", true}, {"a.jpg", true}, {"a.Bmp", true}, {"a.gif", true},
+        {"a.tif", true},  {"a.tiff", false}, {"a.webp", false}, {"noext", false}, {"a.png.txt", false},
+        {".jpg", true},   {"a.", false},
+    };
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(IsPictureExtension(QString::fromUtf8(name)), expected) << name;
+}
+
+TEST(WriteDownloadList, GbkLinesWithCrLf)
+{
+    Sandbox box;
+    DownloadJob job;
+    job.m_arrAddresses = {QStringLiteral("http://h/一.jpg"), QStringLiteral("http://h/한x"), QStringLiteral("b")};
+    ASSERT_TRUE(WriteDownloadList(job, box.file(QStringLiteral("相册.lst"))));
+    EXPECT_EQ(box.read(QStringLiteral("相册.lst")),
+              QByteArray("http://h/\xD2\xBB.jpg\r\nhttp://h/?x\r\nb\r\n"));
+
+    // Rewritten, not appended, on the next run.
+    job.m_arrAddresses = {QStringLiteral("c")};
+    ASSERT_TRUE(WriteDownloadList(job, box.file(QStringLiteral("相册.lst"))));
+    EXPECT_EQ(box.read(QStringLiteral("相册.lst")), QByteArray("c\r\n"));
+
+    EXPECT_FALSE(WriteDownloadList(job, box.file(QStringLiteral("missing/x.lst"))));
+}
+
+TEST(DescriptionFile, ByteOrderMarkOnlyOnTheFirstLine)
+{
+    Sandbox box;
+    const QString path = box.file(QStringLiteral("t.txt"));
+    AppendDescriptionLine(path, QStringLiteral("甲"), true);
+    AppendDescriptionLine(path, QString(), false);
+    AppendDescriptionLine(path, QStringLiteral("b"), false);
+    EXPECT_EQ(box.read(QStringLiteral("t.txt")).toHex(' '),
+              QByteArray::fromHex("FFFE 3275 0D00 0A00 0D00 0A00 6200 0D00 0A00").toHex(' '));
+
+    // A later line without the file writes nothing (no file without its mark).
+    AppendDescriptionLine(box.file(QStringLiteral("none.txt")), QStringLiteral("x"), false);
+    EXPECT_FALSE(QFileInfo::exists(box.file(QStringLiteral("none.txt"))));
+}
+
+TEST(DownloadMarker, RoundTripAndFileBytes)
+{
+    Sandbox box;
+    EXPECT_EQ(ReadDownloadMarker(box.path()), QString());
+
+    const QString address = QStringLiteral("http://img.localhost/p?id=1&name=图");
+    ASSERT_TRUE(WriteDownloadMarker(address, box.path()));
+    QByteArray expected;
+    for (const QChar c : address) {
+        expected.append(static_cast<char>(c.unicode() & 0xFF));
+        expected.append(static_cast<char>(c.unicode() >> 8));
+    }
+    EXPECT_EQ(box.read(QStringLiteral("pic.zmk")), expected);
+    EXPECT_EQ(ReadDownloadMarker(box.path()), address);
+
+    // A newer download replaces it.
+    ASSERT_TRUE(WriteDownloadMarker(QStringLiteral("b"), box.path()));
+    EXPECT_EQ(ReadDownloadMarker(box.path()), QStringLiteral("b"));
+
+    // Only the first line counts; an odd last byte is ignored.
+    box.write(QStringLiteral("pic.zmk"), QByteArray("a\0\r\0\n\0z\0", 8) + "q");
+    EXPECT_EQ(ReadDownloadMarker(box.path()), QStringLiteral("a"));
+
+    EXPECT_FALSE(WriteDownloadMarker(QStringLiteral("x"), box.path() + QStringLiteral("missing/")));
+}
+
+} // namespace
+} // namespace corvina

@@ -1,0 +1,142 @@
+// Extension fixes from the picture content and the order fix through file
+// times, on real files.
+
+#include "download/picturefixes.h"
+#include "support/sandbox.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace corvina {
+namespace {
+
+using test::Sandbox;
+
+struct ExtensionCase {
+    const char* name;
+    QByteArray content;
+    const char* expected;
+};
+
+TEST(FixPictureExtension, ExtensionFollowsTheContent)
+{
+    const ExtensionCase cases[] = {
+        {"p1.png", QByteArray::fromHex("FFD8FFE000104A46"), "p1.jpg"},
+        {"p2.JPG", QByteArray::fromHex("FFD8FFE0"), "p2.jpg"},
+        {"p3.jpeg", QByteArray::fromHex("FFD8"), "p3.jpg"}, // shorter than 7 bytes
+        {"p4.tif", QByteArray::fromHex("49492A0008000000"), "p4.tiff"},
+        {"p5.jpg", QByteArray::fromHex("89504E470D0A1A0A"), "p5.png"},
+        {"p6.jpg", QByteArray("GIF89a\x01"), "p6.gif"},
+        {"p7.jpg", QByteArray("BM\x36\x00"), "p7.bmp"},
+        {"p8.jpg", QByteArray::fromHex("0000020000"), "p8.tga"},
+        {"p9.jpg", QByteArray::fromHex("0000100000"), "p9.tga"},
+        {"p10.jpg", QByteArray::fromHex("0000020001"), "p10.cur"},
+        {"p11.jpg", QByteArray::fromHex("0000010001"), "p11.ico"},
+        {"p12.jpg", QByteArray::fromHex("4D4D002A"), "p12.tiff"},
+        {"p13.png", QByteArray("hello"), "p13.png"},
+        {"p14.png", QByteArray(), "p14.png"},
+        {"p15.jpg", QByteArray("GI\0"), "p15.jpg"},
+        {"p16.jpg", QByteArray::fromHex("00000A0000"), "p16.jpg"}, // 10, not 16
+        {"dot.ted.x.gif", QByteArray::fromHex("FFD8"), "dot.ted.x.jpg"},
+    };
+    Sandbox box;
+    for (const ExtensionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        box.write(QString::fromUtf8(c.name), c.content);
+        QString path = box.file(QString::fromUtf8(c.name));
+        EXPECT_TRUE(FixPictureExtension(path));
+        EXPECT_EQ(path, box.file(QString::fromUtf8(c.expected)));
+        EXPECT_EQ(box.read(QString::fromUtf8(c.expected)), c.content);
+        if (qstrcmp(c.name, c.expected) != 0) {
+            EXPECT_FALSE(QFileInfo::exists(box.file(QString::fromUtf8(c.name))));
+        }
+    }
+}
+
+TEST(FixPictureExtension, NeverReplacesAFileAndSkipsMissingOnes)
+{
+    Sandbox box;
+    box.write(QStringLiteral("p1.jpg"), "older");
+    box.write(QStringLiteral("p1.png"), QByteArray::fromHex("FFD8FF"));
+    QString path = box.file(QStringLiteral("p1.png"));
+    EXPECT_FALSE(FixPictureExtension(path));
+    EXPECT_EQ(path, box.file(QStringLiteral("p1.png")));
+    EXPECT_EQ(box.read(QStringLiteral("p1.jpg")), QByteArray("older"));
+    EXPECT_EQ(box.read(QStringLiteral("p1.png")), QByteArray::fromHex("FFD8FF"));
+
+    QString missing = box.file(QStringLiteral("gone.png"));
+    EXPECT_FALSE(FixPictureExtension(missing));
+    EXPECT_EQ(missing, box.file(QStringLiteral("gone.png")));
+
+    // A dot in the folder name is no extension.
+    Sandbox other;
+    ASSERT_TRUE(QDir().mkdir(other.file(QStringLiteral("a.b"))));
+    other.write(QStringLiteral("a.b/noext"), QByteArray::fromHex("89504E47"));
+    QString inFolder = other.file(QStringLiteral("a.b/noext"));
+    EXPECT_TRUE(FixPictureExtension(inFolder));
+    EXPECT_EQ(inFolder, other.file(QStringLiteral("a.b/noext.png")));
+}
+
+TEST(FixPictureFormats, ListKeepsTheNewNames)
+{
+    Sandbox box;
+    DownloadJob job;
+    job.m_strFolder = box.path();
+    job.m_arrFileNames = {QStringLiteral("a.png"), QStringLiteral("b.jpg"), QStringLiteral("c.png"),
+                          QStringLiteral("missing.png")};
+    box.write(QStringLiteral("a.png"), QByteArray::fromHex("FFD8"));
+    box.write(QStringLiteral("b.jpg"), QByteArray::fromHex("FFD8"));
+    box.write(QStringLiteral("c.png"), QByteArray::fromHex("FFD8"));
+    box.write(QStringLiteral("c.jpg"), "taken");
+    FixPictureFormats(job);
+    EXPECT_EQ(job.m_arrFileNames, (QStringList{QStringLiteral("a.jpg"), QStringLiteral("b.jpg"),
+                                               QStringLiteral("c.png"), QStringLiteral("missing.png")}));
+}
+
+TEST(FixPictureOrder, OneMinuteApartInListOrder)
+{
+    Sandbox box;
+    DownloadJob job;
+    job.m_strFolder = box.path();
+    job.m_arrFileNames = {QStringLiteral("z.jpg"), QStringLiteral("a.jpg"), QStringLiteral("missing.jpg"),
+                          QStringLiteral("m.jpg")};
+    for (const QString& name : {QStringLiteral("z.jpg"), QStringLiteral("a.jpg"), QStringLiteral("m.jpg")})
+        box.write(name, "x");
+
+    const qint64 before = QDateTime::currentSecsSinceEpoch();
+    FixPictureOrder(job);
+    const qint64 after = QDateTime::currentSecsSinceEpoch();
+
+    for (int i : {0, 1, 3}) {
+        SCOPED_TRACE(i);
+        const QFileInfo info(box.file(job.m_arrFileNames.at(i)));
+        const qint64 modified = info.lastModified().toSecsSinceEpoch();
+        const qint64 accessed = info.lastRead().toSecsSinceEpoch();
+        EXPECT_GE(modified, before - 60 * i);
+        EXPECT_LE(modified, after - 60 * i);
+        EXPECT_EQ(accessed, modified);
+    }
+    EXPECT_FALSE(QFileInfo::exists(box.file(QStringLiteral("missing.jpg"))));
+}
+
+TEST(SetFileTimes, ExactTimesAndNothingForBadInput)
+{
+    Sandbox box;
+    box.write(QStringLiteral("f"), "x");
+    ASSERT_TRUE(SetFileTimes(box.file(QStringLiteral("f")), 1'000'000'000));
+    const QFileInfo info(box.file(QStringLiteral("f")));
+    EXPECT_EQ(info.lastModified().toSecsSinceEpoch(), 1'000'000'000);
+    EXPECT_EQ(info.lastRead().toSecsSinceEpoch(), 1'000'000'000);
+
+    EXPECT_FALSE(SetFileTimes(box.file(QStringLiteral("f")), 0));
+    EXPECT_EQ(QFileInfo(box.file(QStringLiteral("f"))).lastModified().toSecsSinceEpoch(),
+              1'000'000'000);
+    EXPECT_FALSE(SetFileTimes(box.file(QStringLiteral("none")), 1'000'000'000));
+    EXPECT_FALSE(QFileInfo::exists(box.file(QStringLiteral("none"))));
+}
+
+} // namespace
+} // namespace corvina
