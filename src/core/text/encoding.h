@@ -31,8 +31,10 @@ inline constexpr int kCodePageUtf8 = 65001;
 // The ANSI conversion: GBK up to the first zero byte.
 QString AnsiToWide(QByteArrayView bytes);
 
-// Converts bytes of the given code page (936, 950, 51949 or 65001). Bytes
-// that cannot be converted give an empty text; a zero byte ends the text.
+// Converts bytes of the given code page (936, 950, 51949 or 65001); a zero
+// byte ends the text. Invalid sequences become U+FFFD, so one damaged byte
+// does not cost a whole page; a code page without a converter gives an
+// empty text. Safe to call from any thread.
 QString CodePageToWide(QByteArrayView bytes, int codePage);
 
 // GBK bytes of the text, up to the first zero; characters GBK lacks become '?'.
