@@ -1,0 +1,253 @@
+// The worker pool against the stand-in service: pictures land in their
+// files, at most g_nThreads are in flight, the alternate address, the size
+// window, the progress texts and the end notice, and a stop that leaves
+// workers finishing while the next pool runs undisturbed.
+
+#include "download/downloadpool.h"
+#include "net/httpclient.h"
+#include "state/controls.h"
+#include "support/recordingui.h"
+#include "support/sandbox.h"
+#include "support/standinserver.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace corvina {
+namespace {
+
+using test::RecordingUi;
+using test::Sandbox;
+using test::StandinServer;
+using test::waitFor;
+
+class PoolTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { server = std::make_unique<StandinServer>(); }
+    static void TearDownTestSuite() { server.reset(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(server->ok());
+        get(QStringLiteral("/pool/reset"));
+        server->clearLog();
+        g_nThreads = 5;
+        g_nTimeout = 30;
+        g_nMinSizeK = 0;
+        g_nMaxSizeK = 0;
+        g_bStopPool = false;
+    }
+
+    static QString url(const QString& path) { return server->url(QStringLiteral("img.localhost"), path); }
+    static QByteArray get(const QString& path)
+    {
+        HttpRequest request(url(path));
+        HttpResponse response;
+        Fetch(request, response);
+        return response.strBody;
+    }
+    static int maxInFlight()
+    {
+        return QJsonDocument::fromJson(get(QStringLiteral("/pool/stats"))).object().value(QLatin1String("max")).toInt();
+    }
+    DownloadJob job(const QString& folder, const QStringList& paths) const
+    {
+        DownloadJob j;
+        j.reset(folder);
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            QStringList parts = paths.at(i).split(QStringLiteral("\r\n"));
+            for (QString& part : parts)
+                part = url(part);
+            j.append({parts.join(QStringLiteral("\r\n")), QStringLiteral("p%1.jpg").arg(i), QString()});
+        }
+        return j;
+    }
+    // Size of a picture file, -1 when it is missing.
+    static qint64 sizeOf(const QString& path) { return QFileInfo::exists(path) ? QFileInfo(path).size() : -1; }
+    // Progress counts shown, in order.
+    static std::vector<int> progress(const RecordingUi& ui, int total)
+    {
+        std::vector<int> counts;
+        const QRegularExpression re(QStringLiteral("^text %1 已下载(\\d+)/%2\\.\\.\\.\\.\\.\\.$").arg(ctl::kStatus2).arg(total));
+        for (const QString& line : ui.events()) {
+            const auto m = re.match(line);
+            if (m.hasMatch())
+                counts.push_back(m.captured(1).toInt());
+        }
+        return counts;
+    }
+
+    static std::unique_ptr<StandinServer> server;
+    Sandbox box;
+};
+
+std::unique_ptr<StandinServer> PoolTest::server;
+
+TEST_F(PoolTest, EmptyJobEndsAtOnce)
+{
+    RecordingUi ui;
+    PoolHandle pool = StartDownloadPool(job(box.path(), {}), &ui);
+    ASSERT_TRUE(pool);
+    pool.join();
+    EXPECT_TRUE(ui.events().isEmpty());
+    EXPECT_FALSE(g_bPoolRunning.load());
+}
+
+TEST_F(PoolTest, DownloadsEveryPictureWithProgressAndNotice)
+{
+    RecordingUi ui;
+    DownloadJob j = job(box.path(), {QStringLiteral("/pool/pic?size=100&delay=50"), QStringLiteral("/pool/pic?size=200"),
+                                     QStringLiteral("/pool/pic?size=300&delay=100"), QStringLiteral("/pool/pic?size=9")});
+    j.m_arrHeaders = {QStringLiteral("X-Pool: first"), QString(), QStringLiteral("X-Pool: third"), QString()};
+    // Not a plain name: never written, still counted.
+    j.m_arrFileNames[3] = QStringLiteral("../escaped.jpg");
+    g_nThreads = 5;
+    PoolHandle pool = StartDownloadPool(j, &ui);
+    ASSERT_TRUE(pool);
+    pool.join();
+
+    EXPECT_EQ(sizeOf(box.file(QStringLiteral("p0.jpg"))), 100);
+    EXPECT_EQ(sizeOf(box.file(QStringLiteral("p1.jpg"))), 200);
+    EXPECT_EQ(sizeOf(box.file(QStringLiteral("p2.jpg"))), 300);
+    EXPECT_EQ(sizeOf(box.file(QStringLiteral("../escaped.jpg"))), -1);
+    EXPECT_EQ(pool.finished(), 4u);
+
+    const std::vector<int> counts = progress(ui, 4);
+    ASSERT_FALSE(counts.empty());
+    EXPECT_EQ(counts.back(), 4);
+    EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
+    EXPECT_EQ(std::adjacent_find(counts.begin(), counts.end()), counts.end()); // no count shown twice
+    const QStringList ends = ui.events(QStringLiteral("pool "));
+    ASSERT_EQ(ends.size(), 1);
+    EXPECT_TRUE(ends.at(0).endsWith(QStringLiteral(" 4")));
+    EXPECT_EQ(ui.events().constLast(), ends.at(0));
+    EXPECT_FALSE(g_bPoolRunning.load());
+
+    const QByteArray log = server->requestLog();
+    EXPECT_TRUE(log.contains("\"X-Pool\": \"first\""));
+    EXPECT_TRUE(log.contains("\"X-Pool\": \"third\""));
+    EXPECT_EQ(log.count("\"X-Pool\""), 2);
+    EXPECT_FALSE(log.contains("size=9"));
+}
+
+TEST_F(PoolTest, AtMostThreadsPicturesInFlight)
+{
+    struct Case {
+        std::uint32_t threads;
+        int pictures;
+    };
+    for (const Case c : {Case{3, 10}, Case{15, 20}, Case{5, 2}}) {
+        SCOPED_TRACE(c.threads);
+        get(QStringLiteral("/pool/reset"));
+        Sandbox folder;
+        QStringList paths;
+        for (int i = 0; i < c.pictures; ++i)
+            paths << QStringLiteral("/pool/pic?size=64&delay=300&n=%1").arg(i);
+        g_nThreads = c.threads;
+        RecordingUi ui;
+        PoolHandle pool = StartDownloadPool(job(folder.path(), paths), &ui);
+        ASSERT_TRUE(pool);
+        pool.join();
+        EXPECT_EQ(maxInFlight(), std::min<int>(static_cast<int>(c.threads), c.pictures));
+        for (int i = 0; i < c.pictures; ++i)
+            EXPECT_EQ(sizeOf(folder.file(QStringLiteral("p%1.jpg").arg(i))), 64) << i;
+        EXPECT_EQ(progress(ui, c.pictures).back(), c.pictures);
+    }
+}
+
+TEST_F(PoolTest, AlternateAddressAndSizeWindow)
+{
+    g_nMinSizeK = 1;
+    g_nMaxSizeK = 2;
+    RecordingUi ui;
+    PoolHandle pool = StartDownloadPool(
+        job(box.path(),
+            {
+                QStringLiteral("/pool/empty\r\n/pool/pic?size=1100"),               // empty body: the alternate
+                QStringLiteral("/pool/pic?size=1200\r\n/pool/pic?size=1300"),       // first one good: no alternate
+                QStringLiteral("/pool/pic?size=500"),                               // too small
+                QStringLiteral("/pool/pic?size=3000"),                              // too large
+                QStringLiteral("/pool/pic?size=500\r\n/pool/pic?size=1500"),        // refused by its length: alternate
+                QStringLiteral("/fx/body?size=3000&nolen=1\r\n/pool/pic?size=1400"), // refused while reading
+                QStringLiteral("/pool/pic?size=2048"),                              // the upper edge
+            }),
+        &ui);
+    ASSERT_TRUE(pool);
+    pool.join();
+
+    const qint64 expected[] = {1100, 1200, -1, -1, 1500, -1, 2048};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(sizeOf(box.file(QStringLiteral("p%1.jpg").arg(i))), expected[i]) << i;
+    const QByteArray log = server->requestLog();
+    EXPECT_FALSE(log.contains("size=1300"));
+    EXPECT_FALSE(log.contains("size=1400"));
+    EXPECT_EQ(progress(ui, 7).back(), 7);
+}
+
+TEST_F(PoolTest, StopEndsThePoolAndTheNextPoolIsUndisturbed)
+{
+    Sandbox first;
+    Sandbox second;
+    g_nThreads = 3;
+    QStringList held;
+    for (int i = 0; i < 6; ++i)
+        held << QStringLiteral("/pool/hold?size=10&gate=a%1").arg(i);
+    RecordingUi uiA;
+    PoolHandle poolA = StartDownloadPool(job(first.path(), held), &uiA);
+    ASSERT_TRUE(poolA);
+    ASSERT_TRUE(waitFor([] {
+        return QJsonDocument::fromJson(get(QStringLiteral("/pool/stats"))).object().value(QLatin1String("now")).toInt() ==
+               3;
+    }));
+
+    // Stop: the pool ends when the next picture ends, not waiting for the others.
+    g_bStopPool = true;
+    get(QStringLiteral("/pool/open?gate=a0"));
+    ASSERT_TRUE(waitFor([&] { return !uiA.events(QStringLiteral("pool ")).isEmpty(); }));
+    poolA.join();
+    EXPECT_EQ(poolA.finished(), 1u);
+    EXPECT_FALSE(g_bPoolRunning.load());
+    const QStringList eventsA = uiA.events();
+    ASSERT_EQ(uiA.events(QStringLiteral("pool ")).size(), 1);
+    EXPECT_TRUE(uiA.events(QStringLiteral("pool ")).at(0).endsWith(QStringLiteral(" 6")));
+    EXPECT_TRUE(progress(uiA, 6).empty() || progress(uiA, 6).back() < 6);
+
+    // The next pool runs its own list while two old workers still wait.
+    RecordingUi uiB;
+    PoolHandle poolB = StartDownloadPool(
+        job(second.path(), {QStringLiteral("/pool/pic?size=11"), QStringLiteral("/pool/pic?size=12"),
+                            QStringLiteral("/pool/pic?size=13"), QStringLiteral("/pool/pic?size=14")}),
+        &uiB);
+    ASSERT_TRUE(poolB);
+    EXPECT_FALSE(g_bStopPool.load());
+    poolB.join();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(sizeOf(second.file(QStringLiteral("p%1.jpg").arg(i))), 11 + i) << i;
+    EXPECT_EQ(poolB.finished(), 4u);
+    EXPECT_EQ(progress(uiB, 4).back(), 4);
+    EXPECT_EQ(uiB.events(QStringLiteral("pool ")).size(), 1);
+    EXPECT_EQ(poolA.finished(), 1u);
+    EXPECT_FALSE(poolA.waitForWorkers(std::chrono::milliseconds(0)));
+
+    // The old workers finish their pictures and take no new ones.
+    get(QStringLiteral("/pool/open?gate=a1"));
+    get(QStringLiteral("/pool/open?gate=a2"));
+    EXPECT_TRUE(poolA.waitForWorkers(std::chrono::seconds(10)));
+    EXPECT_EQ(poolA.finished(), 3u);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(sizeOf(first.file(QStringLiteral("p%1.jpg").arg(i))), i < 3 ? 10 : -1) << i;
+    const QByteArray log = server->requestLog();
+    for (int i = 3; i < 6; ++i)
+        EXPECT_FALSE(log.contains(QStringLiteral("gate=a%1").arg(i).toUtf8())) << i;
+    EXPECT_EQ(uiA.events(), eventsA);
+    EXPECT_EQ(progress(uiB, 4).back(), 4);
+}
+
+} // namespace
+} // namespace corvina
