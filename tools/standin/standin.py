@@ -230,6 +230,13 @@ class Server(ThreadingHTTPServer):
     allow_reuse_address = True
     request_queue_size = 128
 
+    def handle_error(self, request, client_address):
+        # Clients that give up on a connection (time-outs, cut-offs) are
+        # normal in tests; anything else is still reported.
+        if isinstance(sys.exc_info()[1], (ConnectionResetError, BrokenPipeError)):
+            return
+        super().handle_error(request, client_address)
+
 
 def load_route_modules():
     # Route modules "from standin import route": when this file runs as a
