@@ -20,11 +20,14 @@ public:
     // Writes every cookie to the file set with open(); mode 0600.
     bool save() const;
     // Adds one cookie. domain with a leading '.' covers sub-domains; an
-    // expiry of 0 makes a session cookie.
-    void addCookie(const QString& domain, const QString& path, const QString& name, const QString& value,
+    // expiry of 0 makes a session cookie. False for an empty domain or name
+    // or a field holding a tab or line break.
+    bool addCookie(const QString& domain, const QString& path, const QString& name, const QString& value,
                    bool secure = false, qint64 expiresUnix = 0, bool httpOnly = false);
     // Adds every cookie of a Netscape cookie file (as browser export tools
-    // and curl write it, #HttpOnly_ lines included). Returns the count added.
+    // and curl write it, #HttpOnly_ lines included; comments, malformed and
+    // expired lines are skipped). Returns the count added, -1 when the file
+    // cannot be read.
     int importNetscapeFile(const QString& path);
     // Removes every cookie.
     void clear();

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -34,11 +35,11 @@ struct HttpRequest {
 
     QString strUrl;
     QString strVerb = QStringLiteral("GET");
-    QString strHeaders;           // extra request header lines, CRLF-separated, sent unchanged
-    QByteArray strStartMarker;    // text cut: drop everything through this marker
-    QByteArray strEndMarker;      // text cut: drop everything from this marker; reading stops there
-    QByteArray strRetryMarker;    // a body containing it is a failed attempt
-    QString strSavePath;          // when set, the body is written to this file
+    QString strHeaders;                // extra request header lines, CRLF-separated, sent unchanged
+    QByteArray strStartMarker;         // text cut: drop everything through this marker
+    QByteArray strEndMarker;           // text cut: drop everything from this marker; reading stops there
+    QByteArray strRetryMarker;         // a body containing it is a failed attempt
+    QString strSavePath;               // when set, the body is written to this file
     std::optional<QByteArray> pszBody; // request body (up to its first zero byte)
     std::uint32_t dwReadTimeout;       // ms without a byte before the exchange fails
     std::uint32_t dwConnectTimeout;    // ms for connecting and sending
@@ -46,20 +47,26 @@ struct HttpRequest {
     std::uint32_t dwMaxSizeK = 0;      // largest body, KiB; 0 = no limit
     std::uint32_t dwMinLength = 0;     // the decoded body must be longer than this
     std::uint8_t byRetryCount = 1;
-    std::uint8_t byRetryDelay = 1;     // seconds after each failed attempt
+    std::uint8_t byRetryDelay = 1; // seconds after each failed attempt
 };
 
 struct HttpResponse {
     QString strHeaders;        // raw header block of the final response, CRLF-separated
-    QByteArray strBody;        // as received (still compressed when bCompressed)
+    QByteArray strBody;        // as received (still compressed when bCompressed); stays empty
+                               // when the body went to strSavePath
     QByteArray strStartMarker; // copies of the request's markers for GetText
     QByteArray strEndMarker;
-    bool bCompressed = false;  // "gzip" occurs in the header block
+    bool bCompressed = false; // "gzip" occurs in the header block
+    // Body bytes received: strBody's size for in-memory exchanges, the bytes
+    // streamed to the file for strSavePath exchanges. 0 means an empty body.
+    qint64 nBodyBytes = 0;
 };
 
 // Up to byRetryCount attempts of FetchOnce with the acceptance test.
 bool Fetch(const HttpRequest& request, HttpResponse& response, int flags = 0);
-// One complete exchange. The HTTP status is never examined.
+// One complete exchange. The HTTP status is never examined. With strSavePath
+// the body is streamed to a temporary file beside the target and renamed over
+// it only on success; a file that cannot be written fails the exchange.
 bool FetchOnce(const HttpRequest& request, HttpResponse& response, int flags = 0);
 // The body as display text: inflated (flag 1), cut by the markers when it
 // was compressed, decoded by the charset rule, HTML entities decoded.

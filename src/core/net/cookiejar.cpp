@@ -1,0 +1,247 @@
+#include "net/cookiejar.h"
+
+#include "net/curlsupport.h"
+#include "net/partfile.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QTemporaryFile>
+
+#include <array>
+#include <mutex>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace corvina {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcCookies, "corvina.net.cookies", QtWarningMsg)
+
+constexpr char kHttpOnlyPrefix[] = "#HttpOnly_";
+
+// Every field of a Netscape line must be free of the separators of the format.
+bool cleanField(const QByteArray& field)
+{
+    return !field.contains('\t') && !field.contains('\r') && !field.contains('\n');
+}
+
+// Normalises one line of a Netscape cookie file into the form libcurl reads,
+// or an empty array for comments, malformed and expired lines. A missing
+// value field (six fields) means an empty value, as curl writes it.
+QByteArray normalisedCookieLine(QByteArray line, qint64 now)
+{
+    if (line.endsWith('\r'))
+        line.chop(1);
+    QByteArray prefix;
+    if (line.startsWith(kHttpOnlyPrefix)) {
+        prefix = kHttpOnlyPrefix;
+        line.remove(0, static_cast<qsizetype>(sizeof kHttpOnlyPrefix - 1));
+    } else if (line.startsWith('#')) {
+        return {};
+    }
+    QList<QByteArray> fields = line.split('\t');
+    if (fields.size() == 6)
+        fields.append(QByteArray());
+    if (fields.size() != 7 || fields[0].trimmed().isEmpty() || fields[5].isEmpty())
+        return {};
+    bool ok = false;
+    qint64 expires = fields[4].trimmed().toLongLong(&ok);
+    if (!ok)
+        expires = static_cast<qint64>(fields[4].trimmed().toDouble(&ok));
+    if (!ok || expires < 0 || (expires > 0 && expires <= now))
+        return {};
+    fields[0] = fields[0].trimmed();
+    fields[4] = QByteArray::number(expires);
+    return prefix + fields.join('\t');
+}
+
+} // namespace
+
+struct CookieJar::Impl {
+    CURLSH* share = nullptr;
+    // One lock per kind of shared data, as libcurl requires.
+    std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
+    mutable std::mutex pathMutex;
+    QString path;
+
+    // A scratch easy handle attached to the share: the way to reach the
+    // shared cookies from outside a transfer.
+    net::EasyHandle scratch() const
+    {
+        net::EasyHandle easy(curl_easy_init());
+        if (easy)
+            curl_easy_setopt(easy.get(), CURLOPT_SHARE, share);
+        return easy;
+    }
+
+    // Hands one Netscape or "Set-Cookie:" line to the shared store.
+    bool addLine(const QByteArray& line) const
+    {
+        const net::EasyHandle easy = scratch();
+        return easy && curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, line.constData()) == CURLE_OK;
+    }
+
+    // Every cookie as a Netscape line.
+    QList<QByteArray> lines() const
+    {
+        QList<QByteArray> result;
+        const net::EasyHandle easy = scratch();
+        curl_slist* list = nullptr;
+        if (!easy || curl_easy_getinfo(easy.get(), CURLINFO_COOKIELIST, &list) != CURLE_OK)
+            return result;
+        for (const curl_slist* item = list; item; item = item->next)
+            result.append(QByteArray(item->data));
+        curl_slist_free_all(list);
+        return result;
+    }
+};
+
+namespace {
+
+using ShareLocks = std::array<std::mutex, CURL_LOCK_DATA_LAST>;
+
+void lockShared(CURL*, curl_lock_data data, curl_lock_access, void* user)
+{
+    (*static_cast<ShareLocks*>(user))[static_cast<std::size_t>(data)].lock();
+}
+
+void unlockShared(CURL*, curl_lock_data data, void* user)
+{
+    (*static_cast<ShareLocks*>(user))[static_cast<std::size_t>(data)].unlock();
+}
+
+} // namespace
+
+CookieJar& CookieJar::instance()
+{
+    // Never destroyed: detached worker threads may still run exchanges while
+    // the process ends.
+    static CookieJar* jar = new CookieJar;
+    return *jar;
+}
+
+CookieJar::CookieJar() : d(new Impl)
+{
+    net::ensureCurlGlobalInit();
+    d->share = curl_share_init();
+    if (!d->share) {
+        qCWarning(lcCookies) << "cannot create the shared cookie store";
+        return;
+    }
+    curl_share_setopt(d->share, CURLSHOPT_LOCKFUNC, lockShared);
+    curl_share_setopt(d->share, CURLSHOPT_UNLOCKFUNC, unlockShared);
+    curl_share_setopt(d->share, CURLSHOPT_USERDATA, &d->locks);
+    curl_share_setopt(d->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    curl_share_setopt(d->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_share_setopt(d->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+}
+
+CookieJar::~CookieJar()
+{
+    if (d->share)
+        curl_share_cleanup(d->share);
+    delete d;
+}
+
+void* CookieJar::shareHandle() const
+{
+    return d->share;
+}
+
+bool CookieJar::open(const QString& path)
+{
+    {
+        std::lock_guard lock(d->pathMutex);
+        d->path = path;
+    }
+    if (!QFileInfo::exists(path))
+        return true;
+    return importNetscapeFile(path) >= 0;
+}
+
+bool CookieJar::save() const
+{
+    QString path;
+    {
+        std::lock_guard lock(d->pathMutex);
+        path = d->path;
+    }
+    if (path.isEmpty())
+        return false;
+
+    QByteArray text = "# Netscape HTTP Cookie File\n";
+    for (const QByteArray& line : d->lines())
+        text += line + '\n';
+
+    // Written beside the target and renamed over it, so a crash never leaves
+    // half a file; QTemporaryFile creates it readable by the owner only.
+    QTemporaryFile file(QFileInfo(path).absolutePath() + QStringLiteral("/.cookies-XXXXXX"));
+    if (!file.open()) {
+        qCWarning(lcCookies) << "cannot write the cookie file beside" << path;
+        return false;
+    }
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    bool ok = file.write(text) == text.size() && file.flush();
+#ifdef Q_OS_UNIX
+    ok = ok && ::fsync(file.handle()) == 0;
+#endif
+    file.close();
+    if (!ok || !net::replaceFile(file.fileName(), path)) {
+        qCWarning(lcCookies) << "cannot save the cookie file" << path;
+        return false;
+    }
+    file.setAutoRemove(false);
+    return true;
+}
+
+bool CookieJar::addCookie(const QString& domain, const QString& path, const QString& name, const QString& value,
+                          bool secure, qint64 expiresUnix, bool httpOnly)
+{
+    const QByteArray d8 = domain.trimmed().toUtf8();
+    const QByteArray p8 = path.isEmpty() ? QByteArray("/") : path.toUtf8();
+    const QByteArray n8 = name.toUtf8();
+    const QByteArray v8 = value.toUtf8();
+    if (d8.isEmpty() || n8.isEmpty() || expiresUnix < 0 || !cleanField(d8) || !cleanField(p8) || !cleanField(n8) ||
+        !cleanField(v8))
+        return false;
+    QByteArray line = httpOnly ? QByteArray(kHttpOnlyPrefix) : QByteArray();
+    line += d8 + '\t' + (d8.startsWith('.') ? "TRUE" : "FALSE") + '\t' + p8 + '\t' + (secure ? "TRUE" : "FALSE") +
+            '\t' + QByteArray::number(expiresUnix) + '\t' + n8 + '\t' + v8;
+    return d->addLine(line);
+}
+
+int CookieJar::importNetscapeFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcCookies) << "cannot read" << path;
+        return -1;
+    }
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    int added = 0;
+    for (const QByteArray& raw : file.readAll().split('\n')) {
+        const QByteArray line = normalisedCookieLine(raw, now);
+        if (!line.isEmpty() && d->addLine(line))
+            ++added;
+    }
+    return added;
+}
+
+void CookieJar::clear()
+{
+    const net::EasyHandle easy = d->scratch();
+    if (easy)
+        curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, "ALL");
+}
+
+int CookieJar::count() const
+{
+    return static_cast<int>(d->lines().size());
+}
+
+} // namespace corvina

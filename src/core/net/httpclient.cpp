@@ -1,0 +1,455 @@
+#include "net/httpclient.h"
+
+#include "net/cookiejar.h"
+#include "net/curlsupport.h"
+#include "net/multipool.h"
+#include "net/partfile.h"
+#include "text/encoding.h"
+#include "text/textops.h"
+
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <optional>
+#include <thread>
+
+namespace corvina {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcHttp, "corvina.net.http", QtWarningMsg)
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr long kMaxRedirects = 20;
+constexpr long kReceiveBufferBytes = 102400;
+constexpr int kMaxPollMs = 1000;
+
+// The state of one exchange. Only the calling thread touches it: libcurl runs
+// the header and write callbacks inside curl_multi_perform on that thread.
+struct Exchange {
+    Exchange(const HttpRequest& req, HttpResponse& resp, QByteArray* copy)
+        : request(req), response(resp), bodyCopy(copy), minBytes(static_cast<qint64>(req.dwMinSizeK) * 1024),
+          maxBytes(static_cast<qint64>(req.dwMaxSizeK) * 1024)
+    {
+        if (!req.strSavePath.isEmpty())
+            file.emplace(req.strSavePath);
+    }
+
+    bool aboveMax(qint64 bytes) const { return maxBytes > 0 && bytes > maxBytes; }
+    bool outsideWindow(qint64 bytes) const { return bytes < minBytes || aboveMax(bytes); }
+
+    const HttpRequest& request;
+    HttpResponse& response;
+    QByteArray* bodyCopy; // Fetch's acceptance test needs file bodies too
+    std::optional<net::PartFile> file;
+    const qint64 minBytes;
+    const qint64 maxBytes;  // 0: no upper limit
+    QByteArray headerBlock; // of the response being received
+    bool headersDone = false;
+    bool cutWhileReading = false;
+    bool failed = false; // size window or file error
+    bool endMarkerReached = false;
+    bool responseStarted = false; // a header byte has arrived
+    Clock::time_point lastActivity = Clock::now();
+};
+
+// The decimal number after "Content-Length:" (blanks skipped), or nothing when
+// the header block does not announce a length.
+std::optional<qint64> announcedLength(const QByteArray& headers)
+{
+    static const QByteArray key = QByteArrayLiteral("Content-Length:");
+    qsizetype pos = headers.indexOf(key);
+    if (pos < 0)
+        return std::nullopt;
+    pos += key.size();
+    while (pos < headers.size() && (headers[pos] == ' ' || headers[pos] == '\t'))
+        ++pos;
+    qint64 value = 0;
+    for (; pos < headers.size() && headers[pos] >= '0' && headers[pos] <= '9'; ++pos) {
+        if (value > (std::numeric_limits<qint64>::max() - 9) / 10)
+            return std::numeric_limits<qint64>::max();
+        value = value * 10 + (headers[pos] - '0');
+    }
+    return value;
+}
+
+// Called once the final response's header block is complete (at its first
+// body byte, or after the transfer when the body is empty). False when the
+// announced length lies outside the size window.
+bool finishHeaders(Exchange& x)
+{
+    if (x.headersDone)
+        return !x.failed;
+    x.headersDone = true;
+    if (!x.headerBlock.isEmpty())
+        x.response.strHeaders = QString::fromLatin1(x.headerBlock);
+    x.response.bCompressed = x.headerBlock.contains("gzip");
+    x.cutWhileReading = !x.response.bCompressed && !x.file;
+    if (const auto length = announcedLength(x.headerBlock); length && x.outsideWindow(*length)) {
+        qCDebug(lcHttp) << "announced length" << *length << "outside the size window";
+        x.failed = true;
+    }
+    return !x.failed;
+}
+
+// Cuts a plain in-memory body after new bytes were appended at appendedAt:
+// drops everything through each start marker, then everything from the end
+// marker. True when the end marker has arrived. Before the append the body
+// held no start marker (earlier calls removed them), so the search for the
+// first one may begin just before the new bytes.
+bool cutPlainBody(QByteArray& body, const QByteArray& start, const QByteArray& end, qsizetype appendedAt)
+{
+    bool cut = false;
+    if (!start.isEmpty()) {
+        qsizetype from = std::max<qsizetype>(0, appendedAt - start.size() + 1);
+        for (qsizetype pos; (pos = body.indexOf(start, from)) >= 0; from = 0) {
+            body.remove(0, pos + start.size());
+            cut = true;
+        }
+    }
+    if (!end.isEmpty()) {
+        const qsizetype from = cut ? 0 : std::max<qsizetype>(0, appendedAt - end.size() + 1);
+        const qsizetype pos = body.indexOf(end, from);
+        if (pos >= 0) {
+            body.truncate(pos);
+            return true;
+        }
+    }
+    return false;
+}
+
+size_t onHeaderLine(char* data, size_t size, size_t count, void* user)
+{
+    auto& x = *static_cast<Exchange*>(user);
+    const size_t length = size * count;
+    x.lastActivity = Clock::now();
+    x.responseStarted = true;
+    const QByteArrayView line(data, static_cast<qsizetype>(length));
+    // Each status line starts a new response (interim 1xx, redirects): keep
+    // only the block of the last one.
+    if (line.startsWith("HTTP/")) {
+        x.headerBlock.clear();
+        x.headersDone = false;
+    }
+    x.headerBlock.append(line);
+    return length;
+}
+
+// Returning anything but the length aborts the transfer.
+size_t onBodyBytes(char* data, size_t size, size_t count, void* user)
+{
+    auto& x = *static_cast<Exchange*>(user);
+    const size_t length = size * count;
+    x.lastActivity = Clock::now();
+    if (!finishHeaders(x))
+        return 0;
+    HttpResponse& r = x.response;
+    if (x.file) {
+        if (x.bodyCopy)
+            x.bodyCopy->append(data, static_cast<qsizetype>(length));
+        if (!x.file->write(data, static_cast<qint64>(length))) {
+            qCWarning(lcHttp) << "写入文件失败" << x.request.strSavePath;
+            x.failed = true;
+            return 0;
+        }
+        r.nBodyBytes += static_cast<qint64>(length);
+    } else {
+        const qsizetype before = r.strBody.size();
+        r.strBody.append(data, static_cast<qsizetype>(length));
+        if (x.cutWhileReading && cutPlainBody(r.strBody, x.request.strStartMarker, x.request.strEndMarker, before)) {
+            r.nBodyBytes = r.strBody.size();
+            x.endMarkerReached = true;
+            return 0; // the rest of the response is not wanted
+        }
+        r.nBodyBytes = r.strBody.size();
+    }
+    if (x.aboveMax(r.nBodyBytes)) {
+        x.failed = true;
+        return 0;
+    }
+    return length;
+}
+
+// Percent-encodes blanks, control characters and non-ASCII bytes after the
+// host (pages carry such addresses); what is already encoded stays as it is.
+// A blank inside the host is left for the parser to reject.
+QByteArray escapedAddress(const QByteArray& utf8)
+{
+    const qsizetype scheme = utf8.indexOf("://");
+    qsizetype from = utf8.size();
+    if (scheme >= 0) {
+        for (qsizetype i = scheme + 3; i < utf8.size(); ++i) {
+            if (utf8[i] == '/' || utf8[i] == '?' || utf8[i] == '#') {
+                from = i;
+                break;
+            }
+        }
+    }
+    QByteArray out = utf8.left(from);
+    static const char hex[] = "0123456789ABCDEF";
+    for (qsizetype i = from; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c <= 0x20 || c >= 0x7F) {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 0x0F];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+// The address as libcurl will request it, or nothing when it cannot be parsed
+// or is not http(s): such addresses fail before any network access.
+std::optional<QByteArray> checkedAddress(const QString& address)
+{
+    const QByteArray utf8 = escapedAddress(address.toUtf8());
+    if (utf8.isEmpty())
+        return std::nullopt;
+    net::UrlHandle url(curl_url());
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, utf8.constData(), 0) != CURLUE_OK)
+        return std::nullopt;
+    char* part = nullptr;
+    if (curl_url_get(url.get(), CURLUPART_SCHEME, &part, 0) != CURLUE_OK)
+        return std::nullopt;
+    const QByteArray scheme(part);
+    curl_free(part);
+    if (scheme != "http" && scheme != "https")
+        return std::nullopt;
+    if (curl_url_get(url.get(), CURLUPART_HOST, &part, 0) != CURLUE_OK)
+        return std::nullopt;
+    const bool hasHost = part[0] != '\0';
+    curl_free(part);
+    if (!hasHost || curl_url_get(url.get(), CURLUPART_URL, &part, 0) != CURLUE_OK)
+        return std::nullopt;
+    QByteArray result(part);
+    curl_free(part);
+    return result;
+}
+
+// The caller's header lines, CRLF-separated, each sent as it stands. A line
+// with a stray CR or LF inside is dropped rather than split into two headers.
+// Also removes libcurl's own Content-Type and Expect headers for request
+// bodies unless the caller set them: the body goes out as given, at once.
+bool buildHeaderList(const HttpRequest& request, bool withBody, net::Slist& list)
+{
+    bool hasContentType = false;
+    bool hasExpect = false;
+    const QByteArray raw = request.strHeaders.toUtf8();
+    for (QByteArray line : raw.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.trimmed().isEmpty() || line.contains('\r'))
+            continue;
+        const QByteArray lower = line.toLower();
+        hasContentType |= lower.startsWith("content-type:");
+        hasExpect |= lower.startsWith("expect:");
+        if (!net::slistAppend(list, line.constData()))
+            return false;
+    }
+    if (withBody && !hasContentType && !net::slistAppend(list, "Content-Type:"))
+        return false;
+    if (withBody && !hasExpect && !net::slistAppend(list, "Expect:"))
+        return false;
+    return true;
+}
+
+// Runs the easy handle inside a borrowed multi handle until it is done or a
+// wait runs out: before the first response byte no progress may pause longer
+// than dwConnectTimeout, after it no longer than dwReadTimeout.
+std::optional<CURLcode> runTransfer(CURL* easy, Exchange& x)
+{
+    net::MultiPool::Lease lease(net::MultiPool::instance());
+    CURLM* multi = lease.get();
+    if (!multi || curl_multi_add_handle(multi, easy) != CURLM_OK)
+        return std::nullopt;
+
+    std::optional<CURLcode> result;
+    curl_off_t uploaded = 0;
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK)
+            break;
+        int queued = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+            if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy)
+                result = msg->data.result;
+        }
+        if (result)
+            break;
+
+        const auto now = Clock::now();
+        curl_off_t up = 0;
+        if (curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &up) == CURLE_OK && up != uploaded) {
+            uploaded = up;
+            x.lastActivity = now;
+        }
+        const milliseconds limit(x.responseStarted ? x.request.dwReadTimeout : x.request.dwConnectTimeout);
+        const auto idle = std::chrono::duration_cast<milliseconds>(now - x.lastActivity);
+        if (idle >= limit) {
+            qCDebug(lcHttp) << "no progress for" << idle.count() << "ms:" << x.request.strUrl;
+            break;
+        }
+        long curlWait = -1;
+        curl_multi_timeout(multi, &curlWait);
+        long long wait = std::min<long long>((limit - idle).count(), kMaxPollMs);
+        if (curlWait >= 0)
+            wait = std::min<long long>(wait, curlWait);
+        curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait), nullptr);
+    }
+    curl_multi_remove_handle(multi, easy);
+    return result;
+}
+
+bool fetchOnce(const HttpRequest& request, HttpResponse& response, QByteArray* bodyCopy)
+{
+    response.strBody.clear();
+    response.nBodyBytes = 0;
+    response.strStartMarker = request.strStartMarker;
+    response.strEndMarker = request.strEndMarker;
+    response.bCompressed = false;
+
+    const auto address = checkedAddress(request.strUrl);
+    if (!address) {
+        qCDebug(lcHttp) << "网址解析出错：" << request.strUrl;
+        return false;
+    }
+
+    net::ensureCurlGlobalInit();
+    net::EasyHandle handle(curl_easy_init());
+    if (!handle)
+        return false;
+    CURL* easy = handle.get();
+
+    QByteArray body;
+    if (request.pszBody) {
+        body = *request.pszBody;
+        if (const qsizetype zero = body.indexOf('\0'); zero >= 0)
+            body.truncate(zero);
+    }
+    const QByteArray verb = request.strVerb.toUtf8();
+    const bool sendsBody = verb != "HEAD" && (!body.isEmpty() || verb == "POST");
+
+    net::Slist headers;
+    if (!buildHeaderList(request, sendsBody, headers))
+        return false;
+
+    Exchange x(request, response, bodyCopy);
+    curl_easy_setopt(easy, CURLOPT_URL, address->constData());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, kUserAgent);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // HTTP/1.1 keeps the header block in its classic form (status line,
+    // "Content-Length:" spelled as the size rules look for it).
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    // Hand compressed bodies over as they arrive; GetText inflates them.
+    curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(std::max<std::uint32_t>(1, request.dwConnectTimeout)));
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+    curl_easy_setopt(easy, CURLOPT_SHARE, CookieJar::instance().shareHandle());
+    curl_easy_setopt(easy, CURLOPT_COOKIEFILE, ""); // cookie engine on, no file
+    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeaderLine);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &x);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBodyBytes);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &x);
+    if (verb == "HEAD") {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else if (sendsBody) {
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.constData());
+        if (verb != "POST")
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, verb.constData());
+    } else if (verb != "GET") {
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, verb.constData());
+    }
+
+    const std::optional<CURLcode> result = runTransfer(easy, x);
+    const bool headersOk = finishHeaders(x);
+    if (!result)
+        return false; // a wait ran out
+    if (*result != CURLE_OK && !(*result == CURLE_WRITE_ERROR && x.endMarkerReached)) {
+        qCDebug(lcHttp) << curl_easy_strerror(*result) << request.strUrl;
+        return false;
+    }
+    if (!headersOk || x.failed || x.outsideWindow(response.nBodyBytes))
+        return false;
+    if (x.file && !x.file->commit()) {
+        qCWarning(lcHttp) << "写入文件失败" << request.strSavePath;
+        return false;
+    }
+    return true;
+}
+
+// Fetch's acceptance test: the body (inflated when asked) must be longer than
+// dwMinLength and must not contain the retry marker.
+bool accepted(const HttpRequest& request, const HttpResponse& response, const QByteArray& raw, int flags)
+{
+    QByteArray inflated;
+    const QByteArray* body = &raw;
+    if ((flags & kFetchCacheWrite) && response.bCompressed) {
+        InflateBody(raw.constData(), static_cast<std::size_t>(raw.size()), inflated);
+        body = &inflated;
+    }
+    return body->size() > static_cast<qint64>(request.dwMinLength) &&
+           (request.strRetryMarker.isEmpty() || !body->contains(request.strRetryMarker));
+}
+
+} // namespace
+
+bool FetchOnce(const HttpRequest& request, HttpResponse& response, int /*flags: no HTTP cache here*/)
+{
+    return fetchOnce(request, response, nullptr);
+}
+
+bool Fetch(const HttpRequest& request, HttpResponse& response, int flags)
+{
+    const bool testsBody = request.dwMinLength != 0 || !request.strRetryMarker.isEmpty();
+    const bool toFile = !request.strSavePath.isEmpty();
+    for (int attempt = 0; attempt < request.byRetryCount; ++attempt) {
+        QByteArray fileBody;
+        if (fetchOnce(request, response, testsBody && toFile ? &fileBody : nullptr)) {
+            if (!testsBody || accepted(request, response, toFile ? fileBody : response.strBody, flags))
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(request.byRetryDelay));
+    }
+    return false;
+}
+
+QString GetText(const HttpResponse& response, int flags)
+{
+    QByteArray text;
+    if ((flags & kTextInflate) && response.bCompressed)
+        InflateBody(response.strBody.constData(), static_cast<std::size_t>(response.strBody.size()), text);
+    else
+        text = response.strBody;
+
+    // Plain bodies were cut while they were read.
+    if (response.bCompressed) {
+        const QByteArray& start = response.strStartMarker;
+        const QByteArray& end = response.strEndMarker;
+        for (qsizetype pos; !start.isEmpty() && (pos = text.indexOf(start)) >= 0;)
+            text.remove(0, pos + start.size());
+        if (const qsizetype pos = end.isEmpty() ? -1 : text.indexOf(end); pos >= 0)
+            text.truncate(pos);
+    }
+
+    QString wide = response.strHeaders.contains(QLatin1StringView("charset=GBK"))
+                       ? AnsiToWide(text)
+                       : DecodeByEncodingFlags(text, flags & ~kTextInflate);
+    DecodeHtmlEntities(wide);
+    return wide;
+}
+
+} // namespace corvina

@@ -1,0 +1,49 @@
+#include "net/httpclient.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+namespace corvina {
+
+// Window bits 47: a 15-bit window with automatic detection of a zlib or gzip
+// header. The output is bounded so that a small hostile body cannot make the
+// process allocate without limit.
+bool InflateBody(const char* data, std::size_t length, QByteArray& out)
+{
+    z_stream stream{};
+    if (inflateInit2(&stream, 47) != Z_OK)
+        return false;
+
+    const auto* next = reinterpret_cast<const Bytef*>(data);
+    std::size_t remaining = length;
+    std::size_t produced = 0;
+    std::array<char, 65536> buffer;
+    int result = Z_OK;
+    while (result == Z_OK) {
+        if (stream.avail_in == 0 && remaining > 0) {
+            const auto portion = static_cast<uInt>(std::min<std::size_t>(remaining, std::numeric_limits<uInt>::max()));
+            stream.next_in = const_cast<Bytef*>(next);
+            stream.avail_in = portion;
+            next += portion;
+            remaining -= portion;
+        }
+        stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
+        stream.avail_out = static_cast<uInt>(buffer.size());
+        result = inflate(&stream, Z_NO_FLUSH);
+        const std::size_t n = buffer.size() - stream.avail_out;
+        if (produced + n > kMaxInflatedBytes) {
+            out.append(buffer.data(), static_cast<qsizetype>(kMaxInflatedBytes - produced));
+            result = Z_DATA_ERROR;
+            break;
+        }
+        out.append(buffer.data(), static_cast<qsizetype>(n));
+        produced += n;
+    }
+    inflateEnd(&stream);
+    return result == Z_STREAM_END;
+}
+
+} // namespace corvina

@@ -1,0 +1,102 @@
+#include "net/partfile.h"
+
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <filesystem>
+#include <system_error>
+
+namespace corvina::net {
+
+namespace {
+
+constexpr qsizetype kMaxNameBytes = 255;
+
+std::filesystem::path toFsPath(const QString& path)
+{
+#ifdef Q_OS_WIN
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+QString temporaryName(const QString& targetName)
+{
+    const QString tag = QStringLiteral(".part-%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    const QString name = QLatin1Char('.') + targetName + tag;
+    // A target name close to the file system's limit leaves no room for the
+    // decoration; fall back to the tag alone.
+    if (name.toUtf8().size() > kMaxNameBytes)
+        return tag;
+    return name;
+}
+
+} // namespace
+
+bool replaceFile(const QString& from, const QString& to)
+{
+    std::error_code error;
+    std::filesystem::rename(toFsPath(from), toFsPath(to), error);
+    return !error;
+}
+
+PartFile::PartFile(QString targetPath) : m_target(std::move(targetPath)) {}
+
+PartFile::~PartFile()
+{
+    if (m_committed || m_file.fileName().isEmpty())
+        return;
+    m_file.close();
+    m_file.remove();
+}
+
+bool PartFile::open()
+{
+    const QFileInfo target(m_target);
+    if (target.fileName().isEmpty())
+        return false;
+    const QString folder = target.absolutePath() + QLatin1Char('/');
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        m_file.setFileName(folder + temporaryName(target.fileName()));
+        if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+            return true;
+        if (m_file.error() != QFileDevice::OpenError || !QFileInfo::exists(m_file.fileName())) {
+            m_file.setFileName(QString());
+            return false; // not a name clash: the folder is missing or not writable
+        }
+    }
+    m_file.setFileName(QString());
+    return false;
+}
+
+bool PartFile::write(const char* data, qint64 size)
+{
+    if (!m_file.isOpen() && !open())
+        return false;
+    qint64 done = 0;
+    while (done < size) {
+        const qint64 n = m_file.write(data + done, size - done);
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+bool PartFile::commit()
+{
+    if (!m_file.isOpen() && !open())
+        return false;
+    if (!m_file.flush())
+        return false;
+    m_file.close();
+    if (m_file.error() != QFileDevice::NoError)
+        return false;
+    if (!replaceFile(m_file.fileName(), m_target))
+        return false;
+    m_committed = true;
+    return true;
+}
+
+} // namespace corvina::net

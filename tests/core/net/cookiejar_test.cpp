@@ -1,0 +1,170 @@
+// The process-wide cookie store: shared by every exchange on every thread,
+// fed from outside, imported from and saved to Netscape cookie files.
+
+#include "net/cookiejar.h"
+#include "net/httpclient.h"
+#include "nettestsupport.h"
+#include "support/sandbox.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+using namespace corvina;
+using namespace corvina::test;
+
+namespace {
+
+// The Cookie header the stand-in received for a request to host.
+QByteArray cookiesSentTo(const QString& host)
+{
+    HttpRequest request(fxUrl(QStringLiteral("/fx/cookies"), host), QString(), 3000);
+    HttpResponse response;
+    EXPECT_TRUE(FetchOnce(request, response));
+    return response.strBody;
+}
+
+class CookieJarTest : public ::testing::Test {
+protected:
+    void SetUp() override { CookieJar::instance().clear(); }
+    void TearDown() override { CookieJar::instance().clear(); }
+};
+
+} // namespace
+
+TEST_F(CookieJarTest, CookieSetByOneExchangeIsSentByAnotherOnAnotherThread)
+{
+    std::thread([] {
+        HttpRequest request(fxUrl(QStringLiteral("/fx/setcookie?name=SESS&value=abc123&domain=.site.localhost"),
+                                  QStringLiteral("login.site.localhost")),
+                            QString(), 3000);
+        HttpResponse response;
+        EXPECT_TRUE(FetchOnce(request, response));
+    }).join();
+    EXPECT_EQ(CookieJar::instance().count(), 1);
+
+    QByteArray sent;
+    std::thread([&] { sent = cookiesSentTo(QStringLiteral("photo.site.localhost")); }).join();
+    EXPECT_EQ(sent, "SESS=abc123");
+    EXPECT_EQ(cookiesSentTo(QStringLiteral("other.localhost")), "") << "not sent to other domains";
+}
+
+TEST_F(CookieJarTest, AddedCookiesFollowDomainPathAndSecureRules)
+{
+    CookieJar& jar = CookieJar::instance();
+    EXPECT_TRUE(jar.addCookie(QStringLiteral(".member.localhost"), QStringLiteral("/"), QStringLiteral("wide"),
+                              QStringLiteral("1")));
+    EXPECT_TRUE(jar.addCookie(QStringLiteral("exact.member.localhost"), QStringLiteral("/"), QStringLiteral("host"),
+                              QStringLiteral("2"), false, QDateTime::currentSecsSinceEpoch() + 3600, true));
+    EXPECT_TRUE(jar.addCookie(QStringLiteral(".member.localhost"), QStringLiteral("/private"), QStringLiteral("deep"),
+                              QStringLiteral("3")));
+    EXPECT_TRUE(jar.addCookie(QStringLiteral(".member.localhost"), QStringLiteral("/"), QStringLiteral("tls"),
+                              QStringLiteral("4"), true));
+    EXPECT_EQ(jar.count(), 4);
+
+    EXPECT_EQ(cookiesSentTo(QStringLiteral("exact.member.localhost")), "host=2; wide=1");
+    EXPECT_EQ(cookiesSentTo(QStringLiteral("sub.exact.member.localhost")), "wide=1");
+
+    // Malformed cookies are refused rather than written as broken lines.
+    EXPECT_FALSE(jar.addCookie(QString(), QStringLiteral("/"), QStringLiteral("n"), QStringLiteral("v")));
+    EXPECT_FALSE(jar.addCookie(QStringLiteral("a.localhost"), QStringLiteral("/"), QString(), QStringLiteral("v")));
+    EXPECT_FALSE(jar.addCookie(QStringLiteral("a.localhost"), QStringLiteral("/"), QStringLiteral("n"),
+                               QStringLiteral("v\nevil.localhost\tTRUE")));
+    EXPECT_EQ(jar.count(), 4);
+}
+
+TEST_F(CookieJarTest, ImportsBrowserExportFiles)
+{
+    Sandbox box;
+    const QByteArray future = QByteArray::number(QDateTime::currentSecsSinceEpoch() + 86400);
+    box.write(QStringLiteral("export.txt"), "# Netscape HTTP Cookie File\r\n"
+                                            "# a comment\r\n"
+                                            "\r\n"
+                                            ".imp.localhost\tTRUE\t/\tFALSE\t" +
+                                                future +
+                                                "\tplain\tv1\r\n"
+                                                "#HttpOnly_.imp.localhost\tTRUE\t/\tFALSE\t" +
+                                                future +
+                                                "\thidden\tv2\r\n"
+                                                "imp.localhost\tFALSE\t/\tFALSE\t0\tsession\tv3\r\n"
+                                                ".imp.localhost\tTRUE\t/\tFALSE\t" +
+                                                future +
+                                                "\tnovalue\r\n"
+                                                ".imp.localhost\tTRUE\t/\tFALSE\t1000\texpired\tv4\r\n"
+                                                "this line is not a cookie\r\n"
+                                                ".imp.localhost\tTRUE\t/\n");
+    EXPECT_EQ(CookieJar::instance().importNetscapeFile(box.file(QStringLiteral("export.txt"))), 4);
+    EXPECT_EQ(CookieJar::instance().count(), 4);
+    const QByteArray sent = cookiesSentTo(QStringLiteral("imp.localhost"));
+    for (const char* part : {"plain=v1", "hidden=v2", "session=v3", "novalue="})
+        EXPECT_TRUE(sent.contains(part)) << part << " in " << sent.constData();
+    EXPECT_FALSE(sent.contains("expired"));
+
+    EXPECT_EQ(CookieJar::instance().importNetscapeFile(box.file(QStringLiteral("absent.txt"))), -1);
+}
+
+TEST_F(CookieJarTest, SavesAtomicallyWithOwnerOnlyAccessAndLoadsBack)
+{
+    Sandbox box;
+    const QString path = box.file(QStringLiteral("cookies.txt"));
+    box.write(QStringLiteral("cookies.txt"), "stale content\n");
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+
+    CookieJar& jar = CookieJar::instance();
+    ASSERT_TRUE(jar.open(path)); // "stale content" holds no cookie
+    EXPECT_EQ(jar.count(), 0);
+    jar.addCookie(QStringLiteral(".save.localhost"), QStringLiteral("/"), QStringLiteral("a"), QStringLiteral("1"),
+                  false, QDateTime::currentSecsSinceEpoch() + 3600, true);
+    jar.addCookie(QStringLiteral("save.localhost"), QStringLiteral("/x"), QStringLiteral("b"), QStringLiteral("2"));
+    ASSERT_TRUE(jar.save());
+
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(QDir(box.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file left";
+    const QByteArray text = box.read(QStringLiteral("cookies.txt"));
+    EXPECT_TRUE(text.startsWith("# Netscape HTTP Cookie File\n"));
+    EXPECT_TRUE(text.contains("#HttpOnly_.save.localhost\tTRUE\t/\tFALSE\t"));
+
+    jar.clear();
+    EXPECT_EQ(jar.count(), 0);
+    ASSERT_TRUE(jar.open(path));
+    EXPECT_EQ(jar.count(), 2);
+    EXPECT_EQ(cookiesSentTo(QStringLiteral("save.localhost")), "a=1");
+}
+
+TEST_F(CookieJarTest, ManyThreadsShareTheStore)
+{
+    // 15 threads at once, as the download pool runs them: every exchange
+    // sets a cookie and must see the one set before the threads started.
+    CookieJar::instance().addCookie(QStringLiteral(".many.localhost"), QStringLiteral("/"), QStringLiteral("base"),
+                                    QStringLiteral("0"));
+    std::atomic<int> good{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 15; ++t) {
+        threads.emplace_back([t, &good] {
+            for (int i = 0; i < 10; ++i) {
+                HttpResponse response;
+                HttpRequest set(fxUrl(QStringLiteral("/fx/setcookie?name=t%1&value=%2").arg(t).arg(i),
+                                      QStringLiteral("many.localhost")),
+                                QString(), 5000);
+                HttpRequest get(fxUrl(QStringLiteral("/fx/cookies"), QStringLiteral("many.localhost")), QString(),
+                                5000);
+                if (FetchOnce(set, response) && FetchOnce(get, response) && response.strBody.contains("base=0") &&
+                    response.strBody.contains(QStringLiteral("t%1=%2").arg(t).arg(i).toLatin1()))
+                    ++good;
+            }
+        });
+    }
+    for (std::thread& th : threads)
+        th.join();
+    EXPECT_EQ(good.load(), 150);
+    EXPECT_EQ(CookieJar::instance().count(), 16);
+}

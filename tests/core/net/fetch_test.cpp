@@ -1,0 +1,92 @@
+// Fetch: attempts, the acceptance test and the pause after failed attempts.
+
+#include "net/httpclient.h"
+#include "nettestsupport.h"
+#include "support/sandbox.h"
+
+#include <chrono>
+
+using namespace corvina;
+using namespace corvina::test;
+using Clock = std::chrono::steady_clock;
+
+TEST(Fetch, ZeroAttemptsMakeNoRequest)
+{
+    const QString tag = uniqueTag();
+    HttpRequest request = fxRequest(QStringLiteral("/fx/text?t=x&") + tag);
+    request.byRetryCount = 0;
+    HttpResponse response;
+    EXPECT_FALSE(Fetch(request, response));
+    EXPECT_TRUE(loggedRequests(tag).isEmpty());
+}
+
+TEST(Fetch, AcceptanceTestDecidesTheAttempts)
+{
+    struct Case {
+        const char* name;
+        const char* path; // + "&<tag>"
+        std::uint32_t minLength;
+        QByteArray retryMarker;
+        int flags;
+        bool ok;
+        int requests; // of 3 allowed
+    };
+    const Case cases[] = {
+        {"plain success", "/fx/text?t=hello", 0, "", 0, true, 1},
+        {"marker in the body", "/fx/text?t=please%20retry%20later", 0, "retry", 0, false, 3},
+        {"empty body with a marker set", "/fx/text?t=", 0, "retry", 0, false, 3},
+        {"body without the marker", "/fx/text?t=fine", 0, "retry", 0, true, 1},
+        {"body of exactly the minimum", "/fx/body?size=10", 10, "", 0, false, 3},
+        {"body one longer", "/fx/body?size=11", 10, "", 0, true, 1},
+        // The marker is only visible once the body is inflated (flag 1).
+        {"compressed, flag 1 inflates", "/fx/text?gzip=1&t=please%20retry", 0, "retry", kFetchCacheWrite, false, 3},
+        {"compressed, raw bytes tested", "/fx/text?gzip=1&t=please%20retry", 0, "retry", 0, true, 1},
+        {"failed exchange", "/fx/body?size=100&stall=10", 0, "", 0, false, 3},
+    };
+    for (const Case& c : cases) {
+        const QString tag = uniqueTag();
+        HttpRequest request = fxRequest(QLatin1StringView(c.path) + QStringLiteral("&") + tag);
+        request.dwReadTimeout = 300;
+        request.byRetryCount = 3;
+        request.byRetryDelay = 0;
+        request.dwMinLength = c.minLength;
+        request.strRetryMarker = c.retryMarker;
+        HttpResponse response;
+        EXPECT_EQ(Fetch(request, response, c.flags), c.ok) << c.name;
+        EXPECT_EQ(loggedRequests(tag).size(), c.requests) << c.name;
+    }
+}
+
+TEST(Fetch, AcceptanceTestAlsoWorksForSavedBodies)
+{
+    Sandbox box;
+    const QString tag = uniqueTag();
+    HttpRequest request = fxRequest(QStringLiteral("/fx/text?t=please%20retry&") + tag);
+    request.strSavePath = box.file(QStringLiteral("out.bin"));
+    request.byRetryCount = 2;
+    request.strRetryMarker = "retry";
+    HttpResponse response;
+    EXPECT_FALSE(Fetch(request, response));
+    EXPECT_EQ(loggedRequests(tag).size(), 2);
+    EXPECT_TRUE(response.strBody.isEmpty());
+}
+
+TEST(Fetch, PausesAfterEveryFailedAttemptIncludingTheLast)
+{
+    HttpRequest request = fxRequest(QStringLiteral("/fx/reset"));
+    request.byRetryCount = 2;
+    request.byRetryDelay = 1;
+    HttpResponse response;
+    const auto started = Clock::now();
+    EXPECT_FALSE(Fetch(request, response));
+    const auto elapsed = Clock::now() - started;
+    EXPECT_GE(elapsed, std::chrono::milliseconds(2000));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(3500));
+
+    // A success returns at once.
+    request = fxRequest(QStringLiteral("/fx/text?t=ok"));
+    request.byRetryDelay = 1;
+    const auto again = Clock::now();
+    EXPECT_TRUE(Fetch(request, response));
+    EXPECT_LT(Clock::now() - again, std::chrono::milliseconds(900));
+}

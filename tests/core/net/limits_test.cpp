@@ -1,0 +1,159 @@
+// The rules that end an exchange early: the size window, the cut markers
+// (reading stops at the end marker) and the two time-outs.
+
+#include "net/httpclient.h"
+#include "nettestsupport.h"
+#include "support/sandbox.h"
+
+#include <chrono>
+
+using namespace corvina;
+using namespace corvina::test;
+using Clock = std::chrono::steady_clock;
+
+TEST(SizeWindow, AnnouncedReadAndFinalLength)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t minK;
+        std::uint32_t maxK;
+        int size;
+        bool announced; // Content-Length sent
+        bool ok;
+        bool bodyEmpty; // rejected before the body was read
+    };
+    const Case cases[] = {
+        {"min 10, announced 10240", 10, 0, 10240, true, true, false},
+        {"min 10, announced 10239", 10, 0, 10239, true, false, true},
+        {"min 10, 10239 unannounced", 10, 0, 10239, false, false, false},
+        {"max 1, announced 1024", 0, 1, 1024, true, true, false},
+        {"max 1, announced 1025", 0, 1, 1025, true, false, true},
+        {"max 1, 1024 unannounced", 0, 1, 1024, false, true, false},
+        {"max 1, 1025 unannounced", 0, 1, 1025, false, false, false},
+        {"max 0: no upper limit", 0, 0, 300000, false, true, false},
+        {"max 2, large unannounced body stops early", 0, 2, 3000000, false, false, false},
+    };
+    for (const Case& c : cases) {
+        HttpRequest request =
+            fxRequest(QStringLiteral("/fx/body?size=%1%2").arg(c.size).arg(c.announced ? "" : "&nolen=1"));
+        request.dwMinSizeK = c.minK;
+        request.dwMaxSizeK = c.maxK;
+        HttpResponse response;
+        EXPECT_EQ(FetchOnce(request, response), c.ok) << c.name;
+        EXPECT_EQ(response.strBody.isEmpty(), c.bodyEmpty) << c.name;
+        EXPECT_EQ(response.nBodyBytes, response.strBody.size()) << c.name;
+        if (c.ok) {
+            EXPECT_EQ(response.strBody, bodyPattern(c.size)) << c.name;
+        }
+        if (c.maxK && !c.ok) { // reading stopped soon after the limit
+            EXPECT_LT(response.strBody.size(), 1024 * c.maxK + 200 * 1024) << c.name;
+        }
+    }
+}
+
+TEST(SizeWindow, AnnouncedLengthRejectsEvenAnEmptyBody)
+{
+    HttpRequest request = fxRequest(QStringLiteral("/fx/body?size=0"));
+    request.dwMinSizeK = 1;
+    HttpResponse response;
+    EXPECT_FALSE(FetchOnce(request, response));
+}
+
+TEST(Markers, PlainBodyIsCutWhileReading)
+{
+    struct Case {
+        const char* layout;
+        const char* shaping;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {"twice", "", " LIST "},
+        {"twice", "&trickle=3,2", " LIST "}, // markers split across arrivals
+        // The end marker arrives, then the server stalls: the start marker
+        // behind it is never read.
+        {"endfirst", "&stall=17", "HEAD "},
+        {"startonly", "", " REST"},
+    };
+    for (const Case& c : cases) {
+        HttpRequest request =
+            fxRequest(QStringLiteral("/fx/markers?layout=%1%2").arg(c.layout, QLatin1StringView(c.shaping)));
+        request.strStartMarker = "window.picList";
+        request.strEndMarker = "photoidsList";
+        HttpResponse response;
+        ASSERT_TRUE(FetchOnce(request, response)) << c.layout << c.shaping;
+        EXPECT_EQ(response.strBody, c.expected) << c.layout << c.shaping;
+        EXPECT_EQ(response.strStartMarker, "window.picList");
+        EXPECT_EQ(GetText(response, kTextInflate), QString::fromLatin1(c.expected));
+    }
+}
+
+TEST(Markers, ReadingStopsAtTheEndMarker)
+{
+    // The server sends the end marker, then goes silent for 30 s: the
+    // exchange only succeeds if the client stops reading there.
+    const QByteArray text = "abc window.picList LIST photoidsList and then much more";
+    const qsizetype upToEnd = text.indexOf("photoidsList") + 12;
+    HttpRequest request = fxRequest(
+        QStringLiteral("/fx/text?t=%1&stall=%2").arg(QString::fromLatin1(text.toPercentEncoding())).arg(upToEnd), 5000);
+    request.strStartMarker = "window.picList";
+    request.strEndMarker = "photoidsList";
+    HttpResponse response;
+    const auto started = Clock::now();
+    ASSERT_TRUE(FetchOnce(request, response));
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(2));
+    EXPECT_EQ(response.strBody, " LIST ");
+
+    // The connection given up there does not spoil the next exchange.
+    HttpRequest next = fxRequest(QStringLiteral("/fx/text?t=next"));
+    ASSERT_TRUE(FetchOnce(next, response));
+    EXPECT_EQ(response.strBody, "next");
+}
+
+TEST(Markers, CompressedBodiesAndSavedBodiesAreNotCutWhileReading)
+{
+    HttpRequest request = fxRequest(QStringLiteral("/fx/markers?layout=twice&gzip=1"));
+    request.strStartMarker = "window.picList";
+    request.strEndMarker = "photoidsList";
+    HttpResponse response;
+    ASSERT_TRUE(FetchOnce(request, response));
+    ASSERT_TRUE(response.bCompressed);
+    EXPECT_EQ(GetText(response, kTextInflate), QStringLiteral(" LIST "));
+
+    Sandbox box;
+    request = fxRequest(QStringLiteral("/fx/markers?layout=twice"));
+    request.strStartMarker = "window.picList";
+    request.strEndMarker = "photoidsList";
+    request.strSavePath = box.file(QStringLiteral("list.txt"));
+    ASSERT_TRUE(FetchOnce(request, response));
+    EXPECT_EQ(box.read(QStringLiteral("list.txt")), "head window.picList first window.picList LIST photoidsList tail");
+}
+
+TEST(Timeouts, EachLimitBoundsItsOwnWait)
+{
+    struct Case {
+        const char* name;
+        const char* query;
+        std::uint32_t connectMs;
+        std::uint32_t readMs;
+        bool ok;
+        int maxSeconds;
+    };
+    const Case cases[] = {
+        // No answer for 1.5 s after the request went out: the connect limit applies.
+        {"slow answer, short connect limit", "size=10&_latency=1500", 300, 5000, false, 1},
+        {"slow answer, short read limit", "size=10&_latency=1500", 5000, 300, true, 3},
+        // The body stalls after 100 bytes: the read limit applies.
+        {"stall, short read limit", "size=1000&stall=100", 5000, 300, false, 1},
+        // 1 s of trickling, never more than 100 ms without a byte: no limit is hit.
+        {"trickle under the read limit", "size=1000&trickle=100,100", 5000, 400, true, 3},
+    };
+    for (const Case& c : cases) {
+        HttpRequest request = fxRequest(QStringLiteral("/fx/body?") + QLatin1StringView(c.query));
+        request.dwConnectTimeout = c.connectMs;
+        request.dwReadTimeout = c.readMs;
+        HttpResponse response;
+        const auto started = Clock::now();
+        EXPECT_EQ(FetchOnce(request, response), c.ok) << c.name;
+        EXPECT_LT(Clock::now() - started, std::chrono::seconds(c.maxSeconds)) << c.name;
+    }
+}

@@ -1,0 +1,105 @@
+// Bodies written to files: streamed under a temporary name, renamed over the
+// target only when the exchange succeeds, and a failed write fails the exchange.
+
+#include "net/httpclient.h"
+#include "nettestsupport.h"
+#include "support/sandbox.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <unistd.h>
+
+using namespace corvina;
+using namespace corvina::test;
+
+namespace {
+
+QStringList folderEntries(const Sandbox& box)
+{
+    return QDir(box.path()).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+TEST(SaveFile, BodyIsWrittenWholeAndNothingElseRemains)
+{
+    Sandbox box;
+    HttpRequest request = fxRequest(QStringLiteral("/fx/body?size=300000&nolen=1"));
+    request.strSavePath = box.file(QStringLiteral("相片 1.jpg"));
+    HttpResponse response;
+    ASSERT_TRUE(Fetch(request, response, kFetchCacheWrite | kFetchAllowCached));
+    EXPECT_EQ(box.read(QStringLiteral("相片 1.jpg")), bodyPattern(300000));
+    EXPECT_TRUE(response.strBody.isEmpty());
+    EXPECT_EQ(response.nBodyBytes, 300000);
+    EXPECT_EQ(folderEntries(box), QStringList{QStringLiteral("相片 1.jpg")});
+}
+
+TEST(SaveFile, EmptyBodyMakesAnEmptyFile)
+{
+    Sandbox box;
+    box.write(QStringLiteral("old.jpg"), "previous content");
+    HttpRequest request = fxRequest(QStringLiteral("/fx/body?size=0"));
+    request.strSavePath = box.file(QStringLiteral("old.jpg"));
+    HttpResponse response;
+    response.nBodyBytes = 99;
+    ASSERT_TRUE(FetchOnce(request, response));
+    EXPECT_TRUE(QFile::exists(request.strSavePath));
+    EXPECT_EQ(QFileInfo(request.strSavePath).size(), 0);
+    EXPECT_EQ(response.nBodyBytes, 0); // how callers see an empty body
+    EXPECT_EQ(folderEntries(box).size(), 1);
+}
+
+TEST(SaveFile, FailedExchangesLeaveNoFileUnderTheTargetName)
+{
+    struct Case {
+        const char* name;
+        const char* query;
+        std::uint32_t maxK;
+    };
+    const Case cases[] = {
+        {"reset mid-body", "size=200000&reset_after=50000", 0},
+        {"body shorter than announced", "size=200000&announce=400000", 0},
+        {"stall mid-body", "size=200000&stall=50000", 0},
+        {"too large while reading", "size=200000&nolen=1", 100},
+        {"too large by announcement", "size=200000", 100},
+    };
+    for (const Case& c : cases) {
+        Sandbox box;
+        box.write(QStringLiteral("kept.jpg"), "earlier picture");
+        HttpRequest request = fxRequest(QStringLiteral("/fx/body?") + QLatin1StringView(c.query), 500);
+        request.dwMaxSizeK = c.maxK;
+        request.strSavePath = box.file(QStringLiteral("pic.jpg"));
+        HttpResponse response;
+        EXPECT_FALSE(FetchOnce(request, response)) << c.name;
+        EXPECT_EQ(folderEntries(box), QStringList{QStringLiteral("kept.jpg")}) << c.name;
+
+        // An existing file under the target name stays as it was.
+        request.strSavePath = box.file(QStringLiteral("kept.jpg"));
+        EXPECT_FALSE(FetchOnce(request, response)) << c.name;
+        EXPECT_EQ(box.read(QStringLiteral("kept.jpg")), "earlier picture") << c.name;
+        EXPECT_EQ(folderEntries(box).size(), 1) << c.name;
+    }
+}
+
+TEST(SaveFile, TargetThatCannotBeWrittenFailsTheExchange)
+{
+    Sandbox box;
+    QDir(box.path()).mkdir(QStringLiteral("a folder"));
+    QStringList targets{box.file(QStringLiteral("missing/pic.jpg")), box.file(QStringLiteral("a folder")),
+                        box.file(QStringLiteral("a folder/"))};
+    if (::geteuid() != 0) { // root writes into read-only folders anyway
+        QDir(box.path()).mkdir(QStringLiteral("locked"));
+        QFile::setPermissions(box.file(QStringLiteral("locked")), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        targets << box.file(QStringLiteral("locked/pic.jpg"));
+    }
+    for (const QString& target : targets) {
+        HttpRequest request = fxRequest(QStringLiteral("/fx/body?size=5000"));
+        request.strSavePath = target;
+        HttpResponse response;
+        EXPECT_FALSE(FetchOnce(request, response)) << target.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(box.file(QStringLiteral("a folder"))).isDir());
+    QFile::setPermissions(box.file(QStringLiteral("locked")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
