@@ -1,0 +1,302 @@
+#include "runs/listrun.h"
+#include "settings/settingsfile.h"
+#include "state/appstate.h"
+#include "state/controls.h"
+#include "support/recordingui.h"
+#include "support/sandbox.h"
+#include "support/serviceini.h"
+#include "support/standinserver.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+
+[[maybe_unused]] static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace corvina {
+namespace {
+
+using test::RecordingUi;
+using test::Sandbox;
+using test::StandinServer;
+
+const QString kBusyCaption = QStringLiteral("终止获取");
+const QString kIdleCaption = QStringLiteral("获取相册");
+const QString kAddressError = QStringLiteral("|请输入相册网址或首页网址");
+
+// The control changes of the busy state, in order.
+QStringList BusyEvents()
+{
+    return {"enable 1002 0", "enable 1005 0", "enable 1001 0", "enable 1014 0", "check 1012 0",
+            "text 1004 终止获取", "text 1011 相册列表", "text 1009 正在获取相册列表，请稍等...", "text 1006 ",
+            "visible 1013 0", "enable 1027 0", "enable 1028 0", "enable 1029 0", "enable 1034 0",
+            "enable 1036 0", "enable 1037 0"};
+}
+
+// The completion texts and the idle state for a run that found n albums.
+QStringList DoneEvents(int n)
+{
+    return {"grid refresh", QStringLiteral("text 1011 相册列表(共%1个)").arg(n),
+            QStringLiteral("text 1009 获取相册列表完成，共%1个").arg(n), "enable 1002 1",
+            QStringLiteral("enable 1005 %1").arg(n > 0 ? 1 : 0), "text 1004 获取相册", "enable 1001 1",
+            "enable 1014 1", "enable 1027 1", "enable 1028 1", "enable 1029 1", "enable 1034 1", "enable 1036 1",
+            "enable 1037 1"};
+}
+
+class ListRun : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_server = std::make_unique<StandinServer>(); }
+    static void TearDownTestSuite() { s_server.reset(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_server->ok());
+        s_server->setLatency(0);
+        test::WriteServiceIni(m_box.path(), *s_server);
+        m_state.loadSettings();
+        m_state.m_bReady = 1;
+    }
+
+    QString photo(const QString& path) const { return s_server->url(QStringLiteral("photo.localhost"), path); }
+    QString blog(const QString& member) const
+    {
+        return s_server->url(member + QStringLiteral(".blog.localhost"), QStringLiteral("/album/"));
+    }
+
+    // Presses the button with the address typed and waits for the run.
+    void run(const QString& address)
+    {
+        m_ui.setInputText(ctl::kAddress, address);
+        m_controller->onListButton();
+        m_controller->wait();
+        EXPECT_FALSE(m_controller->isRunning());
+        EXPECT_EQ(m_state.m_nListState.load(), kListIdle);
+    }
+
+    // The address history as stored in the program folder's soft.dat.
+    QStringList storedHistory() const
+    {
+        SettingsFile file;
+        LoadSettings(file, m_state.settingsPath());
+        return HistoryEntries(file, kAddressHistory);
+    }
+
+    // Events without albums added and inputs read.
+    QStringList controlEvents() const
+    {
+        QStringList out;
+        for (const QString& e : m_ui.events())
+            if (!e.startsWith(QStringLiteral("added ")) && !e.startsWith(QStringLiteral("read ")))
+                out << e;
+        return out;
+    }
+
+    static std::unique_ptr<StandinServer> s_server;
+    Sandbox m_box;
+    RecordingUi m_ui;
+    AppState m_state{m_box.path(), &m_ui};
+    std::unique_ptr<ListRunController> m_controller = std::make_unique<ListRunController>(m_state);
+};
+
+std::unique_ptr<StandinServer> ListRun::s_server;
+
+TEST_F(ListRun, MainHostRunFromButtonToHistory)
+{
+    const QString address = photo(QStringLiteral("/demo"));
+    run(QStringLiteral("  ") + address + QStringLiteral("\t "));
+
+    QStringList expected{"grid reset", "thumbs clear", "read 1001"};
+    expected << BusyEvents() << "read 1035";
+    for (int i = 0; i < 15; ++i)
+        expected << QStringLiteral("added %1").arg(i);
+    expected << DoneEvents(15) << "read 1001" << QStringLiteral("entry 1001 ") + address;
+    EXPECT_EQ(m_ui.events(), expected);
+
+    EXPECT_EQ(m_state.m_pAlbums->size(), 15);
+    EXPECT_EQ(m_state.m_strOwnerFolder, QStringLiteral("demo/"));
+    EXPECT_TRUE(m_state.m_strSubFolder.isEmpty());
+    EXPECT_EQ(m_state.m_strMemberName, QStringLiteral("demo"));
+    EXPECT_EQ(m_state.m_nAlbumKind.load(), -1); // no sub-kind combo shown
+    EXPECT_EQ(m_state.m_nSite.load(), 2);
+    EXPECT_EQ(storedHistory(), QStringList{address});
+    EXPECT_TRUE(m_ui.messages().isEmpty());
+}
+
+TEST_F(ListRun, HistoryRulesThroughRuns)
+{
+    const QString demo = photo(QStringLiteral("/demo"));
+    const QString hostonly = photo(QStringLiteral("/hostonly"));
+    run(demo);
+    run(hostonly);
+    // The same address in other letter case is not added again.
+    run(QString(demo).replace(QStringLiteral("photo.localhost"), QStringLiteral("PHOTO.localhost")));
+    EXPECT_EQ(m_state.m_pAlbums->size(), 15);
+    // A run that finds no album stores nothing.
+    run(photo(QStringLiteral("/empty")));
+    run(photo(QStringLiteral("/nohost")));
+    EXPECT_EQ(storedHistory(), (QStringList{hostonly, demo}));
+    EXPECT_EQ(m_ui.events(QStringLiteral("entry ")),
+              (QStringList{QStringLiteral("entry 1001 ") + demo, QStringLiteral("entry 1001 ") + hostonly}));
+}
+
+TEST_F(ListRun, AddressErrors)
+{
+    // Empty: the message and nothing else; the controls never change.
+    for (const char* typed : {"", "   "}) {
+        m_ui.clearEvents();
+        run(QString::fromUtf8(typed));
+        EXPECT_EQ(m_ui.events(),
+                  (QStringList{"grid reset", "thumbs clear", "read 1001", QStringLiteral("box ") + kAddressError}));
+    }
+    // No "http://" (exact case): the message inside a completed run of 0 albums.
+    for (const QString& typed : {photo(QStringLiteral("/demo")).replace(QStringLiteral("http://"), QStringLiteral("HTTP://")),
+                                 QStringLiteral("photo.localhost/demo")}) {
+        SCOPED_TRACE(typed.toStdString());
+        m_ui.clearEvents();
+        run(typed);
+        QStringList expected{"grid reset", "thumbs clear"};
+        expected << BusyEvents() << QStringLiteral("box ") + kAddressError << DoneEvents(0);
+        EXPECT_EQ(controlEvents(), expected);
+        EXPECT_EQ(m_state.m_pAlbums->size(), 0);
+        EXPECT_FALSE(m_ui.enabledOf(ctl::kDownloadButton));
+    }
+    EXPECT_TRUE(storedHistory().isEmpty());
+}
+
+TEST_F(ListRun, PagesWithoutMemberOrAlbums)
+{
+    run(photo(QStringLiteral("/nohost")));
+    EXPECT_EQ(m_ui.messages(), QStringList{QStringLiteral("|输入网址有误，应该输入相册网址或首页网址")});
+    EXPECT_EQ(m_ui.textOf(ctl::kStatus1), QStringLiteral("获取相册列表完成，共0个"));
+    EXPECT_TRUE(m_state.m_strOwnerFolder.isEmpty());
+
+    m_ui.clearEvents();
+    run(photo(QStringLiteral("/empty")));
+    EXPECT_TRUE(m_ui.messages().isEmpty());
+    EXPECT_EQ(m_ui.textOf(ctl::kAlbumGroup), QStringLiteral("相册列表(共0个)"));
+    EXPECT_FALSE(m_ui.enabledOf(ctl::kDownloadButton));
+    EXPECT_EQ(m_state.m_strOwnerFolder, QStringLiteral("empty/"));
+    EXPECT_TRUE(storedHistory().isEmpty());
+}
+
+TEST_F(ListRun, MemberHostAndAlbumKind)
+{
+    struct Case {
+        bool member;
+        bool subKindShown;
+        int expectedKind;
+    };
+    for (const Case c : {Case{true, false, 1}, Case{true, true, 1}, Case{false, true, 2}, Case{false, false, -1}}) {
+        SCOPED_TRACE(::testing::Message() << "member " << c.member << " shown " << c.subKindShown);
+        m_ui.setInputVisible(ctl::kSubKind, c.subKindShown);
+        m_ui.setInputSelection(ctl::kSubKind, 2);
+        run(c.member ? blog(QStringLiteral("blogdemo")) : photo(QStringLiteral("/hostonly")));
+        EXPECT_EQ(m_state.m_nAlbumKind.load(), c.expectedKind);
+        EXPECT_EQ(m_state.m_strOwnerFolder, c.member ? QStringLiteral("博客演示/") : QStringLiteral("hostonly/"));
+        EXPECT_EQ(m_state.m_pAlbums->size(), c.member ? 4 : 2);
+    }
+}
+
+TEST_F(ListRun, ExtensionIniIsReadAtEveryRun)
+{
+    // With the per-member suffix pointing elsewhere the member address goes
+    // to the main-host parser, which finds no member name on the page.
+    test::WriteServiceIni(m_box.path(), 1);
+    run(blog(QStringLiteral("blogdemo")));
+    EXPECT_EQ(m_ui.messages().size(), 1);
+    EXPECT_EQ(m_state.m_pAlbums->size(), 0);
+
+    test::WriteServiceIni(m_box.path(), *s_server);
+    run(blog(QStringLiteral("blogdemo")));
+    EXPECT_EQ(m_ui.messages().size(), 1);
+    EXPECT_EQ(m_state.m_pAlbums->size(), 4);
+}
+
+TEST_F(ListRun, StopRequestEndsAfterTheAlbumHandedOver)
+{
+    // The button is pressed twice while the third album is being shown.
+    m_ui.setHook([this](const QString& e) {
+        if (e == QStringLiteral("added 2")) {
+            EXPECT_FALSE(m_controller->onListButton());
+            EXPECT_FALSE(m_controller->onListButton());
+            EXPECT_EQ(m_state.m_nListState.load(), kListStopRequested);
+            EXPECT_EQ(m_ui.textOf(ctl::kListButton), kBusyCaption);
+        }
+    });
+    const QString address = photo(QStringLiteral("/demo"));
+    run(address);
+    EXPECT_EQ(m_state.m_pAlbums->size(), 3);
+    // The stopped run completes like any other, history included.
+    EXPECT_EQ(m_ui.textOf(ctl::kStatus1), QStringLiteral("获取相册列表完成，共3个"));
+    EXPECT_EQ(m_ui.textOf(ctl::kListButton), kIdleCaption);
+    EXPECT_TRUE(m_ui.enabledOf(ctl::kDownloadButton));
+    EXPECT_EQ(storedHistory(), QStringList{address});
+
+    // The member host stops the same way.
+    m_ui.clearEvents();
+    run(blog(QStringLiteral("blogdemo")));
+    EXPECT_EQ(m_state.m_pAlbums->size(), 3);
+}
+
+TEST_F(ListRun, ButtonBeforeStartUpAndThreadFailure)
+{
+    m_state.m_bReady = 0;
+    m_ui.setInputText(ctl::kAddress, photo(QStringLiteral("/demo")));
+    EXPECT_FALSE(m_controller->onListButton());
+    EXPECT_TRUE(m_ui.events().isEmpty());
+    EXPECT_EQ(m_state.m_nListState.load(), kListIdle);
+
+    m_state.m_bReady = 1;
+    m_controller->setFailThreadStartForTest(true);
+    EXPECT_FALSE(m_controller->onListButton());
+    EXPECT_EQ(m_ui.events(), (QStringList{"grid reset", "thumbs clear", "box |Create thread:GetListFunc failed."}));
+    EXPECT_EQ(m_state.m_nListState.load(), kListIdle);
+
+    // The button works again afterwards.
+    m_controller->setFailThreadStartForTest(false);
+    EXPECT_TRUE(m_controller->onListButton());
+    m_controller->wait();
+    EXPECT_EQ(m_state.m_pAlbums->size(), 15);
+}
+
+TEST_F(ListRun, SecondRunClearsBeforeReadingTheAddress)
+{
+    run(photo(QStringLiteral("/demo")));
+    m_state.m_pAlbums->nChosen = 3;
+    m_ui.clearEvents();
+    int albumsAtFirstRead = -1;
+    m_ui.setHook([&](const QString& e) {
+        if (e == QStringLiteral("read 1001") && albumsAtFirstRead < 0)
+            albumsAtFirstRead = m_state.m_pAlbums->size();
+    });
+    run(photo(QStringLiteral("/hostonly")));
+    const QStringList events = m_ui.events();
+    ASSERT_GE(events.size(), 3);
+    EXPECT_EQ(events.mid(0, 3), (QStringList{"grid reset", "thumbs clear", "read 1001"}));
+    EXPECT_EQ(albumsAtFirstRead, 0);
+    EXPECT_EQ(m_state.m_pAlbums->titles(), (QStringList{"只有主机名甲", "只有主机名乙"}));
+}
+
+TEST_F(ListRun, DestroyingTheControllerStopsAndJoinsARun)
+{
+    s_server->setLatency(150);
+    m_ui.setInputText(ctl::kAddress, photo(QStringLiteral("/demo")));
+    ASSERT_TRUE(m_controller->onListButton());
+    ASSERT_TRUE(test::waitFor([this] { return !m_ui.addedIndices().empty(); }));
+    QElapsedTimer timer;
+    timer.start();
+    m_controller.reset();
+    // The run ends at the parser's next checkpoint: the album being handed
+    // over, then idle and history; a handful of requests at most.
+    EXPECT_LT(timer.elapsed(), 3000);
+    s_server->setLatency(0);
+    EXPECT_EQ(m_state.m_nListState.load(), kListIdle);
+    EXPECT_LT(m_state.m_pAlbums->size(), 15);
+    EXPECT_EQ(m_ui.textOf(ctl::kListButton), kIdleCaption);
+}
+
+} // namespace
+} // namespace corvina

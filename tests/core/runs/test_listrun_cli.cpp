@@ -1,0 +1,184 @@
+// corvina-cli list, run as the built program.
+
+#include "settings/settingsfile.h"
+#include "support/sandbox.h"
+#include "support/serviceini.h"
+#include "support/standinserver.h"
+
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+
+[[maybe_unused]] static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace corvina {
+namespace {
+
+using test::Sandbox;
+using test::StandinServer;
+
+struct CliResult {
+    int exitCode = -1;
+    QStringList out; // lines of standard output
+    QString err;
+};
+
+CliResult RunCli(const QStringList& args, const QString& workingDir)
+{
+    const QString program = QStringLiteral(CORVINA_BINARY_DIR "/bin/corvina-cli");
+    CliResult result;
+    if (!QFileInfo::exists(program)) {
+        ADD_FAILURE() << "build corvina-cli first: " << program.toStdString();
+        return result;
+    }
+    QProcess p;
+    p.setWorkingDirectory(workingDir);
+    p.start(program, args);
+    if (!p.waitForFinished(60000)) {
+        ADD_FAILURE() << "corvina-cli did not finish";
+        p.kill();
+        p.waitForFinished();
+        return result;
+    }
+    result.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    QString out = QString::fromUtf8(p.readAllStandardOutput());
+    if (out.endsWith(QLatin1Char('\n')))
+        out.chop(1);
+    result.out = out.split(QLatin1Char('\n'));
+    result.err = QString::fromUtf8(p.readAllStandardError());
+    return result;
+}
+
+QStringList History(const QString& folder)
+{
+    SettingsFile file;
+    LoadSettings(file, folder + QStringLiteral("soft.dat"));
+    return HistoryEntries(file, kAddressHistory);
+}
+
+class CliList : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_server = std::make_unique<StandinServer>(); }
+    static void TearDownTestSuite() { s_server.reset(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_server->ok());
+        test::WriteServiceIni(m_app.path(), *s_server);
+    }
+    QString photo(const QString& path) const { return s_server->url(QStringLiteral("photo.localhost"), path); }
+
+    static std::unique_ptr<StandinServer> s_server;
+    Sandbox m_app;
+    Sandbox m_cwd;
+};
+
+std::unique_ptr<StandinServer> CliList::s_server;
+
+TEST_F(CliList, PrintsOneLinePerAlbumAndTheFinalStatus)
+{
+    const QString address = photo(QStringLiteral("/demo"));
+    const CliResult r = RunCli({QStringLiteral("--app-folder"), m_app.path(), QStringLiteral("list"), address},
+                               m_cwd.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    const QStringList expected{
+        "0001\t春天的花\t   6\t",
+        "0002\t旅行2013 夏\t   7\t",
+        "0003\t同名相册\t   2\t",
+        "0004\t同名相册 (1)\t   2\t",
+        "0005\t私密相册\t   3\t私密相册",
+        "0006\t好友相册\t   2\t好友可见",
+        "0007\t加密相册\t   2\t加密相册",
+        "0008\t其他权限\t   1\t加密相册",
+        "0009\t空相册\t   0\t",
+        "0010\t需要数据调用\t   2\t",
+        "0011\t有地址的其他权限\t   1\t",
+        "0012\t过期列表\t   2\t",
+        "0013\t大小窗口\t   8\t",
+        "0014\t格式错配\t   8\t",
+        "0015\t好友有封面\t   1\t好友可见",
+        "获取相册列表完成，共15个",
+    };
+    EXPECT_EQ(r.out, expected);
+    // Started like the window: soft.dat written in the program folder (not
+    // the working directory), the address added to its history.
+    EXPECT_EQ(QFileInfo(m_app.file(QStringLiteral("soft.dat"))).size(), kSettingsFileSize);
+    EXPECT_FALSE(QFileInfo::exists(m_cwd.file(QStringLiteral("soft.dat"))));
+    EXPECT_EQ(History(m_app.path()), QStringList{address});
+}
+
+TEST_F(CliList, ProgramFolderDefaultsToTheWorkingDirectory)
+{
+    test::WriteServiceIni(m_cwd.path(), *s_server);
+    const CliResult r = RunCli({QStringLiteral("list"), QStringLiteral("  ") + photo(QStringLiteral("/hostonly"))},
+                               m_cwd.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, (QStringList{"0001\t只有主机名甲\t   2\t", "0002\t只有主机名乙\t   2\t",
+                                  "获取相册列表完成，共2个"}));
+    EXPECT_EQ(History(m_cwd.path()), QStringList{photo(QStringLiteral("/hostonly"))});
+}
+
+TEST_F(CliList, MessagesGoToStandardErrorAndSetTheExitStatus)
+{
+    struct Case {
+        QString address;
+        const char* message;
+        const char* lastLine;
+    };
+    const Case cases[] = {
+        {photo(QStringLiteral("/nohost")), "输入网址有误，应该输入相册网址或首页网址", "获取相册列表完成，共0个"},
+        {QStringLiteral("photo.localhost/demo"), "请输入相册网址或首页网址", "获取相册列表完成，共0个"},
+        {QStringLiteral(" "), "请输入相册网址或首页网址", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address.toStdString());
+        const CliResult r = RunCli({QStringLiteral("--app-folder"), m_app.path(), QStringLiteral("list"), c.address},
+                                   m_cwd.path());
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, QString::fromUtf8(c.message) + QLatin1Char('\n'));
+        EXPECT_EQ(r.out, QStringList{QString::fromUtf8(c.lastLine)});
+    }
+    EXPECT_TRUE(History(m_app.path()).isEmpty());
+
+    // A member without albums is no error.
+    const CliResult r = RunCli({QStringLiteral("--app-folder"), m_app.path(), QStringLiteral("list"),
+                                photo(QStringLiteral("/empty"))},
+                               m_cwd.path());
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, QStringList{QStringLiteral("获取相册列表完成，共0个")});
+}
+
+TEST_F(CliList, UsageErrorsAndHelp)
+{
+    const QString missing = m_app.path() + QStringLiteral("missing");
+    const QStringList usageErrors[] = {
+        {},
+        {QStringLiteral("list")},
+        {QStringLiteral("list"), QStringLiteral("a"), QStringLiteral("b")},
+        {QStringLiteral("--bogus"), QStringLiteral("list"), QStringLiteral("x")},
+        {QStringLiteral("--app-folder")},
+        {QStringLiteral("--app-folder"), missing, QStringLiteral("list"), QStringLiteral("x")},
+        {QStringLiteral("frobnicate")},
+    };
+    for (const QStringList& args : usageErrors) {
+        SCOPED_TRACE(args.join(u' ').toStdString());
+        const CliResult r = RunCli(args, m_cwd.path());
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("usage:"))) << r.err.toStdString();
+    }
+    for (const QStringList& args : {QStringList{QStringLiteral("--help")},
+                                    QStringList{QStringLiteral("list"), QStringLiteral("--help")}}) {
+        const CliResult r = RunCli(args, m_cwd.path());
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_TRUE(r.out.join(u'\n').contains(QStringLiteral("list ADDRESS")));
+    }
+    // No run, no settings file.
+    EXPECT_FALSE(QFileInfo::exists(m_cwd.file(QStringLiteral("soft.dat"))));
+}
+
+} // namespace
+} // namespace corvina
