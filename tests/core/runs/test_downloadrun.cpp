@@ -1,0 +1,167 @@
+// The download run's frame without the service: save path checks, the
+// chosen albums, the window state around a run and the button.
+
+#include "download/downloadpool.h"
+#include "runs/downloadrun.h"
+#include "state/appstate.h"
+#include "state/controls.h"
+#include "support/recordingui.h"
+#include "support/sandbox.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace corvina {
+namespace {
+
+using test::RecordingUi;
+using test::Sandbox;
+
+class DownloadRunFrameTest : public ::testing::Test {
+protected:
+    DownloadRunFrameTest() : state(box.path(), &ui)
+    {
+        state.m_nSite = kCurrentSite;
+        state.m_bReady = 1;
+    }
+
+    void addAlbums(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            ST_PERLISTRECORD record;
+            record.strTitle = QStringLiteral("相册%1").arg(i);
+            state.m_pAlbums->Append(record);
+        }
+    }
+    // RunDownload as the button starts it, on this thread.
+    void run()
+    {
+        state.m_nDownState = kDownRunning;
+        RunDownload(state);
+    }
+
+    Sandbox box;
+    RecordingUi ui;
+    AppState state;
+};
+
+TEST_F(DownloadRunFrameTest, SavePathChecksEndTheRunBeforeTheWindowChanges)
+{
+    box.write(QStringLiteral("file"), "not a folder");
+    struct Case {
+        QString savePath;
+        QStringList messages;
+    };
+    const Case cases[] = {
+        {QString(), {QStringLiteral("|请先设置保存路径")}},
+        {QStringLiteral("   "), {QStringLiteral("|请先设置保存路径")}},
+        // A level that is a file: the failing folder is named, then the run's own message.
+        {box.path() + QStringLiteral("file/sub"),
+         {QStringLiteral("|") + QDir::toNativeSeparators(box.path() + QStringLiteral("file")),
+          QStringLiteral("|请检测设置的保存路径是否有误")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.savePath.toStdString());
+        ui.clearEvents();
+        ui.setInputText(ctl::kSavePath, c.savePath);
+        run();
+        EXPECT_EQ(ui.messages(), c.messages);
+        EXPECT_EQ(state.m_nDownState.load(), kDownIdle);
+        EXPECT_TRUE(ui.events(QStringLiteral("text")).isEmpty()); // no busy state, no status text
+    }
+}
+
+TEST_F(DownloadRunFrameTest, SaveFolderGetsOwnerFolderAndIsCreated)
+{
+    state.m_strOwnerFolder = QStringLiteral("member/");
+    ui.setInputText(ctl::kSavePath, QStringLiteral("  ") + box.path() + QStringLiteral("a/b  "));
+    state.site().wFlags = kOptOpenFolder;
+    run(); // no album chosen
+    EXPECT_TRUE(QFileInfo(box.path() + QStringLiteral("a/b/member")).isDir());
+    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("|请先选择要下载的相册")});
+    // The run still ends normally, and with nothing listed opens no folder.
+    EXPECT_EQ(ui.textOf(ctl::kStatus1), QStringLiteral("下载完毕"));
+    EXPECT_TRUE(ui.events(QStringLiteral("open folder")).isEmpty());
+    EXPECT_EQ(state.m_nDownState.load(), kDownIdle);
+}
+
+TEST_F(DownloadRunFrameTest, WindowStateDuringTheRun)
+{
+    ui.setInputText(ctl::kSavePath, box.path());
+    run();
+    const int inputs[] = {ctl::kSavePath,  ctl::kAddress,   ctl::kSiteCombo, ctl::kListButton,
+                          ctl::kChooseFolder, ctl::kRateLink1, ctl::kRateLink2, ctl::kRateLink3};
+    for (int control : inputs) {
+        EXPECT_EQ(ui.events(QStringLiteral("enable %1 ").arg(control)),
+                  QStringList({QStringLiteral("enable %1 0").arg(control), QStringLiteral("enable %1 1").arg(control)}))
+            << control;
+    }
+    EXPECT_EQ(ui.events(QStringLiteral("text 1005")),
+              QStringList({QStringLiteral("text 1005 终止下载"), QStringLiteral("text 1005 下载")}));
+    EXPECT_EQ(ui.textOf(ctl::kStatus2), QString());
+}
+
+TEST_F(DownloadRunFrameTest, ChosenAlbumsInListAndPreviewMode)
+{
+    addAlbums(7);
+    struct Case {
+        bool preview;
+        std::vector<GridPick> picks;
+        std::vector<std::uint32_t> chosen;
+    };
+    const Case cases[] = {
+        // List mode: every selected row, in grid order (also a sorted grid).
+        {false, {{-1, 4}, {-1, 0}, {-1, 6}}, {4, 0, 6}},
+        // Preview mode, 6 columns: cells 7 to 11 of the second row are empty.
+        {true, {{0, 0}, {6, 6}, {7, 0}, {11, 3}}, {0, 6}},
+        // A cell inside the albums that names an index beyond them.
+        {true, {{2, 2}, {3, 9}}, {2}},
+        {true, {}, {}},
+    };
+    for (const Case& c : cases) {
+        state.m_bPreview = c.preview ? 1 : 0;
+        ui.setSelectedAlbums(c.picks);
+        EXPECT_EQ(CollectChosenAlbums(state), c.chosen);
+        EXPECT_EQ(state.m_pAlbums->nChosen.load(), c.chosen.size());
+    }
+}
+
+TEST_F(DownloadRunFrameTest, ButtonStartsStopsAndReportsAThreadThatCannotStart)
+{
+    DownloadRunController controller(state);
+    controller.setFailThreadStartForTest(true);
+    EXPECT_FALSE(controller.onDownloadButton());
+    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("|Create thread:DownPicFunc failed.")});
+    EXPECT_EQ(state.m_nDownState.load(), kDownIdle);
+
+    // A press while a run is busy asks it and its pool to stop.
+    controller.setFailThreadStartForTest(false);
+    ui.clearEvents();
+    g_bStopPool = false;
+    state.m_nDownState = kDownStopAlbum;
+    EXPECT_FALSE(controller.onDownloadButton());
+    EXPECT_EQ(state.m_nDownState.load(), kDownStopRequested);
+    EXPECT_TRUE(g_bStopPool.load());
+
+    // A run that is asked to stop before its first album reads none.
+    addAlbums(2);
+    ui.setSelectedAlbums({{-1, 0}, {-1, 1}});
+    ui.setInputText(ctl::kSavePath, box.path());
+    state.m_nDownState = kDownIdle;
+    ui.setHook([&](const QString& event) {
+        if (event == QStringLiteral("text 1005 终止下载"))
+            controller.onDownloadButton();
+    });
+    EXPECT_TRUE(controller.onDownloadButton());
+    controller.wait();
+    ui.setHook({});
+    EXPECT_FALSE(controller.isRunning());
+    EXPECT_EQ(state.m_nDownState.load(), kDownIdle);
+    EXPECT_TRUE(ui.events(QStringLiteral("text 1009 正在下载")).isEmpty());
+    EXPECT_EQ(ui.textOf(ctl::kStatus1), QStringLiteral("下载完毕"));
+    EXPECT_TRUE(ui.messages().isEmpty());
+}
+
+} // namespace
+} // namespace corvina

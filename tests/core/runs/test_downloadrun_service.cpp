@@ -1,0 +1,461 @@
+// Album to files, end to end through the core against the stand-in
+// service: the album list run, then the download run with the photo
+// parsers, the naming, the pool and the files around it.
+
+#include "download/downloadpool.h"
+#include "net/cookiejar.h"
+#include "runs/downloadrun.h"
+#include "runs/listrun.h"
+#include "state/appstate.h"
+#include "state/controls.h"
+#include "support/recordingui.h"
+#include "support/sandbox.h"
+#include "support/serviceini.h"
+#include "support/standinserver.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace corvina {
+namespace {
+
+using test::RecordingUi;
+using test::Sandbox;
+using test::StandinServer;
+
+QStringList Sorted(QStringList list)
+{
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+class DownloadEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { server = new StandinServer; }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(server->ok());
+        app = box.path() + QStringLiteral("app/");
+        pics = box.path() + QStringLiteral("pics/");
+        QDir().mkpath(app);
+        test::WriteServiceIni(app, *server);
+        state = std::make_unique<AppState>(app, &ui);
+        state->loadSettings();
+        state->m_bReady = 1;
+        CookieJar::instance().clear();
+        server->setLatency(0);
+    }
+    void TearDown() override { CookieJar::instance().clear(); }
+
+    // The album list run over a main-host member's home page.
+    int list(const QString& member)
+    {
+        ui.setInputText(ctl::kAddress, server->url(QStringLiteral("photo.localhost"), QLatin1Char('/') + member));
+        state->m_pAlbums->Clear();
+        state->m_nListState = kListRunning;
+        GetListFunc(*state);
+        return state->m_pAlbums->size();
+    }
+    int album(const QString& title) const
+    {
+        const QStringList titles = state->m_pAlbums->titles();
+        const auto at = titles.indexOf(title);
+        EXPECT_GE(at, 0) << title.toStdString();
+        return static_cast<int>(at);
+    }
+    void choose(std::initializer_list<int> indices, const QString& savePath)
+    {
+        std::vector<GridPick> picks;
+        for (int i : indices)
+            picks.push_back(GridPick{-1, static_cast<std::uint32_t>(i)});
+        ui.setSelectedAlbums(picks);
+        ui.setInputText(ctl::kSavePath, savePath);
+    }
+    void download()
+    {
+        state->m_nDownState = kDownRunning;
+        RunDownload(*state);
+        ASSERT_EQ(state->m_nDownState.load(), kDownIdle);
+    }
+    SiteSettings& site() { return state->site(); }
+
+    static QStringList files(const QString& folder)
+    {
+        return Sorted(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System));
+    }
+    static qint64 size(const QString& path) { return QFileInfo(path).size(); }
+    // Request targets the stand-in saw since the last clear, control requests left out.
+    static QStringList targets()
+    {
+        QStringList out;
+        for (const QByteArray& line : server->requestLog().split('\n')) {
+            const qsizetype at = line.indexOf("\"target\": \"");
+            if (at < 0)
+                continue;
+            const QString target = QString::fromUtf8(line.mid(at + 11, line.indexOf('"', at + 11) - at - 11));
+            if (!target.startsWith(QStringLiteral("/_standin/")))
+                out << target;
+        }
+        return out;
+    }
+    QString image(const QString& path) const
+    {
+        return server->url(QStringLiteral("img12.ph.localhost"), path);
+    }
+
+    static StandinServer* server;
+    Sandbox box;
+    RecordingUi ui;
+    std::unique_ptr<AppState> state;
+    QString app;
+    QString pics;
+};
+
+StandinServer* DownloadEndToEnd::server = nullptr;
+
+TEST_F(DownloadEndToEnd, EachNameSourceOverOneAlbum)
+{
+    struct Case {
+        std::uint8_t source;
+        QStringList names; // in list order
+    };
+    const Case cases[] = {
+        {kNameByDescription,
+         {QStringLiteral("桃花.jpg"), QStringLiteral("梨花.jpg"), QStringLiteral("桃花(1).jpg"),
+          QStringLiteral("春天的花.jpg"), QStringLiteral("春天的花(1).jpg")}},
+        {kNameByNumber,
+         {QStringLiteral("1.jpg"), QStringLiteral("2.jpg"), QStringLiteral("3.jpg"), QStringLiteral("4.jpg"),
+          QStringLiteral("5.jpg")}},
+        {kNameByAddress,
+         {QStringLiteral("p1.jpg"), QStringLiteral("p2m.png"), QStringLiteral("p3s.gif"),
+          QStringLiteral("demo-101-p5.bmp"), QStringLiteral("p6.jpg")}},
+    };
+    ASSERT_EQ(list(QStringLiteral("demo")), 15);
+    const qint64 sizes[] = {40000, 20000, 12000, 50000, 35000};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.source));
+        site().nNameSource = c.source;
+        const QString save = pics + QString::number(c.source);
+        choose({album(QStringLiteral("春天的花"))}, save);
+        download();
+        const QString folder = save + QStringLiteral("/demo/春天的花/");
+        EXPECT_EQ(files(folder), Sorted(c.names + QStringList{QStringLiteral("pic.zmk")}));
+        for (int i = 0; i < c.names.size(); ++i)
+            EXPECT_EQ(size(folder + c.names[i]), sizes[i]) << c.names[i].toStdString();
+    }
+    EXPECT_TRUE(ui.messages().isEmpty());
+}
+
+TEST_F(DownloadEndToEnd, EscapeCodesInFileAndFolderNames)
+{
+    ASSERT_EQ(list(QStringLiteral("demo")), 15);
+    site().nNameSource = kNameByNumber;
+    SetSlotText(site().szFilePrefix, QStringLiteral("?1_?4?5_"));
+    SetSlotText(site().szFileSuffix, QStringLiteral("_?2of?7_?6_?8"));
+    SetSlotText(site().szFolderPrefix, QStringLiteral("?3-"));
+    SetSlotText(site().szFolderSuffix, QStringLiteral("-?9?2"));
+    choose({album(QStringLiteral("同名相册")), album(QStringLiteral("同名相册 (1)"))}, pics);
+    download();
+    // Folder names know only ?1, ?3 and ?9; "?2" loses its "?" in the cleaning.
+    EXPECT_EQ(files(pics + QStringLiteral("demo/3-同名相册-00032/")),
+              Sorted({QStringLiteral("同名相册_00_1_1of15_2_demo.jpg"), QStringLiteral("同名相册_00_2_2of15_2_demo.jpg"),
+                      QStringLiteral("pic.zmk")}));
+    EXPECT_EQ(files(pics + QStringLiteral("demo/4-同名相册 (1)-00042/")),
+              Sorted({QStringLiteral("同名相册 (1)_00_1_1of15_2_demo.jpg"),
+                      QStringLiteral("同名相册 (1)_00_2_2of15_2_demo.jpg"), QStringLiteral("pic.zmk")}));
+}
+
+TEST_F(DownloadEndToEnd, UniqueNamesAndDescriptionsThatArePathsOrTooLong)
+{
+    ASSERT_EQ(list(QStringLiteral("demo")), 15);
+    const int travel = 1; // "旅行/2013: 夏?" cleaned by the album list
+    const QString title = state->m_pAlbums->at(travel)->strTitle;
+    ASSERT_TRUE(title.startsWith(QStringLiteral("旅行"))) << title.toStdString();
+    choose({travel}, pics);
+    download();
+
+    // Every picture lands inside the album folder, whatever its description says.
+    const QString folder = pics + QStringLiteral("demo/") + title + QLatin1Char('/');
+    EXPECT_EQ(QDir(pics + QStringLiteral("demo")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{title});
+    EXPECT_EQ(QDir(box.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList({QStringLiteral("app"), QStringLiteral("pics")}));
+    const QStringList names = files(folder);
+    ASSERT_EQ(names.size(), 8) << names.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(names.contains(QStringLiteral("风景 照片.jpg")));
+    EXPECT_TRUE(names.contains(QStringLiteral("风景 照片(1).jpg")));
+    EXPECT_TRUE(names.contains(QStringLiteral("xyzw.jpg")));
+    // The 300-character description still gives a file the file system takes.
+    const auto longName = std::find_if(names.begin(), names.end(),
+                                       [](const QString& n) { return n.startsWith(QStringLiteral("很长的描述")); });
+    ASSERT_NE(longName, names.end());
+    EXPECT_LE(longName->toUtf8().size(), 255);
+    for (const QString& n : names) {
+        if (n != QStringLiteral("pic.zmk")) {
+            EXPECT_EQ(size(folder + n), 20000) << n.toStdString();
+        }
+    }
+}
+
+TEST_F(DownloadEndToEnd, AlbumFolderModes)
+{
+    ASSERT_EQ(list(QStringLiteral("demo")), 15);
+    const int first = album(QStringLiteral("同名相册"));
+    const int second = album(QStringLiteral("同名相册 (1)"));
+
+    choose({first, second}, pics + QStringLiteral("byalbum"));
+    download();
+    const QString byAlbum = pics + QStringLiteral("byalbum/demo/");
+    EXPECT_EQ(files(byAlbum + QStringLiteral("同名相册")),
+              Sorted({QStringLiteral("一.jpg"), QStringLiteral("二.jpg"), QStringLiteral("pic.zmk")}));
+    EXPECT_EQ(files(byAlbum + QStringLiteral("同名相册 (1)")),
+              Sorted({QStringLiteral("三.jpg"), QStringLiteral("四.jpg"), QStringLiteral("pic.zmk")}));
+
+    // No album folders: both albums share the owner folder and its one marker.
+    site().nFolderName = kFolderNone;
+    choose({first, second}, pics + QStringLiteral("shared"));
+    download();
+    const QString shared = pics + QStringLiteral("shared/demo/");
+    EXPECT_EQ(files(shared), Sorted({QStringLiteral("一.jpg"), QStringLiteral("二.jpg"), QStringLiteral("三.jpg"),
+                                     QStringLiteral("四.jpg"), QStringLiteral("pic.zmk")}));
+    QFile marker(shared + QStringLiteral("pic.zmk"));
+    ASSERT_TRUE(marker.open(QIODevice::ReadOnly));
+    const QByteArray bytes = marker.readAll();
+    EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2),
+              image(QStringLiteral("/photo/demo/104/c1.jpg")));
+}
+
+TEST_F(DownloadEndToEnd, SizeWindowKeepsOnlyPicturesInside)
+{
+    ASSERT_EQ(list(QStringLiteral("demo")), 15);
+    site().nNameSource = kNameByAddress;
+    state->params().wMinSizeK = 2;
+    state->params().wMaxSizeK = 500;
+    choose({album(QStringLiteral("大小窗口"))}, pics);
+    download();
+    const QString folder = pics + QStringLiteral("demo/大小窗口/");
+    // The 404 page is inside the window and the status is not looked at.
+    EXPECT_EQ(files(folder), Sorted({QStringLiteral("ok1.jpg"), QStringLiteral("ok2.jpg"), QStringLiteral("gone.jpg"),
+                                     QStringLiteral("pic.zmk")}));
+    EXPECT_EQ(size(folder + QStringLiteral("ok1.jpg")), 30000);
+    EXPECT_EQ(size(folder + QStringLiteral("gone.jpg")), 3000);
+}
+
+TEST_F(DownloadEndToEnd, AlternateAddressAfterAnEmptyBody)
+{
+    // A member-host photo page whose entries carry an alternate address
+    // behind CR LF; the parser passes them on unchanged.
+    const QString empty = image(QStringLiteral("/photo/demo/115/empty.jpg"));
+    const QString p1 = image(QStringLiteral("/photo/demo/101/p1.jpg"));
+    const QString ok1 = image(QStringLiteral("/photo/demo/115/ok1.jpg"));
+    const QString p6 = image(QStringLiteral("/photo/demo/101/p6.jpg"));
+    const QString page = QStringLiteral("<script>window.picList = [{id:1,url:'%1\r\n%2',picDesc:'备用'},"
+                                        "{id:2,url:'%3\r\n%4',picDesc:'首选'}];window.photoidsList=[1,2];</script>")
+                             .arg(empty, p1, ok1, p6);
+    ST_PERLISTRECORD record;
+    record.strTitle = QStringLiteral("备用地址");
+    record.strPhotoListUrl = server->url(QStringLiteral("blogdemo.blog.localhost"), QStringLiteral("/fx/text?enc=gbk&t=")) +
+                             QString::fromLatin1(QUrl::toPercentEncoding(page));
+    state->m_pAlbums->Append(record);
+    state->m_nSite = kCurrentSite;
+    state->m_nAlbumKind = 1;
+    choose({0}, pics);
+    server->clearLog();
+    download();
+
+    const QString folder = pics + QStringLiteral("备用地址/");
+    EXPECT_EQ(files(folder), Sorted({QStringLiteral("备用.jpg"), QStringLiteral("首选.jpg"), QStringLiteral("pic.zmk")}));
+    EXPECT_EQ(size(folder + QStringLiteral("备用.jpg")), 40000);
+    EXPECT_EQ(size(folder + QStringLiteral("首选.jpg")), 30000);
+    EXPECT_FALSE(targets().contains(QStringLiteral("/photo/demo/101/p6.jpg")));
+}
+
+TEST_F(DownloadEndToEnd, MarkerStopsTheListingOnTheNextRuns)
+{
+    ASSERT_EQ(list(QStringLiteral("demo")), 15);
+    site().nNameSource = kNameByAddress;
+    site().wFlags = kOptSkipPrevious;
+    const int spring = album(QStringLiteral("春天的花"));
+    const QString folder = pics + QStringLiteral("demo/春天的花/");
+    choose({spring}, pics);
+    download();
+    ASSERT_EQ(files(folder).size(), 6);
+
+    // Second run: the first picture is the marker's, nothing is listed.
+    for (const QString& name : files(folder)) {
+        if (name != QStringLiteral("pic.zmk"))
+            QFile::remove(folder + name);
+    }
+    ui.clearEvents();
+    download();
+    EXPECT_EQ(files(folder), QStringList{QStringLiteral("pic.zmk")});
+    EXPECT_TRUE(ui.events(QStringLiteral("text 1006 已开始下载图片")).isEmpty());
+
+    // A marker naming the third picture: the two before it are new.
+    const QString third = server->url(QStringLiteral("img7.bimg.localhost"), QStringLiteral("/demo/101/p3s.gif"));
+    QFile marker(folder + QStringLiteral("pic.zmk"));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    marker.write(reinterpret_cast<const char*>(third.utf16()), third.size() * 2);
+    marker.close();
+    download();
+    EXPECT_EQ(files(folder), Sorted({QStringLiteral("p1.jpg"), QStringLiteral("p2m.png"), QStringLiteral("pic.zmk")}));
+}
+
+TEST_F(DownloadEndToEnd, ListOnlyWritesListsAndDownloadsNothing)
+{
+    ASSERT_EQ(list(QStringLiteral("demo")), 15);
+    site().wFlags = kOptListOnly | kOptFixFormats | kOptFixOrder;
+    choose({album(QStringLiteral("同名相册")), album(QStringLiteral("空相册")), album(QStringLiteral("春天的花"))}, pics);
+    server->clearLog();
+    download();
+
+    const QString same = pics + QStringLiteral("demo/同名相册/");
+    EXPECT_EQ(files(same), QStringList{QStringLiteral("同名相册.lst")});
+    QFile lst(same + QStringLiteral("同名相册.lst"));
+    ASSERT_TRUE(lst.open(QIODevice::ReadOnly));
+    EXPECT_EQ(lst.readAll(), (image(QStringLiteral("/photo/demo/103/b1.jpg")) + QStringLiteral("\r\n") +
+                              image(QStringLiteral("/photo/demo/103/b2.jpg")) + QStringLiteral("\r\n"))
+                                 .toLatin1());
+    EXPECT_EQ(files(pics + QStringLiteral("demo/春天的花/")), QStringList{QStringLiteral("春天的花.lst")});
+    EXPECT_FALSE(QFileInfo::exists(pics + QStringLiteral("demo/空相册/空相册.lst")));
+    for (const QString& target : targets())
+        EXPECT_FALSE(target.contains(QStringLiteral(".jpg"))) << target.toStdString();
+}
+
+TEST_F(DownloadEndToEnd, ExtensionAndOrderFixesAfterTheDownload)
+{
+    ASSERT_EQ(list(QStringLiteral("demo")), 15);
+    site().nNameSource = kNameByAddress;
+    site().wFlags = kOptFixFormats | kOptFixOrder;
+    choose({album(QStringLiteral("格式错配"))}, pics);
+    const qint64 before = QDateTime::currentSecsSinceEpoch();
+    download();
+    const qint64 after = QDateTime::currentSecsSinceEpoch();
+
+    const QString folder = pics + QStringLiteral("demo/格式错配/");
+    const QStringList inOrder = {QStringLiteral("png_as.png"), QStringLiteral("jpeg_as.jpg"),
+                                 QStringLiteral("gif_as.gif"), QStringLiteral("bmp_as.bmp"),
+                                 QStringLiteral("tiff_as.tiff"), QStringLiteral("upper.jpg"),
+                                 QStringLiteral("long.jpg"),   QStringLiteral("text.jpg")};
+    EXPECT_EQ(files(folder), Sorted(inOrder + QStringList{QStringLiteral("pic.zmk")}));
+    // List order by time: the first picture newest, each next one a minute older.
+    const qint64 first = QFileInfo(folder + inOrder[0]).lastModified().toSecsSinceEpoch();
+    EXPECT_GE(first, before);
+    EXPECT_LE(first, after);
+    for (int i = 1; i < inOrder.size(); ++i)
+        EXPECT_EQ(QFileInfo(folder + inOrder[i]).lastModified().toSecsSinceEpoch(), first - 60 * i)
+            << inOrder[i].toStdString();
+}
+
+TEST_F(DownloadEndToEnd, StopDuringThePoolThenANewRun)
+{
+    ASSERT_EQ(list(QStringLiteral("bench")), 1);
+    site().nNameSource = kNameByNumber;
+    site().wFlags = kOptFixOrder;
+    state->params().wThreads = 3;
+    server->setLatency(20);
+    DownloadRunController controller(*state);
+    // The album chosen twice: after the stop the second turn is not read.
+    choose({0, 0}, pics);
+    std::atomic<bool> pressed{false};
+    ui.setHook([&](const QString& event) {
+        if (event.startsWith(QStringLiteral("text 1006 已下载")) &&
+            event.mid(13).section(QLatin1Char('/'), 0, 0).toInt() >= 12 && !pressed.exchange(true))
+            controller.onDownloadButton();
+    });
+    ASSERT_TRUE(controller.onDownloadButton());
+    controller.wait();
+    ui.setHook({});
+    server->setLatency(0);
+
+    ASSERT_TRUE(pressed.load());
+    EXPECT_EQ(ui.textOf(ctl::kStatus1), QStringLiteral("下载完毕"));
+    EXPECT_TRUE(ui.events(QStringLiteral("text 1009 正在下载第2/2个图集")).isEmpty());
+    const QString stopped = pics + QStringLiteral("bench/基准相册/");
+    const QStringList kept = files(stopped);
+    EXPECT_FALSE(kept.contains(QStringLiteral("pic.zmk")));
+    EXPECT_GE(kept.size(), 12);
+    EXPECT_LT(kept.size(), 100);
+    // The order fix still ran over the stopped album.
+    EXPECT_EQ(QFileInfo(stopped + QStringLiteral("2.jpg")).lastModified().toSecsSinceEpoch(),
+              QFileInfo(stopped + QStringLiteral("1.jpg")).lastModified().toSecsSinceEpoch() - 60);
+
+    // A new run right away completes its album, untouched by the stopped pool.
+    ASSERT_EQ(list(QStringLiteral("demo")), 15);
+    site().nNameSource = kNameByDescription;
+    choose({album(QStringLiteral("同名相册"))}, pics);
+    ASSERT_TRUE(controller.onDownloadButton());
+    controller.wait();
+    EXPECT_EQ(files(pics + QStringLiteral("demo/同名相册/")),
+              Sorted({QStringLiteral("一.jpg"), QStringLiteral("二.jpg"), QStringLiteral("pic.zmk")}));
+}
+
+TEST_F(DownloadEndToEnd, PrivateAlbumQuestionAnsweredNoThenYesWithACookieFile)
+{
+    ASSERT_EQ(list(QStringLiteral("demo")), 15);
+    const int locked = album(QStringLiteral("加密相册"));
+    const QString folder = pics + QStringLiteral("demo/加密相册/");
+    choose({locked}, pics);
+
+    ui.queueAnswers({kIdNo});
+    download();
+    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("提示|为非公开相册,是否进行验证？\n\n验证成功后请手动关闭验证框")});
+    EXPECT_TRUE(ui.events(QStringLiteral("login")).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(folder));
+
+    // Yes: the login window's part is played by importing the service's
+    // login cookie from a cookie file while the run waits.
+    box.write(QStringLiteral("cookies.txt"), "# Netscape HTTP Cookie File\n"
+                                             "photo.localhost\tFALSE\t/\tFALSE\t0\tNTES_SESS\tcorvina-demo-session-7f3a\n");
+    ui.clearEvents();
+    ui.queueAnswers({kIdYes});
+    ui.setHook([&](const QString& event) {
+        if (event.startsWith(QStringLiteral("login "))) {
+            EXPECT_EQ(CookieJar::instance().importNetscapeFile(box.file(QStringLiteral("cookies.txt"))), 1);
+        }
+    });
+    download();
+    ui.setHook({});
+    EXPECT_EQ(ui.events(QStringLiteral("login")).size(), 1);
+    EXPECT_EQ(files(folder), Sorted({QStringLiteral("加密1.jpg"), QStringLiteral("加密2.jpg"), QStringLiteral("pic.zmk")}));
+}
+
+TEST_F(DownloadEndToEnd, StatusTextsOverThreeAlbumsAndTheFolderOpenedAtTheEnd)
+{
+    ASSERT_EQ(list(QStringLiteral("demo")), 15);
+    site().wFlags = kOptOpenFolder;
+    choose({album(QStringLiteral("同名相册")), album(QStringLiteral("空相册")), album(QStringLiteral("有地址的其他权限"))},
+           pics);
+    ui.clearEvents();
+    download();
+    EXPECT_EQ(ui.events(QStringLiteral("text 1009")),
+              QStringList({QStringLiteral("text 1009 正在下载第1/3个图集"), QStringLiteral("text 1009 正在下载第2/3个图集"),
+                           QStringLiteral("text 1009 正在下载第3/3个图集"), QStringLiteral("text 1009 下载完毕")}));
+    EXPECT_EQ(ui.events(QStringLiteral("text 1006 ......")).size(), 3);
+    EXPECT_EQ(ui.events(QStringLiteral("text 1006 已开始下载图片")).size(), 2); // the empty album downloads nothing
+    EXPECT_EQ(ui.events(QStringLiteral("open folder")),
+              QStringList{QStringLiteral("open folder ") + pics + QStringLiteral("demo/有地址的其他权限/")});
+
+    // A run that lists nothing opens nothing.
+    choose({album(QStringLiteral("空相册"))}, pics);
+    ui.clearEvents();
+    download();
+    EXPECT_TRUE(ui.events(QStringLiteral("open folder")).isEmpty());
+}
+
+} // namespace
+} // namespace corvina
