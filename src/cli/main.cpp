@@ -2,6 +2,7 @@
 // command; each command parses the rest of the line itself.
 
 #include "cliapp.h"
+#include "downloadcommand.h"
 #include "listcommand.h"
 
 #include <QCoreApplication>
@@ -23,6 +24,8 @@ struct Command {
 // One entry per command.
 const Command kCommands[] = {
     {"list", "list ADDRESS", &corvina::cli::RunListCommand},
+    {"download", "download ADDRESS [--albums LIST] [--save DIR] [--yes|--no] [--cookies FILE]",
+     &corvina::cli::RunDownloadCommand},
 };
 
 QString usageText()
