@@ -1,7 +1,85 @@
 #!/usr/bin/env bash
-# Runs the main job on the embedded default: the stand-in service with the demo member.
+# The demo: the stand-in photo service on a free loopback port, a program
+# folder demo/app whose extension INI points every service host at it, the
+# demo member's album list, and a download of its public albums into
+# demo/pictures. Usage: scripts/demo.sh BUILD_DIR (./corvina.sh demo does it).
 set -euo pipefail
-build=$1
+
+build=$(cd "${1:?usage: demo.sh BUILD_DIR}" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
-echo "Corvina built: $build/bin/corvina and $build/bin/corvina-cli"
-"$build/bin/corvina-cli" --help || true
+cli="$build/bin/corvina-cli"
+demo="$root/demo"
+app="$demo/app"
+pictures="$demo/pictures"
+
+if [[ ! -x $cli ]]; then
+  echo "demo: $cli is missing; build first (./corvina.sh build)" >&2
+  exit 1
+fi
+
+# The stand-in reads its standard input from this co-process pipe and ends
+# when the pipe closes, so it goes with this script however the script ends.
+coproc STANDIN { exec python3 "$root/tools/standin/standin.py" --port 0; }
+standin_pid=$STANDIN_PID
+stop_standin() {
+  if [[ -n ${standin_pid:-} ]] && kill -0 "$standin_pid" 2>/dev/null; then
+    kill "$standin_pid" 2>/dev/null || true
+    wait "$standin_pid" 2>/dev/null || true
+  fi
+}
+trap stop_standin EXIT
+
+port=
+if read -r -t 20 word value <&"${STANDIN[0]}" && [[ $word == PORT ]]; then
+  port=$value
+fi
+if [[ -z $port ]]; then
+  echo "demo: the stand-in service did not start" >&2
+  exit 1
+fi
+
+mkdir -p "$app"
+rm -rf "$pictures"
+cat >"$app/下载器扩展设置.ini" <<EOF
+; Written by scripts/demo.sh: every host of the photo service is the stand-in.
+[网易相册]
+主站=photo.localhost:$port
+个人站后缀=.blog.localhost:$port
+图片站A=ph.localhost:$port
+图片站B=bimg.localhost:$port
+静态站=bst.localhost:$port
+登录页=http://login.localhost:$port/login
+EOF
+
+address="http://photo.localhost:$port/demo"
+echo "== Stand-in photo service on port $port"
+echo
+echo "== corvina-cli list $address"
+listing=$("$cli" --app-folder "$app" list "$address") || true
+printf '%s\n' "$listing"
+
+# Public albums: rows whose access column (the fourth) is empty.
+rows=$(printf '%s\n' "$listing" | awk -F '\t' 'NF >= 3 && $1 ~ /^[0-9]+$/ && $4 == "" { printf "%s%d", sep, $1; sep = "," }')
+if [[ -z $rows ]]; then
+  echo "demo: the list has no public album" >&2
+  exit 1
+fi
+
+echo
+echo "== corvina-cli download $address --albums $rows --save demo/pictures --no"
+status=0
+"$cli" --app-folder "$app" download "$address" --albums "$rows" --save "$pictures" --no </dev/null || status=$?
+echo "(exit status $status)"
+
+echo
+echo "== Written below demo/pictures (bytes, path)"
+(cd "$pictures" && find . -type f -printf '%10s  %P\n' | LC_ALL=C sort -k2)
+
+echo
+echo "== Try it in the window"
+echo "The stand-in stops now. To browse the same albums in the window, start it again on"
+echo "the port the demo program folder names and run Corvina from that folder:"
+echo "  python3 tools/standin/standin.py --port $port --no-stdin-watch &"
+echo "  (cd demo/app && $build/bin/corvina)"
+echo "then paste this address into the window and press 获取相册:"
+echo "  $address"
