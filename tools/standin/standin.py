@@ -117,6 +117,13 @@ class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "StandIn/1.0"
 
+    def setup(self):
+        super().setup()
+        # Headers and body leave in separate writes; with Nagle's algorithm
+        # the body would wait for the client's delayed ACK of the headers
+        # (about 40 ms on every request of a kept-alive connection).
+        self.connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+
     def log_message(self, fmt, *args):  # quiet: the request log replaces it
         pass
 
