@@ -40,8 +40,8 @@ void DownloadJob::reset(const QString& saveFolder)
 
 bool DownloadJob::syncNameCache() const
 {
-    const bool current = m_foldedCount == m_arrFileNames.size() &&
-                         (m_foldedCount == 0 || m_foldedLast == m_arrFileNames.constLast());
+    const bool current =
+        m_foldedCount == m_arrFileNames.size() && (m_foldedCount == 0 || m_foldedLast == m_arrFileNames.constLast());
     if (current)
         return true;
     m_foldedNames.clear();

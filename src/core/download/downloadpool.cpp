@@ -30,7 +30,9 @@ bool IsPlainFileName(const QString& name)
 // section orders the change before the controller's next predicate test.
 void NotifyController(PoolRun& run)
 {
-    { std::lock_guard lock(run.mutex); }
+    {
+        std::lock_guard lock(run.mutex);
+    }
     run.cvChanged.notify_one();
 }
 
@@ -50,7 +52,9 @@ void WorkerLoop(std::shared_ptr<PoolRun> run)
         NotifyController(*run);
     }
     if (run->nLiveWorkers.fetch_sub(1) == 1) {
-        { std::lock_guard lock(run->mutex); }
+        {
+            std::lock_guard lock(run->mutex);
+        }
         run->cvWorkersGone.notify_all();
     }
 }
@@ -179,7 +183,10 @@ void PoolHandle::join()
         m_controller.join();
 }
 
-std::uint32_t PoolHandle::finished() const { return m_run ? m_run->g_nFinished.load() : 0; }
+std::uint32_t PoolHandle::finished() const
+{
+    return m_run ? m_run->g_nFinished.load() : 0;
+}
 
 bool PoolHandle::waitForWorkers(std::chrono::milliseconds timeout) const
 {

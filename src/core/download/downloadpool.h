@@ -43,8 +43,8 @@ inline std::atomic<bool> g_bPoolRunning{false};
 
 // The state of one pool, shared by its controller and its workers.
 struct PoolRun {
-    DownloadJob job;             // the pool's own copy
-    std::uint32_t nThreads = 5;  // copies of the parameters at the start
+    DownloadJob job;            // the pool's own copy
+    std::uint32_t nThreads = 5; // copies of the parameters at the start
     std::uint32_t nTimeout = 30;
     std::uint32_t nMinSizeK = 0;
     std::uint32_t nMaxSizeK = 0;

@@ -56,9 +56,8 @@ TEST(CreateFolderPath, ReportsTheFailingLevel)
 TEST(IsPictureExtension, KnownExtensionsOnly)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"a.JPEG", true}, {"x.y.png", true}, {"a.jpg", true}, {"a.Bmp", true}, {"a.gif", true},
-        {"a.tif", true},  {"a.tiff", false}, {"a.webp", false}, {"noext", false}, {"a.png.txt", false},
-        {".jpg", true},   {"a.", false},
+        {"a.JPEG", true},  {"x.y.png", true}, {"a.jpg", true},  {"a.Bmp", true},      {"a.gif", true}, {"a.tif", true},
+        {"a.tiff", false}, {"a.webp", false}, {"noext", false}, {"a.png.txt", false}, {".jpg", true},  {"a.", false},
     };
     for (const auto& [name, expected] : cases)
         EXPECT_EQ(IsPictureExtension(QString::fromUtf8(name)), expected) << name;
@@ -70,8 +69,7 @@ TEST(WriteDownloadList, GbkLinesWithCrLf)
     DownloadJob job;
     job.m_arrAddresses = {QStringLiteral("http://h/一.jpg"), QStringLiteral("http://h/한x"), QStringLiteral("b")};
     ASSERT_TRUE(WriteDownloadList(job, box.file(QStringLiteral("相册.lst"))));
-    EXPECT_EQ(box.read(QStringLiteral("相册.lst")),
-              QByteArray("http://h/\xD2\xBB.jpg\r\nhttp://h/?x\r\nb\r\n"));
+    EXPECT_EQ(box.read(QStringLiteral("相册.lst")), QByteArray("http://h/\xD2\xBB.jpg\r\nhttp://h/?x\r\nb\r\n"));
 
     // Rewritten, not appended, on the next run.
     job.m_arrAddresses = {QStringLiteral("c")};

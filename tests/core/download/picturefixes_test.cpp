@@ -132,8 +132,7 @@ TEST(SetFileTimes, ExactTimesAndNothingForBadInput)
     EXPECT_EQ(info.lastRead().toSecsSinceEpoch(), 1'000'000'000);
 
     EXPECT_FALSE(SetFileTimes(box.file(QStringLiteral("f")), 0));
-    EXPECT_EQ(QFileInfo(box.file(QStringLiteral("f"))).lastModified().toSecsSinceEpoch(),
-              1'000'000'000);
+    EXPECT_EQ(QFileInfo(box.file(QStringLiteral("f"))).lastModified().toSecsSinceEpoch(), 1'000'000'000);
     EXPECT_FALSE(SetFileTimes(box.file(QStringLiteral("none")), 1'000'000'000));
     EXPECT_FALSE(QFileInfo::exists(box.file(QStringLiteral("none"))));
 }

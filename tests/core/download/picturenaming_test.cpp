@@ -166,12 +166,13 @@ TEST_F(NamingTest, NamesAreUniqueWithinAnAlbumIgnoringCase)
 {
     const int album = addAlbum(QStringLiteral("旅行"));
     site().nFolderName = kFolderNone;
-    for (const char16_t* desc : {u"风景 照片.jpg", u"风景 照片.jpg", u"风景 照片.JPG", u"", u"", u"PIC.png", u"pic.PNG"})
+    for (const char16_t* desc :
+         {u"风景 照片.jpg", u"风景 照片.jpg", u"风景 照片.JPG", u"", u"", u"PIC.png", u"pic.PNG"})
         add(QStringLiteral("http://h/x"), QString::fromUtf16(desc), album);
     EXPECT_EQ(job.m_arrFileNames,
               (QStringList{QStringLiteral("风景 照片.jpg"), QStringLiteral("风景 照片(1).jpg"),
-                           QStringLiteral("风景 照片(2).JPG"), QStringLiteral("旅行.jpg"), QStringLiteral("旅行(1).jpg"),
-                           QStringLiteral("PIC.png"), QStringLiteral("pic(1).PNG")}));
+                           QStringLiteral("风景 照片(2).JPG"), QStringLiteral("旅行.jpg"),
+                           QStringLiteral("旅行(1).jpg"), QStringLiteral("PIC.png"), QStringLiteral("pic(1).PNG")}));
     for (int i = 0; i < job.size(); ++i)
         EXPECT_EQ(FindFileName(job, job.m_arrFileNames.at(i).toUpper()), i);
     EXPECT_EQ(FindFileName(job, QStringLiteral("nothing.jpg")), -1);
