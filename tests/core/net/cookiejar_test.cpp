@@ -33,7 +33,11 @@ QByteArray cookiesSentTo(const QString& host)
 
 class CookieJarTest : public ::testing::Test {
 protected:
-    void SetUp() override { CookieJar::instance().clear(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(netServer().ok()); // started here: the tests' own threads must not own the process
+        CookieJar::instance().clear();
+    }
     void TearDown() override { CookieJar::instance().clear(); }
 };
 
