@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# One album of 2,000 pictures of about 30 KB from the stand-in service
+# (member "bench"), every request delayed by LATENCY_MS, THREADS at a time:
+#
+#   1. Corvina's download run:   corvina-cli download (album list, photo list, pool)
+#   2. aria2c -j THREADS -i      on the ".lst" list Corvina wrote for the album
+#                                in list-only mode (option bit 0x08)
+#   3. curl --parallel --parallel-max THREADS over the same addresses
+#   4. the bound                 pictures x latency / threads
+#
+# Prints wall time, peak memory (maximum resident set size) and the ratios.
+#
+#   scripts/bench-download.sh [build-dir]
+#   LATENCY_MS=20 THREADS=15 REPEAT=3 scripts/bench-download.sh build
+#
+# glibc does not resolve *.localhost names; curl and Corvina (libcurl) do it
+# themselves, aria2c does not. aria2c therefore gets the list with the host
+# replaced by 127.0.0.1 and the picture host's name in a Host header.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+latency=${LATENCY_MS:-20}
+threads=${THREADS:-15}
+repeat=${REPEAT:-1} # runs per client; the fastest counts
+pictures=2000 # the stand-in's bench album
+cli=$build/bin/corvina-cli
+
+for tool in "$cli" aria2c curl /usr/bin/time python3; do
+    command -v "$tool" >/dev/null || { echo "bench-download: $tool is missing" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+standin_pid=
+cleanup() {
+    if [[ -n $standin_pid ]]; then
+        kill "$standin_pid" 2>/dev/null || true
+        wait "$standin_pid" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+python3 "$root/tools/standin/standin.py" --port 0 --no-stdin-watch --latency-ms "$latency" \
+    >"$work/standin.out" 2>"$work/standin.err" &
+standin_pid=$!
+for _ in $(seq 100); do
+    grep -q '^PORT ' "$work/standin.out" 2>/dev/null && break
+    sleep 0.1
+done
+port=$(sed -n 's/^PORT //p' "$work/standin.out")
+[[ -n $port ]] || { echo "stand-in did not start" >&2; cat "$work/standin.err" >&2; exit 1; }
+address="http://photo.localhost:$port/bench"
+control() { curl -s "http://127.0.0.1:$port/_standin/$1" >/dev/null; }
+
+# Two program folders: the extension INI pointing at the stand-in, and a
+# settings file with THREADS threads; the second one also has the
+# list-only option (bit 0x08 of site 2's option word, offset 192 + 2*484 + 480).
+make_app() { # folder list_only
+    mkdir -p "$1"
+    cat >"$1/下载器扩展设置.ini" <<EOF
+[网易相册]
+主站=photo.localhost:$port
+个人站后缀=.blog.localhost:$port
+图片站A=ph.localhost:$port
+图片站B=bimg.localhost:$port
+静态站=bst.localhost:$port
+登录页=http://login.localhost:$port/login
+EOF
+    python3 - "$1/soft.dat" "$threads" "$2" <<'EOF'
+import struct, sys
+path, threads, list_only = sys.argv[1], int(sys.argv[2]), sys.argv[3] == "1"
+block = bytearray(19808)
+for site in range(24):
+    struct.pack_into("<HHHH", block, site * 8, 0, 0, 5, 30)
+struct.pack_into("<HHHH", block, 2 * 8, 0, 0, threads, 30)
+if list_only:
+    struct.pack_into("<H", block, 192 + 2 * 484 + 480, 0x0008)
+open(path, "wb").write(block)
+EOF
+}
+make_app "$work/app" 0
+make_app "$work/app-list" 1
+
+# measure LABEL OUTDIR COMMAND...: runs the command REPEAT times and prints
+# "LABEL wall-seconds peak-RSS-KiB pictures-written connections" of the
+# fastest run; the command's own output goes to $work/LABEL.out.
+measure() {
+    local label=$1 out=$2
+    shift 2
+    local best= best_wall=
+    for _ in $(seq "$repeat"); do
+        rm -rf "$out"
+        mkdir -p "$out"
+        control clear
+        /usr/bin/time -v -o "$work/$label.time" "$@" >"$work/$label.out" 2>&1 || true
+        local wall rss files conns
+        wall=$(awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s }' "$work/$label.time")
+        rss=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/$label.time")
+        files=$(find "$out" -type f -name '*.jpg' | wc -l)
+        conns=$(curl -s "http://127.0.0.1:$port/_standin/log" | python3 -c '
+import json, sys
+print(len({e["client_port"] for e in map(json.loads, filter(str.strip, sys.stdin)) if "/_standin/" not in e["target"]}))')
+        if [[ -z $best ]] || awk -v a="$wall" -v b="$best_wall" 'BEGIN { exit !(a < b) }'; then
+            best="$label $wall $rss $files $conns"
+            best_wall=$wall
+        fi
+    done
+    echo "${best}"
+}
+
+# Warm-up: the stand-in builds and caches the album texts on first use.
+"$cli" --app-folder "$work/app-list" download "$address" --save "$work/warm" --no >/dev/null 2>&1 || true
+
+# The list aria2c and curl get: the one Corvina wrote in list-only mode.
+list_dir=$work/listed
+"$cli" --app-folder "$work/app-list" download "$address" --save "$list_dir" --no >"$work/listonly.out" 2>&1 || true
+lst=$(find "$list_dir" -name '*.lst' | head -n 1)
+[[ -n $lst && $(wc -l <"$lst") -eq $pictures ]] ||
+    { echo "list-only run wrote no list of $pictures addresses" >&2; tail -5 "$work/listonly.out" >&2; exit 1; }
+tr -d '\r' <"$lst" >"$work/urls.txt"
+hosts=$(sed -E 's#^http://([^/]+)/.*#\1#' "$work/urls.txt" | sort -u)
+[[ $(wc -l <<<"$hosts") -eq 1 ]] || { echo "the list names more than one host" >&2; exit 1; }
+sed -E "s#^http://[^/]+/#http://127.0.0.1:$port/#" "$work/urls.txt" >"$work/aria2.txt"
+curl_config() { # output folder
+    awk -v dir="$1" '{ printf "url = \"%s\"\noutput = \"%s/%d.jpg\"\n", $0, dir, NR }' "$work/urls.txt"
+}
+curl_config "$work/out-curl" >"$work/curl.cfg"
+curl_config "$work/out-capacity" >"$work/capacity.cfg"
+
+results=()
+results+=("$(measure corvina "$work/out-corvina" \
+    "$cli" --app-folder "$work/app" download "$address" --save "$work/out-corvina" --no)")
+results+=("$(measure aria2c "$work/out-aria2c" \
+    aria2c -q -j "$threads" -d "$work/out-aria2c" --header="Host: $hosts" --allow-overwrite=true \
+    --auto-file-renaming=false --file-allocation=none -i "$work/aria2.txt")")
+results+=("$(measure curl "$work/out-curl" curl -s --parallel --parallel-max "$threads" -K "$work/curl.cfg")")
+
+# The stand-in's own capacity: the same curl run without latency. When it is
+# not well below the bound, the server and not the clients sets the pace.
+control "latency?ms=0"
+results+=("$(measure standin-capacity "$work/out-capacity" \
+    curl -s --parallel --parallel-max "$threads" -K "$work/capacity.cfg")")
+control "latency?ms=$latency"
+
+echo "$pictures pictures of 28-32 KiB, $threads at a time, ${latency} ms latency per request"
+printf '%s\n' "${results[@]}" | awk -v n="$pictures" -v lat="$latency" -v t="$threads" '
+    { wall[$1] = $2; rss[$1] = $3; files[$1] = $4; conns[$1] = $5; order[NR] = $1 }
+    END {
+        bound = n * lat / 1000 / t
+        printf "%-17s %9s %12s %8s %12s %10s %10s\n", "run", "wall s", "peak RSS MiB", "files", "connections",
+            "vs bound", "vs aria2c"
+        for (i = 1; i <= NR; i++) {
+            c = order[i]
+            printf "%-17s %9.2f %12.1f %8d %12d %10.2f %10.2f\n", c, wall[c], rss[c] / 1024, files[c], conns[c],
+                wall[c] / bound, wall[c] / wall["aria2c"]
+        }
+        printf "%-17s %9.2f\n", "bound", bound
+        printf "corvina/aria2c %.2f (goal <= 1.00), corvina/curl %.2f, corvina/bound %.2f (goal <= 1.25)\n",
+            wall["corvina"] / wall["aria2c"], wall["corvina"] / wall["curl"], wall["corvina"] / bound
+        printf "stand-in without latency: %.0f pictures/s (the bound needs %.0f/s)\n",
+            n / wall["standin-capacity"], n / bound
+        # Each request costs the latency plus the service time of the stand-in.
+        served = bound + wall["standin-capacity"]
+        printf "bound with the stand-in service time %.2f s: corvina %.2f, curl %.2f\n",
+            served, wall["corvina"] / served, wall["curl"] / served
+    }'
