@@ -232,10 +232,11 @@ std::optional<QByteArray> checkedAddress(const QString& address)
     return result;
 }
 
-// The caller's header lines, CRLF-separated, each sent as it stands. A line
-// with a stray CR or LF inside is dropped rather than split into two headers.
-// Also removes libcurl's own Content-Type and Expect headers for request
-// bodies unless the caller set them: the body goes out as given, at once.
+// The caller's header lines, CRLF-separated (a bare LF also ends a line),
+// each sent as it stands; a line holding a stray CR is dropped rather than
+// sent as two headers. For request bodies libcurl's own Content-Type and
+// Expect headers are removed unless the caller set them: the body goes out
+// as given, at once.
 bool buildHeaderList(const HttpRequest& request, bool withBody, net::Slist& list)
 {
     bool hasContentType = false;
