@@ -1,0 +1,156 @@
+// corvina-cli download, run as the built program against the stand-in.
+
+#include "settings/settingsfile.h"
+#include "support/sandbox.h"
+#include "support/serviceini.h"
+#include "support/standinserver.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace corvina {
+namespace {
+
+using test::Sandbox;
+using test::StandinServer;
+
+struct CliRun {
+    int exitCode = -1;
+    QStringList out; // lines of standard output
+    QString err;
+};
+
+CliRun RunDownloadCli(const QString& app, const QStringList& args)
+{
+    const QString program = QStringLiteral(CORVINA_BINARY_DIR "/bin/corvina-cli");
+    CliRun result;
+    if (!QFileInfo::exists(program)) {
+        ADD_FAILURE() << "build corvina-cli first: " << program.toStdString();
+        return result;
+    }
+    QProcess p;
+    p.setWorkingDirectory(app);
+    p.setStandardInputFile(QProcess::nullDevice()); // not a terminal: questions are answered no
+    p.start(program, QStringList{QStringLiteral("--app-folder"), app, QStringLiteral("download")} + args);
+    if (!p.waitForFinished(60000)) {
+        ADD_FAILURE() << "corvina-cli did not finish";
+        p.kill();
+        p.waitForFinished();
+        return result;
+    }
+    result.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    result.out = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    result.err = QString::fromUtf8(p.readAllStandardError());
+    return result;
+}
+
+QStringList Files(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::Files);
+    names.sort();
+    return names;
+}
+
+class CliDownload : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_server = std::make_unique<StandinServer>(); }
+    static void TearDownTestSuite() { s_server.reset(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_server->ok());
+        test::WriteServiceIni(app.path(), *s_server);
+    }
+    QString demo() const { return s_server->url(QStringLiteral("photo.localhost"), QStringLiteral("/demo")); }
+
+    static std::unique_ptr<StandinServer> s_server;
+    Sandbox app;
+    Sandbox save;
+};
+
+std::unique_ptr<StandinServer> CliDownload::s_server;
+
+TEST_F(CliDownload, ChosenRowsArePrintedAndDownloaded)
+{
+    const CliRun run = RunDownloadCli(app.path(), {demo(), QStringLiteral("--albums"), QStringLiteral("3-4,3"),
+                                                   QStringLiteral("--save"), save.path()});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    ASSERT_GE(run.out.size(), 6);
+    EXPECT_EQ(run.out.first(), QStringLiteral("正在获取相册列表，请稍等..."));
+    EXPECT_TRUE(run.out.contains(QStringLiteral("获取相册列表完成，共15个")));
+    EXPECT_TRUE(run.out.contains(QStringLiteral("正在下载第1/2个图集")));
+    EXPECT_TRUE(run.out.contains(QStringLiteral("正在下载第2/2个图集")));
+    EXPECT_TRUE(run.out.contains(QStringLiteral("已下载2/2......")));
+    EXPECT_EQ(run.out.last(), QStringLiteral("下载完毕"));
+    EXPECT_EQ(Files(save.path() + QStringLiteral("demo/同名相册")),
+              QStringList({QStringLiteral("pic.zmk"), QStringLiteral("一.jpg"), QStringLiteral("二.jpg")}));
+    EXPECT_EQ(Files(save.path() + QStringLiteral("demo/同名相册 (1)")),
+              QStringList({QStringLiteral("pic.zmk"), QStringLiteral("三.jpg"), QStringLiteral("四.jpg")}));
+}
+
+TEST_F(CliDownload, SettingsAndDefaultSaveFolderOfTheProgramFolder)
+{
+    // List-only mode in the program folder's settings; no save folder in
+    // the history, so the program folder is the save folder.
+    SettingsFile settings{};
+    settings.sites[kCurrentSite].wFlags = kOptListOnly;
+    ASSERT_TRUE(SaveSettings(settings, app.file(QStringLiteral("soft.dat"))));
+    const CliRun run = RunDownloadCli(app.path(), {demo(), QStringLiteral("--albums"), QStringLiteral("3")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(Files(app.path() + QStringLiteral("demo/同名相册")), QStringList{QStringLiteral("同名相册.lst")});
+}
+
+TEST_F(CliDownload, PrivateAlbumAnsweredNoThenYesWithCookies)
+{
+    // Row 7 is the album that always asks (its list address is its id).
+    const CliRun no = RunDownloadCli(app.path(), {demo(), QStringLiteral("--albums"), QStringLiteral("7"),
+                                                  QStringLiteral("--save"), save.path()});
+    EXPECT_EQ(no.exitCode, 1);
+    EXPECT_TRUE(no.err.contains(QStringLiteral("为非公开相册,是否进行验证？"))) << no.err.toStdString();
+    EXPECT_FALSE(no.err.contains(QStringLiteral("/demo/list/#aid=107")));
+    EXPECT_FALSE(QFileInfo::exists(save.path() + QStringLiteral("demo/加密相册")));
+
+    save.write(QStringLiteral("cookies.txt"),
+               "# Netscape HTTP Cookie File\n"
+               "photo.localhost\tFALSE\t/\tFALSE\t0\tNTES_SESS\tcorvina-demo-session-7f3a\n");
+    const CliRun yes = RunDownloadCli(
+        app.path(), {demo(), QStringLiteral("--albums"), QStringLiteral("7"), QStringLiteral("--save"), save.path(),
+                     QStringLiteral("--yes"), QStringLiteral("--cookies"), save.file(QStringLiteral("cookies.txt"))});
+    EXPECT_EQ(yes.exitCode, 1); // the question is a message box
+    EXPECT_TRUE(yes.err.contains(QStringLiteral("/demo/list/#aid=107&m=1&p=1"))) << yes.err.toStdString();
+    EXPECT_EQ(Files(save.path() + QStringLiteral("demo/加密相册")),
+              QStringList({QStringLiteral("pic.zmk"), QStringLiteral("加密1.jpg"), QStringLiteral("加密2.jpg")}));
+}
+
+TEST_F(CliDownload, UsageErrors)
+{
+    const QString missing = save.file(QStringLiteral("no-such-cookies.txt"));
+    const QStringList cases[] = {
+        {},
+        {demo(), QStringLiteral("--yes"), QStringLiteral("--no")},
+        {demo(), QStringLiteral("--albums"), QStringLiteral("0")},
+        {demo(), QStringLiteral("--albums"), QStringLiteral("4-2")},
+        {demo(), QStringLiteral("--albums"), QStringLiteral("1,,2")},
+        {demo(), QStringLiteral("--albums"), QStringLiteral("x")},
+        {demo(), QStringLiteral("--albums")},
+        {demo(), QStringLiteral("--cookies"), missing},
+        {demo(), QStringLiteral("--fast")},
+        {demo(), demo()},
+        // Syntax is fine, but the list has 15 rows: nothing is downloaded.
+        {demo(), QStringLiteral("--albums"), QStringLiteral("2,16"), QStringLiteral("--save"), save.path()},
+    };
+    for (const QStringList& args : cases) {
+        SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+        const CliRun run = RunDownloadCli(app.path(), args);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_FALSE(run.err.isEmpty());
+    }
+    EXPECT_TRUE(QDir(save.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
+} // namespace
+} // namespace corvina
