@@ -26,7 +26,7 @@ const QString kThreadFailed = QStringLiteral("Create thread:DownPicFunc failed."
 constexpr int kLastKnownSite = 16;
 
 // The controls that must not change while a run downloads.
-constexpr int kRunInputs[] = {ctl::kSavePath,  ctl::kAddress,   ctl::kSiteCombo, ctl::kListButton,
+constexpr int kRunInputs[] = {ctl::kSavePath,     ctl::kAddress,   ctl::kSiteCombo, ctl::kListButton,
                               ctl::kChooseFolder, ctl::kRateLink1, ctl::kRateLink2, ctl::kRateLink3};
 
 // m_nDownState = 1 unless the button has asked for a stop meanwhile: a
@@ -42,7 +42,10 @@ bool MarkRunning(AppState& state)
     return false;
 }
 
-bool StopRequested(const AppState& state) { return state.m_nDownState.load() == kDownStopRequested; }
+bool StopRequested(const AppState& state)
+{
+    return state.m_nDownState.load() == kDownStopRequested;
+}
 
 // The option bits are read when they are tested; the UI thread may toggle
 // them during a run and writes them under the settings lock.
@@ -130,8 +133,8 @@ std::vector<std::uint32_t> CollectChosenAlbums(AppState& state)
     chosen.reserve(picks.size());
     for (const GridPick& pick : picks) {
         // Preview cells past the last album are the empty cells of the last row.
-        if (preview && (pick.cellNumber < 0 || static_cast<std::uint32_t>(pick.cellNumber) >= albums ||
-                        pick.albumIndex >= albums))
+        if (preview &&
+            (pick.cellNumber < 0 || static_cast<std::uint32_t>(pick.cellNumber) >= albums || pick.albumIndex >= albums))
             continue;
         chosen.push_back(pick.albumIndex);
     }
@@ -250,7 +253,10 @@ bool DownloadRunController::onDownloadButton()
     return true;
 }
 
-bool DownloadRunController::isRunning() const { return m_active.load() > 0; }
+bool DownloadRunController::isRunning() const
+{
+    return m_active.load() > 0;
+}
 
 void DownloadRunController::wait()
 {

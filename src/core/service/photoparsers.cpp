@@ -30,9 +30,9 @@ const QString kDataCallHead = QStringLiteral(
 const QString kDataCallATail = QStringLiteral(
     "&c0-param1=string%3A&c0-param2=string%3Afromblog&c0-param3=string%3A24881696&c0-param4=boolean%3Afalse"
     "&batchId=530377");
-const QString kDataCallBTail = QStringLiteral(
-    "&c0-param1=string%3A&c0-param2=string%3A&c0-param3=number%3A24881696&c0-param4=boolean%3Afalse"
-    "&batchId=530377");
+const QString kDataCallBTail =
+    QStringLiteral("&c0-param1=string%3A&c0-param2=string%3A&c0-param3=number%3A24881696&c0-param4=boolean%3Afalse"
+                   "&batchId=530377");
 
 HttpRequest MakeListRequest()
 {
@@ -81,8 +81,7 @@ QString PhotoDataCallB(const QString& mainRoot, const QString& member, const QSt
 
 QString ListAddressFromAnswer(QString answer)
 {
-    const QString address = QStringLiteral("http://") +
-                            ExtractBetween(answer, u",\"", u"\"", kExtractConsume);
+    const QString address = QStringLiteral("http://") + ExtractBetween(answer, u",\"", u"\"", kExtractConsume);
     return address.contains(QStringLiteral(".js")) ? address : QString();
 }
 

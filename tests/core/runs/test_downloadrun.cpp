@@ -90,7 +90,7 @@ TEST_F(DownloadRunFrameTest, WindowStateDuringTheRun)
 {
     ui.setInputText(ctl::kSavePath, box.path());
     run();
-    const int inputs[] = {ctl::kSavePath,  ctl::kAddress,   ctl::kSiteCombo, ctl::kListButton,
+    const int inputs[] = {ctl::kSavePath,     ctl::kAddress,   ctl::kSiteCombo, ctl::kListButton,
                           ctl::kChooseFolder, ctl::kRateLink1, ctl::kRateLink2, ctl::kRateLink3};
     for (int control : inputs) {
         EXPECT_EQ(ui.events(QStringLiteral("enable %1 ").arg(control)),

@@ -107,8 +107,8 @@ TEST_F(CliDownload, SettingsAndDefaultSaveFolderOfTheProgramFolder)
 TEST_F(CliDownload, PrivateAlbumAnsweredNoThenYesWithCookies)
 {
     // Row 7 is the album that always asks (its list address is its id).
-    const CliRun no = RunDownloadCli(app.path(), {demo(), QStringLiteral("--albums"), QStringLiteral("7"),
-                                                  QStringLiteral("--save"), save.path()});
+    const CliRun no = RunDownloadCli(
+        app.path(), {demo(), QStringLiteral("--albums"), QStringLiteral("7"), QStringLiteral("--save"), save.path()});
     EXPECT_EQ(no.exitCode, 1);
     EXPECT_TRUE(no.err.contains(QStringLiteral("为非公开相册,是否进行验证？"))) << no.err.toStdString();
     EXPECT_FALSE(no.err.contains(QStringLiteral("/demo/list/#aid=107")));

@@ -112,10 +112,7 @@ protected:
         }
         return out;
     }
-    QString image(const QString& path) const
-    {
-        return server->url(QStringLiteral("img12.ph.localhost"), path);
-    }
+    QString image(const QString& path) const { return server->url(QStringLiteral("img12.ph.localhost"), path); }
 
     static StandinServer* server;
     Sandbox box;
@@ -172,8 +169,8 @@ TEST_F(DownloadEndToEnd, EscapeCodesInFileAndFolderNames)
     download();
     // Folder names know only ?1, ?3 and ?9; "?2" loses its "?" in the cleaning.
     EXPECT_EQ(files(pics + QStringLiteral("demo/3-同名相册-00032/")),
-              Sorted({QStringLiteral("同名相册_00_1_1of15_2_demo.jpg"), QStringLiteral("同名相册_00_2_2of15_2_demo.jpg"),
-                      QStringLiteral("pic.zmk")}));
+              Sorted({QStringLiteral("同名相册_00_1_1of15_2_demo.jpg"),
+                      QStringLiteral("同名相册_00_2_2of15_2_demo.jpg"), QStringLiteral("pic.zmk")}));
     EXPECT_EQ(files(pics + QStringLiteral("demo/4-同名相册 (1)-00042/")),
               Sorted({QStringLiteral("同名相册 (1)_00_1_1of15_2_demo.jpg"),
                       QStringLiteral("同名相册 (1)_00_2_2of15_2_demo.jpg"), QStringLiteral("pic.zmk")}));
@@ -268,8 +265,9 @@ TEST_F(DownloadEndToEnd, AlternateAddressAfterAnEmptyBody)
                              .arg(empty, p1, ok1, p6);
     ST_PERLISTRECORD record;
     record.strTitle = QStringLiteral("备用地址");
-    record.strPhotoListUrl = server->url(QStringLiteral("blogdemo.blog.localhost"), QStringLiteral("/fx/text?enc=gbk&t=")) +
-                             QString::fromLatin1(QUrl::toPercentEncoding(page));
+    record.strPhotoListUrl =
+        server->url(QStringLiteral("blogdemo.blog.localhost"), QStringLiteral("/fx/text?enc=gbk&t=")) +
+        QString::fromLatin1(QUrl::toPercentEncoding(page));
     state->m_pAlbums->Append(record);
     state->m_nSite = kCurrentSite;
     state->m_nAlbumKind = 1;
@@ -278,7 +276,8 @@ TEST_F(DownloadEndToEnd, AlternateAddressAfterAnEmptyBody)
     download();
 
     const QString folder = pics + QStringLiteral("备用地址/");
-    EXPECT_EQ(files(folder), Sorted({QStringLiteral("备用.jpg"), QStringLiteral("首选.jpg"), QStringLiteral("pic.zmk")}));
+    EXPECT_EQ(files(folder),
+              Sorted({QStringLiteral("备用.jpg"), QStringLiteral("首选.jpg"), QStringLiteral("pic.zmk")}));
     EXPECT_EQ(size(folder + QStringLiteral("备用.jpg")), 40000);
     EXPECT_EQ(size(folder + QStringLiteral("首选.jpg")), 30000);
     EXPECT_FALSE(targets().contains(QStringLiteral("/photo/demo/101/p6.jpg")));
@@ -319,7 +318,8 @@ TEST_F(DownloadEndToEnd, ListOnlyWritesListsAndDownloadsNothing)
 {
     ASSERT_EQ(list(QStringLiteral("demo")), 15);
     site().wFlags = kOptListOnly | kOptFixFormats | kOptFixOrder;
-    choose({album(QStringLiteral("同名相册")), album(QStringLiteral("空相册")), album(QStringLiteral("春天的花"))}, pics);
+    choose({album(QStringLiteral("同名相册")), album(QStringLiteral("空相册")), album(QStringLiteral("春天的花"))},
+           pics);
     server->clearLog();
     download();
 
@@ -347,10 +347,10 @@ TEST_F(DownloadEndToEnd, ExtensionAndOrderFixesAfterTheDownload)
     const qint64 after = QDateTime::currentSecsSinceEpoch();
 
     const QString folder = pics + QStringLiteral("demo/格式错配/");
-    const QStringList inOrder = {QStringLiteral("png_as.png"), QStringLiteral("jpeg_as.jpg"),
-                                 QStringLiteral("gif_as.gif"), QStringLiteral("bmp_as.bmp"),
+    const QStringList inOrder = {QStringLiteral("png_as.png"),   QStringLiteral("jpeg_as.jpg"),
+                                 QStringLiteral("gif_as.gif"),   QStringLiteral("bmp_as.bmp"),
                                  QStringLiteral("tiff_as.tiff"), QStringLiteral("upper.jpg"),
-                                 QStringLiteral("long.jpg"),   QStringLiteral("text.jpg")};
+                                 QStringLiteral("long.jpg"),     QStringLiteral("text.jpg")};
     EXPECT_EQ(files(folder), Sorted(inOrder + QStringList{QStringLiteral("pic.zmk")}));
     // List order by time: the first picture newest, each next one a minute older.
     const qint64 first = QFileInfo(folder + inOrder[0]).lastModified().toSecsSinceEpoch();
@@ -413,14 +413,16 @@ TEST_F(DownloadEndToEnd, PrivateAlbumQuestionAnsweredNoThenYesWithACookieFile)
 
     ui.queueAnswers({kIdNo});
     download();
-    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("提示|为非公开相册,是否进行验证？\n\n验证成功后请手动关闭验证框")});
+    EXPECT_EQ(ui.messages(),
+              QStringList{QStringLiteral("提示|为非公开相册,是否进行验证？\n\n验证成功后请手动关闭验证框")});
     EXPECT_TRUE(ui.events(QStringLiteral("login")).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(folder));
 
     // Yes: the login window's part is played by importing the service's
     // login cookie from a cookie file while the run waits.
-    box.write(QStringLiteral("cookies.txt"), "# Netscape HTTP Cookie File\n"
-                                             "photo.localhost\tFALSE\t/\tFALSE\t0\tNTES_SESS\tcorvina-demo-session-7f3a\n");
+    box.write(QStringLiteral("cookies.txt"),
+              "# Netscape HTTP Cookie File\n"
+              "photo.localhost\tFALSE\t/\tFALSE\t0\tNTES_SESS\tcorvina-demo-session-7f3a\n");
     ui.clearEvents();
     ui.queueAnswers({kIdYes});
     ui.setHook([&](const QString& event) {
@@ -431,20 +433,23 @@ TEST_F(DownloadEndToEnd, PrivateAlbumQuestionAnsweredNoThenYesWithACookieFile)
     download();
     ui.setHook({});
     EXPECT_EQ(ui.events(QStringLiteral("login")).size(), 1);
-    EXPECT_EQ(files(folder), Sorted({QStringLiteral("加密1.jpg"), QStringLiteral("加密2.jpg"), QStringLiteral("pic.zmk")}));
+    EXPECT_EQ(files(folder),
+              Sorted({QStringLiteral("加密1.jpg"), QStringLiteral("加密2.jpg"), QStringLiteral("pic.zmk")}));
 }
 
 TEST_F(DownloadEndToEnd, StatusTextsOverThreeAlbumsAndTheFolderOpenedAtTheEnd)
 {
     ASSERT_EQ(list(QStringLiteral("demo")), 15);
     site().wFlags = kOptOpenFolder;
-    choose({album(QStringLiteral("同名相册")), album(QStringLiteral("空相册")), album(QStringLiteral("有地址的其他权限"))},
-           pics);
+    choose(
+        {album(QStringLiteral("同名相册")), album(QStringLiteral("空相册")), album(QStringLiteral("有地址的其他权限"))},
+        pics);
     ui.clearEvents();
     download();
-    EXPECT_EQ(ui.events(QStringLiteral("text 1009")),
-              QStringList({QStringLiteral("text 1009 正在下载第1/3个图集"), QStringLiteral("text 1009 正在下载第2/3个图集"),
-                           QStringLiteral("text 1009 正在下载第3/3个图集"), QStringLiteral("text 1009 下载完毕")}));
+    EXPECT_EQ(
+        ui.events(QStringLiteral("text 1009")),
+        QStringList({QStringLiteral("text 1009 正在下载第1/3个图集"), QStringLiteral("text 1009 正在下载第2/3个图集"),
+                     QStringLiteral("text 1009 正在下载第3/3个图集"), QStringLiteral("text 1009 下载完毕")}));
     EXPECT_EQ(ui.events(QStringLiteral("text 1006 ......")).size(), 3);
     EXPECT_EQ(ui.events(QStringLiteral("text 1006 已开始下载图片")).size(), 2); // the empty album downloads nothing
     EXPECT_EQ(ui.events(QStringLiteral("open folder")),

@@ -68,9 +68,9 @@ TEST_F(PhotoParserTest, MainWalkTakesLargestSizeAndFallsBackToTitle)
                                                QStringLiteral("http://img.bimg.126.net/solo.bmp"),
                                                QStringLiteral("http://img12.ph.126.net/photo/a/6.jpg")}));
     // Description mode: an entry without a description is named after the album.
-    EXPECT_EQ(job.m_arrFileNames, QStringList({QStringLiteral("大.jpg"), QStringLiteral("中.jpg"),
-                                               QStringLiteral("小.jpg"), QStringLiteral("相册.jpg"),
-                                               QStringLiteral("相册(1).jpg")}));
+    EXPECT_EQ(job.m_arrFileNames,
+              QStringList({QStringLiteral("大.jpg"), QStringLiteral("中.jpg"), QStringLiteral("小.jpg"),
+                           QStringLiteral("相册.jpg"), QStringLiteral("相册(1).jpg")}));
 }
 
 TEST_F(PhotoParserTest, MemberWalkKeepsAddressesAsTheyStand)
@@ -83,8 +83,8 @@ TEST_F(PhotoParserTest, MemberWalkKeepsAddressesAsTheyStand)
     EXPECT_EQ(job.m_arrAddresses,
               QStringList({QStringLiteral("http://h.example/1.jpg"), QStringLiteral("12/photo/2.png"),
                            QStringLiteral("http://h.example/3.gif")}));
-    EXPECT_EQ(job.m_arrFileNames, QStringList({QStringLiteral("海边.jpg"), QStringLiteral("博客.jpg"),
-                                               QStringLiteral("博客(1).jpg")}));
+    EXPECT_EQ(job.m_arrFileNames,
+              QStringList({QStringLiteral("海边.jpg"), QStringLiteral("博客.jpg"), QStringLiteral("博客(1).jpg")}));
 }
 
 TEST_F(PhotoParserTest, WalksEndAfterTheCurrentPictureOnAStop)
@@ -214,7 +214,8 @@ TEST_F(PhotoParserServiceTest, ListAddressOfNineteenUnitsAsksAndOfTwentyIsFetche
 
     ui.queueAnswers({kIdNo});
     ParseMainHostPhotos(state, job, addAlbum(QStringLiteral("甲"), nineteen, QStringLiteral("1")));
-    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("提示|为非公开相册,是否进行验证？\n\n验证成功后请手动关闭验证框")});
+    EXPECT_EQ(ui.messages(),
+              QStringList{QStringLiteral("提示|为非公开相册,是否进行验证？\n\n验证成功后请手动关闭验证框")});
     EXPECT_TRUE(ui.events(QStringLiteral("login")).isEmpty());
     EXPECT_TRUE(targets().isEmpty());
 
@@ -251,7 +252,7 @@ TEST_F(PhotoParserServiceTest, PrivateAlbumAfterLoginIsReadThroughDataCallA)
     const QStringList sent = targets();
     ASSERT_EQ(sent.size(), 2);
     EXPECT_TRUE(sent[0].contains(QStringLiteral("c0-param0=number%3A107&c0-param1=string%3A"
-                                                 "&c0-param2=string%3Afromblog&c0-param3=string%3A24881696")))
+                                                "&c0-param2=string%3Afromblog&c0-param3=string%3A24881696")))
         << sent[0].toStdString();
     EXPECT_EQ(sent[1], QStringLiteral("/photo/demo/pl/107.js"));
     EXPECT_EQ(job.m_arrFileNames, QStringList({QStringLiteral("加密1.jpg"), QStringLiteral("加密2.jpg")}));
@@ -259,13 +260,14 @@ TEST_F(PhotoParserServiceTest, PrivateAlbumAfterLoginIsReadThroughDataCallA)
 
 TEST_F(PhotoParserServiceTest, ShortListAnswerIsRefreshedThroughDataCallB)
 {
-    ParseMainHostPhotos(state, job,
-                        addAlbum(QStringLiteral("过期列表"), listName(QStringLiteral("old/114.js")), QStringLiteral("114")));
+    ParseMainHostPhotos(
+        state, job,
+        addAlbum(QStringLiteral("过期列表"), listName(QStringLiteral("old/114.js")), QStringLiteral("114")));
     const QStringList sent = targets();
     ASSERT_EQ(sent.size(), 3);
     EXPECT_EQ(sent[0], QStringLiteral("/photo/demo/pl/old/114.js"));
     EXPECT_TRUE(sent[1].contains(QStringLiteral("c0-param0=string%3A114&c0-param1=string%3A&c0-param2=string%3A"
-                                                 "&c0-param3=number%3A24881696")))
+                                                "&c0-param3=number%3A24881696")))
         << sent[1].toStdString();
     EXPECT_EQ(sent[2], QStringLiteral("/photo/demo/pl/114.js"));
     EXPECT_EQ(job.m_arrFileNames, QStringList({QStringLiteral("刷新1.jpg"), QStringLiteral("刷新2.jpg")}));
