@@ -113,7 +113,10 @@ bool ConsoleUi::isControlVisible(int control)
     return control != ctl::kSubKind;
 }
 
-int ConsoleUi::comboSelection(int) { return -1; }
+int ConsoleUi::comboSelection(int)
+{
+    return -1;
+}
 
 std::vector<GridPick> ConsoleUi::selectedAlbums()
 {

@@ -32,9 +32,9 @@ QString usageText()
 {
     QString text;
     for (const Command& c : kCommands)
-        text += QStringLiteral("%1 corvina-cli [--app-folder DIR] %2\n")
-                    .arg(text.isEmpty() ? QStringLiteral("usage:") : QStringLiteral("      "),
-                         QString::fromUtf8(c.usage));
+        text +=
+            QStringLiteral("%1 corvina-cli [--app-folder DIR] %2\n")
+                .arg(text.isEmpty() ? QStringLiteral("usage:") : QStringLiteral("      "), QString::fromUtf8(c.usage));
     text += QStringLiteral("\n"
                            "  --app-folder DIR  program folder holding soft.dat and the extension INI\n"
                            "                    (default: the current directory)\n"

@@ -3,7 +3,10 @@
 namespace corvina::test {
 
 namespace {
-QString flag(bool value) { return value ? QStringLiteral("1") : QStringLiteral("0"); }
+QString flag(bool value)
+{
+    return value ? QStringLiteral("1") : QStringLiteral("0");
+}
 } // namespace
 
 void RecordingUi::setInputText(int control, const QString& text)
@@ -173,9 +176,18 @@ void RecordingUi::addComboEntry(int control, const QString& text)
     record(QStringLiteral("entry %1 %2").arg(control).arg(text));
 }
 
-void RecordingUi::resetAlbumGrid() { record(QStringLiteral("grid reset")); }
-void RecordingUi::clearThumbnails() { record(QStringLiteral("thumbs clear")); }
-void RecordingUi::refreshAlbumGrid() { record(QStringLiteral("grid refresh")); }
+void RecordingUi::resetAlbumGrid()
+{
+    record(QStringLiteral("grid reset"));
+}
+void RecordingUi::clearThumbnails()
+{
+    record(QStringLiteral("thumbs clear"));
+}
+void RecordingUi::refreshAlbumGrid()
+{
+    record(QStringLiteral("grid refresh"));
+}
 
 void RecordingUi::albumAdded(int index)
 {
@@ -214,8 +226,14 @@ int RecordingUi::requestLogin(const QString& url)
     return result;
 }
 
-void RecordingUi::openFolder(const QString& path) { record(QStringLiteral("open folder %1").arg(path)); }
-void RecordingUi::openUrl(const QString& url) { record(QStringLiteral("open url %1").arg(url)); }
+void RecordingUi::openFolder(const QString& path)
+{
+    record(QStringLiteral("open folder %1").arg(path));
+}
+void RecordingUi::openUrl(const QString& url)
+{
+    record(QStringLiteral("open url %1").arg(url));
+}
 
 void RecordingUi::poolFinished(int seconds, int pictures)
 {

@@ -14,7 +14,7 @@ namespace {
 const QString kAddressError = QStringLiteral("请输入相册网址或首页网址");
 
 // The links that the list run disables while it reads.
-constexpr int kRunLinks[] = {ctl::kRateLink1, ctl::kRateLink2, ctl::kRateLink3,
+constexpr int kRunLinks[] = {ctl::kRateLink1, ctl::kRateLink2,  ctl::kRateLink3,
                              ctl::kFindLink,  ctl::kFilterLink, ctl::kExportLink};
 
 void EnterBusyState(UserInterface& ui)
@@ -119,8 +119,7 @@ bool ListRunController::onListButton()
     // races with the run's end from leaving a stop request behind with no
     // run to clear it (the button would never start a run again).
     for (std::uint8_t current = m_state.m_nListState.load(); current != kListIdle;) {
-        if (current == kListStopRequested ||
-            m_state.m_nListState.compare_exchange_strong(current, kListStopRequested))
+        if (current == kListStopRequested || m_state.m_nListState.compare_exchange_strong(current, kListStopRequested))
             return false;
     }
 
@@ -155,7 +154,10 @@ bool ListRunController::onListButton()
     return true;
 }
 
-bool ListRunController::isRunning() const { return m_active.load() > 0; }
+bool ListRunController::isRunning() const
+{
+    return m_active.load() > 0;
+}
 
 void ListRunController::wait()
 {

@@ -47,7 +47,10 @@ QString StaticAddress(const ServiceHosts& hosts, QStringView path)
     return QStringLiteral("http://") + hosts.staticHost + path.toString();
 }
 
-bool StopRequested(const AppState& state) { return state.m_nListState.load() == kListStopRequested; }
+bool StopRequested(const AppState& state)
+{
+    return state.m_nListState.load() == kListStopRequested;
+}
 
 } // namespace
 

@@ -26,12 +26,12 @@ struct ST_PERLISTRECORD {
     QString strCoverUrl;
     QString strAlbumId;
     QString strDesc;
-    std::int32_t nCount = 0;   // -1: unknown
-    std::int32_t nAccess = 0;  // AlbumAccess bits; negative: a number in the low 31 bits
+    std::int32_t nCount = 0;  // -1: unknown
+    std::int32_t nAccess = 0; // AlbumAccess bits; negative: a number in the low 31 bits
     std::int32_t nSpareA = 0;
     std::int32_t nSpareB = 0;
-    std::int32_t nIndex = 0;   // position in the album list
-    std::int32_t nImage = -1;  // thumbnail index, -1 while none
+    std::int32_t nIndex = 0;  // position in the album list
+    std::int32_t nImage = -1; // thumbnail index, -1 while none
 };
 
 class AlbumList final {

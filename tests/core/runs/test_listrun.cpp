@@ -14,7 +14,10 @@
 #include <memory>
 #include <ostream>
 
-[[maybe_unused]] static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+[[maybe_unused]] static void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace corvina {
 namespace {
@@ -30,19 +33,28 @@ const QString kAddressError = QStringLiteral("|请输入相册网址或首页网
 // The control changes of the busy state, in order.
 QStringList BusyEvents()
 {
-    return {"enable 1002 0", "enable 1005 0", "enable 1001 0", "enable 1014 0", "check 1012 0",
-            "text 1004 终止获取", "text 1011 相册列表", "text 1009 正在获取相册列表，请稍等...", "text 1006 ",
-            "visible 1013 0", "enable 1027 0", "enable 1028 0", "enable 1029 0", "enable 1034 0",
-            "enable 1036 0", "enable 1037 0"};
+    return {"enable 1002 0", "enable 1005 0",      "enable 1001 0",      "enable 1014 0",
+            "check 1012 0",  "text 1004 终止获取", "text 1011 相册列表", "text 1009 正在获取相册列表，请稍等...",
+            "text 1006 ",    "visible 1013 0",     "enable 1027 0",      "enable 1028 0",
+            "enable 1029 0", "enable 1034 0",      "enable 1036 0",      "enable 1037 0"};
 }
 
 // The completion texts and the idle state for a run that found n albums.
 QStringList DoneEvents(int n)
 {
-    return {"grid refresh", QStringLiteral("text 1011 相册列表(共%1个)").arg(n),
-            QStringLiteral("text 1009 获取相册列表完成，共%1个").arg(n), "enable 1002 1",
-            QStringLiteral("enable 1005 %1").arg(n > 0 ? 1 : 0), "text 1004 获取相册", "enable 1001 1",
-            "enable 1014 1", "enable 1027 1", "enable 1028 1", "enable 1029 1", "enable 1034 1", "enable 1036 1",
+    return {"grid refresh",
+            QStringLiteral("text 1011 相册列表(共%1个)").arg(n),
+            QStringLiteral("text 1009 获取相册列表完成，共%1个").arg(n),
+            "enable 1002 1",
+            QStringLiteral("enable 1005 %1").arg(n > 0 ? 1 : 0),
+            "text 1004 获取相册",
+            "enable 1001 1",
+            "enable 1014 1",
+            "enable 1027 1",
+            "enable 1028 1",
+            "enable 1029 1",
+            "enable 1034 1",
+            "enable 1036 1",
             "enable 1037 1"};
 }
 
@@ -152,8 +164,9 @@ TEST_F(ListRun, AddressErrors)
                   (QStringList{"grid reset", "thumbs clear", "read 1001", QStringLiteral("box ") + kAddressError}));
     }
     // No "http://" (exact case): the message inside a completed run of 0 albums.
-    for (const QString& typed : {photo(QStringLiteral("/demo")).replace(QStringLiteral("http://"), QStringLiteral("HTTP://")),
-                                 QStringLiteral("photo.localhost/demo")}) {
+    for (const QString& typed :
+         {photo(QStringLiteral("/demo")).replace(QStringLiteral("http://"), QStringLiteral("HTTP://")),
+          QStringLiteral("photo.localhost/demo")}) {
         SCOPED_TRACE(typed.toStdString());
         m_ui.clearEvents();
         run(typed);

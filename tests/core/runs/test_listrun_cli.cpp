@@ -13,7 +13,10 @@
 #include <memory>
 #include <ostream>
 
-[[maybe_unused]] static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+[[maybe_unused]] static void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace corvina {
 namespace {
@@ -81,26 +84,16 @@ std::unique_ptr<StandinServer> CliList::s_server;
 TEST_F(CliList, PrintsOneLinePerAlbumAndTheFinalStatus)
 {
     const QString address = photo(QStringLiteral("/demo"));
-    const CliResult r = RunCli({QStringLiteral("--app-folder"), m_app.path(), QStringLiteral("list"), address},
-                               m_cwd.path());
+    const CliResult r =
+        RunCli({QStringLiteral("--app-folder"), m_app.path(), QStringLiteral("list"), address}, m_cwd.path());
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
     const QStringList expected{
-        "0001\t春天的花\t   6\t",
-        "0002\t旅行2013 夏\t   7\t",
-        "0003\t同名相册\t   2\t",
-        "0004\t同名相册 (1)\t   2\t",
-        "0005\t私密相册\t   3\t私密相册",
-        "0006\t好友相册\t   2\t好友可见",
-        "0007\t加密相册\t   2\t加密相册",
-        "0008\t其他权限\t   1\t加密相册",
-        "0009\t空相册\t   0\t",
-        "0010\t需要数据调用\t   2\t",
-        "0011\t有地址的其他权限\t   1\t",
-        "0012\t过期列表\t   2\t",
-        "0013\t大小窗口\t   8\t",
-        "0014\t格式错配\t   8\t",
-        "0015\t好友有封面\t   1\t好友可见",
+        "0001\t春天的花\t   6\t",         "0002\t旅行2013 夏\t   7\t",      "0003\t同名相册\t   2\t",
+        "0004\t同名相册 (1)\t   2\t",     "0005\t私密相册\t   3\t私密相册", "0006\t好友相册\t   2\t好友可见",
+        "0007\t加密相册\t   2\t加密相册", "0008\t其他权限\t   1\t加密相册", "0009\t空相册\t   0\t",
+        "0010\t需要数据调用\t   2\t",     "0011\t有地址的其他权限\t   1\t", "0012\t过期列表\t   2\t",
+        "0013\t大小窗口\t   8\t",         "0014\t格式错配\t   8\t",         "0015\t好友有封面\t   1\t好友可见",
         "获取相册列表完成，共15个",
     };
     EXPECT_EQ(r.out, expected);
@@ -114,11 +107,11 @@ TEST_F(CliList, PrintsOneLinePerAlbumAndTheFinalStatus)
 TEST_F(CliList, ProgramFolderDefaultsToTheWorkingDirectory)
 {
     test::WriteServiceIni(m_cwd.path(), *s_server);
-    const CliResult r = RunCli({QStringLiteral("list"), QStringLiteral("  ") + photo(QStringLiteral("/hostonly"))},
-                               m_cwd.path());
+    const CliResult r =
+        RunCli({QStringLiteral("list"), QStringLiteral("  ") + photo(QStringLiteral("/hostonly"))}, m_cwd.path());
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, (QStringList{"0001\t只有主机名甲\t   2\t", "0002\t只有主机名乙\t   2\t",
-                                  "获取相册列表完成，共2个"}));
+    EXPECT_EQ(r.out,
+              (QStringList{"0001\t只有主机名甲\t   2\t", "0002\t只有主机名乙\t   2\t", "获取相册列表完成，共2个"}));
     EXPECT_EQ(History(m_cwd.path()), QStringList{photo(QStringLiteral("/hostonly"))});
 }
 
@@ -136,8 +129,8 @@ TEST_F(CliList, MessagesGoToStandardErrorAndSetTheExitStatus)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address.toStdString());
-        const CliResult r = RunCli({QStringLiteral("--app-folder"), m_app.path(), QStringLiteral("list"), c.address},
-                                   m_cwd.path());
+        const CliResult r =
+            RunCli({QStringLiteral("--app-folder"), m_app.path(), QStringLiteral("list"), c.address}, m_cwd.path());
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.err, QString::fromUtf8(c.message) + QLatin1Char('\n'));
         EXPECT_EQ(r.out, QStringList{QString::fromUtf8(c.lastLine)});
@@ -145,9 +138,9 @@ TEST_F(CliList, MessagesGoToStandardErrorAndSetTheExitStatus)
     EXPECT_TRUE(History(m_app.path()).isEmpty());
 
     // A member without albums is no error.
-    const CliResult r = RunCli({QStringLiteral("--app-folder"), m_app.path(), QStringLiteral("list"),
-                                photo(QStringLiteral("/empty"))},
-                               m_cwd.path());
+    const CliResult r =
+        RunCli({QStringLiteral("--app-folder"), m_app.path(), QStringLiteral("list"), photo(QStringLiteral("/empty"))},
+               m_cwd.path());
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, QStringList{QStringLiteral("获取相册列表完成，共0个")});
 }
@@ -170,8 +163,8 @@ TEST_F(CliList, UsageErrorsAndHelp)
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_TRUE(r.err.contains(QStringLiteral("usage:"))) << r.err.toStdString();
     }
-    for (const QStringList& args : {QStringList{QStringLiteral("--help")},
-                                    QStringList{QStringLiteral("list"), QStringLiteral("--help")}}) {
+    for (const QStringList& args :
+         {QStringList{QStringLiteral("--help")}, QStringList{QStringLiteral("list"), QStringLiteral("--help")}}) {
         const CliResult r = RunCli(args, m_cwd.path());
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_TRUE(r.out.join(u'\n').contains(QStringLiteral("list ADDRESS")));

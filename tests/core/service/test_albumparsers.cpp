@@ -19,7 +19,10 @@
 
 // Readable failure messages for Qt strings (internal linkage: other test
 // files may have their own).
-[[maybe_unused]] static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+[[maybe_unused]] static void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace corvina {
 namespace {
@@ -61,8 +64,16 @@ TEST(CompleteImageAddress, ServerPartAndImageHost)
 TEST(ReadDecimal, ReadsLikeTheCRuntime)
 {
     const std::pair<const char*, int> cases[] = {
-        {"42", 42},          {"  7,", 7},       {"\t-3x", -3},  {"+5", 5},   {"", 0},
-        {"abc", 0},          {"12张", 12},      {"1 2", 1},     {"-", 0},    {"99999999999", 2147483647},
+        {"42", 42},
+        {"  7,", 7},
+        {"\t-3x", -3},
+        {"+5", 5},
+        {"", 0},
+        {"abc", 0},
+        {"12张", 12},
+        {"1 2", 1},
+        {"-", 0},
+        {"99999999999", 2147483647},
         {"-99999999999", -2147483647 - 1},
     };
     for (const auto& [in, value] : cases)
@@ -71,13 +82,13 @@ TEST(ReadDecimal, ReadsLikeTheCRuntime)
 
 TEST(AlbumDataCall, LiteralQueryWithOnlyTheIdInserted)
 {
-    EXPECT_EQ(AlbumDataCallAddress(QStringLiteral("http://photo.localhost:1"), QStringLiteral("demo"),
-                                   QStringLiteral("105")),
-              QStringLiteral("http://photo.localhost:1/photo/demo/dwr/call/plaincall/AlbumBean.getAlbumData.dwr"
-                             "?callCount=1&scriptSessionId=%24%7BscriptSessionId%7D187&c0-scriptName=AlbumBean"
-                             "&c0-methodName=getAlbumData&c0-id=0&c0-param0=number%3A105&c0-param1=string%3A"
-                             "&c0-param2=string%3A&c0-param3=number%3A24881696&c0-param4=boolean%3Afalse"
-                             "&batchId=530377"));
+    EXPECT_EQ(
+        AlbumDataCallAddress(QStringLiteral("http://photo.localhost:1"), QStringLiteral("demo"), QStringLiteral("105")),
+        QStringLiteral("http://photo.localhost:1/photo/demo/dwr/call/plaincall/AlbumBean.getAlbumData.dwr"
+                       "?callCount=1&scriptSessionId=%24%7BscriptSessionId%7D187&c0-scriptName=AlbumBean"
+                       "&c0-methodName=getAlbumData&c0-id=0&c0-param0=number%3A105&c0-param1=string%3A"
+                       "&c0-param2=string%3A&c0-param3=number%3A24881696&c0-param4=boolean%3Afalse"
+                       "&batchId=530377"));
 }
 
 // A state whose hosts point at the loopback port 1, where nothing listens:
@@ -141,13 +152,13 @@ TEST(WalkMainHostAlbumList, EntryFieldsAndAccessRules)
     // needs the data call, which fails here, so it is dropped and the walk
     // goes on.
     ExpectAlbums(f.state, {
-        {"11", "公开", "p/11.js", "http://img12.ph.localhost:1/photo/x/c.jpg", 5, 0},
-        {"12", "空", "p/12.js", "http://bst.localhost:1/image/default/none160.gif", 0, 0},
-        {"13", "加密", "13", "http://bst.localhost:1/image/default/fwxqa.gif", 2, 1},
-        {"14", "有封面的加密", "14", "http://img3.bimg.localhost:1/x/c.jpg", 2, 1},
-        {"15", "有地址", "p/15.js", "http://img3.bimg.localhost:1/x/c.jpg", 4, 0},
-        {"17", "计数", "p/17.js", "", 12, 0},
-    });
+                              {"11", "公开", "p/11.js", "http://img12.ph.localhost:1/photo/x/c.jpg", 5, 0},
+                              {"12", "空", "p/12.js", "http://bst.localhost:1/image/default/none160.gif", 0, 0},
+                              {"13", "加密", "13", "http://bst.localhost:1/image/default/fwxqa.gif", 2, 1},
+                              {"14", "有封面的加密", "14", "http://img3.bimg.localhost:1/x/c.jpg", 2, 1},
+                              {"15", "有地址", "p/15.js", "http://img3.bimg.localhost:1/x/c.jpg", 4, 0},
+                              {"17", "计数", "p/17.js", "", 12, 0},
+                          });
     EXPECT_EQ(f.state.m_pAlbums->at(0)->strDesc, QStringLiteral("a\r\nb\r\nc"));
     EXPECT_TRUE(f.ui.messages().isEmpty());
 }
@@ -168,25 +179,27 @@ TEST(WalkMainHostAlbumList, TextsWithoutTwoPiecesGiveNoAlbums)
 TEST(WalkMemberHostAlbumPage, PiecesAndCounts)
 {
     WalkFixture f;
-    const QString page = QStringLiteral(
-        "<ul><li class=\"w-cover\"><a href=\"http://m.blog.localhost:1/album/1\" title=\"一\">"
-        "<img src=\"http://img5.ph.localhost:1/c1.jpg\"/></a><em>一</em> ~ [42张]</li>"
-        "<li class=\"w-cover\"><a title=\"没有链接\"><em>x</em> ~ [3张]</li>"
-        "<li class=\"w-cover\"><a href=\"/album/2\" title=\"没有em\"><img src=\"c2.jpg\"/> ~ [7张]</li>"
-        "<li class=\"w-cover\"><a href=\"/album/3\" title=\"没有张\"><em>y</em> ~ [9 pictures]</li>"
-        "<li class=\"w-cover\"><a href=\"/album/4\" title=\"a/b?\"></li></ul>");
+    const QString page =
+        QStringLiteral("<ul><li class=\"w-cover\"><a href=\"http://m.blog.localhost:1/album/1\" title=\"一\">"
+                       "<img src=\"http://img5.ph.localhost:1/c1.jpg\"/></a><em>一</em> ~ [42张]</li>"
+                       "<li class=\"w-cover\"><a title=\"没有链接\"><em>x</em> ~ [3张]</li>"
+                       "<li class=\"w-cover\"><a href=\"/album/2\" title=\"没有em\"><img src=\"c2.jpg\"/> ~ [7张]</li>"
+                       "<li class=\"w-cover\"><a href=\"/album/3\" title=\"没有张\"><em>y</em> ~ [9 pictures]</li>"
+                       "<li class=\"w-cover\"><a href=\"/album/4\" title=\"a/b?\"></li></ul>");
     EXPECT_TRUE(WalkMemberHostAlbumPage(f.state, page));
-    ExpectAlbums(f.state, {
-        {"", "一", "http://m.blog.localhost:1/album/1", "http://img5.ph.localhost:1/c1.jpg", 42, 0},
-        {"", "没有em", "/album/2", "c2.jpg", 7, 0},
-        {"", "没有张", "/album/3", "", 0, 0},
-        {"", "ab", "/album/4", "", 0, 0},
-    });
+    ExpectAlbums(f.state,
+                 {
+                     {"", "一", "http://m.blog.localhost:1/album/1", "http://img5.ph.localhost:1/c1.jpg", 42, 0},
+                     {"", "没有em", "/album/2", "c2.jpg", 7, 0},
+                     {"", "没有张", "/album/3", "", 0, 0},
+                     {"", "ab", "/album/4", "", 0, 0},
+                 });
 }
 
 TEST(AlbumWalks, StopAfterTheAlbumHandedOver)
 {
-    const QString list = QStringLiteral("{id:1,name:'a',purl:'x',count:1,}{id:2,name:'b',purl:'y'}{id:3,name:'c',purl:'z'}");
+    const QString list =
+        QStringLiteral("{id:1,name:'a',purl:'x',count:1,}{id:2,name:'b',purl:'y'}{id:3,name:'c',purl:'z'}");
     const QString page = QStringLiteral("<li class=\"w-cover\" href=\"1\"><li class=\"w-cover\" href=\"2\">");
     for (bool member : {false, true}) {
         SCOPED_TRACE(member ? "member host" : "main host");
@@ -197,8 +210,8 @@ TEST(AlbumWalks, StopAfterTheAlbumHandedOver)
                 f.state.m_nListState = kListStopRequested;
         });
         HttpRequest request;
-        const bool completed = member ? WalkMemberHostAlbumPage(f.state, page + page)
-                                      : WalkMainHostAlbumList(f.state, list, request);
+        const bool completed =
+            member ? WalkMemberHostAlbumPage(f.state, page + page) : WalkMainHostAlbumList(f.state, list, request);
         EXPECT_FALSE(completed);
         EXPECT_EQ(f.state.m_pAlbums->size(), 2);
     }
@@ -306,7 +319,8 @@ TEST_F(AlbumParsers, MainHostMemberWithEveryAccessRow)
     for (const QString& r : sent)
         if (r.contains(QStringLiteral("getAlbumData")))
             calls << idOf.match(r).captured(1);
-    calls.removeDuplicates(); // libcurl may send a request again after a reset    EXPECT_EQ(calls, (QStringList{"105", "106", "108", "110", "111", "113", "117"}));
+    calls.removeDuplicates(); // libcurl may send a request again after a reset    EXPECT_EQ(calls, (QStringList{"105",
+                              // "106", "108", "110", "111", "113", "117"}));
     EXPECT_TRUE(sent.contains(QStringLiteral("photo.localhost ") +
                               AlbumDataCallAddress(QString(), QStringLiteral("demo"), QStringLiteral("110"))));
     for (int i = 0; i < encodings.size(); ++i)
@@ -323,7 +337,7 @@ TEST_F(AlbumParsers, MainHostPagesThatNameTheMemberDifferently)
         const char* homeRequest; // the home page read when the page has no album list address
     };
     const Case cases[] = {
-        {"/hostonly", "hostonly", 2, "只有主机名甲", nullptr},          // only "hostName : '"
+        {"/hostonly", "hostonly", 2, "只有主机名甲", nullptr},                // only "hostName : '"
         {"/demo/some/page", "demo", 15, "春天的花", "photo.localhost /demo"}, // names the member, no list address
         {"/weblogger", "weblogger", 2, "博客首页甲", "weblogger.blog.localhost /album/"}, // "blog" in the address
         {"/empty", "empty", 0, nullptr, nullptr},

@@ -40,9 +40,7 @@ TEST(AlbumList, AppendCleansTitlesAndMakesThemUnique)
         {"three equal titles", {"Travel", "Travel", "Travel"}, {"Travel", "Travel (1)", "Travel (2)"}},
         {"comparison is case-sensitive", {"Travel", "travel", "Travel"}, {"Travel", "travel", "Travel (1)"}},
         {"a taken candidate is skipped", {"Travel (1)", "Travel", "Travel"}, {"Travel (1)", "Travel", "Travel (2)"}},
-        {"a candidate that was taken later is skipped",
-         {"A", "A", "A (2)", "A"},
-         {"A", "A (1)", "A (2)", "A (3)"}},
+        {"a candidate that was taken later is skipped", {"A", "A", "A (2)", "A"}, {"A", "A (1)", "A (2)", "A (3)"}},
         {"cleaning happens before the comparison", {"a/b", "ab", " ab  "}, {"ab", "ab (1)", "ab (2)"}},
         {"cleaned characters", {"旅行/2013: 夏?", "x  y", "...dots..."}, {"旅行2013 夏", "x y", "dots"}},
     };
@@ -113,7 +111,7 @@ TEST(AlbumList, CutTitleKeepsTitlesUniqueWithinTheLimit)
 TEST(AlbumList, CountAndAccessTexts)
 {
     const std::pair<std::int32_t, QString> counts[] = {
-        {-1, QStringLiteral("未知")}, {5, QStringLiteral("   5")}, {0, QStringLiteral("   0")},
+        {-1, QStringLiteral("未知")},     {5, QStringLiteral("   5")},        {0, QStringLiteral("   0")},
         {12345, QStringLiteral("12345")}, {-2, QStringLiteral("4294967294")},
     };
     for (const auto& [count, text] : counts)

@@ -1,0 +1,201 @@
+// Album discovery speed: the whole album list run for the stand-in's member
+// "big" (10,000 albums), and the album list walk alone on that member's list
+// text. Starts the stand-in service itself (python3 from PATH).
+//
+//   build/bin/bench_albums [--benchmark_repetitions=3]
+
+#include "net/httpclient.h"
+#include "runs/listrun.h"
+#include "service/albumparsers.h"
+#include "state/appstate.h"
+#include "state/controls.h"
+#include "text/encoding.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+using namespace corvina;
+
+// A UserInterface that answers inputs and ignores everything else.
+class QuietUi final : public UserInterface {
+public:
+    QString address;
+    void setControlText(int, const QString&) override {}
+    void setControlEnabled(int, bool) override {}
+    void setControlVisible(int, bool) override {}
+    void setControlChecked(int, bool) override {}
+    void addComboEntry(int, const QString&) override {}
+    void resetAlbumGrid() override {}
+    void clearThumbnails() override {}
+    void albumAdded(int) override {}
+    void refreshAlbumGrid() override {}
+    int messageBox(const QString& text, const QString&, MsgButtons) override
+    {
+        std::fprintf(stderr, "message: %s\n", text.toUtf8().constData());
+        return kIdOk;
+    }
+    int requestLogin(const QString&) override { return kIdOk; }
+    void openFolder(const QString&) override {}
+    void openUrl(const QString&) override {}
+    void poolFinished(int, int) override {}
+    QString controlText(int control) override { return control == ctl::kAddress ? address : QString(); }
+    bool isControlVisible(int) override { return false; }
+    int comboSelection(int) override { return -1; }
+    std::vector<GridPick> selectedAlbums() override { return {}; }
+};
+
+// The stand-in service and an app folder whose INI points at it.
+struct Service {
+    QProcess process;
+    QTemporaryDir appFolder;
+    int port = 0;
+
+    Service()
+    {
+        const QString script =
+            QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../tools/standin/standin.py"));
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral("python3"), {script, QStringLiteral("--port"), QStringLiteral("0")});
+        QByteArray line;
+        while (!line.contains('\n') && process.waitForReadyRead(15000))
+            line += process.readLine();
+        if (line.startsWith("PORT "))
+            port = line.mid(5).trimmed().toInt();
+        const QString p = QString::number(port);
+        QFile ini(appFolder.filePath(QString::fromUtf16(kExtensionIniName)));
+        if (ini.open(QIODevice::WriteOnly))
+            ini.write(QStringLiteral("[网易相册]\n主站=photo.localhost:%1\n个人站后缀=.blog.localhost:%1\n"
+                                     "图片站A=ph.localhost:%1\n图片站B=bimg.localhost:%1\n静态站=bst.localhost:%1\n")
+                          .arg(p)
+                          .toUtf8());
+    }
+    ~Service()
+    {
+        process.closeWriteChannel();
+        if (!process.waitForFinished(3000))
+            process.kill();
+        process.waitForFinished(3000);
+    }
+    QString url(const QString& path) const { return QStringLiteral("http://photo.localhost:%1%2").arg(port).arg(path); }
+};
+
+Service& service()
+{
+    static Service s;
+    return s;
+}
+
+// The whole run as the button starts it: member page, album list, 10,000
+// albums added (cleaned, made unique), history and settings save.
+void BM_ListBigMemberEndToEnd(benchmark::State& st)
+{
+    Service& s = service();
+    if (s.port == 0) {
+        st.SkipWithError("stand-in did not start");
+        return;
+    }
+    QuietUi ui;
+    ui.address = s.url(QStringLiteral("/big"));
+    AppState state(s.appFolder.path(), &ui);
+    state.loadSettings();
+    state.m_bReady = 1;
+    int albums = 0;
+    for (auto _ : st) {
+        ListRunController controller(state);
+        controller.onListButton();
+        controller.wait();
+        albums = state.m_pAlbums->size();
+    }
+    if (albums != 10000)
+        st.SkipWithError("expected 10,000 albums");
+    st.counters["albums"] = albums;
+    st.counters["albums_per_s"] =
+        benchmark::Counter(double(albums) * double(st.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ListBigMemberEndToEnd)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+// The list text of member "big" as the parser sees it (fetched once).
+const QString& BigListText(QByteArray* body = nullptr)
+{
+    static QByteArray raw;
+    static const QString text = [] {
+        HttpRequest request(service().url(QStringLiteral("/photo/big/albums.js")));
+        request.strHeaders = QStringLiteral("Accept-Encoding: gzip, deflate");
+        HttpResponse response;
+        if (!Fetch(request, response))
+            return QString();
+        raw = response.strBody;
+        return GetText(response, kTextInflate);
+    }();
+    if (body)
+        *body = raw;
+    return text;
+}
+
+// The walk alone: split at "{id:", every field of every entry, and the
+// add operation (cleaning, unique titles). Bytes are those of the text's
+// GBK form as the service sends it, before compression.
+void BM_WalkBigAlbumList(benchmark::State& st)
+{
+    const QString& text = BigListText();
+    if (text.isEmpty()) {
+        st.SkipWithError("could not fetch the list");
+        return;
+    }
+    QuietUi ui;
+    AppState state(service().appFolder.path(), &ui);
+    state.loadExtensionSettings();
+    state.m_bReady = 1;
+    state.m_strMemberName = QStringLiteral("big");
+    HttpRequest request;
+    for (auto _ : st) {
+        st.PauseTiming();
+        state.m_pAlbums->Clear();
+        st.ResumeTiming();
+        WalkMainHostAlbumList(state, text, request);
+    }
+    if (state.m_pAlbums->size() != 10000)
+        st.SkipWithError("expected 10,000 albums");
+    const qint64 gbkBytes = WideToGbk(text).size();
+    st.SetBytesProcessed(st.iterations() * gbkBytes);
+    st.counters["albums_per_s"] = benchmark::Counter(10000.0 * double(st.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_WalkBigAlbumList)->Unit(benchmark::kMillisecond);
+
+// Turning the fetched body into text: inflate, GBK decoding, entities.
+void BM_DecodeBigAlbumList(benchmark::State& st)
+{
+    QByteArray body;
+    BigListText(&body);
+    HttpResponse response;
+    response.strBody = body;
+    response.bCompressed = true;
+    QByteArray plain;
+    InflateBody(body.constData(), static_cast<std::size_t>(body.size()), plain);
+    for (auto _ : st)
+        benchmark::DoNotOptimize(GetText(response, kTextInflate));
+    st.SetBytesProcessed(st.iterations() * plain.size());
+}
+BENCHMARK(BM_DecodeBigAlbumList)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
