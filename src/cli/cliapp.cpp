@@ -1,5 +1,6 @@
 #include "cliapp.h"
 
+#include "net/cookiejar.h"
 #include "runs/listrun.h"
 #include "settings/settingsfile.h"
 #include "state/appstate.h"
@@ -12,6 +13,8 @@ std::unique_ptr<AppState> StartCoreState(const CliContext& context, UserInterfac
 {
     auto state = std::make_unique<AppState>(context.appFolder, &ui);
     state->loadSettings();
+    // Cookies of earlier runs and logins live beside the settings.
+    CookieJar::instance().open(state->m_strAppFolder + QString::fromUtf16(kCookieFileName));
     state->m_bReady.store(1);
     return state;
 }

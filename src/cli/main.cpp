@@ -4,6 +4,7 @@
 #include "cliapp.h"
 #include "downloadcommand.h"
 #include "listcommand.h"
+#include "net/cookiejar.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -96,7 +97,10 @@ int main(int argc, char** argv)
         context.appFolder = QDir(appFolder).absolutePath();
         if (!context.appFolder.endsWith(QLatin1Char('/')))
             context.appFolder += QLatin1Char('/');
-        return c.run(context, args);
+        const int status = c.run(context, args);
+        // Keep what the run's exchanges and --cookies brought for the next run.
+        corvina::CookieJar::instance().save();
+        return status;
     }
     return usageError(QStringLiteral("unknown command ") + name);
 }

@@ -8,6 +8,14 @@ namespace corvina::test {
 
 StandinServer::StandinServer(const QStringList& extraArgs) : m_process(std::make_unique<QProcess>())
 {
+    // ThreadSanitizer reports false races in any process that has started a
+    // child through QProcess, so sanitizer runs start one stand-in outside
+    // and name its port here.
+    const QByteArray external = qgetenv("CORVINA_STANDIN_PORT");
+    if (!external.isEmpty()) {
+        m_port = static_cast<quint16>(external.toUInt());
+        return;
+    }
     QStringList args{QStringLiteral(CORVINA_SOURCE_DIR "/tools/standin/standin.py"), QStringLiteral("--port"),
                      QStringLiteral("0")};
     args += extraArgs;

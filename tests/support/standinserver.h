@@ -10,7 +10,9 @@ namespace corvina::test {
 
 // Runs tools/standin/standin.py on a free loopback port for the life of the
 // object. Host names under *.localhost all reach it (curl resolves them to
-// loopback itself); the Host header selects the site.
+// loopback itself); the Host header selects the site. When the environment
+// names CORVINA_STANDIN_PORT, an already running stand-in on that port is
+// used instead (for sanitizer runs).
 class StandinServer final {
 public:
     explicit StandinServer(const QStringList& extraArgs = {});

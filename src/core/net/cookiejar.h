@@ -9,6 +9,9 @@
 
 namespace corvina {
 
+// The cookie file every front end keeps in the program folder.
+inline constexpr char16_t kCookieFileName[] = u"cookies.txt";
+
 class CookieJar final {
 public:
     // The process-wide jar.

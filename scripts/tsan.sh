@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds the core and its tests with ThreadSanitizer and runs them against one
+# stand-in started outside the test processes (a process that starts children
+# through QProcess gets false reports). Tests that start corvina-cli as a
+# child are left out for the same reason; the CLI itself is checked by running
+# the sanitized binary directly.
+#   scripts/tsan.sh [build-dir]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build-tsan}
+bash "$root/scripts/install-deps.sh"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVINA_TSAN=ON \
+  -DCORVINA_BUILD_GUI=OFF -DCORVINA_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)"
+
+# shellcheck source=/dev/null
+coproc STANDIN { exec python3 "$root/tools/standin/standin.py" --port 0; }
+read -r _ port <&"${STANDIN[0]}"
+trap 'kill "$STANDIN_PID" 2>/dev/null || true' EXIT
+export CORVINA_STANDIN_PORT=$port
+export TSAN_OPTIONS="halt_on_error=0 second_deadlock_stack=1 exitcode=66"
+export QT_QPA_PLATFORM=offscreen
+
+status=0
+for t in "$build"/bin/test_*; do
+  echo "== $(basename "$t")"
+  if ! "$t" --gtest_filter='-Cli*:*Cli*' --gtest_brief=1 2>"$build/$(basename "$t").tsan.log"; then
+    status=1
+    grep -m 20 -E "WARNING: ThreadSanitizer|SUMMARY|FAILED" "$build/$(basename "$t").tsan.log" || true
+  fi
+  grep -c "WARNING: ThreadSanitizer" "$build/$(basename "$t").tsan.log" | sed 's/^/   sanitizer reports: /'
+done
+exit $status
