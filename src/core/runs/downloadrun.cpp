@@ -10,8 +10,6 @@
 
 #include <QDir>
 
-#include <system_error>
-
 namespace corvina {
 
 namespace {
@@ -45,6 +43,21 @@ bool MarkRunning(AppState& state)
 bool StopRequested(const AppState& state)
 {
     return state.m_nDownState.load() == kDownStopRequested;
+}
+
+// Asks a going run to stop (m_nDownState 3 and the pool's stop flag); false
+// when no run was going. The exchange keeps a press that races with the
+// run's end from leaving a stop request behind with no run to clear it (the
+// button would never start a run again).
+bool RequestStop(AppState& state)
+{
+    for (std::uint8_t current = state.m_nDownState.load(); current != kDownIdle;) {
+        if (state.m_nDownState.compare_exchange_weak(current, kDownStopRequested)) {
+            g_bStopPool.store(true);
+            return true;
+        }
+    }
+    return false;
 }
 
 // The option bits are read when they are tested; the UI thread may toggle
@@ -209,86 +222,21 @@ void RunDownload(AppState& state)
 
 DownloadRunController::~DownloadRunController()
 {
-    for (std::uint8_t current = m_state.m_nDownState.load(); current != kDownIdle;) {
-        if (m_state.m_nDownState.compare_exchange_weak(current, kDownStopRequested)) {
-            g_bStopPool.store(true);
-            break;
-        }
-    }
+    RequestStop(m_state);
     wait();
 }
 
 bool DownloadRunController::onDownloadButton()
 {
-    // A press during a run asks it to stop. The exchange keeps a press that
-    // races with the run's end from leaving a stop request behind with no
-    // run to clear it (the button would never start a run again).
-    for (std::uint8_t current = m_state.m_nDownState.load(); current != kDownIdle;) {
-        if (m_state.m_nDownState.compare_exchange_weak(current, kDownStopRequested)) {
-            g_bStopPool.store(true);
-            return false;
-        }
-    }
-
-    joinFinished();
+    if (RequestStop(m_state))
+        return false;
     m_state.m_nDownState.store(kDownRunning);
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    ++m_active;
-    try {
-        if (m_failThreadStart.load())
-            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-        std::thread thread([this, done] {
-            RunDownload(m_state);
-            done->store(true);
-            --m_active;
-        });
-        std::lock_guard lock(m_mutex);
-        m_workers.push_back(Worker{std::move(thread), std::move(done)});
-    } catch (const std::system_error&) {
-        --m_active;
+    if (!m_threads.start([this] { RunDownload(m_state); })) {
         m_state.ui().messageBox(kThreadFailed, QString(), MsgButtons::Ok);
         m_state.m_nDownState.store(kDownIdle);
         return false;
     }
     return true;
-}
-
-bool DownloadRunController::isRunning() const
-{
-    return m_active.load() > 0;
-}
-
-void DownloadRunController::wait()
-{
-    std::vector<Worker> workers;
-    {
-        std::lock_guard lock(m_mutex);
-        workers.swap(m_workers);
-    }
-    for (Worker& w : workers)
-        if (w.thread.joinable())
-            w.thread.join();
-}
-
-void DownloadRunController::joinFinished()
-{
-    // Threads whose body has returned are joined at once; one still in its
-    // last steps is left for later, so the UI thread never blocks on a run
-    // that may itself be waiting for the UI thread.
-    std::vector<Worker> finished;
-    {
-        std::lock_guard lock(m_mutex);
-        for (auto it = m_workers.begin(); it != m_workers.end();) {
-            if (it->done->load()) {
-                finished.push_back(std::move(*it));
-                it = m_workers.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-    for (Worker& w : finished)
-        w.thread.join();
 }
 
 } // namespace corvina

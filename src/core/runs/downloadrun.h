@@ -7,13 +7,11 @@
 // waits for it, followed by the album's marker and fixes. While it runs the
 // button reads "终止下载" and a second press asks the run to stop.
 
+#include "runs/runthreads.h"
+
 #include <QString>
 
-#include <atomic>
 #include <cstdint>
-#include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 namespace corvina {
@@ -36,9 +34,10 @@ void LeaveDownloadState(AppState& state);
 // out. Also stores their number as the album list's chosen-album count.
 std::vector<std::uint32_t> CollectChosenAlbums(AppState& state);
 
-// Owns the download run threads. The button operation runs on the UI
-// thread; the destructor (and wait) joins every thread it started, so a
-// front end or a test can wait for a run and then destroy the state.
+// The download button and the run threads it starts. The button operation
+// runs on the UI thread; the destructor (and wait) joins every thread it
+// started, so a front end or a test can wait for a run and then destroy the
+// state.
 class DownloadRunController final {
 public:
     explicit DownloadRunController(AppState& state) : m_state(state) {}
@@ -55,27 +54,18 @@ public:
     bool onDownloadButton();
 
     // True while a started run has not finished its last step.
-    bool isRunning() const;
+    bool isRunning() const { return m_threads.isRunning(); }
     // Blocks until every started run has finished (see UserInterface on
     // serving UI calls meanwhile).
-    void wait();
+    void wait() { m_threads.wait(); }
 
     // Test seam: the next thread starts fail as if the system had refused
     // a new thread.
-    void setFailThreadStartForTest(bool fail) { m_failThreadStart = fail; }
+    void setFailThreadStartForTest(bool fail) { m_threads.setFailStartForTest(fail); }
 
 private:
-    struct Worker {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> done;
-    };
-    void joinFinished();
-
     AppState& m_state;
-    std::atomic<bool> m_failThreadStart{false};
-    mutable std::mutex m_mutex;    // guards m_workers
-    std::vector<Worker> m_workers; // runs started and not yet joined
-    std::atomic<int> m_active{0};  // runs whose thread has not finished
+    RunThreads m_threads;
 };
 
 } // namespace corvina

@@ -5,8 +5,6 @@
 #include "state/controls.h"
 #include "text/safefilename.h"
 
-#include <system_error>
-
 namespace corvina {
 
 namespace {
@@ -44,6 +42,19 @@ void LeaveBusyState(AppState& state, int albums)
     ui.setControlEnabled(ctl::kPreview, true);
     for (int link : kRunLinks)
         ui.setControlEnabled(link, true);
+}
+
+// Asks a going run to stop (m_nListState 2); false when no run was going.
+// The exchange keeps a press that races with the run's end from leaving a
+// stop request behind with no run to clear it (the button would never start
+// a run again).
+bool RequestStop(AppState& state)
+{
+    for (std::uint8_t current = state.m_nListState.load(); current != kListIdle;) {
+        if (current == kListStopRequested || state.m_nListState.compare_exchange_strong(current, kListStopRequested))
+            return true;
+    }
+    return false;
 }
 
 // A folder part below the save folder: a clean name ending in a separator.
@@ -106,8 +117,7 @@ void GetListFunc(AppState& state)
 
 ListRunController::~ListRunController()
 {
-    std::uint8_t running = kListRunning;
-    m_state.m_nListState.compare_exchange_strong(running, kListStopRequested);
+    RequestStop(m_state);
     wait();
 }
 
@@ -115,15 +125,9 @@ bool ListRunController::onListButton()
 {
     if (m_state.m_bReady.load() != 1)
         return false;
-    // A press during a run asks it to stop. The exchange keeps a press that
-    // races with the run's end from leaving a stop request behind with no
-    // run to clear it (the button would never start a run again).
-    for (std::uint8_t current = m_state.m_nListState.load(); current != kListIdle;) {
-        if (current == kListStopRequested || m_state.m_nListState.compare_exchange_strong(current, kListStopRequested))
-            return false;
-    }
+    if (RequestStop(m_state))
+        return false;
 
-    joinFinished();
     UserInterface& ui = m_state.ui();
     ui.resetAlbumGrid();
     m_state.m_pAlbums->Clear();
@@ -133,63 +137,12 @@ bool ListRunController::onListButton()
     m_state.m_nAlbumKind.store(-1);
     m_state.m_nSite.store(kCurrentSite);
 
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    ++m_active;
-    try {
-        if (m_failThreadStart.load())
-            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-        std::thread thread([this, done] {
-            GetListFunc(m_state);
-            done->store(true);
-            --m_active;
-        });
-        std::lock_guard lock(m_mutex);
-        m_workers.push_back(Worker{std::move(thread), std::move(done)});
-    } catch (const std::system_error&) {
-        --m_active;
+    if (!m_threads.start([this] { GetListFunc(m_state); })) {
         ui.messageBox(QStringLiteral("Create thread:GetListFunc failed."), QString(), MsgButtons::Ok);
         m_state.m_nListState.store(kListIdle);
         return false;
     }
     return true;
-}
-
-bool ListRunController::isRunning() const
-{
-    return m_active.load() > 0;
-}
-
-void ListRunController::wait()
-{
-    std::vector<Worker> workers;
-    {
-        std::lock_guard lock(m_mutex);
-        workers.swap(m_workers);
-    }
-    for (Worker& w : workers)
-        if (w.thread.joinable())
-            w.thread.join();
-}
-
-void ListRunController::joinFinished()
-{
-    // Threads whose body has returned are joined at once; one still in its
-    // last step (the history addition) is left for later, so the UI thread
-    // never blocks on a run that may itself be waiting for the UI thread.
-    std::vector<Worker> finished;
-    {
-        std::lock_guard lock(m_mutex);
-        for (auto it = m_workers.begin(); it != m_workers.end();) {
-            if (it->done->load()) {
-                finished.push_back(std::move(*it));
-                it = m_workers.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-    for (Worker& w : finished)
-        w.thread.join();
 }
 
 } // namespace corvina

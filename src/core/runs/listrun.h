@@ -4,11 +4,7 @@
 // GetListFunc that turns the address in the address combo into the album
 // list through the album list parsers.
 
-#include <atomic>
-#include <memory>
-#include <mutex>
-#include <thread>
-#include <vector>
+#include "runs/runthreads.h"
 
 namespace corvina {
 
@@ -20,12 +16,14 @@ class AppState;
 // and adds the address to the history. Leaves m_nListState at 0.
 void GetListFunc(AppState& state);
 
-// Owns the album list threads. The button operation runs on the UI thread;
-// the destructor (and wait) joins every thread it started, so a front end
-// or a test can wait for a run and then destroy the state cleanly.
+// The album list button and the run threads it starts. The button
+// operation runs on the UI thread; the destructor (and wait) joins every
+// thread it started, so a front end or a test can wait for a run and then
+// destroy the state cleanly.
 class ListRunController final {
 public:
     explicit ListRunController(AppState& state) : m_state(state) {}
+    // Asks a running run to stop, then joins it.
     ~ListRunController();
     ListRunController(const ListRunController&) = delete;
     ListRunController& operator=(const ListRunController&) = delete;
@@ -39,27 +37,18 @@ public:
     bool onListButton();
 
     // True while a started run has not finished its last step.
-    bool isRunning() const;
+    bool isRunning() const { return m_threads.isRunning(); }
     // Blocks until every started run has finished (see UserInterface on
     // serving UI calls meanwhile).
-    void wait();
+    void wait() { m_threads.wait(); }
 
     // Test seam: the next thread starts fail as if the system had refused
     // a new thread.
-    void setFailThreadStartForTest(bool fail) { m_failThreadStart = fail; }
+    void setFailThreadStartForTest(bool fail) { m_threads.setFailStartForTest(fail); }
 
 private:
-    struct Worker {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> done;
-    };
-    void joinFinished();
-
     AppState& m_state;
-    std::atomic<bool> m_failThreadStart{false};
-    mutable std::mutex m_mutex;    // guards m_workers
-    std::vector<Worker> m_workers; // runs started and not yet joined
-    std::atomic<int> m_active{0};  // runs whose thread has not finished
+    RunThreads m_threads;
 };
 
 } // namespace corvina
