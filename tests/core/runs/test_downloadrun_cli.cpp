@@ -1,53 +1,18 @@
 // corvina-cli download, run as the built program against the stand-in.
 
 #include "settings/settingsfile.h"
-#include "support/sandbox.h"
-#include "support/serviceini.h"
-#include "support/standinserver.h"
+#include "support/clirunner.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 
 #include <gtest/gtest.h>
-
-#include <memory>
 
 namespace corvina {
 namespace {
 
+using test::CliResult;
 using test::Sandbox;
-using test::StandinServer;
-
-struct CliRun {
-    int exitCode = -1;
-    QStringList out; // lines of standard output
-    QString err;
-};
-
-CliRun RunDownloadCli(const QString& app, const QStringList& args)
-{
-    const QString program = QStringLiteral(CORVINA_BINARY_DIR "/bin/corvina-cli");
-    CliRun result;
-    if (!QFileInfo::exists(program)) {
-        ADD_FAILURE() << "build corvina-cli first: " << program.toStdString();
-        return result;
-    }
-    QProcess p;
-    p.setWorkingDirectory(app);
-    p.setStandardInputFile(QProcess::nullDevice()); // not a terminal: questions are answered no
-    p.start(program, QStringList{QStringLiteral("--app-folder"), app, QStringLiteral("download")} + args);
-    if (!p.waitForFinished(60000)) {
-        ADD_FAILURE() << "corvina-cli did not finish";
-        p.kill();
-        p.waitForFinished();
-        return result;
-    }
-    result.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    result.out = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    result.err = QString::fromUtf8(p.readAllStandardError());
-    return result;
-}
 
 QStringList Files(const QString& folder)
 {
@@ -56,28 +21,23 @@ QStringList Files(const QString& folder)
     return names;
 }
 
-class CliDownload : public ::testing::Test {
+class CliDownload : public test::CliTest {
 protected:
-    static void SetUpTestSuite() { s_server = std::make_unique<StandinServer>(); }
-    static void TearDownTestSuite() { s_server.reset(); }
-    void SetUp() override
+    // corvina-cli --app-folder <program folder> download args, run in the program folder.
+    CliResult download(const QStringList& args) const
     {
-        ASSERT_TRUE(s_server->ok());
-        test::WriteServiceIni(app.path(), *s_server);
+        return test::RunCli(
+            QStringList{QStringLiteral("--app-folder"), m_app.path(), QStringLiteral("download")} + args, m_app.path());
     }
-    QString demo() const { return s_server->url(QStringLiteral("photo.localhost"), QStringLiteral("/demo")); }
+    static QString demo() { return photo(QStringLiteral("/demo")); }
 
-    static std::unique_ptr<StandinServer> s_server;
-    Sandbox app;
-    Sandbox save;
+    Sandbox m_save;
 };
-
-std::unique_ptr<StandinServer> CliDownload::s_server;
 
 TEST_F(CliDownload, ChosenRowsArePrintedAndDownloaded)
 {
-    const CliRun run = RunDownloadCli(app.path(), {demo(), QStringLiteral("--albums"), QStringLiteral("3-4,3"),
-                                                   QStringLiteral("--save"), save.path()});
+    const CliResult run = download(
+        {demo(), QStringLiteral("--albums"), QStringLiteral("3-4,3"), QStringLiteral("--save"), m_save.path()});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     ASSERT_GE(run.out.size(), 6);
     EXPECT_EQ(run.out.first(), QStringLiteral("正在获取相册列表，请稍等..."));
@@ -86,9 +46,9 @@ TEST_F(CliDownload, ChosenRowsArePrintedAndDownloaded)
     EXPECT_TRUE(run.out.contains(QStringLiteral("正在下载第2/2个图集")));
     EXPECT_TRUE(run.out.contains(QStringLiteral("已下载2/2......")));
     EXPECT_EQ(run.out.last(), QStringLiteral("下载完毕"));
-    EXPECT_EQ(Files(save.path() + QStringLiteral("demo/同名相册")),
+    EXPECT_EQ(Files(m_save.path() + QStringLiteral("demo/同名相册")),
               QStringList({QStringLiteral("pic.zmk"), QStringLiteral("一.jpg"), QStringLiteral("二.jpg")}));
-    EXPECT_EQ(Files(save.path() + QStringLiteral("demo/同名相册 (1)")),
+    EXPECT_EQ(Files(m_save.path() + QStringLiteral("demo/同名相册 (1)")),
               QStringList({QStringLiteral("pic.zmk"), QStringLiteral("三.jpg"), QStringLiteral("四.jpg")}));
 }
 
@@ -98,37 +58,37 @@ TEST_F(CliDownload, SettingsAndDefaultSaveFolderOfTheProgramFolder)
     // the history, so the program folder is the save folder.
     SettingsFile settings{};
     settings.sites[kCurrentSite].wFlags = kOptListOnly;
-    ASSERT_TRUE(SaveSettings(settings, app.file(QStringLiteral("soft.dat"))));
-    const CliRun run = RunDownloadCli(app.path(), {demo(), QStringLiteral("--albums"), QStringLiteral("3")});
+    ASSERT_TRUE(SaveSettings(settings, m_app.file(QStringLiteral("soft.dat"))));
+    const CliResult run = download({demo(), QStringLiteral("--albums"), QStringLiteral("3")});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(Files(app.path() + QStringLiteral("demo/同名相册")), QStringList{QStringLiteral("同名相册.lst")});
+    EXPECT_EQ(Files(m_app.path() + QStringLiteral("demo/同名相册")), QStringList{QStringLiteral("同名相册.lst")});
 }
 
 TEST_F(CliDownload, PrivateAlbumAnsweredNoThenYesWithCookies)
 {
     // Row 7 is the album that always asks (its list address is its id).
-    const CliRun no = RunDownloadCli(
-        app.path(), {demo(), QStringLiteral("--albums"), QStringLiteral("7"), QStringLiteral("--save"), save.path()});
+    const CliResult no =
+        download({demo(), QStringLiteral("--albums"), QStringLiteral("7"), QStringLiteral("--save"), m_save.path()});
     EXPECT_EQ(no.exitCode, 1);
     EXPECT_TRUE(no.err.contains(QStringLiteral("为非公开相册,是否进行验证？"))) << no.err.toStdString();
     EXPECT_FALSE(no.err.contains(QStringLiteral("/demo/list/#aid=107")));
-    EXPECT_FALSE(QFileInfo::exists(save.path() + QStringLiteral("demo/加密相册")));
+    EXPECT_FALSE(QFileInfo::exists(m_save.path() + QStringLiteral("demo/加密相册")));
 
-    save.write(QStringLiteral("cookies.txt"),
-               "# Netscape HTTP Cookie File\n"
-               "photo.localhost\tFALSE\t/\tFALSE\t0\tNTES_SESS\tcorvina-demo-session-7f3a\n");
-    const CliRun yes = RunDownloadCli(
-        app.path(), {demo(), QStringLiteral("--albums"), QStringLiteral("7"), QStringLiteral("--save"), save.path(),
-                     QStringLiteral("--yes"), QStringLiteral("--cookies"), save.file(QStringLiteral("cookies.txt"))});
+    m_save.write(QStringLiteral("cookies.txt"),
+                 "# Netscape HTTP Cookie File\n"
+                 "photo.localhost\tFALSE\t/\tFALSE\t0\tNTES_SESS\tcorvina-demo-session-7f3a\n");
+    const CliResult yes =
+        download({demo(), QStringLiteral("--albums"), QStringLiteral("7"), QStringLiteral("--save"), m_save.path(),
+                  QStringLiteral("--yes"), QStringLiteral("--cookies"), m_save.file(QStringLiteral("cookies.txt"))});
     EXPECT_EQ(yes.exitCode, 1); // the question is a message box
     EXPECT_TRUE(yes.err.contains(QStringLiteral("/demo/list/#aid=107&m=1&p=1"))) << yes.err.toStdString();
-    EXPECT_EQ(Files(save.path() + QStringLiteral("demo/加密相册")),
+    EXPECT_EQ(Files(m_save.path() + QStringLiteral("demo/加密相册")),
               QStringList({QStringLiteral("pic.zmk"), QStringLiteral("加密1.jpg"), QStringLiteral("加密2.jpg")}));
 }
 
 TEST_F(CliDownload, UsageErrors)
 {
-    const QString missing = save.file(QStringLiteral("no-such-cookies.txt"));
+    const QString missing = m_save.file(QStringLiteral("no-such-cookies.txt"));
     const QStringList cases[] = {
         {},
         {demo(), QStringLiteral("--yes"), QStringLiteral("--no")},
@@ -141,15 +101,15 @@ TEST_F(CliDownload, UsageErrors)
         {demo(), QStringLiteral("--fast")},
         {demo(), demo()},
         // Syntax is fine, but the list has 15 rows: nothing is downloaded.
-        {demo(), QStringLiteral("--albums"), QStringLiteral("2,16"), QStringLiteral("--save"), save.path()},
+        {demo(), QStringLiteral("--albums"), QStringLiteral("2,16"), QStringLiteral("--save"), m_save.path()},
     };
     for (const QStringList& args : cases) {
         SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
-        const CliRun run = RunDownloadCli(app.path(), args);
+        const CliResult run = download(args);
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_FALSE(run.err.isEmpty());
     }
-    EXPECT_TRUE(QDir(save.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_TRUE(QDir(m_save.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "settings/settingsfile.h"
 #include "state/appstate.h"
 #include "state/controls.h"
+#include "support/qstringprinter.h"
 #include "support/recordingui.h"
 #include "support/sandbox.h"
 #include "support/serviceini.h"
@@ -12,12 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <ostream>
-
-[[maybe_unused]] static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace corvina {
 namespace {

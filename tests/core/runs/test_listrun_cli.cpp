@@ -1,60 +1,20 @@
 // corvina-cli list, run as the built program.
 
 #include "settings/settingsfile.h"
-#include "support/sandbox.h"
+#include "support/clirunner.h"
+#include "support/qstringprinter.h"
 #include "support/serviceini.h"
-#include "support/standinserver.h"
 
 #include <QFileInfo>
-#include <QProcess>
 
 #include <gtest/gtest.h>
-
-#include <memory>
-#include <ostream>
-
-[[maybe_unused]] static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace corvina {
 namespace {
 
+using test::CliResult;
+using test::RunCli;
 using test::Sandbox;
-using test::StandinServer;
-
-struct CliResult {
-    int exitCode = -1;
-    QStringList out; // lines of standard output
-    QString err;
-};
-
-CliResult RunCli(const QStringList& args, const QString& workingDir)
-{
-    const QString program = QStringLiteral(CORVINA_BINARY_DIR "/bin/corvina-cli");
-    CliResult result;
-    if (!QFileInfo::exists(program)) {
-        ADD_FAILURE() << "build corvina-cli first: " << program.toStdString();
-        return result;
-    }
-    QProcess p;
-    p.setWorkingDirectory(workingDir);
-    p.start(program, args);
-    if (!p.waitForFinished(60000)) {
-        ADD_FAILURE() << "corvina-cli did not finish";
-        p.kill();
-        p.waitForFinished();
-        return result;
-    }
-    result.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    QString out = QString::fromUtf8(p.readAllStandardOutput());
-    if (out.endsWith(QLatin1Char('\n')))
-        out.chop(1);
-    result.out = out.split(QLatin1Char('\n'));
-    result.err = QString::fromUtf8(p.readAllStandardError());
-    return result;
-}
 
 QStringList History(const QString& folder)
 {
@@ -63,23 +23,10 @@ QStringList History(const QString& folder)
     return HistoryEntries(file, kAddressHistory);
 }
 
-class CliList : public ::testing::Test {
+class CliList : public test::CliTest {
 protected:
-    static void SetUpTestSuite() { s_server = std::make_unique<StandinServer>(); }
-    static void TearDownTestSuite() { s_server.reset(); }
-    void SetUp() override
-    {
-        ASSERT_TRUE(s_server->ok());
-        test::WriteServiceIni(m_app.path(), *s_server);
-    }
-    QString photo(const QString& path) const { return s_server->url(QStringLiteral("photo.localhost"), path); }
-
-    static std::unique_ptr<StandinServer> s_server;
-    Sandbox m_app;
     Sandbox m_cwd;
 };
-
-std::unique_ptr<StandinServer> CliList::s_server;
 
 TEST_F(CliList, PrintsOneLinePerAlbumAndTheFinalStatus)
 {
@@ -106,7 +53,7 @@ TEST_F(CliList, PrintsOneLinePerAlbumAndTheFinalStatus)
 
 TEST_F(CliList, ProgramFolderDefaultsToTheWorkingDirectory)
 {
-    test::WriteServiceIni(m_cwd.path(), *s_server);
+    test::WriteServiceIni(m_cwd.path(), server());
     const CliResult r =
         RunCli({QStringLiteral("list"), QStringLiteral("  ") + photo(QStringLiteral("/hostonly"))}, m_cwd.path());
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();

@@ -2,6 +2,7 @@
 #include "service/albumparsers.h"
 #include "service/imageaddress.h"
 #include "state/appstate.h"
+#include "support/qstringprinter.h"
 #include "support/recordingui.h"
 #include "support/sandbox.h"
 #include "support/serviceini.h"
@@ -15,14 +16,6 @@
 
 #include <map>
 #include <memory>
-#include <ostream>
-
-// Readable failure messages for Qt strings (internal linkage: other test
-// files may have their own).
-[[maybe_unused]] static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace corvina {
 namespace {

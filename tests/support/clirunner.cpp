@@ -1,0 +1,60 @@
+#include "support/clirunner.h"
+
+#include "support/serviceini.h"
+
+#include <QFileInfo>
+#include <QProcess>
+
+namespace corvina::test {
+
+CliResult RunCli(const QStringList& args, const QString& workingDir)
+{
+    const QString program = QStringLiteral(CORVINA_BINARY_DIR "/bin/corvina-cli");
+    CliResult result;
+    if (!QFileInfo::exists(program)) {
+        ADD_FAILURE() << "build corvina-cli first: " << program.toStdString();
+        return result;
+    }
+    QProcess p;
+    p.setWorkingDirectory(workingDir);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start(program, args);
+    if (!p.waitForFinished(60000)) {
+        ADD_FAILURE() << "corvina-cli did not finish";
+        p.kill();
+        p.waitForFinished();
+        return result;
+    }
+    result.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    QString out = QString::fromUtf8(p.readAllStandardOutput());
+    if (out.endsWith(QLatin1Char('\n')))
+        out.chop(1);
+    result.out = out.split(QLatin1Char('\n'));
+    result.err = QString::fromUtf8(p.readAllStandardError());
+    return result;
+}
+
+std::unique_ptr<StandinServer> CliTest::s_server;
+
+void CliTest::SetUpTestSuite()
+{
+    s_server = std::make_unique<StandinServer>();
+}
+
+void CliTest::TearDownTestSuite()
+{
+    s_server.reset();
+}
+
+void CliTest::SetUp()
+{
+    ASSERT_TRUE(s_server->ok());
+    WriteServiceIni(m_app.path(), *s_server);
+}
+
+QString CliTest::photo(const QString& path)
+{
+    return s_server->url(QStringLiteral("photo.localhost"), path);
+}
+
+} // namespace corvina::test

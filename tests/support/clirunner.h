@@ -1,0 +1,49 @@
+#pragma once
+
+// Runs the built corvina-cli as a child process, and the fixture its
+// command tests share: one stand-in for the whole suite and a program
+// folder whose extension INI points every service host at it.
+
+#include "support/sandbox.h"
+#include "support/standinserver.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace corvina::test {
+
+struct CliResult {
+    int exitCode = -1; // -1 when the program is missing, crashed or did not finish
+    QStringList out;   // lines of standard output
+    QString err;
+};
+
+// Runs corvina-cli with args in workingDir, standard input from the null
+// device (not a terminal: questions are answered no), and waits up to a
+// minute; a missing program or one that does not finish fails the test.
+// Standard output is split at '\n' after dropping the last line break, so
+// no output at all gives one empty line.
+CliResult RunCli(const QStringList& args, const QString& workingDir);
+
+class CliTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    // Fails the test when the stand-in did not start; writes the INI.
+    void SetUp() override;
+
+    static StandinServer& server() { return *s_server; }
+    // An address on the stand-in's main photo host.
+    static QString photo(const QString& path);
+
+    Sandbox m_app; // the program folder
+
+private:
+    static std::unique_ptr<StandinServer> s_server;
+};
+
+} // namespace corvina::test
