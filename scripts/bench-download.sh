@@ -30,25 +30,16 @@ for tool in "$cli" aria2c curl /usr/bin/time python3; do
 done
 
 work=$(mktemp -d)
-standin_pid=
+# shellcheck source=scripts/lib-standin.sh
+source "$root/scripts/lib-standin.sh"
 cleanup() {
-    if [[ -n $standin_pid ]]; then
-        kill "$standin_pid" 2>/dev/null || true
-        wait "$standin_pid" 2>/dev/null || true
-    fi
+    standin_stop
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-python3 "$root/tools/standin/standin.py" --port 0 --no-stdin-watch --latency-ms "$latency" \
-    >"$work/standin.out" 2>"$work/standin.err" &
-standin_pid=$!
-for _ in $(seq 100); do
-    grep -q '^PORT ' "$work/standin.out" 2>/dev/null && break
-    sleep 0.1
-done
-port=$(sed -n 's/^PORT //p' "$work/standin.out")
-[[ -n $port ]] || { echo "stand-in did not start" >&2; cat "$work/standin.err" >&2; exit 1; }
+STANDIN_ERR=$work/standin.err standin_start --latency-ms "$latency"
+port=$standin_port
 address="http://photo.localhost:$port/bench"
 control() { curl -s "http://127.0.0.1:$port/_standin/$1" >/dev/null; }
 
@@ -56,16 +47,7 @@ control() { curl -s "http://127.0.0.1:$port/_standin/$1" >/dev/null; }
 # settings file with THREADS threads; the second one also has the
 # list-only option (bit 0x08 of site 2's option word, offset 192 + 2*484 + 480).
 make_app() { # folder list_only
-    mkdir -p "$1"
-    cat >"$1/下载器扩展设置.ini" <<EOF
-[网易相册]
-主站=photo.localhost:$port
-个人站后缀=.blog.localhost:$port
-图片站A=ph.localhost:$port
-图片站B=bimg.localhost:$port
-静态站=bst.localhost:$port
-登录页=http://login.localhost:$port/login
-EOF
+    write_service_ini "$1"
     python3 - "$1/soft.dat" "$threads" "$2" <<'EOF'
 import struct, sys
 path, threads, list_only = sys.argv[1], int(sys.argv[2]), sys.argv[3] == "1"

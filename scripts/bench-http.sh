@@ -23,21 +23,16 @@ if [[ ! -x $driver ]]; then
 fi
 
 work=$(mktemp -d)
-standin_pid=
+# shellcheck source=scripts/lib-standin.sh
+source "$root/scripts/lib-standin.sh"
 cleanup() {
-    [[ -n $standin_pid ]] && kill "$standin_pid" 2>/dev/null || true
+    standin_stop
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-python3 "$root/tools/standin/standin.py" --port 0 --no-stdin-watch >"$work/standin.out" 2>"$work/standin.err" &
-standin_pid=$!
-for _ in $(seq 100); do
-    grep -q '^PORT ' "$work/standin.out" 2>/dev/null && break
-    sleep 0.1
-done
-port=$(sed -n 's/^PORT //p' "$work/standin.out")
-[[ -n $port ]] || { echo "stand-in did not start" >&2; cat "$work/standin.err" >&2; exit 1; }
+STANDIN_ERR=$work/standin.err standin_start
+port=$standin_port
 
 # The same addresses for both clients; distinct queries so nothing is cached.
 for i in $(seq 1 "$count"); do

@@ -17,39 +17,14 @@ if [[ ! -x $cli ]]; then
   exit 1
 fi
 
-# The stand-in reads its standard input from this co-process pipe and ends
-# when the pipe closes, so it goes with this script however the script ends.
-coproc STANDIN { exec python3 "$root/tools/standin/standin.py" --port 0; }
-standin_pid=$STANDIN_PID
-stop_standin() {
-  if [[ -n ${standin_pid:-} ]] && kill -0 "$standin_pid" 2>/dev/null; then
-    kill "$standin_pid" 2>/dev/null || true
-    wait "$standin_pid" 2>/dev/null || true
-  fi
-}
-trap stop_standin EXIT
+# shellcheck source=scripts/lib-standin.sh
+source "$root/scripts/lib-standin.sh"
+trap standin_stop EXIT
+standin_start
+port=$standin_port
 
-port=
-if read -r -t 20 word value <&"${STANDIN[0]}" && [[ $word == PORT ]]; then
-  port=$value
-fi
-if [[ -z $port ]]; then
-  echo "demo: the stand-in service did not start" >&2
-  exit 1
-fi
-
-mkdir -p "$app"
 rm -rf "$pictures"
-cat >"$app/下载器扩展设置.ini" <<EOF
-; Written by scripts/demo.sh: every host of the photo service is the stand-in.
-[网易相册]
-主站=photo.localhost:$port
-个人站后缀=.blog.localhost:$port
-图片站A=ph.localhost:$port
-图片站B=bimg.localhost:$port
-静态站=bst.localhost:$port
-登录页=http://login.localhost:$port/login
-EOF
+write_service_ini "$app"
 
 address="http://photo.localhost:$port/demo"
 echo "== Stand-in photo service on port $port"

@@ -1,0 +1,55 @@
+# Sourced by the scripts that drive the stand-in photo service (the demo and
+# the benchmarks); defines functions only.
+#
+#   standin_start [ARG...]   starts tools/standin/standin.py on a free
+#                            loopback port with the extra arguments and sets
+#                            standin_port; ends the script when it does not
+#                            start. Its standard error goes to the file
+#                            STANDIN_ERR names, else to the script's.
+#   standin_stop             ends it; call it from the script's EXIT trap.
+#   write_service_ini DIR    writes the extension INI of a program folder so
+#                            that every host of the photo service is the
+#                            stand-in.
+#
+# The stand-in reads its standard input from a co-process pipe and ends when
+# that pipe closes, so it goes with the script however the script ends.
+
+standin_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+standin_pid=
+standin_port=
+
+standin_stop() {
+    if [[ -n $standin_pid ]] && kill -0 "$standin_pid" 2>/dev/null; then
+        kill "$standin_pid" 2>/dev/null || true
+        wait "$standin_pid" 2>/dev/null || true
+    fi
+    standin_pid=
+}
+
+standin_start() {
+    local err=${STANDIN_ERR:-/dev/stderr}
+    coproc STANDIN { exec python3 "$standin_root/tools/standin/standin.py" --port 0 "$@" 2>"$err"; }
+    standin_pid=$STANDIN_PID
+    local word value
+    if read -r -t 20 word value <&"${STANDIN[0]}" && [[ $word == PORT ]]; then
+        standin_port=$value
+        return 0
+    fi
+    echo "$(basename "$0"): the stand-in service did not start" >&2
+    if [[ -n ${STANDIN_ERR:-} ]]; then cat "$STANDIN_ERR" >&2; fi
+    exit 1
+}
+
+write_service_ini() {
+    mkdir -p "$1"
+    cat >"$1/下载器扩展设置.ini" <<EOF
+; Written by scripts/$(basename "$0"): every host of the photo service is the stand-in.
+[网易相册]
+主站=photo.localhost:$standin_port
+个人站后缀=.blog.localhost:$standin_port
+图片站A=ph.localhost:$standin_port
+图片站B=bimg.localhost:$standin_port
+静态站=bst.localhost:$standin_port
+登录页=http://login.localhost:$standin_port/login
+EOF
+}
