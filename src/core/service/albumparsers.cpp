@@ -2,6 +2,7 @@
 
 #include "net/httpclient.h"
 #include "service/imageaddress.h"
+#include "service/servicerequests.h"
 #include "state/appstate.h"
 #include "text/encoding.h"
 #include "text/safefilename.h"
@@ -15,7 +16,6 @@ namespace corvina {
 
 namespace {
 
-constexpr std::uint32_t kPageTimeoutMs = 20000;
 const QString kAddressError = QStringLiteral("输入网址有误，应该输入相册网址或首页网址");
 
 // Placeholder pictures on the static resource host.
@@ -23,14 +23,6 @@ constexpr char16_t kCoverNone[] = u"/image/default/none160.gif";
 constexpr char16_t kCoverFriends[] = u"/image/default/fwxhy.gif";
 constexpr char16_t kCoverQuestion[] = u"/image/default/fwxqa.gif";
 constexpr char16_t kCoverPassword[] = u"/photo/image/default/fwxmm.gif";
-
-// One request per parser run; only the address changes between fetches.
-HttpRequest MakeParserRequest()
-{
-    HttpRequest request(QString(), QString(), kPageTimeoutMs);
-    request.strHeaders = QStringLiteral("Accept-Encoding: gzip, deflate");
-    return request;
-}
 
 // Fetches the request's address as page text (inflated, system code page);
 // an empty text when the fetch failed or the page is empty.
@@ -79,21 +71,11 @@ int ReadDecimal(QStringView text)
     return static_cast<int>(value);
 }
 
-QString AlbumDataCallAddress(const QString& mainRoot, const QString& member, const QString& albumId)
-{
-    return mainRoot + QStringLiteral("/photo/") + member +
-           QStringLiteral("/dwr/call/plaincall/AlbumBean.getAlbumData.dwr?callCount=1&scriptSessionId="
-                          "%24%7BscriptSessionId%7D187&c0-scriptName=AlbumBean&c0-methodName=getAlbumData&c0-id=0"
-                          "&c0-param0=number%3A") +
-           albumId +
-           QStringLiteral("&c0-param1=string%3A&c0-param2=string%3A&c0-param3=number%3A24881696"
-                          "&c0-param4=boolean%3Afalse&batchId=530377");
-}
-
 void ParseMainHostAlbums(AppState& state, const QString& address)
 {
     const ServiceHosts hosts = state.hosts();
-    HttpRequest request = MakeParserRequest();
+    // One request per parser run; only the address changes between fetches.
+    HttpRequest request = MakePageRequest();
     request.strUrl = address;
     QString page = FetchPage(request);
     if (page.isEmpty())
@@ -108,7 +90,6 @@ void ParseMainHostAlbums(AppState& state, const QString& address)
         return;
     }
 
-    request.strUrl.clear();
     request.strUrl = ExtractBetween(page, u"albumUrl : '", u"'", kExtractConsume);
     state.m_strMemberName = owner;
 
@@ -209,7 +190,7 @@ bool WalkMainHostAlbumList(AppState& state, QStringView listText, HttpRequest& r
 
 void ParseMemberHostAlbums(AppState& state, const QString& address)
 {
-    HttpRequest request = MakeParserRequest();
+    HttpRequest request = MakePageRequest();
     request.strUrl = address;
     QString page = FetchPage(request);
     if (page.isEmpty())

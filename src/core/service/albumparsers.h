@@ -31,10 +31,6 @@ void ParseMemberHostAlbums(AppState& state, const QString& address);
 bool WalkMainHostAlbumList(AppState& state, QStringView listText, HttpRequest& request);
 bool WalkMemberHostAlbumPage(AppState& state, QStringView pageText);
 
-// The album data call for one album id of a member (the literal query the
-// service expects, with only the id inserted).
-QString AlbumDataCallAddress(const QString& mainRoot, const QString& member, const QString& albumId);
-
 // Reads a signed decimal number the way the C runtime's atoi does: leading
 // white space skipped, an optional sign, digits up to the first non-digit;
 // no digits give 0; values beyond 32 bits are clamped.

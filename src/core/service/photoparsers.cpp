@@ -4,6 +4,7 @@
 #include "download/picturenaming.h"
 #include "net/httpclient.h"
 #include "service/imageaddress.h"
+#include "service/servicerequests.h"
 #include "state/appstate.h"
 #include "text/textops.h"
 
@@ -13,7 +14,6 @@ namespace corvina {
 
 namespace {
 
-constexpr std::uint32_t kListTimeoutMs = 20000;
 // A photo list answer shorter than this names an outdated list.
 constexpr qsizetype kShortListText = 10;
 // Photo list addresses up to this length are album ids: the album list run
@@ -23,23 +23,6 @@ constexpr qsizetype kLongestAlbumId = 19;
 const QString kNotPublic = QStringLiteral("该相册为非公开,如果该相册为私密相册,登录帐号后重新获取相册列表可下载");
 const QString kLoginQuestion = QStringLiteral("为非公开相册,是否进行验证？\n\n验证成功后请手动关闭验证框");
 const QString kLoginCaption = QStringLiteral("提示");
-
-const QString kDataCallHead = QStringLiteral(
-    "/dwr/call/plaincall/AlbumBean.getAlbumData.dwr?callCount=1&scriptSessionId=%24%7BscriptSessionId%7D187"
-    "&c0-scriptName=AlbumBean&c0-methodName=getAlbumData&c0-id=0&c0-param0=");
-const QString kDataCallATail = QStringLiteral(
-    "&c0-param1=string%3A&c0-param2=string%3Afromblog&c0-param3=string%3A24881696&c0-param4=boolean%3Afalse"
-    "&batchId=530377");
-const QString kDataCallBTail =
-    QStringLiteral("&c0-param1=string%3A&c0-param2=string%3A&c0-param3=number%3A24881696&c0-param4=boolean%3Afalse"
-                   "&batchId=530377");
-
-HttpRequest MakeListRequest()
-{
-    HttpRequest request(QString(), QString(), kListTimeoutMs);
-    request.strHeaders = QStringLiteral("Accept-Encoding: gzip, deflate");
-    return request;
-}
 
 // Fetches url with the parser's request and reads the answer as text
 // (inflated, system code page). False when the exchange failed.
@@ -65,18 +48,6 @@ QString AlbumPageAddress(const QString& mainRoot, const QString& member, const Q
 {
     return mainRoot + QLatin1Char('/') + member + QStringLiteral("/list/#aid=") + photoListUrl +
            QStringLiteral("&m=1&p=1");
-}
-
-QString PhotoDataCallA(const QString& mainRoot, const QString& member, const QString& value)
-{
-    return mainRoot + QStringLiteral("/photo/") + member + kDataCallHead + QStringLiteral("number%3A") + value +
-           kDataCallATail;
-}
-
-QString PhotoDataCallB(const QString& mainRoot, const QString& member, const QString& value)
-{
-    return mainRoot + QStringLiteral("/photo/") + member + kDataCallHead + QStringLiteral("string%3A") + value +
-           kDataCallBTail;
 }
 
 QString ListAddressFromAnswer(QString answer)
@@ -142,7 +113,7 @@ void ParseMainHostPhotos(AppState& state, DownloadJob& job, int albumIndex)
         return;
     const ServiceHosts hosts = state.hosts();
     const QString mainRoot = hosts.mainRoot();
-    HttpRequest request = MakeListRequest();
+    HttpRequest request = MakePageRequest();
     const qsizetype length = album->strPhotoListUrl.size();
 
     QString listAddress;
@@ -188,7 +159,7 @@ void ParseMemberHostPhotos(AppState& state, DownloadJob& job, int albumIndex)
     const auto album = state.m_pAlbums->at(albumIndex);
     if (!album)
         return;
-    HttpRequest request = MakeListRequest();
+    HttpRequest request = MakePageRequest();
     // The client keeps only the text behind the last start marker and
     // before the next end marker: the page's own picture list.
     request.strStartMarker = QByteArrayLiteral("window.picList");

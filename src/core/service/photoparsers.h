@@ -41,11 +41,6 @@ bool WalkMemberHostPhotoList(AppState& state, DownloadJob& job, int albumIndex, 
 // The album page the login window opens for a private album:
 // mainRoot + "/" + member + "/list/#aid=" + photoListUrl + "&m=1&p=1".
 QString AlbumPageAddress(const QString& mainRoot, const QString& member, const QString& photoListUrl);
-// Data call A (after a login; the value typed as a number, "fromblog") and
-// data call B (refresh of an outdated list name; the value typed as a
-// string), with only the value inserted into the literal query.
-QString PhotoDataCallA(const QString& mainRoot, const QString& member, const QString& value);
-QString PhotoDataCallB(const QString& mainRoot, const QString& member, const QString& value);
 // "http://" + the list name a data call answer carries between ',"' and
 // the next '"'; empty unless that address contains ".js".
 QString ListAddressFromAnswer(QString answer);

@@ -1,6 +1,7 @@
 #include "net/httpclient.h"
 #include "service/albumparsers.h"
 #include "service/imageaddress.h"
+#include "service/servicerequests.h"
 #include "state/appstate.h"
 #include "support/qstringprinter.h"
 #include "support/recordingui.h"

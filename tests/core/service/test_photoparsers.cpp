@@ -5,6 +5,7 @@
 #include "download/downloadjob.h"
 #include "net/cookiejar.h"
 #include "service/photoparsers.h"
+#include "service/servicerequests.h"
 #include "state/appstate.h"
 #include "state/controls.h"
 #include "support/recordingui.h"

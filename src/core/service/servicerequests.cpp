@@ -1,0 +1,51 @@
+#include "service/servicerequests.h"
+
+#include "net/httpclient.h"
+
+namespace corvina {
+
+namespace {
+
+constexpr std::uint32_t kPageTimeoutMs = 20000;
+
+// mainRoot + "/photo/" + member + kDataCallHead + the typed value + a tail.
+const QString kDataCallHead = QStringLiteral(
+    "/dwr/call/plaincall/AlbumBean.getAlbumData.dwr?callCount=1&scriptSessionId=%24%7BscriptSessionId%7D187"
+    "&c0-scriptName=AlbumBean&c0-methodName=getAlbumData&c0-id=0&c0-param0=");
+const QString kDataCallLoginTail = QStringLiteral(
+    "&c0-param1=string%3A&c0-param2=string%3Afromblog&c0-param3=string%3A24881696&c0-param4=boolean%3Afalse"
+    "&batchId=530377");
+const QString kDataCallTail =
+    QStringLiteral("&c0-param1=string%3A&c0-param2=string%3A&c0-param3=number%3A24881696&c0-param4=boolean%3Afalse"
+                   "&batchId=530377");
+
+QString DataCall(const QString& mainRoot, const QString& member, const QString& typedValue, const QString& tail)
+{
+    return mainRoot + QStringLiteral("/photo/") + member + kDataCallHead + typedValue + tail;
+}
+
+} // namespace
+
+HttpRequest MakePageRequest()
+{
+    HttpRequest request(QString(), QString(), kPageTimeoutMs);
+    request.strHeaders = QStringLiteral("Accept-Encoding: gzip, deflate");
+    return request;
+}
+
+QString AlbumDataCallAddress(const QString& mainRoot, const QString& member, const QString& albumId)
+{
+    return DataCall(mainRoot, member, QStringLiteral("number%3A") + albumId, kDataCallTail);
+}
+
+QString PhotoDataCallA(const QString& mainRoot, const QString& member, const QString& value)
+{
+    return DataCall(mainRoot, member, QStringLiteral("number%3A") + value, kDataCallLoginTail);
+}
+
+QString PhotoDataCallB(const QString& mainRoot, const QString& member, const QString& value)
+{
+    return DataCall(mainRoot, member, QStringLiteral("string%3A") + value, kDataCallTail);
+}
+
+} // namespace corvina
