@@ -7,6 +7,7 @@
 #include "net/httpclient.h"
 #include "runs/listrun.h"
 #include "service/albumparsers.h"
+#include "service/servicerequests.h"
 #include "state/appstate.h"
 #include "state/controls.h"
 #include "text/encoding.h"
@@ -130,8 +131,8 @@ const QString& BigListText(QByteArray* body = nullptr)
 {
     static QByteArray raw;
     static const QString text = [] {
-        HttpRequest request(service().url(QStringLiteral("/photo/big/albums.js")));
-        request.strHeaders = QStringLiteral("Accept-Encoding: gzip, deflate");
+        HttpRequest request = MakePageRequest();
+        request.strUrl = service().url(QStringLiteral("/photo/big/albums.js"));
         HttpResponse response;
         if (!Fetch(request, response))
             return QString();

@@ -30,6 +30,12 @@ void ConsoleUi::setYesNoAnswer(int answer)
     m_yesNoAnswer = answer;
 }
 
+void ConsoleUi::setQuestionInput(std::FILE* in)
+{
+    std::lock_guard lock(m_mutex);
+    m_questionInput = in;
+}
+
 void ConsoleUi::setEchoStatus(bool echo)
 {
     std::lock_guard lock(m_mutex);
@@ -72,10 +78,22 @@ void ConsoleUi::setControlText(int control, const QString& text)
 
 int ConsoleUi::messageBox(const QString& text, const QString& caption, MsgButtons buttons)
 {
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     ++m_messages;
     writeLocked(m_err, caption.isEmpty() ? text : caption + QStringLiteral(": ") + text);
-    return buttons == MsgButtons::YesNo ? m_yesNoAnswer : kIdOk;
+    if (buttons != MsgButtons::YesNo)
+        return kIdOk;
+    if (!m_questionInput)
+        return m_yesNoAnswer;
+    std::FILE* in = m_questionInput;
+    std::fputs("[y/N] ", m_err);
+    std::fflush(m_err);
+    // Other threads keep printing while the user types.
+    lock.unlock();
+    char line[64] = {};
+    if (!std::fgets(line, sizeof line, in))
+        return kIdNo;
+    return line[0] == 'y' || line[0] == 'Y' ? kIdYes : kIdNo;
 }
 
 int ConsoleUi::requestLogin(const QString& url)

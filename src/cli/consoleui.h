@@ -27,6 +27,11 @@ public:
     void setSelectedAlbums(std::vector<GridPick> picks);
     // Answer of Yes/No message boxes (kIdYes or kIdNo; kIdNo unless set).
     void setYesNoAnswer(int answer);
+    // Yes/No message boxes read their answer from this stream instead: the
+    // question, then "[y/N] " on the error stream, and a line whose first
+    // character is 'y' or 'Y' answers yes; any other line or the end of the
+    // input answers no. Null (the default): the answer set above.
+    void setQuestionInput(std::FILE* in);
     // Print every new text of the status lines 1009 and 1006 on its own line.
     void setEchoStatus(bool echo);
 
@@ -66,6 +71,7 @@ private:
     QString m_savePath;
     std::vector<GridPick> m_picks;
     int m_yesNoAnswer = kIdNo;
+    std::FILE* m_questionInput = nullptr;
     bool m_echoStatus = false;
     int m_messages = 0;
     QHash<int, QString> m_texts;

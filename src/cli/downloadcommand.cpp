@@ -15,9 +15,9 @@ namespace corvina::cli {
 
 namespace {
 
-const QString kUsage = QStringLiteral(
-    "usage: corvina-cli [--app-folder DIR] download ADDRESS [--albums LIST] [--save DIR] [--yes|--no]"
-    " [--cookies FILE]");
+const QString kUsage =
+    QStringLiteral("usage: corvina-cli [--app-folder DIR] download ADDRESS [--albums LIST] [--save DIR] [--yes|--no]"
+                   " [--cookies FILE]");
 
 // Rows are numbered as the list command prints them; a run can hold no
 // more albums than this without the list being absurd.
@@ -81,48 +81,6 @@ std::optional<DownloadOptions> ParseOptions(const QStringList& args, QString& wh
     return o;
 }
 
-// Answers yes/no questions from the terminal; everything else goes to the
-// console UI unchanged. Questions arrive on the download run's thread while
-// the main thread waits for the run, so reading standard input there is safe.
-class TerminalQuestions final : public UserInterface {
-public:
-    explicit TerminalQuestions(ConsoleUi& inner) : m_inner(inner) {}
-
-    int messageBox(const QString& text, const QString& caption, MsgButtons buttons) override
-    {
-        if (buttons != MsgButtons::YesNo)
-            return m_inner.messageBox(text, caption, buttons);
-        m_inner.messageBox(text, caption, MsgButtons::Ok); // shows and counts the question
-        std::fputs("[y/N] ", stderr);
-        std::fflush(stderr);
-        char line[64] = {};
-        if (!std::fgets(line, sizeof line, stdin))
-            return kIdNo;
-        return line[0] == 'y' || line[0] == 'Y' ? kIdYes : kIdNo;
-    }
-
-    void setControlText(int c, const QString& t) override { m_inner.setControlText(c, t); }
-    void setControlEnabled(int c, bool e) override { m_inner.setControlEnabled(c, e); }
-    void setControlVisible(int c, bool v) override { m_inner.setControlVisible(c, v); }
-    void setControlChecked(int c, bool v) override { m_inner.setControlChecked(c, v); }
-    void addComboEntry(int c, const QString& t) override { m_inner.addComboEntry(c, t); }
-    void resetAlbumGrid() override { m_inner.resetAlbumGrid(); }
-    void clearThumbnails() override { m_inner.clearThumbnails(); }
-    void albumAdded(int i) override { m_inner.albumAdded(i); }
-    void refreshAlbumGrid() override { m_inner.refreshAlbumGrid(); }
-    int requestLogin(const QString& url) override { return m_inner.requestLogin(url); }
-    void openFolder(const QString& path) override { m_inner.openFolder(path); }
-    void openUrl(const QString& url) override { m_inner.openUrl(url); }
-    void poolFinished(int s, int p) override { m_inner.poolFinished(s, p); }
-    QString controlText(int c) override { return m_inner.controlText(c); }
-    bool isControlVisible(int c) override { return m_inner.isControlVisible(c); }
-    int comboSelection(int c) override { return m_inner.comboSelection(c); }
-    std::vector<GridPick> selectedAlbums() override { return m_inner.selectedAlbums(); }
-
-private:
-    ConsoleUi& m_inner;
-};
-
 } // namespace
 
 std::optional<std::vector<int>> ParseRowList(const QString& list)
@@ -178,17 +136,19 @@ int RunDownloadCommand(const CliContext& context, const QStringList& args)
     ConsoleUi console;
     console.setEchoStatus(true);
     console.setAddress(options->address);
-    const bool askTerminal = options->answer == 0 && isatty(STDIN_FILENO);
     console.setYesNoAnswer(options->answer == 0 ? kIdNo : options->answer);
-    TerminalQuestions terminal(console);
-    UserInterface& ui = askTerminal ? static_cast<UserInterface&>(terminal) : console;
+    // Neither --yes nor --no: questions are asked on the terminal, if any.
+    // They arrive on the download run's thread while the main thread waits
+    // for the run, so reading standard input there is safe.
+    if (options->answer == 0 && isatty(STDIN_FILENO))
+        console.setQuestionInput(stdin);
 
     if (!options->cookies.isEmpty()) {
         const int added = CookieJar::instance().importNetscapeFile(options->cookies);
         console.printLine(QStringLiteral("cookies imported: %1").arg(added < 0 ? 0 : added));
     }
 
-    std::unique_ptr<AppState> state = StartCoreState(context, ui);
+    std::unique_ptr<AppState> state = StartCoreState(context, console);
     RunAlbumList(*state);
     const int albums = state->m_pAlbums->size();
     if (albums == 0) {
