@@ -231,7 +231,7 @@ bool DownloadRunController::onDownloadButton()
     if (RequestStop(m_state))
         return false;
     m_state.m_nDownState.store(kDownRunning);
-    if (!m_threads.start([this] { RunDownload(m_state); })) {
+    if (!start([this] { RunDownload(m_state); })) {
         m_state.ui().messageBox(kThreadFailed, QString(), MsgButtons::Ok);
         m_state.m_nDownState.store(kDownIdle);
         return false;

@@ -38,13 +38,11 @@ std::vector<std::uint32_t> CollectChosenAlbums(AppState& state);
 // runs on the UI thread; the destructor (and wait) joins every thread it
 // started, so a front end or a test can wait for a run and then destroy the
 // state.
-class DownloadRunController final {
+class DownloadRunController final : private RunThreads {
 public:
     explicit DownloadRunController(AppState& state) : m_state(state) {}
     // Asks a running run to stop, then joins it.
     ~DownloadRunController();
-    DownloadRunController(const DownloadRunController&) = delete;
-    DownloadRunController& operator=(const DownloadRunController&) = delete;
 
     // The "下载" / "终止下载" button. During a run it requests a stop
     // (m_nDownState 3 and g_bStopPool) and returns false; otherwise it sets
@@ -53,19 +51,13 @@ public:
     // Returns true when a run was started.
     bool onDownloadButton();
 
-    // True while a started run has not finished its last step.
-    bool isRunning() const { return m_threads.isRunning(); }
-    // Blocks until every started run has finished (see UserInterface on
-    // serving UI calls meanwhile).
-    void wait() { m_threads.wait(); }
-
-    // Test seam: the next thread starts fail as if the system had refused
-    // a new thread.
-    void setFailThreadStartForTest(bool fail) { m_threads.setFailStartForTest(fail); }
+    // While a run goes, waiting for it, and the thread start seam (RunThreads).
+    using RunThreads::isRunning;
+    using RunThreads::setFailThreadStartForTest;
+    using RunThreads::wait;
 
 private:
     AppState& m_state;
-    RunThreads m_threads;
 };
 
 } // namespace corvina

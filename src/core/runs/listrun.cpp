@@ -137,7 +137,7 @@ bool ListRunController::onListButton()
     m_state.m_nAlbumKind.store(-1);
     m_state.m_nSite.store(kCurrentSite);
 
-    if (!m_threads.start([this] { GetListFunc(m_state); })) {
+    if (!start([this] { GetListFunc(m_state); })) {
         ui.messageBox(QStringLiteral("Create thread:GetListFunc failed."), QString(), MsgButtons::Ok);
         m_state.m_nListState.store(kListIdle);
         return false;

@@ -20,13 +20,11 @@ void GetListFunc(AppState& state);
 // operation runs on the UI thread; the destructor (and wait) joins every
 // thread it started, so a front end or a test can wait for a run and then
 // destroy the state cleanly.
-class ListRunController final {
+class ListRunController final : private RunThreads {
 public:
     explicit ListRunController(AppState& state) : m_state(state) {}
     // Asks a running run to stop, then joins it.
     ~ListRunController();
-    ListRunController(const ListRunController&) = delete;
-    ListRunController& operator=(const ListRunController&) = delete;
 
     // The "获取相册" / "终止获取" button. Ignored before start-up finished
     // (m_bReady 0); during a run it requests a stop (m_nListState 2) and
@@ -36,19 +34,13 @@ public:
     // Returns true when a run was started.
     bool onListButton();
 
-    // True while a started run has not finished its last step.
-    bool isRunning() const { return m_threads.isRunning(); }
-    // Blocks until every started run has finished (see UserInterface on
-    // serving UI calls meanwhile).
-    void wait() { m_threads.wait(); }
-
-    // Test seam: the next thread starts fail as if the system had refused
-    // a new thread.
-    void setFailThreadStartForTest(bool fail) { m_threads.setFailStartForTest(fail); }
+    // While a run goes, waiting for it, and the thread start seam (RunThreads).
+    using RunThreads::isRunning;
+    using RunThreads::setFailThreadStartForTest;
+    using RunThreads::wait;
 
 private:
     AppState& m_state;
-    RunThreads m_threads;
 };
 
 } // namespace corvina

@@ -4,7 +4,9 @@
 // thread and starts each run on a new std::thread; RunThreads keeps every
 // thread it started until it is joined: finished ones at the next start,
 // the others in wait() or the destructor, so a front end or a test can
-// wait for a run and then destroy the state the run used.
+// wait for a run and then destroy the state the run used. The run
+// controllers inherit it privately and pass on isRunning, wait and the
+// test seam.
 
 #include <atomic>
 #include <functional>
@@ -15,7 +17,7 @@
 
 namespace corvina {
 
-class RunThreads final {
+class RunThreads {
 public:
     RunThreads() = default;
     // Joins every thread still held; the owner asks its run to stop first.
@@ -36,7 +38,7 @@ public:
 
     // Test seam: the next starts fail as if the system had refused a new
     // thread.
-    void setFailStartForTest(bool fail) { m_failStart = fail; }
+    void setFailThreadStartForTest(bool fail) { m_failStart = fail; }
 
 private:
     struct Worker {
