@@ -25,11 +25,7 @@ fi
 work=$(mktemp -d)
 # shellcheck source=scripts/lib-standin.sh
 source "$root/scripts/lib-standin.sh"
-cleanup() {
-    standin_stop
-    rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'standin_stop; rm -rf "$work"' EXIT
 
 STANDIN_ERR=$work/standin.err standin_start
 port=$standin_port
