@@ -143,12 +143,14 @@ int RunDownloadCommand(const CliContext& context, const QStringList& args)
     if (options->answer == 0 && isatty(STDIN_FILENO))
         console.setQuestionInput(stdin);
 
+    // The program folder's own cookie file is loaded first, so cookies given
+    // with --cookies win over older ones of the same name.
+    std::unique_ptr<AppState> state = StartCoreState(context, console);
     if (!options->cookies.isEmpty()) {
         const int added = CookieJar::instance().importNetscapeFile(options->cookies);
         console.printLine(QStringLiteral("cookies imported: %1").arg(added < 0 ? 0 : added));
     }
 
-    std::unique_ptr<AppState> state = StartCoreState(context, console);
     RunAlbumList(*state);
     const int albums = state->m_pAlbums->size();
     if (albums == 0) {
