@@ -23,7 +23,6 @@ private:
 };
 
 // Polls the predicate until it holds or the time-out passes; returns its last value.
-bool waitFor(const std::function<bool()>& predicate,
-             std::chrono::milliseconds timeout = std::chrono::seconds(10));
+bool waitFor(const std::function<bool()>& predicate, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 } // namespace corvina::test

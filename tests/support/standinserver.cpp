@@ -72,8 +72,17 @@ QByteArray StandinServer::control(const QString& what) const
     return split < 0 ? QByteArray() : all.mid(split + 4);
 }
 
-QByteArray StandinServer::requestLog() const { return control(QStringLiteral("log")); }
-void StandinServer::clearLog() const { control(QStringLiteral("clear")); }
-void StandinServer::setLatency(int ms) const { control(QStringLiteral("latency?ms=%1").arg(ms)); }
+QByteArray StandinServer::requestLog() const
+{
+    return control(QStringLiteral("log"));
+}
+void StandinServer::clearLog() const
+{
+    control(QStringLiteral("clear"));
+}
+void StandinServer::setLatency(int ms) const
+{
+    control(QStringLiteral("latency?ms=%1").arg(ms));
+}
 
 } // namespace corvina::test

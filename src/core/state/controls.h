@@ -6,8 +6,8 @@
 
 namespace corvina::ctl {
 
-inline constexpr int kSavePath = 1000;       // save-folder combo
-inline constexpr int kAddress = 1001;        // address combo
+inline constexpr int kSavePath = 1000; // save-folder combo
+inline constexpr int kAddress = 1001;  // address combo
 inline constexpr int kSiteCombo = 1002;
 inline constexpr int kGrid = 1003;
 inline constexpr int kListButton = 1004;     // "获取相册" / "终止获取"
@@ -19,14 +19,14 @@ inline constexpr int kStatus1 = 1009;        // first status line (phase)
 inline constexpr int kAlbumGroup = 1011;     // group box "相册列表"
 inline constexpr int kSelectAll = 1012;      // "全选"
 inline constexpr int kNotice = 1013;
-inline constexpr int kPreview = 1014;        // "预览图"
+inline constexpr int kPreview = 1014; // "预览图"
 inline constexpr int kRateLink1 = 1027;
 inline constexpr int kRateLink2 = 1028;
 inline constexpr int kRateLink3 = 1029;
 inline constexpr int kUpdateLink = 1030;
 inline constexpr int kVersionLine = 1031;
 inline constexpr int kFindLink = 1034;
-inline constexpr int kSubKind = 1035;        // sub-kind combo
+inline constexpr int kSubKind = 1035; // sub-kind combo
 inline constexpr int kFilterLink = 1036;
 inline constexpr int kExportLink = 1037;
 
