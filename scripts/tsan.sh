@@ -13,11 +13,11 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVINA_TSAN=ON
   -DCORVINA_BUILD_GUI=OFF -DCORVINA_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
-# shellcheck source=/dev/null
-coproc STANDIN { exec python3 "$root/tools/standin/standin.py" --port 0; }
-read -r _ port <&"${STANDIN[0]}"
-trap 'kill "$STANDIN_PID" 2>/dev/null || true' EXIT
-export CORVINA_STANDIN_PORT=$port
+# shellcheck source=scripts/lib-standin.sh
+source "$root/scripts/lib-standin.sh"
+standin_start
+trap standin_stop EXIT
+export CORVINA_STANDIN_PORT=$standin_port
 export TSAN_OPTIONS="halt_on_error=0 second_deadlock_stack=1 exitcode=66"
 export QT_QPA_PLATFORM=offscreen
 
@@ -28,6 +28,6 @@ for t in "$build"/bin/test_*; do
     status=1
     grep -m 20 -E "WARNING: ThreadSanitizer|SUMMARY|FAILED" "$build/$(basename "$t").tsan.log" || true
   fi
-  grep -c "WARNING: ThreadSanitizer" "$build/$(basename "$t").tsan.log" | sed 's/^/   sanitizer reports: /'
+  echo "   sanitizer reports: $(grep -c "WARNING: ThreadSanitizer" "$build/$(basename "$t").tsan.log" || true)"
 done
 exit $status
