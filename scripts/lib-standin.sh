@@ -27,8 +27,13 @@ standin_stop() {
 }
 
 standin_start() {
-    local err=${STANDIN_ERR:-/dev/stderr}
-    coproc STANDIN { exec python3 "$standin_root/tools/standin/standin.py" --port 0 "$@" 2>"$err"; }
+    # Without STANDIN_ERR standard error is inherited as it is: reopening
+    # /dev/stderr would truncate a log file the caller redirected into.
+    if [[ -n ${STANDIN_ERR:-} ]]; then
+        coproc STANDIN { exec python3 "$standin_root/tools/standin/standin.py" --port 0 "$@" 2>"$STANDIN_ERR"; }
+    else
+        coproc STANDIN { exec python3 "$standin_root/tools/standin/standin.py" --port 0 "$@"; }
+    fi
     standin_pid=$STANDIN_PID
     local word value
     if read -r -t 20 word value <&"${STANDIN[0]}" && [[ $word == PORT ]]; then
