@@ -171,7 +171,9 @@ void AddPicture(AppState& state, DownloadJob& job, const QString& url, const QSt
         job.setCounterHint(key, counter + 1);
     }
 
-    if ((site.wFlags & kOptSkipPrevious) && url == state.m_strMarkerText) {
+    // An empty marker (no previous download, or an unreadable marker file)
+    // matches no picture, not even one whose address came out empty.
+    if ((site.wFlags & kOptSkipPrevious) && !state.m_strMarkerText.isEmpty() && url == state.m_strMarkerText) {
         // Ends the listing of this album; a stop request (3) that arrived
         // meanwhile stays in place.
         std::uint8_t running = kDownRunning;

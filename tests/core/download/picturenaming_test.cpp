@@ -234,6 +234,17 @@ TEST_F(NamingTest, MarkerStopsTheListingAtThePreviousFirstPicture)
     add(QStringLiteral("http://h/5.jpg"), QString(), album);
     EXPECT_EQ(job.size(), 0);
     EXPECT_EQ(state.m_nDownState.load(), kDownStopRequested);
+
+    // An album folder without a marker: the empty marker text matches no
+    // picture, also not one whose address came out empty.
+    const int fresh = addAlbum(QStringLiteral("新相册"));
+    job.reset(box.path());
+    state.m_nDownState = kDownRunning;
+    add(QString(), QString(), fresh);
+    add(QStringLiteral("http://h/1.jpg"), QString(), fresh);
+    EXPECT_TRUE(state.m_strMarkerText.isEmpty());
+    EXPECT_EQ(job.size(), 2);
+    EXPECT_EQ(state.m_nDownState.load(), kDownRunning);
 }
 
 TEST_F(NamingTest, NameIsCutToTheFolderRoom)
