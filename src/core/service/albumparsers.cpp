@@ -24,14 +24,11 @@ constexpr char16_t kCoverFriends[] = u"/image/default/fwxhy.gif";
 constexpr char16_t kCoverQuestion[] = u"/image/default/fwxqa.gif";
 constexpr char16_t kCoverPassword[] = u"/photo/image/default/fwxmm.gif";
 
-// Fetches the request's address as page text (inflated, system code page);
-// an empty text when the fetch failed or the page is empty.
+// The page text; empty when the fetch failed or the page is empty (both
+// end a step of the album list parsers alike).
 QString FetchPage(const HttpRequest& request, int textFlags = kTextInflate)
 {
-    HttpResponse response;
-    if (!Fetch(request, response))
-        return {};
-    return GetText(response, textFlags);
+    return FetchPageText(request, textFlags).value_or(QString());
 }
 
 QString StaticAddress(const ServiceHosts& hosts, QStringView path)

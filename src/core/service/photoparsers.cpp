@@ -24,15 +24,15 @@ const QString kNotPublic = QStringLiteral("该相册为非公开,如果该相册
 const QString kLoginQuestion = QStringLiteral("为非公开相册,是否进行验证？\n\n验证成功后请手动关闭验证框");
 const QString kLoginCaption = QStringLiteral("提示");
 
-// Fetches url with the parser's request and reads the answer as text
-// (inflated, system code page). False when the exchange failed.
+// Fetches url with the parser's request. False when the exchange failed;
+// a short or empty answer is the caller's to judge.
 bool FetchText(HttpRequest& request, const QString& url, QString& text)
 {
     request.strUrl = url;
-    HttpResponse response;
-    if (!Fetch(request, response))
+    std::optional<QString> answer = FetchPageText(request);
+    if (!answer)
         return false;
-    text = GetText(response, kTextInflate);
+    text = std::move(*answer);
     return true;
 }
 

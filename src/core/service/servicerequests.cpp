@@ -26,6 +26,14 @@ QString DataCall(const QString& mainRoot, const QString& member, const QString& 
 
 } // namespace
 
+std::optional<QString> FetchPageText(const HttpRequest& request, int textFlags)
+{
+    HttpResponse response;
+    if (!Fetch(request, response))
+        return std::nullopt;
+    return GetText(response, textFlags);
+}
+
 HttpRequest MakePageRequest()
 {
     HttpRequest request(QString(), QString(), kPageTimeoutMs);

@@ -5,15 +5,22 @@
 // a photo list name. The data calls are the literal queries the service
 // expects; only the one value is inserted.
 
+#include "net/httpclient.h"
+
 #include <QString>
 
-namespace corvina {
+#include <optional>
 
-struct HttpRequest;
+namespace corvina {
 
 // A page request: 20 s connect and read time-outs, gzip and deflate
 // accepted, no address yet (each fetch sets strUrl).
 HttpRequest MakePageRequest();
+
+// Fetches the request's address and reads the answer as text (by default
+// inflated, system code page). No value when the exchange failed; an empty
+// text when it succeeded with an empty answer.
+std::optional<QString> FetchPageText(const HttpRequest& request, int textFlags = kTextInflate);
 
 // The album data call for one album id of a member (the album list run;
 // the id typed as a number).
