@@ -41,31 +41,11 @@ QString LeftUnits(const QString& text, qsizetype units)
     return text.left(units);
 }
 
-// Keeps as many whole characters of text as fit maxBytes in UTF-8.
-QString FitUtf8Bytes(const QString& text, int maxBytes)
-{
-    if (text.toUtf8().size() <= maxBytes)
-        return text;
-    qsizetype bytes = 0;
-    qsizetype i = 0;
-    while (i < text.size()) {
-        const char32_t c = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()
-                               ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
-                               : text.at(i).unicode();
-        const int width = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-        if (bytes + width > maxBytes)
-            break;
-        bytes += width;
-        i += c >= 0x10000 ? 2 : 1;
-    }
-    return text.left(i);
-}
-
 // base + tail + extension, with base cut so the whole fits one file name.
 QString FitName(const QString& base, const QString& tail, const QString& extension)
 {
     const int reserved = static_cast<int>((tail + extension).toUtf8().size());
-    return FitUtf8Bytes(base, kMaxNameBytes - reserved) + tail + extension;
+    return FittingPrefix(base, kMaxNameBytes - reserved).toString() + tail + extension;
 }
 
 QString BaseName(const SiteSettings& site, const QString& url, const QString& description, const QString& title,

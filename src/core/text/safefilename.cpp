@@ -75,7 +75,8 @@ qsizetype Utf8Length(QStringView text)
     return bytes;
 }
 
-// The longest start of text whose UTF-8 form fits maxBytes, ending on a code point boundary.
+} // namespace
+
 QStringView FittingPrefix(QStringView text, qsizetype maxBytes)
 {
     qsizetype bytes = 0;
@@ -90,8 +91,6 @@ QStringView FittingPrefix(QStringView text, qsizetype maxBytes)
     }
     return text.first(i);
 }
-
-} // namespace
 
 void MakeSafeFileName(QString& name, std::uint32_t index, bool fallback)
 {

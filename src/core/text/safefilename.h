@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringView>
 
 #include <cstdint>
 
@@ -23,5 +24,9 @@ QString FormatTimeStamp(const QDateTime& time);
 // 255-byte limit of Linux file systems), at a character boundary. The
 // extension (from the last '.') is kept when it is short enough.
 QString FitFileNameBytes(const QString& name, int maxBytes = 255);
+
+// The longest start of text whose UTF-8 form fits maxBytes, ending on a
+// character boundary (a surrogate pair is never split).
+QStringView FittingPrefix(QStringView text, qsizetype maxBytes);
 
 } // namespace corvina
