@@ -26,14 +26,14 @@ bool IsPlainFileName(const QString& name)
     return true;
 }
 
-// Wakes the controller after a change it waits for. The empty critical
-// section orders the change before the controller's next predicate test.
-void NotifyController(PoolRun& run)
+// Wakes the waiters of cv after a change they wait for. The empty critical
+// section orders the change before the waiters' next predicate test.
+void Notify(PoolRun& run, std::condition_variable& cv)
 {
     {
         std::lock_guard lock(run.mutex);
     }
-    run.cvChanged.notify_one();
+    cv.notify_all();
 }
 
 // Body of one long-lived worker: takes the next index until the list is
@@ -49,14 +49,10 @@ void WorkerLoop(std::shared_ptr<PoolRun> run)
         run->g_nFinished.fetch_add(1);
         if (g_bStopPool.load())
             run->bStopped.store(true);
-        NotifyController(*run);
+        Notify(*run, run->cvChanged);
     }
-    if (run->nLiveWorkers.fetch_sub(1) == 1) {
-        {
-            std::lock_guard lock(run->mutex);
-        }
-        run->cvWorkersGone.notify_all();
-    }
+    if (run->nLiveWorkers.fetch_sub(1) == 1)
+        Notify(*run, run->cvWorkersGone);
 }
 
 } // namespace
