@@ -1,11 +1,35 @@
 #include "gui/mainwindow.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    corvina::gui::MainWindow window;
-    window.show();
+    QApplication::setApplicationName(QStringLiteral("Corvina"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Corvina"));
+
+    // The program needs no arguments. The options serve the demo and
+    // scripts: another program folder, and start values for the address and
+    // save-folder fields.
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption appFolder(QStringLiteral("app-folder"),
+                                       QStringLiteral("Program folder (settings, INI, thumbnails)."),
+                                       QStringLiteral("DIR"), QDir::currentPath());
+    const QCommandLineOption address(QStringLiteral("address"), QStringLiteral("Start value of the address field."),
+                                     QStringLiteral("URL"));
+    const QCommandLineOption save(QStringLiteral("save"), QStringLiteral("Start value of the save folder."),
+                                  QStringLiteral("DIR"));
+    parser.addOptions({appFolder, address, save});
+    parser.process(app);
+
+    corvina::gui::MainWindow window(parser.value(appFolder));
+    window.initialise();
+    if (parser.isSet(address))
+        window.setStartAddress(parser.value(address));
+    if (parser.isSet(save))
+        window.setStartSaveFolder(parser.value(save));
     return app.exec();
 }

@@ -1,11 +1,547 @@
 #include "gui/mainwindow.h"
 
+#include "gui/albumgridmodel.h"
+#include "gui/albumgridview.h"
+#include "gui/albumgroupbox.h"
+#include "gui/applicationicon.h"
+#include "gui/desktop.h"
+#include "gui/historycombobox.h"
+#include "gui/linklabel.h"
+#include "gui/windowui.h"
+#include "runs/downloadrun.h"
+#include "runs/listrun.h"
+#include "service/sitedetection.h"
+#include "state/appstate.h"
+#include "state/controls.h"
+#include "startup/startfolders.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QVBoxLayout>
+
 namespace corvina::gui {
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
+namespace {
+
+const QString kTitle = QStringLiteral("Corvina 相册下载");
+const QString kNotice = QStringLiteral("把相册主页网址粘贴到地址栏，点击“获取相册”，选中相册后点击“下载”。");
+const QString kChooseFolderTitle = QStringLiteral("请选择文件保存目录：");
+const QString kSubKinds[] = {QStringLiteral("QQ空间相册"), QStringLiteral("QQ群相册"), QStringLiteral("腾讯微博相册")};
+
+// The site list the window uses until a start-up configuration supplies
+// one; entry 2 is the served site.
+const QStringList kBuiltInSites = {QStringLiteral("QQ空间"), QStringLiteral("百度相册"), QStringLiteral("网易相册")};
+
+// How often a close that waits for the runs to end looks again.
+constexpr int kCloseCheckMs = 50;
+
+QPushButton* MakeButton(const QString& text, int number, QWidget* parent)
 {
-    setWindowTitle(QStringLiteral("Corvina"));
-    resize(940, 640);
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QStringLiteral("c%1").arg(number));
+    button->setAccessibleName(text);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QLabel* MakeText(const QString& text, int number, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("c%1").arg(number));
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+LinkLabel* MakeLink(const QString& text, int number, QWidget* parent)
+{
+    auto* link = new LinkLabel(text, parent);
+    link->setObjectName(QStringLiteral("c%1").arg(number));
+    return link;
+}
+
+QCheckBox* MakeCheck(const QString& text, int number, QWidget* parent)
+{
+    auto* box = new QCheckBox(text, parent);
+    box->setObjectName(QStringLiteral("c%1").arg(number));
+    box->setAccessibleName(text);
+    return box;
+}
+
+} // namespace
+
+MainWindow::MainWindow(const QString& appFolder, std::unique_ptr<Desktop> desktop, QWidget* parent)
+    : QMainWindow(parent), m_desktop(desktop ? std::move(desktop) : std::make_unique<Desktop>())
+{
+    m_ui = std::make_unique<WindowUi>(*this);
+    m_state = std::make_unique<AppState>(appFolder, m_ui.get());
+    m_listRun = std::make_unique<ListRunController>(*m_state);
+    m_downloadRun = std::make_unique<DownloadRunController>(*m_state);
+
+    setWindowTitle(kTitle);
+    setWindowIcon(ApplicationIcon());
+    setAcceptDrops(true);
+    buildControls();
+    resize(942, 690);
+}
+
+MainWindow::~MainWindow()
+{
+    // The controllers join their threads; the UI object must outlive them,
+    // and queued notifications that arrive after this point are dropped
+    // because they are addressed to this window.
+    m_ui->detach();
+    m_downloadRun.reset();
+    m_listRun.reset();
+}
+
+void MainWindow::buildControls()
+{
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+    auto* rows = new QVBoxLayout(central);
+    rows->setContentsMargins(8, 4, 8, 6);
+    rows->setSpacing(6);
+
+    // Top line: the notice covers the two status lines until the first list
+    // run hides it.
+    auto* statusArea = new QWidget(central);
+    auto* statusStack = new QStackedLayout(statusArea);
+    statusStack->setStackingMode(QStackedLayout::StackAll);
+    auto* statusLines = new QWidget(statusArea);
+    auto* statusRow = new QHBoxLayout(statusLines);
+    statusRow->setContentsMargins(4, 0, 0, 0);
+    m_status1 = MakeText(QStringLiteral("state1"), ctl::kStatus1, statusLines);
+    m_status1->setMinimumWidth(200);
+    m_status1->setAccessibleName(QStringLiteral("状态"));
+    m_status2 = MakeText(QStringLiteral("state2"), ctl::kStatus2, statusLines);
+    m_status2->setAccessibleName(QStringLiteral("进度"));
+    m_progress = new QProgressBar(statusLines);
+    m_progress->setObjectName(QStringLiteral("progress"));
+    m_progress->setAccessibleName(QStringLiteral("本相册下载进度"));
+    m_progress->setMaximumWidth(160);
+    m_progress->setMaximumHeight(14);
+    m_progress->setTextVisible(false);
+    m_progress->hide();
+    statusRow->addWidget(m_status1);
+    statusRow->addWidget(m_status2, 1);
+    statusRow->addWidget(m_progress);
+    m_notice = MakeText(kNotice, ctl::kNotice, statusArea);
+    m_notice->setAutoFillBackground(true);
+    m_notice->setAccessibleName(QStringLiteral("提示"));
+    statusStack->addWidget(statusLines);
+    statusStack->addWidget(m_notice);
+    statusStack->setCurrentWidget(m_notice);
+    statusArea->setFixedHeight(22);
+    rows->addWidget(statusArea);
+
+    // Address row.
+    auto* addressRow = new QHBoxLayout;
+    m_site = new QComboBox(central);
+    m_site->setObjectName(QStringLiteral("c%1").arg(ctl::kSiteCombo));
+    m_site->setAccessibleName(QStringLiteral("网站"));
+    m_site->setMinimumWidth(120);
+    m_subKind = new QComboBox(central);
+    m_subKind->setObjectName(QStringLiteral("c%1").arg(ctl::kSubKind));
+    m_subKind->setAccessibleName(QStringLiteral("相册类别"));
+    m_subKind->setMinimumWidth(100);
+    m_address = new HistoryComboBox(central);
+    m_address->setObjectName(QStringLiteral("c%1").arg(ctl::kAddress));
+    m_address->setAccessibleName(QStringLiteral("相册网址"));
+    m_address->setToolTip(QStringLiteral("相册网址或首页网址"));
+    m_listButton = MakeButton(QStringLiteral("获取相册"), ctl::kListButton, central);
+    m_listButton->setDefault(true);
+    m_downloadButton = MakeButton(QStringLiteral("下载"), ctl::kDownloadButton, central);
+    m_downloadButton->setEnabled(false);
+    addressRow->addWidget(m_site);
+    addressRow->addWidget(m_subKind);
+    addressRow->addWidget(m_address, 1);
+    addressRow->addWidget(m_listButton);
+    addressRow->addWidget(m_downloadButton);
+    rows->addLayout(addressRow);
+
+    // Save folder row.
+    auto* saveRow = new QHBoxLayout;
+    auto* saveLabel = new QLabel(QStringLiteral("保存路径:"), central);
+    m_savePath = new HistoryComboBox(central);
+    m_savePath->setObjectName(QStringLiteral("c%1").arg(ctl::kSavePath));
+    m_savePath->setAccessibleName(QStringLiteral("保存路径"));
+    saveLabel->setBuddy(m_savePath);
+    m_chooseFolder = MakeButton(QStringLiteral("设置"), ctl::kChooseFolder, central);
+    m_openFolder = MakeButton(QStringLiteral("打开"), ctl::kOpenFolder, central);
+    saveRow->addWidget(saveLabel);
+    saveRow->addWidget(m_savePath, 1);
+    saveRow->addWidget(m_chooseFolder);
+    saveRow->addWidget(m_openFolder);
+    rows->addLayout(saveRow);
+
+    // The album group with its edge controls and the grid.
+    m_group = new AlbumGroupBox(QStringLiteral("相册列表"), central);
+    m_group->setObjectName(QStringLiteral("c%1").arg(ctl::kAlbumGroup));
+    m_group->setAccessibleName(QStringLiteral("相册列表"));
+    for (int number : {ctl::kRateLink1, ctl::kRateLink2, ctl::kRateLink3}) {
+        LinkLabel* rate = MakeLink(QStringLiteral("好评"), number, m_group);
+        rate->hide(); // kept for the control numbers; never shown
+    }
+    m_exportLink = MakeLink(QStringLiteral("导出"), ctl::kExportLink, m_group);
+    m_filterLink = MakeLink(QStringLiteral("筛选"), ctl::kFilterLink, m_group);
+    m_findLink = MakeLink(QStringLiteral("查找"), ctl::kFindLink, m_group);
+    m_preview = MakeCheck(QStringLiteral("预览图"), ctl::kPreview, m_group);
+    m_selectAll = MakeCheck(QStringLiteral("全选"), ctl::kSelectAll, m_group);
+    for (QWidget* edge : std::initializer_list<QWidget*>{m_exportLink, m_filterLink, m_findLink, m_preview, m_selectAll})
+        m_group->addEdgeWidget(edge);
+    auto* groupLayout = new QVBoxLayout(m_group);
+    groupLayout->setContentsMargins(4, m_group->edgeBar()->sizeHint().height() + 2, 4, 4);
+    m_gridModel = new AlbumGridModel(this);
+    m_grid = new AlbumGridView(m_group);
+    m_grid->setObjectName(QStringLiteral("c%1").arg(ctl::kGrid));
+    m_grid->setAccessibleName(QStringLiteral("相册"));
+    m_grid->setAlbumModel(m_gridModel);
+    groupLayout->addWidget(m_grid);
+    rows->addWidget(m_group, 1);
+
+    // Bottom line: version and the update link.
+    auto* bottomRow = new QHBoxLayout;
+    m_version = MakeText(QString(), ctl::kVersionLine, central);
+    m_version->setAccessibleName(QStringLiteral("版本"));
+    m_updateLink = MakeLink(QStringLiteral("程序有更新"), ctl::kUpdateLink, central);
+    m_updateLink->hide();
+    bottomRow->addWidget(m_version, 1);
+    bottomRow->addWidget(m_updateLink);
+    rows->addLayout(bottomRow);
+
+    // Keyboard path: the inputs of a run, then the save folder, then the grid.
+    setTabOrder(m_site, m_subKind);
+    setTabOrder(m_subKind, m_address);
+    setTabOrder(m_address, m_listButton);
+    setTabOrder(m_listButton, m_downloadButton);
+    setTabOrder(m_downloadButton, m_savePath);
+    setTabOrder(m_savePath, m_chooseFolder);
+    setTabOrder(m_chooseFolder, m_openFolder);
+    setTabOrder(m_openFolder, m_exportLink);
+    setTabOrder(m_exportLink, m_filterLink);
+    setTabOrder(m_filterLink, m_findLink);
+    setTabOrder(m_findLink, m_preview);
+    setTabOrder(m_preview, m_selectAll);
+    setTabOrder(m_selectAll, m_grid);
+
+    connect(m_listButton, &QPushButton::clicked, this, &MainWindow::onListButton);
+    connect(m_downloadButton, &QPushButton::clicked, this, &MainWindow::onDownloadButton);
+    connect(m_chooseFolder, &QPushButton::clicked, this, &MainWindow::onChooseFolder);
+    connect(m_openFolder, &QPushButton::clicked, this, &MainWindow::onOpenFolder);
+    connect(m_selectAll, &QCheckBox::clicked, this, &MainWindow::onSelectAll);
+    connect(m_site, &QComboBox::activated, this, &MainWindow::onSiteSelected);
+    connect(m_address, &HistoryComboBox::textEdited, this, &MainWindow::onAddressEdited);
+    connect(m_address, &HistoryComboBox::entryPicked, this, &MainWindow::onAddressPicked);
+    // Enter in the address field presses the default button.
+    connect(m_address->lineEdit(), &QLineEdit::returnPressed, m_listButton, &QPushButton::click);
+}
+
+QWidget* MainWindow::control(int number) const
+{
+    return findChild<QWidget*>(QStringLiteral("c%1").arg(number));
+}
+
+void MainWindow::initialise()
+{
+    // The clipboard's text becomes the address when it is short enough.
+    if (const auto address = AddressFromClipboard(m_desktop->clipboardText()))
+        m_address->setEditText(*address);
+
+    // The save folder: the program folder, or a documents sub-folder when
+    // the program was started from inside the temporary folder.
+    const QString appFolder = m_state->m_strAppFolder;
+    const StartSaveFolder start =
+        InitialSaveFolder(appFolder, QDir::tempPath(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    if (start.inDocuments)
+        QDir().mkpath(start.folder); // a failure still shows the path
+    m_savePath->setEditText(QDir::toNativeSeparators(start.folder));
+
+    // Settings: both combos' entry lists come from the histories; the first
+    // save-folder history entry wins over the start folder.
+    m_state->loadSettings();
+    const QStringList addresses = m_state->historyEntries(kAddressHistory);
+    for (const QString& entry : addresses)
+        m_address->appendEntry(entry);
+    const QStringList folders = m_state->historyEntries(kFolderHistory);
+    for (const QString& entry : folders)
+        m_savePath->appendEntry(entry);
+    if (!folders.isEmpty() && !folders.front().isEmpty())
+        m_savePath->setEditText(folders.front());
+
+    // The end of the start-up: the site list, the address handler, ready,
+    // the site handler; then the window shows.
+    fillSiteCombo(kBuiltInSites);
+    onAddressEdited();
+    m_state->m_bReady.store(1);
+    onSiteSelected(m_site->currentIndex());
+    show();
+}
+
+void MainWindow::setStartAddress(const QString& address)
+{
+    m_address->setEditText(address);
+    onAddressEdited();
+}
+
+void MainWindow::setStartSaveFolder(const QString& folder)
+{
+    m_savePath->setEditText(QDir::toNativeSeparators(folder));
+}
+
+void MainWindow::fillSiteCombo(const QStringList& names)
+{
+    m_site->clear();
+    m_site->addItems(names);
+    if (m_site->count() > kCurrentSite)
+        m_site->setCurrentIndex(kCurrentSite);
+}
+
+bool MainWindow::isListRunning() const
+{
+    return m_listRun->isRunning();
+}
+
+bool MainWindow::isDownloadRunning() const
+{
+    return m_downloadRun->isRunning();
+}
+
+// --- Changes by control number -------------------------------------------
+
+void MainWindow::setControlText(int number, const QString& text)
+{
+    QWidget* widget = control(number);
+    if (auto* link = qobject_cast<LinkLabel*>(widget))
+        link->setAccessibleName(text);
+    else if (auto* label = qobject_cast<QLabel*>(widget))
+        label->setText(text);
+    else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        button->setText(text);
+        button->setAccessibleName(text);
+    } else if (auto* group = qobject_cast<QGroupBox*>(widget))
+        group->setTitle(text);
+    else if (auto* combo = qobject_cast<QComboBox*>(widget); combo && combo->isEditable())
+        combo->setEditText(text);
+}
+
+void MainWindow::setControlEnabled(int number, bool enabled)
+{
+    if (QWidget* widget = control(number))
+        widget->setEnabled(enabled);
+}
+
+void MainWindow::setControlVisible(int number, bool visible)
+{
+    QWidget* widget = control(number);
+    if (!widget)
+        return;
+    if (widget == m_notice && !visible) {
+        // Hiding the notice uncovers the status lines below it.
+        static_cast<QStackedLayout*>(m_notice->parentWidget()->layout())->setCurrentIndex(0);
+    }
+    widget->setVisible(visible);
+}
+
+void MainWindow::setControlChecked(int number, bool checked)
+{
+    if (auto* box = qobject_cast<QAbstractButton*>(control(number)))
+        box->setChecked(checked);
+}
+
+void MainWindow::addComboEntry(int number, const QString& text)
+{
+    if (number == ctl::kAddress)
+        m_address->appendEntry(text);
+    else if (number == ctl::kSavePath)
+        m_savePath->appendEntry(text);
+}
+
+void MainWindow::showAlbum(const AlbumRow& row)
+{
+    m_gridModel->appendAlbum(row, m_state->m_strFilter);
+}
+
+void MainWindow::resetAlbumGrid()
+{
+    m_selectAll->setChecked(false);
+    m_gridModel->reset(m_state->m_bPreview.load() != 0);
+    m_grid->applyMode(m_state->m_bPreview.load() != 0);
+}
+
+void MainWindow::refreshAlbumGrid()
+{
+    m_grid->refresh();
+}
+
+void MainWindow::showProgress(int finished, int total)
+{
+    if (total <= 0) {
+        m_progress->hide();
+        return;
+    }
+    m_progress->setRange(0, total);
+    m_progress->setValue(std::min(finished, total));
+    m_progress->show();
+}
+
+// --- Handlers --------------------------------------------------------------
+
+void MainWindow::onListButton()
+{
+    m_listRun->onListButton(ListRunInput{m_address->currentText(), m_subKind->isVisible(), m_subKind->currentIndex()});
+}
+
+void MainWindow::onDownloadButton()
+{
+    m_downloadRun->onDownloadButton(DownloadRunInput{m_savePath->currentText(), m_grid->chosenAlbums()});
+}
+
+void MainWindow::onChooseFolder()
+{
+    QString folder = m_desktop->chooseFolder(this, kChooseFolderTitle, m_savePath->currentText());
+    if (folder.isEmpty())
+        return;
+    folder = QDir::toNativeSeparators(WithTrailingSeparator(QDir::fromNativeSeparators(folder)));
+    m_savePath->setEditText(folder);
+    addSaveFolderHistory(folder);
+}
+
+void MainWindow::addSaveFolderHistory(const QString& folder)
+{
+    if (m_state->addToHistoryAndSave(kFolderHistory, folder))
+        m_savePath->appendEntry(folder);
+}
+
+void MainWindow::onOpenFolder()
+{
+    // While pictures arrive, the album folder being filled; else the save folder.
+    const QString albumFolder = m_state->currentAlbumFolder();
+    if (!albumFolder.isEmpty()) {
+        m_desktop->openFolder(albumFolder);
+        return;
+    }
+    const QString folder = m_savePath->currentText();
+    if (!folder.isEmpty())
+        m_desktop->openFolder(folder);
+}
+
+void MainWindow::onSelectAll(bool checked)
+{
+    if (checked)
+        m_grid->selectAllAlbums();
+    else
+        m_grid->clearSelectionAndFocus();
+}
+
+void MainWindow::dropPath(const QString& path)
+{
+    const QString folder = QDir::toNativeSeparators(FolderFromDroppedPath(QDir::fromNativeSeparators(path)));
+    if (folder.isEmpty())
+        return;
+    m_savePath->setEditText(folder);
+    addSaveFolderHistory(folder);
+}
+
+void MainWindow::onAddressEdited()
+{
+    const QString text = m_address->currentText();
+    const std::optional<int> site = SiteForAddress(text, m_site->currentIndex(), SiteTable(m_state->hosts()));
+    if (!site)
+        return;
+    if (*site < m_site->count())
+        m_site->setCurrentIndex(*site);
+    onSiteSelected(m_site->currentIndex());
+    if (*site == 0) {
+        if (const std::optional<int> kind = SubKindForAddress(text))
+            m_subKind->setCurrentIndex(*kind);
+    }
+}
+
+void MainWindow::onAddressPicked()
+{
+    onAddressEdited();
+}
+
+void MainWindow::onSiteSelected(int index)
+{
+    m_state->m_nSite.store(kCurrentSite);
+    const bool subKindShown = index == 0;
+    if (subKindShown) {
+        m_subKind->clear();
+        for (const QString& kind : kSubKinds)
+            m_subKind->addItem(kind);
+        m_subKind->setCurrentIndex(0);
+    }
+    placeAddressCombo(subKindShown);
+}
+
+void MainWindow::placeAddressCombo(bool subKindShown)
+{
+    // Hiding the sub-kind combo widens the address field to the left: the
+    // row's layout gives it the freed space.
+    m_subKind->setVisible(subKindShown);
+}
+
+// --- Drops and closing -----------------------------------------------------
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (!urls.isEmpty() && urls.front().isLocalFile()) {
+        dropPath(urls.front().toLocalFile());
+        event->acceptProposedAction();
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // Runs still going are asked to stop; the window closes once they have
+    // ended. The UI thread never blocks on them, because a run may itself
+    // be waiting for this thread (a message box, the login window).
+    if (isListRunning() || isDownloadRunning()) {
+        event->ignore();
+        waitForRunsThenClose();
+        return;
+    }
+    m_grid->setUpdatesEnabled(false);
+    event->accept();
+}
+
+void MainWindow::waitForRunsThenClose()
+{
+    if (!m_closing) {
+        m_closing = true;
+        m_listRun->requestStop();
+        m_downloadRun->requestStop();
+        m_closeTimer = new QTimer(this);
+        connect(m_closeTimer, &QTimer::timeout, this, [this] {
+            if (isListRunning() || isDownloadRunning())
+                return;
+            m_closeTimer->stop();
+            close();
+        });
+        m_closeTimer->start(kCloseCheckMs);
+    }
 }
 
 } // namespace corvina::gui

@@ -1,15 +1,136 @@
 #pragma once
 
+// The main window: the address and save-folder inputs, the album grid and
+// the two run buttons. It owns the shared state of the runs and their
+// controllers; the runs reach it only through WindowUi, which carries
+// every notification onto the UI thread.
+
+#include "state/userinterface.h"
+
 #include <QMainWindow>
+#include <QPointer>
+
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+namespace corvina {
+class AppState;
+class ListRunController;
+class DownloadRunController;
+} // namespace corvina
 
 namespace corvina::gui {
 
-// The main window. For now it carries the product title only; the album
-// grid, the inputs and the menus arrive with the runs that drive them.
+class AlbumGridModel;
+class AlbumGridView;
+class AlbumGroupBox;
+class Desktop;
+class HistoryComboBox;
+class LinkLabel;
+class WindowUi;
+struct AlbumRow;
+
 class MainWindow final : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    // appFolder: the program folder (settings, INI, thumbnails). desktop:
+    // message boxes, folder browser, clipboard and opening of folders and
+    // pages; the window's own default when null.
+    explicit MainWindow(const QString& appFolder, std::unique_ptr<Desktop> desktop = nullptr,
+                        QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The start-up steps: clipboard address, save folder, settings, then the
+    // site list, the ready state and the first site selection. Shows the
+    // window at the end.
+    void initialise();
+
+    // Start values given on the command line; they replace what the
+    // start-up put into the fields and run the address handler.
+    void setStartAddress(const QString& address);
+    void setStartSaveFolder(const QString& folder);
+
+    AppState& state() const { return *m_state; }
+    Desktop& desktop() const { return *m_desktop; }
+    AlbumGridModel& gridModel() const { return *m_gridModel; }
+    AlbumGridView& gridView() const { return *m_grid; }
+    // The control with this number (ctl::), or null.
+    QWidget* control(int number) const;
+
+    bool isListRunning() const;
+    bool isDownloadRunning() const;
+
+    // Changes by control number; the run notifications end here.
+    void setControlText(int number, const QString& text);
+    void setControlEnabled(int number, bool enabled);
+    void setControlVisible(int number, bool visible);
+    void setControlChecked(int number, bool checked);
+    void addComboEntry(int number, const QString& text);
+    void showAlbum(const AlbumRow& row);
+    void resetAlbumGrid();
+    void refreshAlbumGrid();
+    void showProgress(int finished, int total);
+
+    // The handlers of the window's controls (public so tests drive them).
+    void onListButton();
+    void onDownloadButton();
+    void onChooseFolder();
+    void onOpenFolder();
+    void onSelectAll(bool checked);
+    void onAddressEdited();
+    void onAddressPicked();
+    void onSiteSelected(int index);
+    // A file or folder dropped on the window.
+    void dropPath(const QString& path);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void buildControls();
+    void fillSiteCombo(const QStringList& names);
+    void placeAddressCombo(bool subKindShown);
+    void addSaveFolderHistory(const QString& folder);
+    void waitForRunsThenClose();
+
+    std::unique_ptr<Desktop> m_desktop;
+    std::unique_ptr<WindowUi> m_ui;
+    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<ListRunController> m_listRun;
+    std::unique_ptr<DownloadRunController> m_downloadRun;
+
+    QLabel* m_notice = nullptr;
+    QLabel* m_status1 = nullptr;
+    QLabel* m_status2 = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QComboBox* m_site = nullptr;
+    QComboBox* m_subKind = nullptr;
+    HistoryComboBox* m_address = nullptr;
+    QPushButton* m_listButton = nullptr;
+    QPushButton* m_downloadButton = nullptr;
+    HistoryComboBox* m_savePath = nullptr;
+    QPushButton* m_chooseFolder = nullptr;
+    QPushButton* m_openFolder = nullptr;
+    AlbumGroupBox* m_group = nullptr;
+    LinkLabel* m_exportLink = nullptr;
+    LinkLabel* m_filterLink = nullptr;
+    LinkLabel* m_findLink = nullptr;
+    QCheckBox* m_preview = nullptr;
+    QCheckBox* m_selectAll = nullptr;
+    AlbumGridModel* m_gridModel = nullptr;
+    AlbumGridView* m_grid = nullptr;
+    QLabel* m_version = nullptr;
+    LinkLabel* m_updateLink = nullptr;
+    QTimer* m_closeTimer = nullptr;
+    bool m_closing = false;
 };
 
 } // namespace corvina::gui

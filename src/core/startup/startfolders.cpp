@@ -1,0 +1,54 @@
+#include "startup/startfolders.h"
+
+namespace corvina {
+
+namespace {
+
+constexpr char16_t kDocumentsSubFolder[] = u"鹭影";
+constexpr int kClipboardAddressMax = 199;
+constexpr int kDroppedPathMax = 511;
+
+bool EndsWithSeparator(const QString& text)
+{
+    return text.endsWith(u'/') || text.endsWith(u'\\');
+}
+
+} // namespace
+
+QString WithTrailingSeparator(const QString& text)
+{
+    return EndsWithSeparator(text) ? text : text + u'/';
+}
+
+std::optional<QString> AddressFromClipboard(const QString& clipboardText)
+{
+    const QString text = clipboardText.trimmed();
+    if (text.isEmpty() || text.size() > kClipboardAddressMax)
+        return std::nullopt;
+    return text;
+}
+
+StartSaveFolder InitialSaveFolder(const QString& appFolder, const QString& tempFolder,
+                                  const QString& documentsFolder)
+{
+    const QString app = WithTrailingSeparator(appFolder).toLower();
+    const QString temp = tempFolder.isEmpty() ? QString() : WithTrailingSeparator(tempFolder).toLower();
+    if (temp.isEmpty() || !app.startsWith(temp))
+        return {WithTrailingSeparator(appFolder), false};
+    return {WithTrailingSeparator(WithTrailingSeparator(documentsFolder) + QString::fromUtf16(kDocumentsSubFolder)),
+            true};
+}
+
+QString FolderFromDroppedPath(const QString& droppedPath)
+{
+    QString path = droppedPath.left(kDroppedPathMax);
+    const qsizetype lastSeparator = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    const qsizetype lastDot = path.lastIndexOf(u'.');
+    if (lastDot > lastSeparator && lastSeparator >= 0)
+        path.truncate(lastSeparator + 1);
+    if (path.isEmpty())
+        return {};
+    return WithTrailingSeparator(path);
+}
+
+} // namespace corvina

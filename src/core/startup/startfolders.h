@@ -1,0 +1,37 @@
+#pragma once
+
+// The address and folder rules of the window's start and of dropped files:
+// pure functions over texts, so the rules are tested without a desktop.
+
+#include <QString>
+
+#include <optional>
+
+namespace corvina {
+
+// The clipboard text as the address field's start value: trimmed, and only
+// when it then has 1 to 199 characters. Whether it is a web address is not
+// checked.
+std::optional<QString> AddressFromClipboard(const QString& clipboardText);
+
+// The save folder shown at start before the settings are read: the program
+// folder, or, when the program was started from inside the system's
+// temporary folder (compared without regard to case, for example straight
+// out of an archive), documentsFolder + "鹭影/". The second element tells
+// whether the documents sub-folder is wanted (the caller creates it).
+struct StartSaveFolder {
+    QString folder;
+    bool inDocuments = false;
+};
+StartSaveFolder InitialSaveFolder(const QString& appFolder, const QString& tempFolder,
+                                  const QString& documentsFolder);
+
+// The folder a dropped path stands for: a path whose last "." stands after
+// its last separator names a file and is cut back to the folder holding it;
+// a separator is appended when missing. An empty path gives an empty text.
+QString FolderFromDroppedPath(const QString& path);
+
+// Appends the platform separator ("/") when text does not end with one.
+QString WithTrailingSeparator(const QString& text);
+
+} // namespace corvina

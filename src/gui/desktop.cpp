@@ -1,0 +1,68 @@
+#include "gui/desktop.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace corvina::gui {
+
+int Desktop::messageBox(QWidget* parent, const QString& text, const QString& caption, MsgButtons buttons)
+{
+    QMessageBox box(parent);
+    box.setText(text);
+    box.setWindowTitle(caption.isEmpty() ? QApplication::applicationDisplayName() : caption);
+    box.setIcon(buttons == MsgButtons::YesNo ? QMessageBox::Question : QMessageBox::Information);
+    switch (buttons) {
+    case MsgButtons::Ok:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    case MsgButtons::OkCancel:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
+    case MsgButtons::YesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return kIdYes;
+    case QMessageBox::No:
+        return kIdNo;
+    case QMessageBox::Cancel:
+        return kIdCancel;
+    default:
+        return buttons == MsgButtons::YesNo ? kIdNo : kIdOk;
+    }
+}
+
+QString Desktop::chooseFolder(QWidget* parent, const QString& title, const QString& start)
+{
+    return QFileDialog::getExistingDirectory(parent, title, start, QFileDialog::ShowDirsOnly);
+}
+
+void Desktop::openFolder(const QString& path)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::fromNativeSeparators(path)));
+}
+
+void Desktop::openUrl(const QString& url)
+{
+    QDesktopServices::openUrl(QUrl::fromUserInput(url));
+}
+
+QString Desktop::clipboardText()
+{
+    const QClipboard* clipboard = QApplication::clipboard();
+    return clipboard ? clipboard->text() : QString();
+}
+
+int Desktop::openLogin(QWidget*, const QString&)
+{
+    return 0;
+}
+
+} // namespace corvina::gui

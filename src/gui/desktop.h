@@ -1,0 +1,35 @@
+#pragma once
+
+// What the window asks of the desktop: message boxes, the folder browser,
+// opening folders and web pages, the clipboard. The window goes through
+// this class only, so tests replace it with one that records and answers.
+
+#include "state/userinterface.h"
+
+#include <QString>
+
+class QWidget;
+
+namespace corvina::gui {
+
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+
+    // A modal message box; returns a MsgResult.
+    virtual int messageBox(QWidget* parent, const QString& text, const QString& caption, MsgButtons buttons);
+    // The folder browser; an empty text when cancelled or when the pick has
+    // no file system path.
+    virtual QString chooseFolder(QWidget* parent, const QString& title, const QString& start);
+    // Shows a folder in the desktop's file browser.
+    virtual void openFolder(const QString& path);
+    // Opens a web page (or a local page) in the desktop's browser.
+    virtual void openUrl(const QString& url);
+    // The clipboard's text; empty when it holds none.
+    virtual QString clipboardText();
+    // Opens the login browser on an address and returns when it was
+    // closed (the dialog's result).
+    virtual int openLogin(QWidget* parent, const QString& url);
+};
+
+} // namespace corvina::gui

@@ -1,0 +1,28 @@
+#pragma once
+
+// A link in the window's text ("导出", "筛选", ...): drawn as a link, reached
+// with Tab and followed with Enter or Space as well as with the mouse.
+
+#include <QLabel>
+
+namespace corvina::gui {
+
+class LinkLabel final : public QLabel {
+    Q_OBJECT
+public:
+    explicit LinkLabel(const QString& text, QWidget* parent = nullptr);
+    QString plainText() const { return m_text; }
+
+Q_SIGNALS:
+    void activated();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void render();
+    QString m_text;
+};
+
+} // namespace corvina::gui

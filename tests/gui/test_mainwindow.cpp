@@ -1,0 +1,348 @@
+// The main window driven as a person would, against the stand-in service:
+// the album list run through its button, picking albums, the download run,
+// stops, site selection from typed addresses, drops, the start rules and
+// closing while a run goes.
+
+#include "gui/albumgridmodel.h"
+#include "gui/albumgridview.h"
+#include "gui/desktop.h"
+#include "gui/historycombobox.h"
+#include "gui/mainwindow.h"
+#include "net/cookiejar.h"
+#include "state/appstate.h"
+#include "state/controls.h"
+#include "support/sandbox.h"
+#include "support/serviceini.h"
+#include "support/standinserver.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+using namespace corvina;
+using namespace corvina::gui;
+
+namespace {
+
+// Answers message boxes from a script and records what the window asked.
+class FakeDesktop final : public Desktop {
+public:
+    struct Box {
+        QString text;
+        QString caption;
+    };
+    QList<Box> boxes;
+    QStringList openedFolders;
+    QStringList openedUrls;
+    QString folderPick;
+    QString clipboard;
+    int answer = kIdNo;
+
+    int messageBox(QWidget*, const QString& text, const QString& caption, MsgButtons) override
+    {
+        boxes.append({text, caption});
+        return answer;
+    }
+    QString chooseFolder(QWidget*, const QString&, const QString&) override { return folderPick; }
+    void openFolder(const QString& path) override { openedFolders << path; }
+    void openUrl(const QString& url) override { openedUrls << url; }
+    QString clipboardText() override { return clipboard; }
+};
+
+QString Text(MainWindow& w, int number)
+{
+    QWidget* c = w.control(number);
+    if (auto* label = qobject_cast<QLabel*>(c))
+        return label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(c))
+        return button->text();
+    if (auto* group = qobject_cast<QGroupBox*>(c))
+        return group->title();
+    if (auto* combo = qobject_cast<QComboBox*>(c))
+        return combo->currentText();
+    return {};
+}
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::StandinServer> m_server;
+    std::unique_ptr<test::Sandbox> m_box;
+    QString m_app;
+    QString m_pics;
+    FakeDesktop* m_desktop = nullptr;
+    std::unique_ptr<MainWindow> m_window;
+
+    MainWindow& open(const QString& clipboard = {})
+    {
+        auto desktop = std::make_unique<FakeDesktop>();
+        desktop->clipboard = clipboard;
+        m_desktop = desktop.get();
+        m_window = std::make_unique<MainWindow>(m_app, std::move(desktop));
+        m_window->initialise();
+        return *m_window;
+    }
+    QString demoAddress() const { return m_server->url(QStringLiteral("photo.localhost"), QStringLiteral("/demo")); }
+    void listDemo(MainWindow& w)
+    {
+        auto* address = w.findChild<HistoryComboBox*>(QStringLiteral("c1001"));
+        address->setEditText(demoAddress());
+        QTest::mouseClick(w.control(ctl::kListButton), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isListRunning() && Text(w, ctl::kListButton) == QStringLiteral("获取相册"), 20000);
+        QCoreApplication::processEvents();
+    }
+    void saveTo(MainWindow& w, const QString& folder)
+    {
+        w.findChild<HistoryComboBox*>(QStringLiteral("c1000"))->setEditText(folder);
+    }
+    int rowOf(MainWindow& w, const QString& title)
+    {
+        const AlbumGridModel& model = w.gridModel();
+        for (int r = 0; r < model.rowCount(); ++r) {
+            if (model.data(model.index(r, 1)).toString() == title)
+                return r;
+        }
+        return -1;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_server = std::make_unique<test::StandinServer>();
+        QVERIFY(m_server->ok());
+    }
+    void init()
+    {
+        m_box = std::make_unique<test::Sandbox>();
+        m_app = m_box->path() + QStringLiteral("app/");
+        m_pics = m_box->path() + QStringLiteral("pics/");
+        QDir().mkpath(m_app);
+        QDir().mkpath(m_pics);
+        test::WriteServiceIni(m_app, *m_server);
+        CookieJar::instance().clear();
+        m_server->setLatency(0);
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        m_box.reset();
+    }
+
+    void listRunFillsTheGrid()
+    {
+        MainWindow& w = open();
+        QCOMPARE(w.control(ctl::kDownloadButton)->isEnabled(), false);
+        listDemo(w);
+        const AlbumGridModel& model = w.gridModel();
+        QCOMPARE(model.rowCount(), 15);
+        QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("0001"));
+        QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("春天的花"));
+        QCOMPARE(model.data(model.index(0, 2)).toString(), QStringLiteral("   6"));
+        const int secret = rowOf(w, QStringLiteral("私密相册"));
+        QVERIFY(secret >= 0);
+        QCOMPARE(model.data(model.index(secret, 3)).toString(), QStringLiteral("私密相册"));
+        QCOMPARE(Text(w, ctl::kAlbumGroup), QStringLiteral("相册列表(共15个)"));
+        QCOMPARE(Text(w, ctl::kStatus1), QStringLiteral("获取相册列表完成，共15个"));
+        QVERIFY(w.control(ctl::kDownloadButton)->isEnabled());
+        QVERIFY(!w.control(ctl::kNotice)->isVisible());
+        // The address entered the history and the combo's entry list.
+        QCOMPARE(w.state().historyEntries(kAddressHistory).value(0), demoAddress());
+        QVERIFY(w.findChild<HistoryComboBox*>(QStringLiteral("c1001"))->entries().contains(demoAddress()));
+    }
+
+    void pickedRowsDownloadTheirAlbums()
+    {
+        MainWindow& w = open();
+        listDemo(w);
+        const int spring = rowOf(w, QStringLiteral("春天的花"));
+        const int twin = rowOf(w, QStringLiteral("同名相册 (1)"));
+        QVERIFY(spring >= 0 && twin >= 0);
+        w.gridView().selectRow(spring);
+        w.gridView().selectionModel()->select(w.gridModel().index(twin, 0),
+                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        saveTo(w, m_pics);
+        QTest::mouseClick(w.control(ctl::kDownloadButton), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isDownloadRunning(), 30000);
+        QTRY_COMPARE(Text(w, ctl::kStatus1), QStringLiteral("下载完毕"));
+        const QStringList folders = QDir(m_pics).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(folders.size(), 1); // the owner folder
+        const QDir owner(m_pics + folders.front());
+        QCOMPARE(owner.entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+                 (QStringList{QStringLiteral("同名相册 (1)"), QStringLiteral("春天的花")}));
+        QCOMPARE(QDir(owner.filePath(QStringLiteral("春天的花"))).entryList(QDir::Files).size(), 6);
+        QVERIFY(!w.findChild<QProgressBar*>(QStringLiteral("progress"))->isVisible());
+    }
+
+    void selectAllDownloadsEveryListedAlbum()
+    {
+        MainWindow& w = open();
+        listDemo(w);
+        auto* all = qobject_cast<QAbstractButton*>(w.control(ctl::kSelectAll));
+        QTest::mouseClick(all, Qt::LeftButton);
+        QCOMPARE(static_cast<int>(w.gridView().chosenAlbums().size()), 15);
+        QTest::mouseClick(all, Qt::LeftButton);
+        QCOMPARE(static_cast<int>(w.gridView().chosenAlbums().size()), 0);
+        QTest::mouseClick(all, Qt::LeftButton);
+        saveTo(w, m_pics);
+        m_desktop->answer = kIdNo; // private albums: not now
+        w.onDownloadButton();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isDownloadRunning(), 60000);
+        QTRY_COMPARE(Text(w, ctl::kStatus1), QStringLiteral("下载完毕"));
+        const QStringList folders = QDir(m_pics).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(folders.size(), 1);
+        const QStringList albums = QDir(m_pics + folders.front()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QVERIFY2(albums.contains(QStringLiteral("春天的花")) && albums.contains(QStringLiteral("大小窗口")),
+                 qPrintable(albums.join(u',')));
+    }
+
+    void stopDuringTheListRun()
+    {
+        MainWindow& w = open();
+        m_server->setLatency(200);
+        auto* address = w.findChild<HistoryComboBox*>(QStringLiteral("c1001"));
+        address->setEditText(m_server->url(QStringLiteral("photo.localhost"), QStringLiteral("/demo")));
+        w.onListButton();
+        QTRY_COMPARE(Text(w, ctl::kListButton), QStringLiteral("终止获取"));
+        QVERIFY(!w.control(ctl::kAddress)->isEnabled());
+        w.onListButton(); // stop
+        w.onListButton(); // twice is the same as once
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isListRunning(), 20000);
+        QTRY_COMPARE(Text(w, ctl::kListButton), QStringLiteral("获取相册"));
+        QVERIFY(w.control(ctl::kAddress)->isEnabled());
+        QVERIFY(w.gridModel().rowCount() < 15);
+    }
+
+    void stopDuringTheDownloadRun()
+    {
+        MainWindow& w = open();
+        listDemo(w);
+        m_server->setLatency(150);
+        qobject_cast<QAbstractButton*>(w.control(ctl::kSelectAll))->click();
+        saveTo(w, m_pics);
+        w.onDownloadButton();
+        QTRY_COMPARE(Text(w, ctl::kDownloadButton), QStringLiteral("终止下载"));
+        QVERIFY(!w.control(ctl::kListButton)->isEnabled());
+        w.onDownloadButton(); // stop
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isDownloadRunning(), 30000);
+        QTRY_COMPARE(Text(w, ctl::kDownloadButton), QStringLiteral("下载"));
+        QVERIFY(w.control(ctl::kListButton)->isEnabled());
+    }
+
+    void typedAddressSelectsTheSite_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("site");
+        QTest::addColumn<bool>("subKindShown");
+        QTest::newRow("served main host") << QStringLiteral("http://photo.localhost:%1/demo") << 2 << false;
+        QTest::newRow("served member host") << QStringLiteral("http://demo.blog.localhost:%1/") << 2 << false;
+        QTest::newRow("site 0 shows the sub-kind") << QStringLiteral("http://user.qzone.qq.com/1") << 0 << true;
+        QTest::newRow("site 1") << QStringLiteral("http://photo.baidu.com/x") << 1 << false;
+        QTest::newRow("no scheme keeps the site") << QStringLiteral("user.qzone.qq.com/1") << 2 << false;
+    }
+    void typedAddressSelectsTheSite()
+    {
+        QFETCH(QString, address);
+        QFETCH(int, site);
+        QFETCH(bool, subKindShown);
+        MainWindow& w = open();
+        auto* siteCombo = qobject_cast<QComboBox*>(w.control(ctl::kSiteCombo));
+        QCOMPARE(siteCombo->currentIndex(), 2);
+        auto* edit = w.findChild<HistoryComboBox*>(QStringLiteral("c1001"))->lineEdit();
+        edit->clear();
+        QTest::keyClicks(edit, address.contains(u'%') ? address.arg(m_server->port()) : address);
+        QCOMPARE(siteCombo->currentIndex(), site);
+        QCOMPARE(w.control(ctl::kSubKind)->isVisibleTo(&w), subKindShown);
+        if (subKindShown)
+            QCOMPARE(qobject_cast<QComboBox*>(w.control(ctl::kSubKind))->currentText(), QStringLiteral("QQ空间相册"));
+    }
+
+    void droppingAFileOrFolderSetsTheSaveFolder()
+    {
+        MainWindow& w = open();
+        const QString folder = m_box->path() + QStringLiteral("drop");
+        w.dropPath(folder + QStringLiteral("/a.jpg"));
+        QCOMPARE(Text(w, ctl::kSavePath), QDir::toNativeSeparators(folder + u'/'));
+        w.dropPath(folder);
+        w.dropPath(folder.toUpper());
+        const QStringList history = w.state().historyEntries(kFolderHistory);
+        QCOMPARE(history.count(QDir::toNativeSeparators(folder + u'/')), 1);
+        QCOMPARE(history.size(), 1); // the same folder in other letter case is no new entry
+    }
+
+    void startRules()
+    {
+        {
+            MainWindow& w = open(QStringLiteral("  abc  "));
+            QCOMPARE(Text(w, ctl::kAddress), QStringLiteral("abc"));
+            QCOMPARE(Text(w, ctl::kSavePath), QDir::toNativeSeparators(m_app));
+            m_window.reset();
+        }
+        {
+            MainWindow& w = open(QString(250, u'x'));
+            QCOMPARE(Text(w, ctl::kAddress), QString());
+            // A stored save folder wins over the program folder.
+            w.dropPath(m_pics);
+            m_window.reset();
+        }
+        MainWindow& w = open();
+        QCOMPARE(Text(w, ctl::kSavePath), QDir::toNativeSeparators(m_pics));
+    }
+
+    void startedFromTheTemporaryFolderSavesToDocuments()
+    {
+        // The sandbox stands for the temporary folder here.
+        qputenv("TMPDIR", m_box->path().toUtf8());
+        QStandardPaths::setTestModeEnabled(true);
+        MainWindow& w = open();
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QCOMPARE(Text(w, ctl::kSavePath),
+                 QDir::toNativeSeparators(QDir(documents).filePath(QStringLiteral("鹭影")) + u'/'));
+        QVERIFY(QFileInfo(QDir(documents).filePath(QStringLiteral("鹭影"))).isDir());
+        // The settings file stays in the program folder.
+        QVERIFY(QFile::exists(m_app + QStringLiteral("soft.dat")));
+        QStandardPaths::setTestModeEnabled(false);
+        qunsetenv("TMPDIR");
+    }
+
+    void closingDuringARunWaitsForIt()
+    {
+        MainWindow& w = open();
+        m_server->setLatency(300);
+        w.findChild<HistoryComboBox*>(QStringLiteral("c1001"))->setEditText(demoAddress());
+        w.onListButton();
+        QTRY_VERIFY(w.isListRunning());
+        QVERIFY(!w.close()); // refused while the run ends
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 20000);
+        QVERIFY(!w.isListRunning());
+    }
+
+    void destroyingTheWindowDuringAQuestionDoesNotHang()
+    {
+        MainWindow& w = open();
+        // A question from a worker that nobody answers: destroying the
+        // window must still end the run.
+        std::thread worker([&w] { w.state().ui().messageBox(QStringLiteral("?"), QString(), MsgButtons::YesNo); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        m_window.reset();
+        worker.join();
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "test_mainwindow.moc"
