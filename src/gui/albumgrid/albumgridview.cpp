@@ -31,6 +31,7 @@ AlbumGridView::AlbumGridView(AlbumGridModel* model, QWidget* parent)
         pal.setColor(group, QPalette::Base, Qt::white);
         pal.setColor(group, QPalette::Text, Qt::black);
     }
+    pal.setColor(QPalette::Disabled, QPalette::Base, Qt::white); // the empty cells of the last preview row
     setPalette(pal);
 
     setItemDelegate(new AlbumGridDelegate(this));
