@@ -1,0 +1,307 @@
+#include "gui/albumgrid/albumgridmodel.h"
+
+#include <QBitArray>
+#include <QItemSelection>
+#include <QStringList>
+
+#include <algorithm>
+#include <numeric>
+
+namespace corvina::gui {
+
+using namespace albumgrid;
+
+namespace {
+
+const QStringList& listHeaderTexts()
+{
+    static const QStringList texts = {QStringLiteral("序号"),
+                                      QStringLiteral("名称"),
+                                      QStringLiteral("数量"),
+                                      QStringLiteral("备注"),
+                                      QString(),
+                                      QString()};
+    return texts;
+}
+
+} // namespace
+
+AlbumGridModel::AlbumGridModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void AlbumGridModel::reset(AlbumGridMode mode)
+{
+    beginResetModel();
+    m_mode = mode;
+    m_rows.clear();
+    m_pending.clear();
+    m_positionByAlbum.clear();
+    endResetModel();
+}
+
+void AlbumGridModel::appendRows(const QList<AlbumRow>& rows)
+{
+    // Rows queued by appendRow() came first and keep their place.
+    if (m_pending.isEmpty()) {
+        insertEntries(rows);
+        return;
+    }
+    QList<AlbumRow> all = std::exchange(m_pending, {});
+    all += rows;
+    insertEntries(std::move(all));
+}
+
+void AlbumGridModel::appendRow(const AlbumRow& row)
+{
+    m_pending.append(row);
+    if (m_flushQueued)
+        return;
+    m_flushQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_flushQueued = false;
+            flushPending();
+        },
+        Qt::QueuedConnection);
+}
+
+void AlbumGridModel::flushPending()
+{
+    if (!m_pending.isEmpty())
+        insertEntries(std::exchange(m_pending, {}));
+}
+
+void AlbumGridModel::insertEntries(QList<AlbumRow> rows)
+{
+    if (m_mode == AlbumGridMode::List && !m_nameFilter.isEmpty()) {
+        rows.removeIf([this](const AlbumRow& r) { return !r.title.contains(m_nameFilter, Qt::CaseSensitive); });
+    }
+    if (rows.isEmpty())
+        return;
+
+    const int oldAlbums = albumCount();
+    const int newAlbums = oldAlbums + int(rows.size());
+    const int oldRows = rowsFor(oldAlbums);
+    const int newRows = rowsFor(newAlbums);
+
+    // Preview mode fills the free cells of the last row before it adds rows.
+    const bool addsRows = newRows > oldRows;
+    if (addsRows)
+        beginInsertRows({}, oldRows, newRows - 1);
+    m_rows.reserve(newAlbums);
+    for (AlbumRow& r : rows) {
+        m_positionByAlbum.insert(r.albumIndex, int(m_rows.size()));
+        m_rows.append(Entry{std::move(r), int(m_rows.size()) + 1});
+    }
+    if (addsRows)
+        endInsertRows();
+
+    if (m_mode == AlbumGridMode::Preview && oldRows > 0 && oldAlbums % kThumbColumns != 0) {
+        const int row = oldRows - 1;
+        Q_EMIT dataChanged(index(row, oldAlbums % kThumbColumns), index(row, kThumbColumns - 1));
+    }
+}
+
+void AlbumGridModel::setThumbnail(quint32 albumIndex, const QImage& image)
+{
+    m_thumbnails.insert(albumIndex, QPixmap::fromImage(image));
+    const auto it = m_positionByAlbum.constFind(albumIndex);
+    if (m_mode == AlbumGridMode::Preview && it != m_positionByAlbum.cend()) {
+        const QModelIndex cell = index(*it / kThumbColumns, *it % kThumbColumns);
+        Q_EMIT dataChanged(cell, cell, {Qt::DecorationRole});
+    }
+}
+
+void AlbumGridModel::clearThumbnails()
+{
+    m_thumbnails.clear();
+    if (m_mode == AlbumGridMode::Preview && rowCount() > 0)
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DecorationRole});
+}
+
+int AlbumGridModel::rowsFor(int albums) const
+{
+    if (m_mode == AlbumGridMode::List)
+        return albums;
+    return (albums + kThumbColumns - 1) / kThumbColumns;
+}
+
+int AlbumGridModel::positionOf(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.model() != this)
+        return -1;
+    if (m_mode == AlbumGridMode::List)
+        return index.row() < albumCount() ? index.row() : -1;
+    const int position = index.row() * kThumbColumns + index.column();
+    return position < albumCount() ? position : -1;
+}
+
+QList<AlbumPick> AlbumGridModel::picks(const QItemSelection& selection) const
+{
+    QList<AlbumPick> result;
+    if (m_mode == AlbumGridMode::List) {
+        QBitArray rows(rowCount());
+        for (const QItemSelectionRange& range : selection) {
+            if (range.model() != this)
+                continue;
+            for (int r = range.top(); r <= range.bottom(); ++r)
+                rows.setBit(r);
+        }
+        for (int r = 0; r < rows.size(); ++r) {
+            if (rows.testBit(r))
+                result.append(AlbumPick{-1, m_rows.at(r).album.albumIndex});
+        }
+        return result;
+    }
+
+    QBitArray cells(rowCount() * kThumbColumns);
+    for (const QItemSelectionRange& range : selection) {
+        if (range.model() != this)
+            continue;
+        for (int r = range.top(); r <= range.bottom(); ++r) {
+            for (int c = range.left(); c <= range.right(); ++c)
+                cells.setBit(r * kThumbColumns + c);
+        }
+    }
+    for (int cell = 0; cell < albumCount(); ++cell) {
+        if (cells.testBit(cell))
+            result.append(AlbumPick{cell, m_rows.at(cell).album.albumIndex});
+    }
+    return result;
+}
+
+QString AlbumGridModel::cellText(int row, int column) const
+{
+    if (m_mode == AlbumGridMode::Preview) {
+        const int position = row * kThumbColumns + column;
+        if (position < 0 || position >= albumCount())
+            return {};
+        const AlbumRow& a = m_rows.at(position).album;
+        return QStringLiteral("%1.%2").arg(qulonglong(a.albumIndex) + 1).arg(a.title);
+    }
+    if (row < 0 || row >= albumCount())
+        return {};
+    const Entry& e = m_rows.at(row);
+    switch (column) {
+    case 0:
+        return QString::asprintf("%04d", e.number);
+    case 1:
+        return e.album.title;
+    case 2:
+        return e.album.countText;
+    case 3:
+        return e.album.accessText;
+    default:
+        return {};
+    }
+}
+
+int AlbumGridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : rowsFor(albumCount());
+}
+
+int AlbumGridModel::columnCount(const QModelIndex& parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return m_mode == AlbumGridMode::List ? kListColumns : kThumbColumns;
+}
+
+QVariant AlbumGridModel::data(const QModelIndex& index, int role) const
+{
+    const int position = positionOf(index);
+    if (position < 0)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return cellText(index.row(), index.column());
+    case Qt::ToolTipRole:
+        if (m_mode == AlbumGridMode::Preview || index.column() == 1)
+            return cellText(index.row(), index.column());
+        return {};
+    case Qt::DecorationRole:
+        if (m_mode == AlbumGridMode::Preview)
+            return m_thumbnails.value(m_rows.at(position).album.albumIndex);
+        return {};
+    case Qt::TextAlignmentRole:
+        if (m_mode == AlbumGridMode::Preview)
+            return QVariant::fromValue(Qt::AlignHCenter | Qt::AlignBottom);
+        return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    case AlbumIndexRole:
+        return m_rows.at(position).album.albumIndex;
+    default:
+        return {};
+    }
+}
+
+QVariant AlbumGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || m_mode != AlbumGridMode::List || section < 0 || section >= kListColumns)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return listHeaderTexts().at(section);
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::InitialSortOrderRole:
+        // A click on a new column sorts it ascending; a second click flips.
+        return QVariant::fromValue(Qt::AscendingOrder);
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags AlbumGridModel::flags(const QModelIndex& index) const
+{
+    if (positionOf(index) < 0)
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+void AlbumGridModel::sort(int column, Qt::SortOrder order)
+{
+    if (m_mode != AlbumGridMode::List || column < 0 || column >= kListColumns)
+        return;
+    flushPending();
+    const int n = albumCount();
+    if (n < 2)
+        return;
+
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    QStringList keys;
+    keys.reserve(n);
+    for (int r = 0; r < n; ++r)
+        keys.append(cellText(r, column));
+    QList<int> newToOld(n);
+    std::iota(newToOld.begin(), newToOld.end(), 0);
+    if (order == Qt::AscendingOrder) {
+        std::stable_sort(newToOld.begin(), newToOld.end(),
+                         [&keys](int a, int b) { return QString::compare(keys[a], keys[b]) < 0; });
+    } else {
+        std::stable_sort(newToOld.begin(), newToOld.end(),
+                         [&keys](int a, int b) { return QString::compare(keys[a], keys[b]) > 0; });
+    }
+    QList<int> oldToNew(n);
+    QList<Entry> sorted;
+    sorted.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        oldToNew[newToOld[i]] = i;
+        sorted.append(std::move(m_rows[newToOld[i]]));
+    }
+    m_rows = std::move(sorted);
+    for (int i = 0; i < n; ++i)
+        m_positionByAlbum.insert(m_rows.at(i).album.albumIndex, i);
+
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& idx : from)
+        to.append(index(oldToNew[idx.row()], idx.column()));
+    changePersistentIndexList(from, to);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+} // namespace corvina::gui
