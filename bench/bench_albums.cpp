@@ -28,10 +28,9 @@ namespace {
 
 using namespace corvina;
 
-// A UserInterface that answers inputs and ignores everything else.
+// A UserInterface that ignores everything but message boxes.
 class QuietUi final : public UserInterface {
 public:
-    QString address;
     void setControlText(int, const QString&) override {}
     void setControlEnabled(int, bool) override {}
     void setControlVisible(int, bool) override {}
@@ -39,7 +38,7 @@ public:
     void addComboEntry(int, const QString&) override {}
     void resetAlbumGrid() override {}
     void clearThumbnails() override {}
-    void albumAdded(int) override {}
+    void albumAdded(const AlbumRow&) override {}
     void refreshAlbumGrid() override {}
     int messageBox(const QString& text, const QString&, MsgButtons) override
     {
@@ -49,11 +48,8 @@ public:
     int requestLogin(const QString&) override { return kIdOk; }
     void openFolder(const QString&) override {}
     void openUrl(const QString&) override {}
+    void downloadProgress(int, int) override {}
     void poolFinished(int, int) override {}
-    QString controlText(int control) override { return control == ctl::kAddress ? address : QString(); }
-    bool isControlVisible(int) override { return false; }
-    int comboSelection(int) override { return -1; }
-    std::vector<GridPick> selectedAlbums() override { return {}; }
 };
 
 // The stand-in service and an app folder whose INI points at it.
@@ -107,14 +103,15 @@ void BM_ListBigMemberEndToEnd(benchmark::State& st)
         return;
     }
     QuietUi ui;
-    ui.address = s.url(QStringLiteral("/big"));
+    ListRunInput input;
+    input.address = s.url(QStringLiteral("/big"));
     AppState state(s.appFolder.path(), &ui);
     state.loadSettings();
     state.m_bReady = 1;
     int albums = 0;
     for (auto _ : st) {
         ListRunController controller(state);
-        controller.onListButton();
+        controller.onListButton(input);
         controller.wait();
         albums = state.m_pAlbums->size();
     }

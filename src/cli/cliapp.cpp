@@ -25,10 +25,13 @@ QString InitialSavePath(const AppState& state)
     return first.isEmpty() ? state.m_strAppFolder : first;
 }
 
-bool RunAlbumList(AppState& state)
+bool RunAlbumList(AppState& state, const QString& address)
 {
     ListRunController controller(state);
-    const bool started = controller.onListButton();
+    // Without a window there is no sub-kind combo.
+    ListRunInput input;
+    input.address = address;
+    const bool started = controller.onListButton(input);
     controller.wait();
     return started;
 }

@@ -32,10 +32,10 @@ std::unique_ptr<AppState> StartCoreState(const CliContext& context, UserInterfac
 // else the program folder.
 QString InitialSavePath(const AppState& state);
 
-// Presses the album list button once and waits until the run has ended.
-// Returns false when no run started (the start failure was reported
-// through the UI).
-bool RunAlbumList(AppState& state);
+// Presses the album list button once with the address typed and waits
+// until the run has ended. Returns false when no run started (the start
+// failure was reported through the UI).
+bool RunAlbumList(AppState& state, const QString& address);
 
 // Writes text (UTF-8) to standard error, followed by a line break.
 void PrintError(const QString& text);

@@ -6,24 +6,6 @@ namespace corvina::cli {
 
 ConsoleUi::ConsoleUi(std::FILE* out, std::FILE* err) : m_out(out), m_err(err) {}
 
-void ConsoleUi::setAddress(const QString& address)
-{
-    std::lock_guard lock(m_mutex);
-    m_address = address;
-}
-
-void ConsoleUi::setSavePath(const QString& path)
-{
-    std::lock_guard lock(m_mutex);
-    m_savePath = path;
-}
-
-void ConsoleUi::setSelectedAlbums(std::vector<GridPick> picks)
-{
-    std::lock_guard lock(m_mutex);
-    m_picks = std::move(picks);
-}
-
 void ConsoleUi::setYesNoAnswer(int answer)
 {
     std::lock_guard lock(m_mutex);
@@ -113,33 +95,6 @@ void ConsoleUi::openUrl(const QString& url)
 {
     std::lock_guard lock(m_mutex);
     writeLocked(m_err, QStringLiteral("page: ") + url);
-}
-
-QString ConsoleUi::controlText(int control)
-{
-    std::lock_guard lock(m_mutex);
-    if (control == ctl::kAddress)
-        return m_address;
-    if (control == ctl::kSavePath)
-        return m_savePath;
-    return m_texts.value(control);
-}
-
-bool ConsoleUi::isControlVisible(int control)
-{
-    // Without a window there is no sub-kind combo to read.
-    return control != ctl::kSubKind;
-}
-
-int ConsoleUi::comboSelection(int)
-{
-    return -1;
-}
-
-std::vector<GridPick> ConsoleUi::selectedAlbums()
-{
-    std::lock_guard lock(m_mutex);
-    return m_picks;
 }
 
 } // namespace corvina::cli

@@ -1,7 +1,8 @@
 #pragma once
 
 // The UserInterface of the command-line front end. The main thread plays
-// the UI thread (it presses the run buttons and waits); runs call the rest
+// the UI thread (it presses the run buttons with the inputs from the
+// command line and waits); runs call the rest
 // from their worker threads, so every call takes the one lock. Nothing is
 // queued: each call is answered at once.
 
@@ -21,10 +22,6 @@ public:
     // out: status lines and album lines; err: message box texts and notes.
     explicit ConsoleUi(std::FILE* out = stdout, std::FILE* err = stderr);
 
-    // Inputs the runs read in place of the window's controls.
-    void setAddress(const QString& address);
-    void setSavePath(const QString& path);
-    void setSelectedAlbums(std::vector<GridPick> picks);
     // Answer of Yes/No message boxes (kIdYes or kIdNo; kIdNo unless set).
     void setYesNoAnswer(int answer);
     // Yes/No message boxes read their answer from this stream instead: the
@@ -49,17 +46,14 @@ public:
     void addComboEntry(int, const QString&) override {}
     void resetAlbumGrid() override {}
     void clearThumbnails() override {}
-    void albumAdded(int) override {}
+    void albumAdded(const AlbumRow&) override {}
     void refreshAlbumGrid() override {}
-    int messageBox(const QString& text, const QString& caption, MsgButtons buttons) override;
-    int requestLogin(const QString& url) override;
     void openFolder(const QString& path) override;
     void openUrl(const QString& url) override;
+    void downloadProgress(int, int) override {}
     void poolFinished(int, int) override {}
-    QString controlText(int control) override;
-    bool isControlVisible(int control) override;
-    int comboSelection(int control) override;
-    std::vector<GridPick> selectedAlbums() override;
+    int messageBox(const QString& text, const QString& caption, MsgButtons buttons) override;
+    int requestLogin(const QString& url) override;
 
 private:
     void writeLocked(std::FILE* stream, const QString& line);
@@ -67,9 +61,6 @@ private:
     mutable std::mutex m_mutex;
     std::FILE* m_out;
     std::FILE* m_err;
-    QString m_address;
-    QString m_savePath;
-    std::vector<GridPick> m_picks;
     int m_yesNoAnswer = kIdNo;
     std::FILE* m_questionInput = nullptr;
     bool m_echoStatus = false;

@@ -135,7 +135,6 @@ int RunDownloadCommand(const CliContext& context, const QStringList& args)
 
     ConsoleUi console;
     console.setEchoStatus(true);
-    console.setAddress(options->address);
     console.setYesNoAnswer(options->answer == 0 ? kIdNo : options->answer);
     // Neither --yes nor --no: questions are asked on the terminal, if any.
     // They arrive on the download run's thread while the main thread waits
@@ -151,7 +150,7 @@ int RunDownloadCommand(const CliContext& context, const QStringList& args)
         console.printLine(QStringLiteral("cookies imported: %1").arg(added < 0 ? 0 : added));
     }
 
-    RunAlbumList(*state);
+    RunAlbumList(*state, options->address);
     const int albums = state->m_pAlbums->size();
     if (albums == 0) {
         PrintError(QStringLiteral("corvina-cli: no albums to download"));
@@ -159,7 +158,8 @@ int RunDownloadCommand(const CliContext& context, const QStringList& args)
     }
 
     // Rows as the list command prints them: row n is album n - 1.
-    std::vector<GridPick> picks;
+    DownloadRunInput input;
+    std::vector<GridPick>& picks = input.chosenAlbums;
     if (rows) {
         for (int row : *rows) {
             if (row > albums) {
@@ -172,12 +172,11 @@ int RunDownloadCommand(const CliContext& context, const QStringList& args)
         for (int i = 0; i < albums; ++i)
             picks.push_back(GridPick{-1, static_cast<std::uint32_t>(i)});
     }
-    console.setSelectedAlbums(std::move(picks));
-    console.setSavePath(options->savePath.isEmpty() ? InitialSavePath(*state) : options->savePath);
+    input.savePath = options->savePath.isEmpty() ? InitialSavePath(*state) : options->savePath;
 
     {
         DownloadRunController controller(*state);
-        controller.onDownloadButton();
+        controller.onDownloadButton(input);
         controller.wait();
     }
     return console.messageCount() > 0 ? kExitMessageShown : kExitDone;

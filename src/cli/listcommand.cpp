@@ -13,9 +13,8 @@ int RunListCommand(const CliContext& context, const QStringList& args)
         return kExitUsage;
     }
     ConsoleUi ui;
-    ui.setAddress(args.front());
     std::unique_ptr<AppState> state = StartCoreState(context, ui);
-    RunAlbumList(*state);
+    RunAlbumList(*state, args.front());
 
     const AlbumList& albums = *state->m_pAlbums;
     for (int i = 0, n = albums.size(); i < n; ++i) {

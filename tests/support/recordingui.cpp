@@ -1,5 +1,7 @@
 #include "support/recordingui.h"
 
+#include "state/controls.h"
+
 namespace corvina::test {
 
 namespace {
@@ -31,6 +33,32 @@ void RecordingUi::setSelectedAlbums(std::vector<GridPick> picks)
 {
     std::lock_guard lock(m_mutex);
     m_picks = std::move(picks);
+}
+
+void RecordingUi::setPreviewGrid(bool preview)
+{
+    std::lock_guard lock(m_mutex);
+    m_previewGrid = preview;
+}
+
+ListRunInput RecordingUi::listInput() const
+{
+    std::lock_guard lock(m_mutex);
+    ListRunInput input;
+    input.address = m_inputTexts.value(ctl::kAddress);
+    input.subKindShown = m_inputVisible.value(ctl::kSubKind, false);
+    input.subKindSelection = m_inputSelection.value(ctl::kSubKind, -1);
+    return input;
+}
+
+DownloadRunInput RecordingUi::downloadInput() const
+{
+    std::lock_guard lock(m_mutex);
+    DownloadRunInput input;
+    input.savePath = m_inputTexts.value(ctl::kSavePath);
+    input.chosenAlbums = m_picks;
+    input.previewGrid = m_previewGrid;
+    return input;
 }
 
 void RecordingUi::queueAnswers(std::initializer_list<int> answers)
@@ -120,6 +148,16 @@ bool RecordingUi::checkedOf(int control, bool defaultValue) const
 std::vector<int> RecordingUi::addedIndices() const
 {
     std::lock_guard lock(m_mutex);
+    std::vector<int> indices;
+    indices.reserve(m_added.size());
+    for (const AlbumRow& row : m_added)
+        indices.push_back(row.index);
+    return indices;
+}
+
+std::vector<AlbumRow> RecordingUi::addedRows() const
+{
+    std::lock_guard lock(m_mutex);
     return m_added;
 }
 
@@ -189,13 +227,13 @@ void RecordingUi::refreshAlbumGrid()
     record(QStringLiteral("grid refresh"));
 }
 
-void RecordingUi::albumAdded(int index)
+void RecordingUi::albumAdded(const AlbumRow& row)
 {
     {
         std::lock_guard lock(m_mutex);
-        m_added.push_back(index);
+        m_added.push_back(row);
     }
-    record(QStringLiteral("added %1").arg(index));
+    record(QStringLiteral("added %1").arg(row.index));
 }
 
 int RecordingUi::messageBox(const QString& text, const QString& caption, MsgButtons)
@@ -235,53 +273,14 @@ void RecordingUi::openUrl(const QString& url)
     record(QStringLiteral("open url %1").arg(url));
 }
 
+void RecordingUi::downloadProgress(int finished, int total)
+{
+    record(QStringLiteral("progress %1 %2").arg(finished).arg(total));
+}
+
 void RecordingUi::poolFinished(int seconds, int pictures)
 {
     record(QStringLiteral("pool %1 %2").arg(seconds).arg(pictures));
-}
-
-QString RecordingUi::controlText(int control)
-{
-    QString text;
-    {
-        std::lock_guard lock(m_mutex);
-        text = m_inputTexts.value(control);
-    }
-    record(QStringLiteral("read %1").arg(control));
-    return text;
-}
-
-bool RecordingUi::isControlVisible(int control)
-{
-    bool visible;
-    {
-        std::lock_guard lock(m_mutex);
-        visible = m_inputVisible.value(control, false);
-    }
-    record(QStringLiteral("read %1").arg(control));
-    return visible;
-}
-
-int RecordingUi::comboSelection(int control)
-{
-    int index;
-    {
-        std::lock_guard lock(m_mutex);
-        index = m_inputSelection.value(control, -1);
-    }
-    record(QStringLiteral("read %1").arg(control));
-    return index;
-}
-
-std::vector<GridPick> RecordingUi::selectedAlbums()
-{
-    std::vector<GridPick> picks;
-    {
-        std::lock_guard lock(m_mutex);
-        picks = m_picks;
-    }
-    record(QStringLiteral("read albums"));
-    return picks;
 }
 
 } // namespace corvina::test

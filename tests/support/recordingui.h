@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runs/downloadrun.h"
+#include "runs/listrun.h"
 #include "state/userinterface.h"
 
 #include <QHash>
@@ -14,9 +16,11 @@
 namespace corvina::test {
 
 // A UserInterface for tests of every run: records each call, in order, as
-// one line of text, keeps the last state of every control, answers inputs
-// from values the test sets and message boxes from a queue. Thread-safe:
-// runs call it from their worker threads while the test reads it.
+// one line of text, keeps the last state of every control and answers
+// message boxes from a queue. It also stands in for the window's inputs:
+// the test sets them, and listInput()/downloadInput() take them as the
+// window's button operations do. Thread-safe: runs call it from their
+// worker threads while the test reads it.
 //
 // Event lines:
 //   "text <ctl> <text>"       setControlText
@@ -25,12 +29,11 @@ namespace corvina::test {
 //   "check <ctl> 0|1"         setControlChecked
 //   "entry <ctl> <text>"      addComboEntry
 //   "grid reset" / "thumbs clear" / "grid refresh"
-//   "added <index>"           albumAdded
+//   "added <index>"           albumAdded (the rows in addedRows())
 //   "box <caption>|<text>"    messageBox (also collected in messages())
 //   "login <url>" / "open folder <path>" / "open url <url>"
+//   "progress <finished> <total>"
 //   "pool <seconds> <pictures>"
-//   "read <ctl>"              controlText, isControlVisible, comboSelection
-//   "read albums"             selectedAlbums
 class RecordingUi final : public UserInterface {
 public:
     // --- what the test sets -----------------------------------------------
@@ -38,6 +41,10 @@ public:
     void setInputVisible(int control, bool visible);
     void setInputSelection(int control, int index);
     void setSelectedAlbums(std::vector<GridPick> picks);
+    void setPreviewGrid(bool preview);
+    // The inputs as the run buttons take them (not recorded as events).
+    ListRunInput listInput() const;
+    DownloadRunInput downloadInput() const;
     // Answers for the next message boxes, in order; when the queue is empty
     // a box is answered with defaultAnswer (kIdOk unless set).
     void queueAnswers(std::initializer_list<int> answers);
@@ -62,6 +69,7 @@ public:
     bool visibleOf(int control, bool defaultValue = true) const;
     bool checkedOf(int control, bool defaultValue = false) const;
     std::vector<int> addedIndices() const;
+    std::vector<AlbumRow> addedRows() const;
 
     // --- UserInterface ------------------------------------------------------
     void setControlText(int control, const QString& text) override;
@@ -71,17 +79,14 @@ public:
     void addComboEntry(int control, const QString& text) override;
     void resetAlbumGrid() override;
     void clearThumbnails() override;
-    void albumAdded(int index) override;
+    void albumAdded(const AlbumRow& row) override;
     void refreshAlbumGrid() override;
-    int messageBox(const QString& text, const QString& caption, MsgButtons buttons) override;
-    int requestLogin(const QString& url) override;
     void openFolder(const QString& path) override;
     void openUrl(const QString& url) override;
+    void downloadProgress(int finished, int total) override;
     void poolFinished(int seconds, int pictures) override;
-    QString controlText(int control) override;
-    bool isControlVisible(int control) override;
-    int comboSelection(int control) override;
-    std::vector<GridPick> selectedAlbums() override;
+    int messageBox(const QString& text, const QString& caption, MsgButtons buttons) override;
+    int requestLogin(const QString& url) override;
 
 private:
     void record(const QString& line);
@@ -91,11 +96,12 @@ private:
     QStringList m_messages;
     QHash<int, QString> m_texts;
     QHash<int, bool> m_enabled, m_visible, m_checked;
-    std::vector<int> m_added;
+    std::vector<AlbumRow> m_added;
     QHash<int, QString> m_inputTexts;
     QHash<int, bool> m_inputVisible;
     QHash<int, int> m_inputSelection;
     std::vector<GridPick> m_picks;
+    bool m_previewGrid = false;
     std::deque<int> m_answers;
     int m_defaultAnswer = kIdOk;
     int m_loginResult = kIdOk;

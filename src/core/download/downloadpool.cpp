@@ -139,6 +139,7 @@ void PoolThread(const std::shared_ptr<PoolRun>& run, UserInterface* ui)
         const bool last = seen >= total;
         if (ui && (seen != lastShown || last)) {
             ui->setControlText(ctl::kStatus2, QStringLiteral("已下载%1/%2......").arg(seen).arg(total));
+            ui->downloadProgress(static_cast<int>(seen), static_cast<int>(total));
             lastShown = seen;
         }
         if (last)
@@ -146,8 +147,10 @@ void PoolThread(const std::shared_ptr<PoolRun>& run, UserInterface* ui)
     }
 
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
-    if (ui)
+    if (ui) {
+        ui->downloadProgress(0, 0);
         ui->poolFinished(static_cast<int>(seconds.count()), static_cast<int>(total));
+    }
     g_bPoolRunning.store(false);
 }
 

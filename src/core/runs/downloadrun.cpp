@@ -137,10 +137,10 @@ void LeaveDownloadState(AppState& state)
     ui.setControlText(ctl::kStatus2, QString());
 }
 
-std::vector<std::uint32_t> CollectChosenAlbums(AppState& state)
+std::vector<std::uint32_t> CollectChosenAlbums(AppState& state, const DownloadRunInput& input)
 {
-    const std::vector<GridPick> picks = state.ui().selectedAlbums();
-    const bool preview = state.m_bPreview.load() != 0;
+    const std::vector<GridPick>& picks = input.chosenAlbums;
+    const bool preview = input.previewGrid;
     const auto albums = static_cast<std::uint32_t>(state.m_pAlbums->size());
     std::vector<std::uint32_t> chosen;
     chosen.reserve(picks.size());
@@ -155,12 +155,12 @@ std::vector<std::uint32_t> CollectChosenAlbums(AppState& state)
     return chosen;
 }
 
-void RunDownload(AppState& state)
+void RunDownload(AppState& state, const DownloadRunInput& input)
 {
     UserInterface& ui = state.ui();
     state.loadExtensionSettings();
 
-    QString savePath = ui.controlText(ctl::kSavePath).trimmed();
+    QString savePath = input.savePath.trimmed();
     if (savePath.isEmpty()) {
         ui.messageBox(kNoSavePath, QString(), MsgButtons::Ok);
         state.m_nDownState.store(kDownIdle);
@@ -183,7 +183,7 @@ void RunDownload(AppState& state)
     job.reset(saveFolder);
     CopyPoolParameters(state);
 
-    const std::vector<std::uint32_t> chosen = CollectChosenAlbums(state);
+    const std::vector<std::uint32_t> chosen = CollectChosenAlbums(state, input);
     const auto count = static_cast<int>(chosen.size());
     std::uint32_t listed = 0; // pictures of the albums that were listed and not stopped
     if (chosen.empty())
@@ -226,12 +226,12 @@ DownloadRunController::~DownloadRunController()
     wait();
 }
 
-bool DownloadRunController::onDownloadButton()
+bool DownloadRunController::onDownloadButton(const DownloadRunInput& input)
 {
     if (RequestStop(m_state))
         return false;
     m_state.m_nDownState.store(kDownRunning);
-    if (!start([this] { RunDownload(m_state); })) {
+    if (!start([this, input] { RunDownload(m_state, input); })) {
         m_state.ui().messageBox(kThreadFailed, QString(), MsgButtons::Ok);
         m_state.m_nDownState.store(kDownIdle);
         return false;

@@ -8,6 +8,7 @@
 // button reads "终止下载" and a second press asks the run to stop.
 
 #include "runs/runthreads.h"
+#include "state/userinterface.h"
 
 #include <QString>
 
@@ -18,10 +19,26 @@ namespace corvina {
 
 class AppState;
 
+// What the download run reads from the window, taken by the button
+// operation on the UI thread when the button is pressed.
+//
+// The run uses the save path and the selection before it reads any page:
+// after re-reading the extension INI and creating the save folder, both
+// local file operations. A change of the save path or the selection in
+// that moment would race with the run either way; from then on the run
+// works only on the album indices it collected.
+struct DownloadRunInput {
+    QString savePath; // text of the save-path combo, untrimmed
+    // The selected albums in grid order: list rows top to bottom, or
+    // preview cells row by row and column by column.
+    std::vector<GridPick> chosenAlbums;
+    // Whether the grid showed the preview table when the picks were taken.
+    bool previewGrid = false;
+};
+
 // The whole run, on the calling thread (the controller gives it its own).
-// Expects m_nDownState 1 (set by the button) and leaves it at 0. Reads the
-// save path and the chosen albums through the UI interface.
-void RunDownload(AppState& state);
+// Expects m_nDownState 1 (set by the button) and leaves it at 0.
+void RunDownload(AppState& state, const DownloadRunInput& input);
 
 // Switch the window's controls into and out of the download state: the
 // button caption, the inputs that must not change during a run. Leaving
@@ -29,10 +46,10 @@ void RunDownload(AppState& state);
 void EnterDownloadState(AppState& state);
 void LeaveDownloadState(AppState& state);
 
-// The album indices chosen in the grid, in grid order. In preview mode a
+// The album indices of the grid picks, in grid order. In preview mode a
 // cell beyond the last album, or one holding an index beyond it, is left
 // out. Also stores their number as the album list's chosen-album count.
-std::vector<std::uint32_t> CollectChosenAlbums(AppState& state);
+std::vector<std::uint32_t> CollectChosenAlbums(AppState& state, const DownloadRunInput& input);
 
 // The download button and the run threads it starts. The button operation
 // runs on the UI thread; the destructor (and wait) joins every thread it
@@ -45,11 +62,12 @@ public:
     ~DownloadRunController();
 
     // The "下载" / "终止下载" button. During a run it requests a stop
-    // (m_nDownState 3 and g_bStopPool) and returns false; otherwise it sets
-    // m_nDownState 1 and starts RunDownload on a new thread. When the thread
-    // cannot be started: "Create thread:DownPicFunc failed." and back to 0.
-    // Returns true when a run was started.
-    bool onDownloadButton();
+    // (m_nDownState 3 and the pool's stop) and returns false, ignoring
+    // input; otherwise it sets m_nDownState 1 and starts RunDownload with
+    // input on a new thread. When the thread cannot be started: "Create
+    // thread:DownPicFunc failed." and back to 0. Returns true when a run was
+    // started. UI thread.
+    bool onDownloadButton(const DownloadRunInput& input);
 
     // While a run goes, waiting for it, and the thread start seam (RunThreads).
     using RunThreads::isRunning;

@@ -69,7 +69,7 @@ void CleanFolderPart(QString& folder)
 
 } // namespace
 
-void GetListFunc(AppState& state)
+void GetListFunc(AppState& state, const ListRunInput& input)
 {
     UserInterface& ui = state.ui();
     state.loadExtensionSettings();
@@ -77,7 +77,7 @@ void GetListFunc(AppState& state)
     state.m_strOwnerFolder.clear();
     state.m_strSubFolder.clear();
 
-    const QString address = ui.controlText(ctl::kAddress).trimmed();
+    const QString address = input.address.trimmed();
     if (address.isEmpty()) {
         ui.messageBox(kAddressError, QString(), MsgButtons::Ok);
         state.m_nListState.store(kListIdle);
@@ -88,8 +88,8 @@ void GetListFunc(AppState& state)
     if (!address.contains(QStringLiteral("http://"))) {
         ui.messageBox(kAddressError, QString(), MsgButtons::Ok);
     } else {
-        if (ui.isControlVisible(ctl::kSubKind))
-            state.m_nAlbumKind.store(ui.comboSelection(ctl::kSubKind));
+        if (input.subKindShown)
+            state.m_nAlbumKind.store(input.subKindSelection);
         const QString& suffix = state.m_Hosts.memberSuffix; // loaded above on this thread
         if (!suffix.isEmpty() && address.indexOf(suffix, 1) >= 1) {
             ParseMemberHostAlbums(state, address);
@@ -108,11 +108,10 @@ void GetListFunc(AppState& state)
     ui.setControlText(ctl::kStatus1, QStringLiteral("获取相册列表完成，共%1个").arg(albums));
     LeaveBusyState(state, albums);
 
-    if (albums >= 1) {
-        const QString typed = ui.controlText(ctl::kAddress).trimmed();
-        if (state.addToHistoryAndSave(kAddressHistory, typed))
-            ui.addComboEntry(ctl::kAddress, typed);
-    }
+    // The address combo was disabled from the busy state until now, so the
+    // text at the press is the text the combo still holds.
+    if (albums >= 1 && state.addToHistoryAndSave(kAddressHistory, address))
+        ui.addComboEntry(ctl::kAddress, address);
 }
 
 ListRunController::~ListRunController()
@@ -121,7 +120,7 @@ ListRunController::~ListRunController()
     wait();
 }
 
-bool ListRunController::onListButton()
+bool ListRunController::onListButton(const ListRunInput& input)
 {
     if (m_state.m_bReady.load() != 1)
         return false;
@@ -137,7 +136,7 @@ bool ListRunController::onListButton()
     m_state.m_nAlbumKind.store(-1);
     m_state.m_nSite.store(kCurrentSite);
 
-    if (!start([this] { GetListFunc(m_state); })) {
+    if (!start([this, input] { GetListFunc(m_state, input); })) {
         ui.messageBox(QStringLiteral("Create thread:GetListFunc failed."), QString(), MsgButtons::Ok);
         m_state.m_nListState.store(kListIdle);
         return false;

@@ -1,20 +1,39 @@
 #pragma once
 
 // The album list run: the button that starts and stops it, and the worker
-// GetListFunc that turns the address in the address combo into the album
-// list through the album list parsers.
+// GetListFunc that turns the typed address into the album list through the
+// album list parsers.
 
 #include "runs/runthreads.h"
+
+#include <QString>
 
 namespace corvina {
 
 class AppState;
 
+// What the album list run reads from the window, taken by the button
+// operation on the UI thread when the button is pressed.
+//
+// The run uses the address twice: before it starts parsing and once more,
+// after it has restored the idle state, for the address history. Both uses
+// see the text at the press: the address combo is disabled for the whole
+// run (the busy state disables it before any page is read and the idle
+// state enables it again right before the history step), so the text
+// cannot change in between. The sub-kind combo is used before the first
+// page is read; a change between the press and that moment would race with
+// the run either way.
+struct ListRunInput {
+    QString address;           // text of the address combo, untrimmed
+    bool subKindShown = false; // whether the sub-kind combo is shown
+    int subKindSelection = -1; // its selection index, -1 for none
+};
+
 // The whole run, on the calling thread (the controller gives it its own).
-// Reads the address through the UI interface, moves the window into its
-// busy state and back, fills the album list, writes the completion texts
-// and adds the address to the history. Leaves m_nListState at 0.
-void GetListFunc(AppState& state);
+// Moves the window into its busy state and back, fills the album list,
+// writes the completion texts and adds the address to the history. Leaves
+// m_nListState at 0.
+void GetListFunc(AppState& state, const ListRunInput& input);
 
 // The album list button and the run threads it starts. The button
 // operation runs on the UI thread; the destructor (and wait) joins every
@@ -28,11 +47,11 @@ public:
 
     // The "获取相册" / "终止获取" button. Ignored before start-up finished
     // (m_bReady 0); during a run it requests a stop (m_nListState 2) and
-    // returns; otherwise it clears the grid, the album list and the
-    // thumbnails and starts GetListFunc on a new thread. When the thread
-    // cannot be started: "Create thread:GetListFunc failed." and back to idle.
-    // Returns true when a run was started.
-    bool onListButton();
+    // returns, ignoring input; otherwise it clears the grid, the album list
+    // and the thumbnails and starts GetListFunc with input on a new thread.
+    // When the thread cannot be started: "Create thread:GetListFunc failed."
+    // and back to idle. Returns true when a run was started. UI thread.
+    bool onListButton(const ListRunInput& input);
 
     // While a run goes, waiting for it, and the thread start seam (RunThreads).
     using RunThreads::isRunning;

@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include <new>
+#include <optional>
 
 namespace corvina {
 
@@ -75,7 +76,20 @@ void AppState::AddAlbum(const ST_PERLISTRECORD& record)
     // The grid shows at most 80 units of a title and the cut is kept: the
     // download run names the album folder after the stored title.
     m_pAlbums->cutTitle(index, kShownTitleUnits);
-    ui().albumAdded(index);
+    const std::optional<ST_PERLISTRECORD> stored = m_pAlbums->at(index);
+    if (!stored)
+        return;
+    AlbumRow row;
+    row.index = index;
+    row.title = stored->strTitle;
+    row.count = stored->nCount;
+    row.countText = AlbumCountText(stored->nCount);
+    row.access = stored->nAccess;
+    row.accessText = AlbumAccessText(stored->nAccess);
+    row.coverUrl = stored->strCoverUrl;
+    row.albumId = stored->strAlbumId;
+    row.description = stored->strDesc;
+    ui().albumAdded(row);
 }
 
 } // namespace corvina

@@ -66,7 +66,8 @@ public:
     // Add album: hands a filled working record to the album list. Drops it
     // while m_bReady is not 1. Otherwise appends a copy (title cleaned and
     // made unique), cuts the stored title to the 80 units the grid shows
-    // (later downloads use the cut title) and calls ui().albumAdded(index).
+    // (later downloads use the cut title) and calls ui().albumAdded with
+    // everything the grid shows for it.
     // Called by the album list parsers on the album list thread.
     void AddAlbum(const ST_PERLISTRECORD& record);
 

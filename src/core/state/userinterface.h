@@ -1,19 +1,27 @@
 #pragma once
 
-// What the runs need from a front end. The core never touches widgets.
+// What the runs need from a front end. The core never touches widgets and
+// never reads the window back: what a run needs from the window (the typed
+// address, the save path, the chosen albums, ...) is handed to the run's
+// button operation as a value (ListRunInput, DownloadRunInput).
 //
-// Threads: the button operations of the runs (ListRunController and its
-// download counterpart) are called on the UI thread and call resetAlbumGrid,
-// clearThumbnails and messageBox from there. Everything else arrives from
-// worker threads: the album list thread, the download run and its pool
-// controller, the preview fill and the start-up configuration worker. The Qt
-// window implements this by queuing each call onto the UI thread (blocking
-// queued calls for those that return a value or must finish first); the
-// command-line front end prints; tests record.
-//
-// Because some calls block until the UI thread has answered them, a front
-// end that waits for a run (closing the window, ListRunController::wait)
-// must keep serving these calls while it waits, or the run cannot finish.
+// Threads:
+// - The UI thread calls the button operations (ListRunController::
+//   onListButton, DownloadRunController::onDownloadButton). They call
+//   resetAlbumGrid, clearThumbnails and messageBox directly on that thread.
+// - Worker threads (the album list run, the download run, its pool
+//   controller, the preview fill, the start-up configuration worker) call
+//   every function of this interface.
+// - Notifications (every void function) are one-way: a front end may queue
+//   them onto its UI thread and carry them out later, but must keep their
+//   order. Nothing in the core waits for them to be carried out.
+// - Exactly two calls block and return an answer: messageBox and
+//   requestLogin. A worker waits in them until a person has answered, so a
+//   front end that waits for a run (closing the window, RunThreads::wait)
+//   must keep answering them while it waits, or the run cannot finish.
+//   From a worker thread the Qt window answers them with a blocking queued
+//   call; on the UI thread itself it must call directly (a blocking queued
+//   call to one's own thread deadlocks).
 
 #include <QString>
 
@@ -35,15 +43,29 @@ struct GridPick {
     std::uint32_t albumIndex = 0;
 };
 
+// Everything the album grid shows for one album, by value, so that the UI
+// thread never reads the album list to carry out albumAdded.
+struct AlbumRow {
+    int index = 0;           // album index: the row's or cell's data value
+    QString title;           // as stored: cleaned, made unique, cut to 80 units
+    std::int32_t count = 0;  // pictures; -1 unknown
+    QString countText;       // "未知" for -1, else "%4u" (column "数量")
+    std::int32_t access = 0; // AlbumAccess bits, or a number when negative
+    QString accessText;      // column "备注": "加密相册", "私密相册", ...
+    QString coverUrl;        // cover picture (preview mode thumbnails)
+    QString albumId;
+    QString description;
+};
+
 class UserInterface {
 public:
     virtual ~UserInterface() = default;
 
-    // --- Changes to the window (any thread; may be queued, order kept) ---
+    // --- Notifications (one-way; may be queued, order kept) ---------------
     // Text of a static text, button caption or group box caption (ctl::):
-    // the phase line ctl::kStatus1 (1009), the progress line ctl::kStatus2
-    // (1006), the caption of the album group ctl::kAlbumGroup (1011), the
-    // captions of the run buttons ctl::kListButton and ctl::kDownloadButton.
+    // the phase line ctl::kStatus1, the progress line ctl::kStatus2, the
+    // caption of the album group ctl::kAlbumGroup, the captions of the run
+    // buttons ctl::kListButton and ctl::kDownloadButton.
     virtual void setControlText(int control, const QString& text) = 0;
     virtual void setControlEnabled(int control, bool enabled) = 0;
     virtual void setControlVisible(int control, bool visible) = 0;
@@ -55,32 +77,33 @@ public:
     virtual void resetAlbumGrid() = 0;
     // Drop every cover thumbnail (the image list becomes empty).
     virtual void clearThumbnails() = 0;
-    // The album at this index of AppState::m_pAlbums was added: show it.
-    // The record's title is already cut to its final length.
-    virtual void albumAdded(int index) = 0;
+    // An album was appended to the album list at row.index: show it. Rows
+    // arrive in index order, 0, 1, 2, ... after each resetAlbumGrid.
+    virtual void albumAdded(const AlbumRow& row) = 0;
     // Fit rows to their content and repaint the whole grid.
     virtual void refreshAlbumGrid() = 0;
 
-    // --- Questions and requests (any thread; block until done) -----------
-    // Shows a modal message box; returns a MsgResult.
-    virtual int messageBox(const QString& text, const QString& caption, MsgButtons buttons) = 0;
-    // Opens the login browser on the address and returns when it was closed.
-    virtual int requestLogin(const QString& url) = 0;
     virtual void openFolder(const QString& path) = 0;
     virtual void openUrl(const QString& url) = 0;
+
+    // Download progress of the running album as numbers, for a progress bar.
+    // - finished > 0 or total > 0: right after each "已下载%d/%d......" text
+    //   of ctl::kStatus2, with the same two numbers (0 <= finished <= total).
+    // - (0, 0): once when a pool that started workers ends, whether every
+    //   picture was handled or it was stopped; the bar can hide. It comes
+    //   before poolFinished of that pool.
+    // An album without pictures starts no pool and sends neither.
+    virtual void downloadProgress(int finished, int total) = 0;
     // A download pool ended: elapsed seconds and the album's picture count.
     virtual void poolFinished(int seconds, int pictures) = 0;
 
-    // --- Inputs a run reads (any thread; answered synchronously) ----------
-    // Current text of a combo's edit field (ctl::kAddress, ctl::kSavePath).
-    virtual QString controlText(int control) = 0;
-    // Whether a control is shown (ctl::kSubKind, the sub-kind combo).
-    virtual bool isControlVisible(int control) = 0;
-    // Selection index of a drop-down list (ctl::kSubKind), -1 for none.
-    virtual int comboSelection(int control) = 0;
-    // The selected albums in grid order: list rows top to bottom, or
-    // preview cells row by row and column by column.
-    virtual std::vector<GridPick> selectedAlbums() = 0;
+    // --- Blocking questions (return only when answered) -------------------
+    // Shows a modal message box; returns a MsgResult. Called from worker
+    // threads and, by the button operations, from the UI thread.
+    virtual int messageBox(const QString& text, const QString& caption, MsgButtons buttons) = 0;
+    // Opens the login browser on the address and returns when it was
+    // closed (a MsgResult). Called from the download run's thread only.
+    virtual int requestLogin(const QString& url) = 0;
 };
 
 } // namespace corvina

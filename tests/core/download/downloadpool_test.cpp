@@ -129,6 +129,14 @@ TEST_F(PoolTest, DownloadsEveryPictureWithProgressAndNotice)
     ASSERT_EQ(ends.size(), 1);
     EXPECT_TRUE(ends.at(0).endsWith(QStringLiteral(" 4")));
     EXPECT_EQ(ui.events().constLast(), ends.at(0));
+    // The numbers follow each text, and (0, 0) ends the pool before its notice.
+    QStringList expectedNumbers;
+    for (int count : counts)
+        expectedNumbers << QStringLiteral("progress %1 4").arg(count);
+    expectedNumbers << QStringLiteral("progress 0 0");
+    EXPECT_EQ(ui.events(QStringLiteral("progress ")), expectedNumbers);
+    const QStringList all = ui.events();
+    EXPECT_EQ(all.at(all.size() - 2), QStringLiteral("progress 0 0"));
     EXPECT_FALSE(g_bPoolRunning.load());
 
     const QByteArray log = server->requestLog();
@@ -226,6 +234,7 @@ TEST_F(PoolTest, StopEndsThePoolAndTheNextPoolIsUndisturbed)
     ASSERT_EQ(uiA.events(QStringLiteral("pool ")).size(), 1);
     EXPECT_TRUE(uiA.events(QStringLiteral("pool ")).at(0).endsWith(QStringLiteral(" 6")));
     EXPECT_TRUE(progress(uiA, 6).empty() || progress(uiA, 6).back() < 6);
+    EXPECT_EQ(uiA.events(QStringLiteral("progress ")).constLast(), QStringLiteral("progress 0 0"));
 
     // The next pool runs its own list while two old workers still wait.
     RecordingUi uiB;

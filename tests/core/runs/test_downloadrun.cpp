@@ -38,7 +38,7 @@ protected:
     void run()
     {
         state.m_nDownState = kDownRunning;
-        RunDownload(state);
+        RunDownload(state, ui.downloadInput());
     }
 
     Sandbox box;
@@ -120,9 +120,9 @@ TEST_F(DownloadRunFrameTest, ChosenAlbumsInListAndPreviewMode)
         {true, {}, {}},
     };
     for (const Case& c : cases) {
-        state.m_bPreview = c.preview ? 1 : 0;
+        ui.setPreviewGrid(c.preview);
         ui.setSelectedAlbums(c.picks);
-        EXPECT_EQ(CollectChosenAlbums(state), c.chosen);
+        EXPECT_EQ(CollectChosenAlbums(state, ui.downloadInput()), c.chosen);
         EXPECT_EQ(state.m_pAlbums->nChosen.load(), c.chosen.size());
     }
 }
@@ -131,7 +131,7 @@ TEST_F(DownloadRunFrameTest, ButtonStartsStopsAndReportsAThreadThatCannotStart)
 {
     DownloadRunController controller(state);
     controller.setFailThreadStartForTest(true);
-    EXPECT_FALSE(controller.onDownloadButton());
+    EXPECT_FALSE(controller.onDownloadButton(ui.downloadInput()));
     EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("|Create thread:DownPicFunc failed.")});
     EXPECT_EQ(state.m_nDownState.load(), kDownIdle);
 
@@ -140,7 +140,7 @@ TEST_F(DownloadRunFrameTest, ButtonStartsStopsAndReportsAThreadThatCannotStart)
     ui.clearEvents();
     g_bStopPool = false;
     state.m_nDownState = kDownStopAlbum;
-    EXPECT_FALSE(controller.onDownloadButton());
+    EXPECT_FALSE(controller.onDownloadButton(ui.downloadInput()));
     EXPECT_EQ(state.m_nDownState.load(), kDownStopRequested);
     EXPECT_TRUE(g_bStopPool.load());
 
@@ -151,9 +151,9 @@ TEST_F(DownloadRunFrameTest, ButtonStartsStopsAndReportsAThreadThatCannotStart)
     state.m_nDownState = kDownIdle;
     ui.setHook([&](const QString& event) {
         if (event == QStringLiteral("text 1005 终止下载"))
-            controller.onDownloadButton();
+            controller.onDownloadButton(ui.downloadInput());
     });
-    EXPECT_TRUE(controller.onDownloadButton());
+    EXPECT_TRUE(controller.onDownloadButton(ui.downloadInput()));
     controller.wait();
     ui.setHook({});
     EXPECT_FALSE(controller.isRunning());

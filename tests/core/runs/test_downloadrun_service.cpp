@@ -67,7 +67,7 @@ protected:
         ui.setInputText(ctl::kAddress, server->url(QStringLiteral("photo.localhost"), QLatin1Char('/') + member));
         state->m_pAlbums->Clear();
         state->m_nListState = kListRunning;
-        GetListFunc(*state);
+        GetListFunc(*state, ui.listInput());
         return state->m_pAlbums->size();
     }
     int album(const QString& title) const
@@ -88,7 +88,7 @@ protected:
     void download()
     {
         state->m_nDownState = kDownRunning;
-        RunDownload(*state);
+        RunDownload(*state, ui.downloadInput());
         ASSERT_EQ(state->m_nDownState.load(), kDownIdle);
     }
     SiteSettings& site() { return state->site(); }
@@ -375,9 +375,9 @@ TEST_F(DownloadEndToEnd, StopDuringThePoolThenANewRun)
     ui.setHook([&](const QString& event) {
         if (event.startsWith(QStringLiteral("text 1006 已下载")) &&
             event.mid(13).section(QLatin1Char('/'), 0, 0).toInt() >= 12 && !pressed.exchange(true))
-            controller.onDownloadButton();
+            controller.onDownloadButton(ui.downloadInput());
     });
-    ASSERT_TRUE(controller.onDownloadButton());
+    ASSERT_TRUE(controller.onDownloadButton(ui.downloadInput()));
     controller.wait();
     ui.setHook({});
     server->setLatency(0);
@@ -398,7 +398,7 @@ TEST_F(DownloadEndToEnd, StopDuringThePoolThenANewRun)
     ASSERT_EQ(list(QStringLiteral("demo")), 15);
     site().nNameSource = kNameByDescription;
     choose({album(QStringLiteral("同名相册"))}, pics);
-    ASSERT_TRUE(controller.onDownloadButton());
+    ASSERT_TRUE(controller.onDownloadButton(ui.downloadInput()));
     controller.wait();
     EXPECT_EQ(files(pics + QStringLiteral("demo/同名相册/")),
               Sorted({QStringLiteral("一.jpg"), QStringLiteral("二.jpg"), QStringLiteral("pic.zmk")}));

@@ -77,7 +77,7 @@ protected:
     void run(const QString& address)
     {
         m_ui.setInputText(ctl::kAddress, address);
-        m_controller->onListButton();
+        m_controller->onListButton(m_ui.listInput());
         m_controller->wait();
         EXPECT_FALSE(m_controller->isRunning());
         EXPECT_EQ(m_state.m_nListState.load(), kListIdle);
@@ -91,12 +91,12 @@ protected:
         return HistoryEntries(file, kAddressHistory);
     }
 
-    // Events without albums added and inputs read.
+    // Events without albums added.
     QStringList controlEvents() const
     {
         QStringList out;
         for (const QString& e : m_ui.events())
-            if (!e.startsWith(QStringLiteral("added ")) && !e.startsWith(QStringLiteral("read ")))
+            if (!e.startsWith(QStringLiteral("added ")))
                 out << e;
         return out;
     }
@@ -115,14 +115,29 @@ TEST_F(ListRun, MainHostRunFromButtonToHistory)
     const QString address = photo(QStringLiteral("/demo"));
     run(QStringLiteral("  ") + address + QStringLiteral("\t "));
 
-    QStringList expected{"grid reset", "thumbs clear", "read 1001"};
-    expected << BusyEvents() << "read 1035";
+    QStringList expected{"grid reset", "thumbs clear"};
+    expected << BusyEvents();
     for (int i = 0; i < 15; ++i)
         expected << QStringLiteral("added %1").arg(i);
-    expected << DoneEvents(15) << "read 1001" << QStringLiteral("entry 1001 ") + address;
+    expected << DoneEvents(15) << QStringLiteral("entry 1001 ") + address;
     EXPECT_EQ(m_ui.events(), expected);
 
     EXPECT_EQ(m_state.m_pAlbums->size(), 15);
+    // Each row carries what the grid shows, as stored (title cut and unique).
+    const std::vector<AlbumRow> rows = m_ui.addedRows();
+    ASSERT_EQ(rows.size(), 15u);
+    for (int i = 0; i < 15; ++i) {
+        const auto stored = m_state.m_pAlbums->at(i);
+        ASSERT_TRUE(stored);
+        const AlbumRow& row = rows[static_cast<std::size_t>(i)];
+        EXPECT_EQ(row.index, i);
+        EXPECT_EQ(row.title, stored->strTitle);
+        EXPECT_LE(row.title.size(), kShownTitleUnits);
+        EXPECT_EQ(row.count, stored->nCount);
+        EXPECT_EQ(row.countText, AlbumCountText(stored->nCount));
+        EXPECT_EQ(row.accessText, AlbumAccessText(stored->nAccess));
+        EXPECT_EQ(row.coverUrl, stored->strCoverUrl);
+    }
     EXPECT_EQ(m_state.m_strOwnerFolder, QStringLiteral("demo/"));
     EXPECT_TRUE(m_state.m_strSubFolder.isEmpty());
     EXPECT_EQ(m_state.m_strMemberName, QStringLiteral("demo"));
@@ -155,8 +170,7 @@ TEST_F(ListRun, AddressErrors)
     for (const char* typed : {"", "   "}) {
         m_ui.clearEvents();
         run(QString::fromUtf8(typed));
-        EXPECT_EQ(m_ui.events(),
-                  (QStringList{"grid reset", "thumbs clear", "read 1001", QStringLiteral("box ") + kAddressError}));
+        EXPECT_EQ(m_ui.events(), (QStringList{"grid reset", "thumbs clear", QStringLiteral("box ") + kAddressError}));
     }
     // No "http://" (exact case): the message inside a completed run of 0 albums.
     for (const QString& typed :
@@ -228,8 +242,8 @@ TEST_F(ListRun, StopRequestEndsAfterTheAlbumHandedOver)
     // The button is pressed twice while the third album is being shown.
     m_ui.setHook([this](const QString& e) {
         if (e == QStringLiteral("added 2")) {
-            EXPECT_FALSE(m_controller->onListButton());
-            EXPECT_FALSE(m_controller->onListButton());
+            EXPECT_FALSE(m_controller->onListButton(m_ui.listInput()));
+            EXPECT_FALSE(m_controller->onListButton(m_ui.listInput()));
             EXPECT_EQ(m_state.m_nListState.load(), kListStopRequested);
             EXPECT_EQ(m_ui.textOf(ctl::kListButton), kBusyCaption);
         }
@@ -253,19 +267,19 @@ TEST_F(ListRun, ButtonBeforeStartUpAndThreadFailure)
 {
     m_state.m_bReady = 0;
     m_ui.setInputText(ctl::kAddress, photo(QStringLiteral("/demo")));
-    EXPECT_FALSE(m_controller->onListButton());
+    EXPECT_FALSE(m_controller->onListButton(m_ui.listInput()));
     EXPECT_TRUE(m_ui.events().isEmpty());
     EXPECT_EQ(m_state.m_nListState.load(), kListIdle);
 
     m_state.m_bReady = 1;
     m_controller->setFailThreadStartForTest(true);
-    EXPECT_FALSE(m_controller->onListButton());
+    EXPECT_FALSE(m_controller->onListButton(m_ui.listInput()));
     EXPECT_EQ(m_ui.events(), (QStringList{"grid reset", "thumbs clear", "box |Create thread:GetListFunc failed."}));
     EXPECT_EQ(m_state.m_nListState.load(), kListIdle);
 
     // The button works again afterwards.
     m_controller->setFailThreadStartForTest(false);
-    EXPECT_TRUE(m_controller->onListButton());
+    EXPECT_TRUE(m_controller->onListButton(m_ui.listInput()));
     m_controller->wait();
     EXPECT_EQ(m_state.m_pAlbums->size(), 15);
 }
@@ -275,16 +289,18 @@ TEST_F(ListRun, SecondRunClearsBeforeReadingTheAddress)
     run(photo(QStringLiteral("/demo")));
     m_state.m_pAlbums->nChosen = 3;
     m_ui.clearEvents();
-    int albumsAtFirstRead = -1;
+    // The run takes up the address with its busy state; by then the grid,
+    // the thumbnails and the album list are empty.
+    int albumsAtFirstUse = -1;
     m_ui.setHook([&](const QString& e) {
-        if (e == QStringLiteral("read 1001") && albumsAtFirstRead < 0)
-            albumsAtFirstRead = m_state.m_pAlbums->size();
+        if (e == BusyEvents().constFirst() && albumsAtFirstUse < 0)
+            albumsAtFirstUse = m_state.m_pAlbums->size();
     });
     run(photo(QStringLiteral("/hostonly")));
     const QStringList events = m_ui.events();
     ASSERT_GE(events.size(), 3);
-    EXPECT_EQ(events.mid(0, 3), (QStringList{"grid reset", "thumbs clear", "read 1001"}));
-    EXPECT_EQ(albumsAtFirstRead, 0);
+    EXPECT_EQ(events.mid(0, 3), (QStringList{"grid reset", "thumbs clear", BusyEvents().constFirst()}));
+    EXPECT_EQ(albumsAtFirstUse, 0);
     EXPECT_EQ(m_state.m_pAlbums->titles(), (QStringList{"只有主机名甲", "只有主机名乙"}));
 }
 
@@ -292,7 +308,7 @@ TEST_F(ListRun, DestroyingTheControllerStopsAndJoinsARun)
 {
     s_server->setLatency(150);
     m_ui.setInputText(ctl::kAddress, photo(QStringLiteral("/demo")));
-    ASSERT_TRUE(m_controller->onListButton());
+    ASSERT_TRUE(m_controller->onListButton(m_ui.listInput()));
     ASSERT_TRUE(test::waitFor([this] { return !m_ui.addedIndices().empty(); }));
     QElapsedTimer timer;
     timer.start();
