@@ -1,9 +1,9 @@
 #include "gui/mainwindow.h"
 
-#include "gui/albumgridmodel.h"
-#include "gui/albumgridview.h"
+#include "gui/albumgrid/albumgridmodel.h"
+#include "gui/albumgrid/albumgridview.h"
 #include "gui/albumgroupbox.h"
-#include "gui/applicationicon.h"
+#include "gui/appicon.h"
 #include "gui/desktop.h"
 #include "gui/historycombobox.h"
 #include "gui/linklabel.h"
@@ -11,9 +11,9 @@
 #include "runs/downloadrun.h"
 #include "runs/listrun.h"
 #include "service/sitedetection.h"
+#include "startup/startfolders.h"
 #include "state/appstate.h"
 #include "state/controls.h"
-#include "startup/startfolders.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -92,7 +92,7 @@ MainWindow::MainWindow(const QString& appFolder, std::unique_ptr<Desktop> deskto
     m_downloadRun = std::make_unique<DownloadRunController>(*m_state);
 
     setWindowTitle(kTitle);
-    setWindowIcon(ApplicationIcon());
+    setWindowIcon(applicationIcon());
     setAcceptDrops(true);
     buildControls();
     resize(942, 690);
@@ -201,15 +201,13 @@ void MainWindow::buildControls()
     m_findLink = MakeLink(QStringLiteral("查找"), ctl::kFindLink, m_group);
     m_preview = MakeCheck(QStringLiteral("预览图"), ctl::kPreview, m_group);
     m_selectAll = MakeCheck(QStringLiteral("全选"), ctl::kSelectAll, m_group);
-    for (QWidget* edge : std::initializer_list<QWidget*>{m_exportLink, m_filterLink, m_findLink, m_preview, m_selectAll})
+    for (QWidget* edge :
+         std::initializer_list<QWidget*>{m_exportLink, m_filterLink, m_findLink, m_preview, m_selectAll})
         m_group->addEdgeWidget(edge);
     auto* groupLayout = new QVBoxLayout(m_group);
-    groupLayout->setContentsMargins(4, m_group->edgeBar()->sizeHint().height() + 2, 4, 4);
-    m_gridModel = new AlbumGridModel(this);
+    groupLayout->setContentsMargins(4, 6, 4, 4);
     m_grid = new AlbumGridView(m_group);
-    m_grid->setObjectName(QStringLiteral("c%1").arg(ctl::kGrid));
-    m_grid->setAccessibleName(QStringLiteral("相册"));
-    m_grid->setAlbumModel(m_gridModel);
+    m_gridModel = m_grid->albumModel();
     groupLayout->addWidget(m_grid);
     rows->addWidget(m_group, 1);
 
@@ -244,8 +242,8 @@ void MainWindow::buildControls()
     connect(m_openFolder, &QPushButton::clicked, this, &MainWindow::onOpenFolder);
     connect(m_selectAll, &QCheckBox::clicked, this, &MainWindow::onSelectAll);
     connect(m_site, &QComboBox::activated, this, &MainWindow::onSiteSelected);
-    connect(m_address, &HistoryComboBox::textEdited, this, &MainWindow::onAddressEdited);
-    connect(m_address, &HistoryComboBox::entryPicked, this, &MainWindow::onAddressPicked);
+    connect(m_address, &HistoryComboBox::editChanged, this, &MainWindow::onAddressEdited);
+    connect(m_address, &HistoryComboBox::selectionChanged, this, &MainWindow::onAddressPicked);
     // Enter in the address field presses the default button.
     connect(m_address->lineEdit(), &QLineEdit::returnPressed, m_listButton, &QPushButton::click);
 }
@@ -264,8 +262,8 @@ void MainWindow::initialise()
     // The save folder: the program folder, or a documents sub-folder when
     // the program was started from inside the temporary folder.
     const QString appFolder = m_state->m_strAppFolder;
-    const StartSaveFolder start =
-        InitialSaveFolder(appFolder, QDir::tempPath(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    const StartSaveFolder start = InitialSaveFolder(
+        appFolder, QDir::tempPath(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     if (start.inDocuments)
         QDir().mkpath(start.folder); // a failure still shows the path
     m_savePath->setEditText(QDir::toNativeSeparators(start.folder));
@@ -273,10 +271,10 @@ void MainWindow::initialise()
     // Settings: both combos' entry lists come from the histories; the first
     // save-folder history entry wins over the start folder.
     m_state->loadSettings();
-    const QStringList addresses = m_state->historyEntries(kAddressHistory);
+    const QStringList addresses = historyEntries(kAddressHistory);
     for (const QString& entry : addresses)
         m_address->appendEntry(entry);
-    const QStringList folders = m_state->historyEntries(kFolderHistory);
+    const QStringList folders = historyEntries(kFolderHistory);
     for (const QString& entry : folders)
         m_savePath->appendEntry(entry);
     if (!folders.isEmpty() && !folders.front().isEmpty())
@@ -308,6 +306,12 @@ void MainWindow::fillSiteCombo(const QStringList& names)
     m_site->addItems(names);
     if (m_site->count() > kCurrentSite)
         m_site->setCurrentIndex(kCurrentSite);
+}
+
+QStringList MainWindow::historyEntries(int kind) const
+{
+    std::lock_guard lock(m_state->m_settingsMutex);
+    return HistoryEntries(m_state->m_Settings, kind);
 }
 
 bool MainWindow::isListRunning() const
@@ -372,19 +376,20 @@ void MainWindow::addComboEntry(int number, const QString& text)
 
 void MainWindow::showAlbum(const AlbumRow& row)
 {
-    m_gridModel->appendAlbum(row, m_state->m_strFilter);
+    m_gridModel->appendRow(row);
 }
 
 void MainWindow::resetAlbumGrid()
 {
     m_selectAll->setChecked(false);
-    m_gridModel->reset(m_state->m_bPreview.load() != 0);
-    m_grid->applyMode(m_state->m_bPreview.load() != 0);
+    m_gridModel->reset(m_state->m_bPreview.load() != 0 ? AlbumGridMode::Preview : AlbumGridMode::List);
+    m_gridModel->setNameFilter(m_state->m_strFilter);
 }
 
 void MainWindow::refreshAlbumGrid()
 {
-    m_grid->refresh();
+    m_gridModel->flushPending();
+    m_grid->viewport()->update();
 }
 
 void MainWindow::showProgress(int finished, int total)
@@ -407,7 +412,11 @@ void MainWindow::onListButton()
 
 void MainWindow::onDownloadButton()
 {
-    m_downloadRun->onDownloadButton(DownloadRunInput{m_savePath->currentText(), m_grid->chosenAlbums()});
+    std::vector<GridPick> picks;
+    for (const AlbumPick& pick : m_grid->selectedAlbums())
+        picks.push_back(GridPick{pick.cellNumber, pick.albumIndex});
+    m_downloadRun->onDownloadButton(
+        DownloadRunInput{m_savePath->currentText(), std::move(picks), m_state->m_bPreview.load() != 0});
 }
 
 void MainWindow::onChooseFolder()
@@ -429,7 +438,7 @@ void MainWindow::addSaveFolderHistory(const QString& folder)
 void MainWindow::onOpenFolder()
 {
     // While pictures arrive, the album folder being filled; else the save folder.
-    const QString albumFolder = m_state->currentAlbumFolder();
+    const QString albumFolder; // TODO(pool): the album folder being filled
     if (!albumFolder.isEmpty()) {
         m_desktop->openFolder(albumFolder);
         return;
@@ -444,7 +453,7 @@ void MainWindow::onSelectAll(bool checked)
     if (checked)
         m_grid->selectAllAlbums();
     else
-        m_grid->clearSelectionAndFocus();
+        m_grid->clearAlbumSelection();
 }
 
 void MainWindow::dropPath(const QString& path)
@@ -531,8 +540,10 @@ void MainWindow::waitForRunsThenClose()
 {
     if (!m_closing) {
         m_closing = true;
-        m_listRun->requestStop();
-        m_downloadRun->requestStop();
+        std::uint8_t listRunning = kListRunning;
+        m_state->m_nListState.compare_exchange_strong(listRunning, kListStopRequested);
+        if (m_state->m_nDownState.load() != kDownIdle && m_state->m_nDownState.load() != kDownStopRequested)
+            m_downloadRun->onDownloadButton(DownloadRunInput{});
         m_closeTimer = new QTimer(this);
         connect(m_closeTimer, &QTimer::timeout, this, [this] {
             if (isListRunning() || isDownloadRunning())

@@ -5,6 +5,7 @@
 // controllers; the runs reach it only through WindowUi, which carries
 // every notification onto the UI thread.
 
+#include "gui/desktop.h"
 #include "state/userinterface.h"
 
 #include <QMainWindow>
@@ -30,7 +31,6 @@ namespace corvina::gui {
 class AlbumGridModel;
 class AlbumGridView;
 class AlbumGroupBox;
-class Desktop;
 class HistoryComboBox;
 class LinkLabel;
 class WindowUi;
@@ -63,6 +63,8 @@ public:
     // The control with this number (ctl::), or null.
     QWidget* control(int number) const;
 
+    // The entries of a history (HistoryKind), newest first.
+    QStringList historyEntries(int kind) const;
     bool isListRunning() const;
     bool isDownloadRunning() const;
 

@@ -1,6 +1,6 @@
 #include "gui/windowui.h"
 
-#include "gui/albumgridmodel.h"
+#include "gui/albumgrid/albumgridmodel.h"
 #include "gui/desktop.h"
 #include "gui/mainwindow.h"
 
@@ -99,9 +99,10 @@ void WindowUi::clearThumbnails()
     post([](MainWindow& w) { w.gridModel().clearThumbnails(); });
 }
 
-void WindowUi::albumAdded(const AlbumAddedNotice& album)
+void WindowUi::albumAdded(const corvina::AlbumRow& album)
 {
-    AlbumRow row{album.index, album.title, album.count, album.access, album.coverUrl};
+    gui::AlbumRow row{static_cast<quint32>(album.index), album.title, album.countText, album.accessText,
+                      album.coverUrl};
     post([row = std::move(row)](MainWindow& w) { w.showAlbum(row); });
 }
 
@@ -125,7 +126,7 @@ void WindowUi::poolFinished(int, int)
     // The end of a pool changes nothing in the window.
 }
 
-void WindowUi::pictureProgress(int finished, int total)
+void WindowUi::downloadProgress(int finished, int total)
 {
     post([finished, total](MainWindow& w) { w.showProgress(finished, total); });
 }

@@ -34,12 +34,12 @@ public:
     void addComboEntry(int control, const QString& text) override;
     void resetAlbumGrid() override;
     void clearThumbnails() override;
-    void albumAdded(const AlbumAddedNotice& album) override;
+    void albumAdded(const corvina::AlbumRow& album) override;
     void refreshAlbumGrid() override;
     void openFolder(const QString& path) override;
     void openUrl(const QString& url) override;
     void poolFinished(int seconds, int pictures) override;
-    void pictureProgress(int finished, int total) override;
+    void downloadProgress(int finished, int total) override;
 
     int messageBox(const QString& text, const QString& caption, MsgButtons buttons) override;
     int requestLogin(const QString& url) override;

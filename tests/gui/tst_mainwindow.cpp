@@ -3,8 +3,8 @@
 // stops, site selection from typed addresses, drops, the start rules and
 // closing while a run goes.
 
-#include "gui/albumgridmodel.h"
-#include "gui/albumgridview.h"
+#include "gui/albumgrid/albumgridmodel.h"
+#include "gui/albumgrid/albumgridview.h"
 #include "gui/desktop.h"
 #include "gui/historycombobox.h"
 #include "gui/mainwindow.h"
@@ -126,6 +126,8 @@ private Q_SLOTS:
     {
         m_server = std::make_unique<test::StandinServer>();
         QVERIFY(m_server->ok());
+        // The documents folder of the start rule lies below the test's home.
+        QStandardPaths::setTestModeEnabled(true);
     }
     void init()
     {
@@ -135,11 +137,15 @@ private Q_SLOTS:
         QDir().mkpath(m_app);
         QDir().mkpath(m_pics);
         test::WriteServiceIni(m_app, *m_server);
+        // The sandbox itself lies in the temporary folder; the window must
+        // see the program folder outside of it unless a test says otherwise.
+        qputenv("TMPDIR", (m_box->path() + QStringLiteral("temp")).toUtf8());
         CookieJar::instance().clear();
         m_server->setLatency(0);
     }
     void cleanup()
     {
+        qunsetenv("TMPDIR");
         m_window.reset();
         m_box.reset();
     }
@@ -162,7 +168,7 @@ private Q_SLOTS:
         QVERIFY(w.control(ctl::kDownloadButton)->isEnabled());
         QVERIFY(!w.control(ctl::kNotice)->isVisible());
         // The address entered the history and the combo's entry list.
-        QCOMPARE(w.state().historyEntries(kAddressHistory).value(0), demoAddress());
+        QCOMPARE(w.historyEntries(kAddressHistory).value(0), demoAddress());
         QVERIFY(w.findChild<HistoryComboBox*>(QStringLiteral("c1001"))->entries().contains(demoAddress()));
     }
 
@@ -195,9 +201,9 @@ private Q_SLOTS:
         listDemo(w);
         auto* all = qobject_cast<QAbstractButton*>(w.control(ctl::kSelectAll));
         QTest::mouseClick(all, Qt::LeftButton);
-        QCOMPARE(static_cast<int>(w.gridView().chosenAlbums().size()), 15);
+        QCOMPARE(static_cast<int>(w.gridView().selectedAlbums().size()), 15);
         QTest::mouseClick(all, Qt::LeftButton);
-        QCOMPARE(static_cast<int>(w.gridView().chosenAlbums().size()), 0);
+        QCOMPARE(static_cast<int>(w.gridView().selectedAlbums().size()), 0);
         QTest::mouseClick(all, Qt::LeftButton);
         saveTo(w, m_pics);
         m_desktop->answer = kIdNo; // private albums: not now
@@ -280,7 +286,7 @@ private Q_SLOTS:
         QCOMPARE(Text(w, ctl::kSavePath), QDir::toNativeSeparators(folder + u'/'));
         w.dropPath(folder);
         w.dropPath(folder.toUpper());
-        const QStringList history = w.state().historyEntries(kFolderHistory);
+        const QStringList history = w.historyEntries(kFolderHistory);
         QCOMPARE(history.count(QDir::toNativeSeparators(folder + u'/')), 1);
         QCOMPARE(history.size(), 1); // the same folder in other letter case is no new entry
     }
@@ -308,7 +314,6 @@ private Q_SLOTS:
     {
         // The sandbox stands for the temporary folder here.
         qputenv("TMPDIR", m_box->path().toUtf8());
-        QStandardPaths::setTestModeEnabled(true);
         MainWindow& w = open();
         const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         QCOMPARE(Text(w, ctl::kSavePath),
@@ -316,8 +321,7 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(QDir(documents).filePath(QStringLiteral("鹭影"))).isDir());
         // The settings file stays in the program folder.
         QVERIFY(QFile::exists(m_app + QStringLiteral("soft.dat")));
-        QStandardPaths::setTestModeEnabled(false);
-        qunsetenv("TMPDIR");
+        QDir(QDir(documents).filePath(QStringLiteral("鹭影"))).removeRecursively();
     }
 
     void closingDuringARunWaitsForIt()

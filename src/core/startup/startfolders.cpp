@@ -28,8 +28,7 @@ std::optional<QString> AddressFromClipboard(const QString& clipboardText)
     return text;
 }
 
-StartSaveFolder InitialSaveFolder(const QString& appFolder, const QString& tempFolder,
-                                  const QString& documentsFolder)
+StartSaveFolder InitialSaveFolder(const QString& appFolder, const QString& tempFolder, const QString& documentsFolder)
 {
     const QString app = WithTrailingSeparator(appFolder).toLower();
     const QString temp = tempFolder.isEmpty() ? QString() : WithTrailingSeparator(tempFolder).toLower();

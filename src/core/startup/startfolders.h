@@ -23,8 +23,7 @@ struct StartSaveFolder {
     QString folder;
     bool inDocuments = false;
 };
-StartSaveFolder InitialSaveFolder(const QString& appFolder, const QString& tempFolder,
-                                  const QString& documentsFolder);
+StartSaveFolder InitialSaveFolder(const QString& appFolder, const QString& tempFolder, const QString& documentsFolder);
 
 // The folder a dropped path stands for: a path whose last "." stands after
 // its last separator names a file and is cut back to the folder holding it;

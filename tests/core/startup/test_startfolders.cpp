@@ -17,8 +17,8 @@ TEST(StartFolders, ClipboardAddressIsTrimmedAndBounded)
 
 TEST(StartFolders, StartedInsideTheTemporaryFolderSavesToDocuments)
 {
-    const StartSaveFolder inTemp =
-        InitialSaveFolder(QStringLiteral("/tmp/Archive/corvina"), QStringLiteral("/TMP"), QStringLiteral("/home/u/Documents"));
+    const StartSaveFolder inTemp = InitialSaveFolder(QStringLiteral("/tmp/Archive/corvina"), QStringLiteral("/TMP"),
+                                                     QStringLiteral("/home/u/Documents"));
     EXPECT_TRUE(inTemp.inDocuments);
     EXPECT_EQ(inTemp.folder, QStringLiteral("/home/u/Documents/鹭影/"));
 
@@ -28,7 +28,8 @@ TEST(StartFolders, StartedInsideTheTemporaryFolderSavesToDocuments)
     EXPECT_EQ(elsewhere.folder, QStringLiteral("/opt/corvina/"));
 
     // A folder that merely starts with the same letters is not inside it.
-    EXPECT_FALSE(InitialSaveFolder(QStringLiteral("/tmpfiles/x"), QStringLiteral("/tmp"), QStringLiteral("/d")).inDocuments);
+    EXPECT_FALSE(
+        InitialSaveFolder(QStringLiteral("/tmpfiles/x"), QStringLiteral("/tmp"), QStringLiteral("/d")).inDocuments);
 }
 
 TEST(StartFolders, DroppedPathGivesItsFolder)
@@ -37,7 +38,7 @@ TEST(StartFolders, DroppedPathGivesItsFolder)
         {"/pics/a.jpg", "/pics/"},
         {"/pics", "/pics/"},
         {"/pics/", "/pics/"},
-        {"/my.pics", "/"},          // a dot in the last part reads as a file
+        {"/my.pics", "/"}, // a dot in the last part reads as a file
         {"/my.pics/sub", "/my.pics/sub/"},
         {"", ""},
     };

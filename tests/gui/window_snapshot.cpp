@@ -1,0 +1,69 @@
+// Takes the picture of the main window that the README shows: the demo
+// member listed from the stand-in service, with a few albums picked.
+//
+//     xvfb-run -a -s "-screen 0 1280x900x24" build/bin/window_snapshot docs/screenshot-window.png
+
+#include "gui/albumgrid/albumgridmodel.h"
+#include "gui/albumgrid/albumgridview.h"
+#include "gui/mainwindow.h"
+#include "support/sandbox.h"
+#include "support/serviceini.h"
+#include "support/standinserver.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QItemSelectionModel>
+#include <QScreen>
+#include <QThread>
+
+#include <cstdio>
+
+using namespace corvina;
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(QStringLiteral("Corvina"));
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshot-window.png");
+
+    test::StandinServer server;
+    if (!server.ok()) {
+        std::fprintf(stderr, "window_snapshot: the stand-in did not start\n");
+        return 1;
+    }
+    test::Sandbox box;
+    const QString appFolder = box.path() + QStringLiteral("app/");
+    QDir().mkpath(appFolder);
+    test::WriteServiceIni(appFolder, server);
+
+    gui::MainWindow window(appFolder);
+    window.initialise();
+    window.setStartAddress(server.url(QStringLiteral("photo.localhost"), QStringLiteral("/demo")));
+    window.setStartSaveFolder(QStringLiteral("/home/user/Pictures/"));
+    window.onListButton();
+    QElapsedTimer clock;
+    clock.start();
+    while ((window.isListRunning() || window.gridModel().rowCount() == 0) && clock.elapsed() < 20000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    QApplication::processEvents();
+
+    // A few picked albums show the selection colour.
+    QItemSelectionModel* selection = window.gridView().selectionModel();
+    for (int row : {0, 2, 3})
+        selection->select(window.gridModel().index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    for (int i = 0; i < 20; ++i) {
+        QApplication::processEvents();
+        QThread::msleep(20);
+    }
+    QScreen* screen = window.screen();
+    const QPixmap shot = screen ? screen->grabWindow(window.winId()) : QPixmap();
+    const QPixmap picture = shot.isNull() || shot.width() < 100 ? window.grab() : shot;
+    if (!picture.save(out)) {
+        std::fprintf(stderr, "window_snapshot: cannot write %s\n", qPrintable(out));
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(out));
+    return 0;
+}
