@@ -3,6 +3,7 @@
 #   ./corvina.sh demo    install what is missing, build, run the demo
 #   ./corvina.sh test    install what is missing, build, run every test
 #   ./corvina.sh build   install what is missing and build
+#   ./corvina.sh window  install what is missing, build, run the window on the demo
 #   ./corvina.sh bench   build and run the benchmarks
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -31,12 +32,16 @@ case "$cmd" in
     build
     exec bash "$root/scripts/demo.sh" "$build" "$@"
     ;;
+  window)
+    build
+    exec bash "$root/scripts/window.sh" "$build" "$@"
+    ;;
   bench)
     build
     bash "$root/scripts/bench.sh" "$build" "$@"
     ;;
   *)
-    echo "usage: $0 demo|test|build|bench" >&2
+    echo "usage: $0 demo|window|test|build|bench" >&2
     exit 2
     ;;
 esac

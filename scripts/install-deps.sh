@@ -10,6 +10,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   python3
   curl aria2 time
+  fonts-noto-cjk xvfb xauth
 )
 
 missing=()
