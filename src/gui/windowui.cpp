@@ -18,6 +18,8 @@ namespace {
 // How often a worker waiting for an answer checks whether the window is
 // still there to give one.
 constexpr auto kAnswerPoll = std::chrono::milliseconds(50);
+// Longest time one turn of the event loop spends on queued notifications.
+constexpr auto kDrainSlice = std::chrono::milliseconds(8);
 
 } // namespace
 
@@ -28,19 +30,44 @@ void WindowUi::detach()
     m_detached.store(true);
 }
 
-template <typename F> void WindowUi::post(F&& change)
+void WindowUi::post(Change change)
 {
     if (m_detached.load())
         return;
     // Queued even on the UI thread, so a change made by a button operation
     // never overtakes the notifications a worker made before it.
-    QMetaObject::invokeMethod(
-        &m_window,
-        [this, change = std::forward<F>(change)]() mutable {
-            if (!m_detached.load())
-                change(m_window);
-        },
-        Qt::QueuedConnection);
+    std::lock_guard lock(m_queueMutex);
+    m_queue.push_back(std::move(change));
+    if (!m_drainPosted) {
+        m_drainPosted = true;
+        QMetaObject::invokeMethod(
+            &m_window, [this] { drain(); }, Qt::QueuedConnection);
+    }
+}
+
+void WindowUi::drain()
+{
+    const auto deadline = std::chrono::steady_clock::now() + kDrainSlice;
+    for (;;) {
+        Change change;
+        {
+            std::lock_guard lock(m_queueMutex);
+            if (m_queue.empty()) {
+                m_drainPosted = false;
+                return;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                // The rest in a later turn of the event loop.
+                QMetaObject::invokeMethod(
+                    &m_window, [this] { drain(); }, Qt::QueuedConnection);
+                return;
+            }
+            change = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        if (!m_detached.load())
+            change(m_window);
+    }
 }
 
 template <typename F> int WindowUi::ask(F&& question, int fallback)

@@ -13,6 +13,10 @@
 #include "state/userinterface.h"
 
 #include <atomic>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <mutex>
 
 namespace corvina::gui {
 
@@ -45,11 +49,19 @@ public:
     int requestLogin(const QString& url) override;
 
 private:
-    template <typename F> void post(F&& change);
+    using Change = std::function<void(MainWindow&)>;
+    void post(Change change);
+    // Carries out queued changes on the UI thread for at most one time
+    // slice, then lets the event loop run (paint, input, timers) and goes on
+    // with the rest in a later turn.
+    void drain();
     template <typename F> int ask(F&& question, int fallback);
 
     MainWindow& m_window;
     std::atomic<bool> m_detached{false};
+    std::mutex m_queueMutex;
+    std::deque<Change> m_queue; // guarded by m_queueMutex
+    bool m_drainPosted = false; // guarded by m_queueMutex
 };
 
 } // namespace corvina::gui
