@@ -1,3 +1,4 @@
+#include "gui/appicon.h"
 #include "gui/mainwindow.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvina"));
     QApplication::setApplicationDisplayName(QStringLiteral("Corvina"));
+    QApplication::setWindowIcon(corvina::gui::applicationIcon());
 
     // The program needs no arguments. The options serve the demo and
     // scripts: another program folder, and start values for the address and
