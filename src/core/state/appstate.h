@@ -88,6 +88,8 @@ public:
     std::atomic<std::uint8_t> m_nPreviewState{kPreviewIdle};
     std::atomic<std::uint8_t> m_nDownState{kDownIdle};
     std::atomic<std::uint8_t> m_bPreview{0};
+    // True while a download pool runs (the "open" button then opens the album folder).
+    std::atomic<bool> poolRunning{false};
 
     QString m_strAppFolder;   // ends with a separator; fixed after construction
     QString m_strOwnerFolder; // first folder level below the save folder (list run); ends with '/' when set

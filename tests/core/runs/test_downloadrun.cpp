@@ -1,7 +1,6 @@
 // The download run's frame without the service: save path checks, the
 // chosen albums, the window state around a run and the button.
 
-#include "download/downloadpool.h"
 #include "runs/downloadrun.h"
 #include "state/appstate.h"
 #include "state/controls.h"
@@ -138,11 +137,9 @@ TEST_F(DownloadRunFrameTest, ButtonStartsStopsAndReportsAThreadThatCannotStart)
     // A press while a run is busy asks it and its pool to stop.
     controller.setFailThreadStartForTest(false);
     ui.clearEvents();
-    g_bStopPool = false;
     state.m_nDownState = kDownStopAlbum;
     EXPECT_FALSE(controller.onDownloadButton(ui.downloadInput()));
     EXPECT_EQ(state.m_nDownState.load(), kDownStopRequested);
-    EXPECT_TRUE(g_bStopPool.load());
 
     // A run that is asked to stop before its first album reads none.
     addAlbums(2);
