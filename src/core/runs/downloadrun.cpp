@@ -62,17 +62,10 @@ bool RequestStop(AppState& state)
 }
 
 // The option bits are read when they are tested; the UI thread may toggle
-// them during a run and writes them under the settings lock.
-bool OptionSet(AppState& state, std::uint16_t bit)
+// them during a run.
+bool OptionSet(const AppState& state, std::uint16_t bit)
 {
-    std::lock_guard lock(state.m_settingsMutex);
-    return (state.optionFlags() & bit) != 0;
-}
-
-PoolParams CurrentPoolParams(AppState& state)
-{
-    std::lock_guard lock(state.m_settingsMutex);
-    return PoolParams::fromSettings(state.params());
+    return state.option(bit);
 }
 
 // Pools that were stopped while their workers still finished a picture.
@@ -204,7 +197,7 @@ void RunDownload(AppState& state, const DownloadRunInput& input, const std::atom
     DownloadJob job;
     job.reset(saveFolder);
     PoolContext pools;
-    pools.params = CurrentPoolParams(state);
+    pools.params = PoolParams::fromSettings(state.downloadParams());
     pools.abandon = abandon;
 
     const std::vector<std::uint32_t> chosen = CollectChosenAlbums(state, input);

@@ -110,7 +110,7 @@ void GetListFunc(AppState& state, const ListRunInput& input)
 
     // The address combo was disabled from the busy state until now, so the
     // text at the press is the text the combo still holds.
-    if (albums >= 1 && state.addToHistoryAndSave(kAddressHistory, address))
+    if (albums >= 1 && state.settings().addToHistory(kAddressHistory, address))
         ui.addComboEntry(ctl::kAddress, address);
 }
 

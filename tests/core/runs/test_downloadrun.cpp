@@ -75,7 +75,7 @@ TEST_F(DownloadRunFrameTest, SaveFolderGetsOwnerFolderAndIsCreated)
 {
     state.m_strOwnerFolder = QStringLiteral("member/");
     ui.setInputText(ctl::kSavePath, QStringLiteral("  ") + box.path() + QStringLiteral("a/b  "));
-    state.site().wFlags = kOptOpenFolder;
+    state.settings().updateSite(kCurrentSite, [](SiteSettings& s) { s.wFlags = kOptOpenFolder; });
     run(); // no album chosen
     EXPECT_TRUE(QFileInfo(box.path() + QStringLiteral("a/b/member")).isDir());
     EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("|请先选择要下载的相册")});
