@@ -49,16 +49,10 @@ bool StopRequested(const AppState& state)
 }
 
 // Asks a going run to stop (m_nDownState 3, which its pool watches too);
-// false when no run was going. The exchange keeps a press that races with the
-// run's end from leaving a stop request behind with no run to clear it (the
-// button would never start a run again).
+// false when no run was going.
 bool RequestStop(AppState& state)
 {
-    for (std::uint8_t current = state.m_nDownState.load(); current != kDownIdle;) {
-        if (state.m_nDownState.compare_exchange_weak(current, kDownStopRequested))
-            return true;
-    }
-    return false;
+    return RequestRunStop(state.m_nDownState, kDownIdle, kDownStopRequested);
 }
 
 // The option bits are read when they are tested; the UI thread may toggle
