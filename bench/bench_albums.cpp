@@ -106,7 +106,7 @@ void BM_ListBigMemberEndToEnd(benchmark::State& st)
     ListRunInput input;
     input.address = s.url(QStringLiteral("/big"));
     AppState state(s.appFolder.path(), &ui);
-    state.loadSettings();
+    state.settings().loadAndRewrite();
     state.m_bReady = 1;
     int albums = 0;
     for (auto _ : st) {

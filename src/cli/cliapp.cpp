@@ -12,7 +12,7 @@ namespace corvina::cli {
 std::unique_ptr<AppState> StartCoreState(const CliContext& context, UserInterface& ui)
 {
     auto state = std::make_unique<AppState>(context.appFolder, &ui);
-    state->loadSettings();
+    state->settings().loadAndRewrite();
     // Cookies of earlier runs and logins live beside the settings.
     CookieJar::instance().open(state->m_strAppFolder + QString::fromUtf16(kCookieFileName));
     state->m_bReady.store(1);
@@ -21,7 +21,7 @@ std::unique_ptr<AppState> StartCoreState(const CliContext& context, UserInterfac
 
 QString InitialSavePath(const AppState& state)
 {
-    const QString first = SlotText(state.m_Settings.szFolderHistory[0]);
+    const QString first = SlotText(state.settings().snapshot().szFolderHistory[0]);
     return first.isEmpty() ? state.m_strAppFolder : first;
 }
 

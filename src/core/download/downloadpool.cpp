@@ -1,15 +1,43 @@
 #include "download/downloadpool.h"
 
 #include "net/httpclient.h"
+#include "settings/settingsfile.h"
 #include "state/controls.h"
 #include "state/userinterface.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 namespace corvina {
 
+struct DownloadPool::Shared {
+    DownloadJob job; // the pool's own copy
+    PoolParams params;
+    PoolStopSignals signals;
+    UserInterface* ui = nullptr;
+
+    std::atomic<std::uint32_t> finished{0}; // pictures handled by this pool
+    std::atomic<int> next{0};               // next index a worker takes
+    std::atomic<bool> stopped{false};       // workers take no more pictures
+    std::atomic<int> liveWorkers{0};        // worker threads not yet ended
+
+    std::mutex mutex; // guards the wake-ups below
+    std::condition_variable changed;
+    std::condition_variable workersGone;
+
+    std::thread controller;
+    // Written by the controller thread before it waits; read by the owner
+    // only after the controller was joined.
+    std::vector<std::thread> workers;
+};
+
 namespace {
+
+using Shared = DownloadPool::Shared;
 
 // A target must be one plain name inside the album folder; anything else
 // (a path, "..", an empty name) is not downloaded.
@@ -28,114 +56,85 @@ bool IsPlainFileName(const QString& name)
 
 // Wakes the waiters of cv after a change they wait for. The empty critical
 // section orders the change before the waiters' next predicate test.
-void Notify(PoolRun& run, std::condition_variable& cv)
+void Notify(Shared& shared, std::condition_variable& cv)
 {
     {
-        std::lock_guard lock(run.mutex);
+        std::lock_guard lock(shared.mutex);
     }
     cv.notify_all();
 }
 
+bool StopSignalled(const Shared& shared)
+{
+    return shared.signals.stopRequested && shared.signals.stopRequested();
+}
+
 // Body of one long-lived worker: takes the next index until the list is
 // done or the pool stopped.
-void WorkerLoop(std::shared_ptr<PoolRun> run)
+void WorkerLoop(Shared& shared)
 {
-    const int total = run->job.size();
-    while (!run->bStopped.load()) {
-        const int index = run->nNext.fetch_add(1);
+    const int total = shared.job.size();
+    while (!shared.stopped.load()) {
+        const int index = shared.next.fetch_add(1);
         if (index >= total)
             break;
-        PictureWorker(*run, index);
-        run->g_nFinished.fetch_add(1);
-        if (g_bStopPool.load())
-            run->bStopped.store(true);
-        Notify(*run, run->cvChanged);
+        DownloadPicture(shared.job, shared.params, shared.signals.abandon, index);
+        shared.finished.fetch_add(1);
+        if (StopSignalled(shared))
+            shared.stopped.store(true);
+        Notify(shared, shared.changed);
     }
-    if (run->nLiveWorkers.fetch_sub(1) == 1)
-        Notify(*run, run->cvWorkersGone);
+    if (shared.liveWorkers.fetch_sub(1) == 1)
+        Notify(shared, shared.workersGone);
 }
 
-} // namespace
-
-void PictureWorker(const PoolRun& run, int index)
+// Starts min(threads, total) workers. When none can start, the pictures
+// count as handled, undone.
+void StartWorkers(Shared& shared, std::uint32_t count)
 {
-    try {
-        const DownloadJob& job = run.job;
-        if (index < 0 || index >= job.m_arrAddresses.size() || index >= job.m_arrFileNames.size())
-            return;
-        const QString& name = job.m_arrFileNames.at(index);
-        if (!IsPlainFileName(name))
-            return;
-
-        HttpRequest request(QString(), QString(), 20000);
-        HttpResponse response;
-        const QString& entry = job.m_arrAddresses.at(index);
-        const qsizetype crlf = entry.indexOf(QLatin1String("\r\n"));
-        request.strUrl = crlf < 0 ? entry : entry.left(crlf);
-        const QString alternate = crlf < 0 ? QString() : entry.mid(crlf + 2);
-        if (!job.m_arrHeaders.isEmpty() && index < job.m_arrHeaders.size())
-            request.strHeaders = job.m_arrHeaders.at(index);
-        request.dwReadTimeout = run.nTimeout * 1000;
-        request.dwMinSizeK = run.nMinSizeK;
-        request.dwMaxSizeK = run.nMaxSizeK;
-        request.strSavePath = job.m_strFolder + name;
-
-        Fetch(request, response, kFetchCacheWrite | kFetchAllowCached);
-        // Without an alternate address a second exchange could only fail
-        // (after the client's retry pause), so it is not made.
-        // A body streamed into the file leaves strBody empty: its size is
-        // what tells an empty answer.
-        if (response.nBodyBytes == 0 && response.strBody.isEmpty() && !alternate.isEmpty()) {
-            request.strUrl = alternate;
-            Fetch(request, response, kFetchCacheWrite | kFetchAllowCached);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        shared.liveWorkers.fetch_add(1);
+        try {
+            shared.workers.emplace_back(WorkerLoop, std::ref(shared));
+        } catch (const std::system_error&) {
+            // The others take this worker's share of the pictures.
+            shared.liveWorkers.fetch_sub(1);
         }
-    } catch (...) {
-        // A failed picture simply counts as handled.
+    }
+    if (shared.workers.empty()) {
+        const auto total = static_cast<std::uint32_t>(shared.job.size());
+        shared.next.store(static_cast<int>(total));
+        shared.finished.store(total);
     }
 }
 
-void PoolThread(const std::shared_ptr<PoolRun>& run, UserInterface* ui)
+// The controller: shows the progress after each finished picture and ends
+// when all are handled or, after a stop, when the next picture ends.
+void ControllerLoop(Shared& shared)
 {
-    run->g_nFinished.store(0);
-    const auto total = static_cast<std::uint32_t>(run->job.size());
-    const std::uint32_t workers = std::min(run->nThreads, total);
+    const auto total = static_cast<std::uint32_t>(shared.job.size());
+    const std::uint32_t workers = std::min(shared.params.threads, total);
     if (workers == 0)
         return;
 
-    g_bPoolRunning.store(true);
+    UserInterface* ui = shared.ui;
     const auto started = std::chrono::steady_clock::now();
+    StartWorkers(shared, workers);
+
     std::uint32_t lastShown = total + 1;
-
-    std::uint32_t startedWorkers = 0;
-    for (std::uint32_t i = 0; i < workers; ++i) {
-        run->nLiveWorkers.fetch_add(1);
-        try {
-            std::thread(WorkerLoop, run).detach();
-            ++startedWorkers;
-        } catch (const std::system_error&) {
-            // The others take this worker's share of the pictures.
-            run->nLiveWorkers.fetch_sub(1);
-        }
-    }
-    if (startedWorkers == 0) {
-        // No worker could start: the pictures count as handled, undone.
-        run->nNext.store(static_cast<int>(total));
-        run->g_nFinished.store(total);
-    }
-
     std::uint32_t seen = 0;
     for (;;) {
         {
-            std::unique_lock lock(run->mutex);
-            run->cvChanged.wait(lock, [&] {
-                return run->g_nFinished.load() != seen || run->g_nFinished.load() >= total || run->bStopped.load();
+            std::unique_lock lock(shared.mutex);
+            shared.changed.wait(lock, [&] {
+                return shared.finished.load() != seen || shared.finished.load() >= total || shared.stopped.load();
             });
         }
-        if (g_bStopPool.load() || run->bStopped.load()) {
-            run->bStopped.store(true);
+        if (shared.stopped.load() || StopSignalled(shared)) {
+            shared.stopped.store(true);
             break;
         }
-        seen = run->g_nFinished.load();
+        seen = shared.finished.load();
         const bool last = seen >= total;
         if (ui && (seen != lastShown || last)) {
             ui->setControlText(ctl::kStatus2, QStringLiteral("已下载%1/%2......").arg(seen).arg(total));
@@ -151,65 +150,114 @@ void PoolThread(const std::shared_ptr<PoolRun>& run, UserInterface* ui)
         ui->downloadProgress(0, 0);
         ui->poolFinished(static_cast<int>(seconds.count()), static_cast<int>(total));
     }
-    g_bPoolRunning.store(false);
 }
 
-PoolHandle::PoolHandle(std::thread controller, std::shared_ptr<PoolRun> run)
-    : m_controller(std::move(controller)), m_run(std::move(run))
+} // namespace
+
+PoolParams PoolParams::fromSettings(const DownloadParams& params)
 {
+    PoolParams p;
+    p.threads = params.wThreads;
+    p.readTimeout = std::chrono::seconds(params.wTimeout);
+    p.minSizeK = params.wMinSizeK;
+    p.maxSizeK = params.wMaxSizeK;
+    return p;
 }
 
-PoolHandle& PoolHandle::operator=(PoolHandle&& other) noexcept
+void DownloadPicture(const DownloadJob& job, const PoolParams& params, const std::atomic<bool>* abandon, int index)
 {
-    if (this != &other) {
-        if (m_controller.joinable())
-            m_controller.join();
-        m_controller = std::move(other.m_controller);
-        m_run = std::move(other.m_run);
-    }
-    return *this;
-}
-
-PoolHandle::~PoolHandle()
-{
-    if (m_controller.joinable())
-        m_controller.join();
-}
-
-void PoolHandle::join()
-{
-    if (m_controller.joinable())
-        m_controller.join();
-}
-
-std::uint32_t PoolHandle::finished() const
-{
-    return m_run ? m_run->g_nFinished.load() : 0;
-}
-
-bool PoolHandle::waitForWorkers(std::chrono::milliseconds timeout) const
-{
-    if (!m_run)
-        return true;
-    std::unique_lock lock(m_run->mutex);
-    return m_run->cvWorkersGone.wait_for(lock, timeout, [&] { return m_run->nLiveWorkers.load() == 0; });
-}
-
-PoolHandle StartDownloadPool(DownloadJob job, UserInterface* ui)
-{
-    g_bStopPool.store(false);
-    auto run = std::make_shared<PoolRun>();
-    run->job = std::move(job);
-    run->nThreads = g_nThreads.load();
-    run->nTimeout = g_nTimeout.load();
-    run->nMinSizeK = g_nMinSizeK.load();
-    run->nMaxSizeK = g_nMaxSizeK.load();
     try {
-        std::thread controller(PoolThread, run, ui);
-        return PoolHandle(std::move(controller), std::move(run));
-    } catch (const std::system_error&) {
-        return {};
+        if (index < 0 || index >= job.m_arrAddresses.size() || index >= job.m_arrFileNames.size())
+            return;
+        const QString& name = job.m_arrFileNames.at(index);
+        if (!IsPlainFileName(name))
+            return;
+
+        HttpRequest request(QString(), QString(), 20000);
+        HttpResponse response;
+        const QString& entry = job.m_arrAddresses.at(index);
+        const qsizetype crlf = entry.indexOf(QLatin1String("\r\n"));
+        request.strUrl = crlf < 0 ? entry : entry.left(crlf);
+        const QString alternate = crlf < 0 ? QString() : entry.mid(crlf + 2);
+        if (!job.m_arrHeaders.isEmpty() && index < job.m_arrHeaders.size())
+            request.strHeaders = job.m_arrHeaders.at(index);
+        request.dwReadTimeout = static_cast<std::uint32_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(params.readTimeout).count());
+        request.dwMinSizeK = params.minSizeK;
+        request.dwMaxSizeK = params.maxSizeK;
+        request.strSavePath = job.m_strFolder + name;
+        request.abandon = abandon;
+
+        Fetch(request, response, kFetchCacheWrite | kFetchAllowCached);
+        // Without an alternate address a second exchange could only fail
+        // (after the client's retry pause), so it is not made.
+        // A body streamed into the file leaves strBody empty: its size is
+        // what tells an empty answer.
+        if (response.nBodyBytes == 0 && response.strBody.isEmpty() && !alternate.isEmpty() &&
+            !(abandon && abandon->load())) {
+            request.strUrl = alternate;
+            Fetch(request, response, kFetchCacheWrite | kFetchAllowCached);
+        }
+    } catch (...) {
+        // A failed picture simply counts as handled.
     }
+}
+
+std::unique_ptr<DownloadPool> DownloadPool::start(DownloadJob job, const PoolParams& params, UserInterface* ui,
+                                                  PoolStopSignals signals)
+{
+    std::unique_ptr<DownloadPool> pool(new DownloadPool);
+    pool->m_shared = std::make_unique<Shared>();
+    Shared& shared = *pool->m_shared;
+    shared.job = std::move(job);
+    shared.params = params;
+    shared.signals = std::move(signals);
+    shared.ui = ui;
+    try {
+        shared.controller = std::thread(ControllerLoop, std::ref(shared));
+    } catch (const std::system_error&) {
+        return nullptr;
+    }
+    return pool;
+}
+
+DownloadPool::~DownloadPool()
+{
+    if (!m_shared)
+        return;
+    requestStop();
+    join();
+    for (std::thread& worker : m_shared->workers)
+        if (worker.joinable())
+            worker.join();
+}
+
+void DownloadPool::requestStop()
+{
+    m_shared->stopped.store(true);
+    Notify(*m_shared, m_shared->changed);
+}
+
+void DownloadPool::join()
+{
+    if (m_shared->controller.joinable())
+        m_shared->controller.join();
+}
+
+std::uint32_t DownloadPool::finished() const
+{
+    return m_shared->finished.load();
+}
+
+bool DownloadPool::workersDone() const
+{
+    return m_shared->liveWorkers.load() == 0;
+}
+
+bool DownloadPool::waitForWorkers(std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(m_shared->mutex);
+    return m_shared->workersGone.wait_for(lock, timeout, [&] { return m_shared->liveWorkers.load() == 0; });
 }
 
 } // namespace corvina

@@ -1,104 +1,95 @@
 #pragma once
 
-// The download worker pool of one album. The download run copies the
-// current site's download parameters into g_nThreads..g_nMaxSizeK before
-// the first album, then per album calls StartDownloadPool with a copy of
-// the album's DownloadJob and waits for the returned pool with join().
+// The download worker pool of one album. The download run takes the current
+// site's download parameters as a PoolParams value before the first album,
+// then per album starts a DownloadPool with a copy of the album's
+// DownloadJob and waits for it with join().
 //
-// Threads: the run thread (StartDownloadPool, join), the pool controller
-// (PoolThread: progress text, end notice) and up to g_nThreads long-lived
-// workers that pull picture indices from a shared counter, so at most
-// g_nThreads pictures are in flight. Every pool owns its job copy and its
-// counters (PoolRun), held by shared_ptr by the controller and each worker:
-// after a stop the controller ends at once while workers finish their
-// current picture on their own, and a following pool shares nothing with
-// them.
+// Threads: the run thread (start, join, destruction), the pool's controller
+// thread (progress, end notice) and up to params.threads long-lived worker
+// threads that pull picture indices from a shared counter, so at most that
+// many pictures are in flight. The pool owns and joins all of them. Every
+// pool has its own job copy, counters and stop flag: after a stop the
+// controller ends at once while the workers finish their current picture;
+// a following pool shares nothing with them, and the stopped pool is joined
+// when its workers are done (reap), never holding up the next album.
 
 #include "download/downloadjob.h"
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 namespace corvina {
 
 class UserInterface;
+struct DownloadParams;
 
-// Pool parameters, set by the download run from DownloadParams; each pool
-// copies them when it starts.
-inline std::atomic<std::uint32_t> g_nThreads{5};  // most pictures in flight (1..15)
-inline std::atomic<std::uint32_t> g_nTimeout{30}; // read time-out, seconds
-inline std::atomic<std::uint32_t> g_nMinSizeK{0}; // smallest picture kept, KiB
-inline std::atomic<std::uint32_t> g_nMaxSizeK{0}; // largest picture kept, KiB; 0 = no limit
+// The pool's parameters, copied from the site's DownloadParams.
+struct PoolParams {
+    std::uint32_t threads = 5;            // most pictures in flight (1..15)
+    std::chrono::seconds readTimeout{30}; // without a byte, a picture fails
+    std::uint32_t minSizeK = 0;           // smallest picture kept, KiB
+    std::uint32_t maxSizeK = 0;           // largest picture kept, KiB; 0 = no limit
 
-// Set by the UI thread (with m_nDownState 3) to stop the running pool; the
-// controller notices it when the next picture ends. StartDownloadPool clears it.
-inline std::atomic<bool> g_bStopPool{false};
-// True while a pool has workers (the "open" button then opens the album folder).
-inline std::atomic<bool> g_bPoolRunning{false};
-
-// The state of one pool, shared by its controller and its workers.
-struct PoolRun {
-    DownloadJob job;            // the pool's own copy
-    std::uint32_t nThreads = 5; // copies of the parameters at the start
-    std::uint32_t nTimeout = 30;
-    std::uint32_t nMinSizeK = 0;
-    std::uint32_t nMaxSizeK = 0;
-
-    std::atomic<std::uint32_t> g_nFinished{0}; // pictures handled by this pool
-    std::atomic<int> nNext{0};                 // next index a worker takes
-    std::atomic<bool> bStopped{false};         // this pool stopped; workers take no more pictures
-    std::atomic<int> nLiveWorkers{0};          // worker threads not yet ended
-
-    std::mutex mutex; // guards the wake-ups below
-    std::condition_variable cvChanged;
-    std::condition_variable cvWorkersGone;
+    static PoolParams fromSettings(const DownloadParams& params);
 };
 
-// What StartDownloadPool returns: the controller thread, like a thread handle.
-class PoolHandle final {
-public:
-    PoolHandle() = default;
-    PoolHandle(std::thread controller, std::shared_ptr<PoolRun> run);
-    PoolHandle(PoolHandle&&) noexcept = default;
-    PoolHandle& operator=(PoolHandle&&) noexcept;
-    ~PoolHandle(); // joins a controller that was not joined
-    PoolHandle(const PoolHandle&) = delete;
-    PoolHandle& operator=(const PoolHandle&) = delete;
+// How a pool learns that it must stop, besides requestStop().
+struct PoolStopSignals {
+    // Asked after every finished picture, on a worker thread: true stops the
+    // pool as requestStop() does. May be empty.
+    std::function<bool()> stopRequested;
+    // When this turns true, pictures in flight are given up within about a
+    // second (shutdown): their files are not written. May be null; must
+    // outlive the pool.
+    const std::atomic<bool>* abandon = nullptr;
+};
 
-    // False when the controller thread could not be created.
-    explicit operator bool() const { return m_run != nullptr; }
-    // Waits, without limit, until every picture was handled or a stop was noticed.
+class DownloadPool final {
+public:
+    // Starts the controller thread for the job. ui, when given, gets the
+    // progress ("已下载%d/%d......" in ctl::kStatus2 with downloadProgress)
+    // and the end notice (downloadProgress(0, 0), then poolFinished with the
+    // seconds and the picture count); it must outlive the pool. Null when
+    // the controller thread cannot be created.
+    static std::unique_ptr<DownloadPool> start(DownloadJob job, const PoolParams& params, UserInterface* ui,
+                                               PoolStopSignals signals = {});
+
+    // Stops (workers finish their current picture), then joins the
+    // controller and every worker: returns once the pictures in flight have
+    // ended, within about a second when the abandon flag is set.
+    ~DownloadPool();
+    DownloadPool(const DownloadPool&) = delete;
+    DownloadPool& operator=(const DownloadPool&) = delete;
+
+    // Any thread: take no more pictures. The controller ends when the next
+    // picture ends.
+    void requestStop();
+    // Waits, without limit, until every picture was handled or a stop was
+    // noticed (the controller thread has ended).
     void join();
     // Pictures handled so far.
     std::uint32_t finished() const;
-    // After a stop, waits until the workers that were still finishing have
-    // ended (for shutdown and tests). True when none is left.
+    // True when every worker thread has ended (they can be joined at once).
+    bool workersDone() const;
+    // After a stop, waits until the workers still finishing have ended.
+    // True when none is left.
     bool waitForWorkers(std::chrono::milliseconds timeout) const;
 
+    struct Shared; // the state the controller and the workers share
+
 private:
-    std::thread m_controller;
-    std::shared_ptr<PoolRun> m_run;
+    DownloadPool() = default;
+
+    std::unique_ptr<Shared> m_shared;
 };
 
-// Clears g_bStopPool and starts the controller for the job (taken by value).
-// ui, when given, gets the progress texts ("已下载%d/%d......" in control
-// 1006) and poolFinished(seconds, total); it must outlive the controller.
-// An empty handle when the thread cannot be created.
-PoolHandle StartDownloadPool(DownloadJob job, UserInterface* ui);
-
-// The controller body: starts min(nThreads, total) workers, shows the
-// progress after each finished picture and ends when all are handled or,
-// after g_bStopPool, when the next picture ends.
-void PoolThread(const std::shared_ptr<PoolRun>& run, UserInterface* ui);
-
-// Downloads picture index of the run into its file (the address, then the
+// Downloads picture index of the job into its file (the address, then the
 // alternate address after an empty body). Never throws; the result is not
 // looked at: a picture counts as handled whatever happened.
-void PictureWorker(const PoolRun& run, int index);
+void DownloadPicture(const DownloadJob& job, const PoolParams& params, const std::atomic<bool>* abandon, int index);
 
 } // namespace corvina

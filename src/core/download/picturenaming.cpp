@@ -91,12 +91,8 @@ void AddPicture(AppState& state, DownloadJob& job, const QString& url, const QSt
     const std::optional<ST_PERLISTRECORD> album = state.m_pAlbums->at(albumIndex);
     if (!album)
         return;
-    SiteSettings site;
-    {
-        // The menu and the settings dialogs may change the record meanwhile.
-        std::lock_guard lock(state.m_settingsMutex);
-        site = state.site();
-    }
+    // A copy: the menu and the settings dialogs may change the record meanwhile.
+    const SiteSettings site = state.siteSettings();
     const QString& title = album->strTitle;
     const int count = job.size();
     const QString number = QString::number(count + 1);

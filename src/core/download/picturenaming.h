@@ -12,7 +12,7 @@ namespace corvina {
 class AppState;
 
 // Appends one picture to the job. Uses the naming settings of the current
-// site (state.site()), the album list (record at albumIndex, size,
+// site (state.siteSettings()), the album list (record at albumIndex, size,
 // chosen-album count) and state.m_strOwnerFolder. At the album's first
 // picture (job empty) it creates the album folder, one level, below
 // job.m_strFolder and reads the folder's download marker into
@@ -24,8 +24,7 @@ class AppState;
 // Every file name is a single name inside the album folder (never a path,
 // whatever the description holds), unique within the album ignoring case,
 // at most 250 - folder length UTF-16 units and 255 UTF-8 bytes long.
-// An album index that names no album adds nothing. Takes
-// state.m_settingsMutex briefly to copy the site's naming settings.
+// An album index that names no album adds nothing.
 void AddPicture(AppState& state, DownloadJob& job, const QString& url, const QString& description,
                 const QString& headers, int albumIndex);
 

@@ -283,6 +283,10 @@ std::optional<CURLcode> runTransfer(CURL* easy, Exchange& x)
         }
         if (result)
             break;
+        if (x.request.abandon && x.request.abandon->load()) {
+            qCDebug(lcHttp) << "abandoned:" << x.request.strUrl;
+            break;
+        }
 
         const auto now = Clock::now();
         curl_off_t up = 0;
@@ -418,11 +422,15 @@ bool Fetch(const HttpRequest& request, HttpResponse& response, int flags)
     const bool testsBody = request.dwMinLength != 0 || !request.strRetryMarker.isEmpty();
     const bool toFile = !request.strSavePath.isEmpty();
     for (int attempt = 0; attempt < request.byRetryCount; ++attempt) {
+        if (request.abandon && request.abandon->load())
+            return false;
         QByteArray fileBody;
         if (fetchOnce(request, response, testsBody && toFile ? &fileBody : nullptr)) {
             if (!testsBody || accepted(request, response, toFile ? fileBody : response.strBody, flags))
                 return true;
         }
+        if (request.abandon && request.abandon->load())
+            return false;
         std::this_thread::sleep_for(std::chrono::seconds(request.byRetryDelay));
     }
     return false;

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -48,6 +49,9 @@ struct HttpRequest {
     std::uint32_t dwMinLength = 0;     // the decoded body must be longer than this
     std::uint8_t byRetryCount = 1;
     std::uint8_t byRetryDelay = 1; // seconds after each failed attempt
+    // When set and it turns true, the exchange is given up within about a
+    // second and not retried (shutdown). Must outlive the call.
+    const std::atomic<bool>* abandon = nullptr;
 };
 
 struct HttpResponse {

@@ -10,6 +10,9 @@
 
 #include <QDir>
 
+#include <memory>
+#include <vector>
+
 namespace corvina {
 
 namespace {
@@ -45,38 +48,36 @@ bool StopRequested(const AppState& state)
     return state.m_nDownState.load() == kDownStopRequested;
 }
 
-// Asks a going run to stop (m_nDownState 3 and the pool's stop flag); false
-// when no run was going. The exchange keeps a press that races with the
-// run's end from leaving a stop request behind with no run to clear it (the
-// button would never start a run again).
+// Asks a going run to stop (m_nDownState 3, which its pool watches too);
+// false when no run was going.
 bool RequestStop(AppState& state)
 {
-    for (std::uint8_t current = state.m_nDownState.load(); current != kDownIdle;) {
-        if (state.m_nDownState.compare_exchange_weak(current, kDownStopRequested)) {
-            g_bStopPool.store(true);
-            return true;
-        }
-    }
-    return false;
+    return RequestRunStop(state.m_nDownState, kDownIdle, kDownStopRequested);
 }
 
 // The option bits are read when they are tested; the UI thread may toggle
-// them during a run and writes them under the settings lock.
-bool OptionSet(AppState& state, std::uint16_t bit)
+// them during a run.
+bool OptionSet(const AppState& state, std::uint16_t bit)
 {
-    std::lock_guard lock(state.m_settingsMutex);
-    return (state.optionFlags() & bit) != 0;
+    return state.option(bit);
 }
 
-void CopyPoolParameters(AppState& state)
+// Pools that were stopped while their workers still finished a picture.
+// They are joined once those workers are done: before the next pool starts
+// when they already are, else at the end of the run.
+using StoppedPools = std::vector<std::unique_ptr<DownloadPool>>;
+
+void JoinFinishedPools(StoppedPools& pools)
 {
-    std::lock_guard lock(state.m_settingsMutex);
-    const DownloadParams& p = state.params();
-    g_nMinSizeK.store(p.wMinSizeK);
-    g_nMaxSizeK.store(p.wMaxSizeK);
-    g_nThreads.store(p.wThreads);
-    g_nTimeout.store(p.wTimeout);
+    std::erase_if(pools, [](const std::unique_ptr<DownloadPool>& pool) { return pool->workersDone(); });
 }
+
+// What DownloadAlbum needs besides the state and the album's job.
+struct PoolContext {
+    PoolParams params;
+    const std::atomic<bool>* abandon = nullptr;
+    StoppedPools stopped;
+};
 
 // Reads the album's pictures into the job with the parser of the site.
 void ListAlbumPictures(AppState& state, DownloadJob& job, int albumIndex)
@@ -95,16 +96,24 @@ void ListAlbumPictures(AppState& state, DownloadJob& job, int albumIndex)
 }
 
 // Downloads the listed pictures of one album and does its post-processing.
-void DownloadAlbum(AppState& state, DownloadJob& job)
+void DownloadAlbum(AppState& state, DownloadJob& job, PoolContext& context)
 {
     UserInterface& ui = state.ui();
     ui.setControlText(ctl::kStatus2, QStringLiteral("已开始下载图片"));
-    PoolHandle pool = StartDownloadPool(job, &ui);
+    JoinFinishedPools(context.stopped);
+    PoolStopSignals signals;
+    signals.stopRequested = [&state] { return StopRequested(state); };
+    signals.abandon = context.abandon;
+    std::unique_ptr<DownloadPool> pool = DownloadPool::start(job, context.params, &ui, std::move(signals));
     if (!pool) {
         ui.messageBox(kThreadFailed, QString(), MsgButtons::Ok);
         return;
     }
-    pool.join();
+    state.poolRunning.store(true);
+    pool->join();
+    state.poolRunning.store(false);
+    if (!pool->workersDone())
+        context.stopped.push_back(std::move(pool));
     // A stopped album gets no marker, so the next run lists it again in full;
     // its fixes still run over whatever was downloaded.
     if (!StopRequested(state))
@@ -155,7 +164,7 @@ std::vector<std::uint32_t> CollectChosenAlbums(AppState& state, const DownloadRu
     return chosen;
 }
 
-void RunDownload(AppState& state, const DownloadRunInput& input)
+void RunDownload(AppState& state, const DownloadRunInput& input, const std::atomic<bool>* abandon)
 {
     UserInterface& ui = state.ui();
     state.loadExtensionSettings();
@@ -181,7 +190,9 @@ void RunDownload(AppState& state, const DownloadRunInput& input)
     EnterDownloadState(state);
     DownloadJob job;
     job.reset(saveFolder);
-    CopyPoolParameters(state);
+    PoolContext pools;
+    pools.params = PoolParams::fromSettings(state.downloadParams());
+    pools.abandon = abandon;
 
     const std::vector<std::uint32_t> chosen = CollectChosenAlbums(state, input);
     const auto count = static_cast<int>(chosen.size());
@@ -210,7 +221,7 @@ void RunDownload(AppState& state, const DownloadRunInput& input)
             WriteDownloadList(job, job.m_strFolder + title + QStringLiteral(".lst"));
             continue;
         }
-        DownloadAlbum(state, job);
+        DownloadAlbum(state, job, pools);
     }
 
     LeaveDownloadState(state);
@@ -222,6 +233,7 @@ void RunDownload(AppState& state, const DownloadRunInput& input)
 
 DownloadRunController::~DownloadRunController()
 {
+    m_abandon.store(true);
     RequestStop(m_state);
     wait();
 }
@@ -231,7 +243,7 @@ bool DownloadRunController::onDownloadButton(const DownloadRunInput& input)
     if (RequestStop(m_state))
         return false;
     m_state.m_nDownState.store(kDownRunning);
-    if (!start([this, input] { RunDownload(m_state, input); })) {
+    if (!start([this, input] { RunDownload(m_state, input, &m_abandon); })) {
         m_state.ui().messageBox(kThreadFailed, QString(), MsgButtons::Ok);
         m_state.m_nDownState.store(kDownIdle);
         return false;

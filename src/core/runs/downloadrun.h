@@ -12,6 +12,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -37,8 +38,11 @@ struct DownloadRunInput {
 };
 
 // The whole run, on the calling thread (the controller gives it its own).
-// Expects m_nDownState 1 (set by the button) and leaves it at 0.
-void RunDownload(AppState& state, const DownloadRunInput& input);
+// Expects m_nDownState 1 (set by the button) and leaves it at 0. Workers of
+// a stopped pool may still finish their picture after that; the run joins
+// them before it returns. abandon, when it turns true, makes pictures in
+// flight give up at once (shutdown); may be null.
+void RunDownload(AppState& state, const DownloadRunInput& input, const std::atomic<bool>* abandon = nullptr);
 
 // Switch the window's controls into and out of the download state: the
 // button caption, the inputs that must not change during a run. Leaving
@@ -58,11 +62,13 @@ std::vector<std::uint32_t> CollectChosenAlbums(AppState& state, const DownloadRu
 class DownloadRunController final : private RunThreads {
 public:
     explicit DownloadRunController(AppState& state) : m_state(state) {}
-    // Asks a running run to stop, then joins it.
+    // Asks a running run to stop and its pictures in flight to give up,
+    // then joins it: returns within about a second of the run's next
+    // checkpoint (a page being read ends by its own time-out).
     ~DownloadRunController();
 
     // The "下载" / "终止下载" button. During a run it requests a stop
-    // (m_nDownState 3 and the pool's stop) and returns false, ignoring
+    // (m_nDownState 3, which the pool watches too) and returns false, ignoring
     // input; otherwise it sets m_nDownState 1 and starts RunDownload with
     // input on a new thread. When the thread cannot be started: "Create
     // thread:DownPicFunc failed." and back to 0. Returns true when a run was
@@ -76,6 +82,7 @@ public:
 
 private:
     AppState& m_state;
+    std::atomic<bool> m_abandon{false};
 };
 
 } // namespace corvina

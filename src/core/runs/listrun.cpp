@@ -45,16 +45,9 @@ void LeaveBusyState(AppState& state, int albums)
 }
 
 // Asks a going run to stop (m_nListState 2); false when no run was going.
-// The exchange keeps a press that races with the run's end from leaving a
-// stop request behind with no run to clear it (the button would never start
-// a run again).
 bool RequestStop(AppState& state)
 {
-    for (std::uint8_t current = state.m_nListState.load(); current != kListIdle;) {
-        if (current == kListStopRequested || state.m_nListState.compare_exchange_strong(current, kListStopRequested))
-            return true;
-    }
-    return false;
+    return RequestRunStop(state.m_nListState, kListIdle, kListStopRequested);
 }
 
 // A folder part below the save folder: a clean name ending in a separator.
@@ -110,7 +103,7 @@ void GetListFunc(AppState& state, const ListRunInput& input)
 
     // The address combo was disabled from the busy state until now, so the
     // text at the press is the text the combo still holds.
-    if (albums >= 1 && state.addToHistoryAndSave(kAddressHistory, address))
+    if (albums >= 1 && state.settings().addToHistory(kAddressHistory, address))
         ui.addComboEntry(ctl::kAddress, address);
 }
 

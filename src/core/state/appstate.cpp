@@ -7,33 +7,20 @@
 
 namespace corvina {
 
-AppState::AppState(const QString& appFolder, UserInterface* ui) : m_ui(ui)
+namespace {
+QString FolderWithSeparator(const QString& folder)
 {
-    m_strAppFolder = QDir::fromNativeSeparators(appFolder);
-    if (!m_strAppFolder.endsWith(QLatin1Char('/')))
-        m_strAppFolder += QLatin1Char('/');
+    QString out = QDir::fromNativeSeparators(folder);
+    if (!out.endsWith(QLatin1Char('/')))
+        out += QLatin1Char('/');
+    return out;
 }
+} // namespace
 
-void AppState::loadSettings()
+AppState::AppState(const QString& appFolder, UserInterface* ui)
+    : m_strAppFolder(FolderWithSeparator(appFolder)),
+      m_settings(FolderWithSeparator(appFolder) + QString::fromUtf16(kSettingsFileName)), m_ui(ui)
 {
-    std::lock_guard lock(m_settingsMutex);
-    LoadSettings(m_Settings, settingsPath());
-    SaveSettings(m_Settings, settingsPath());
-}
-
-bool AppState::saveSettings()
-{
-    std::lock_guard lock(m_settingsMutex);
-    return SaveSettings(m_Settings, settingsPath());
-}
-
-bool AppState::addToHistoryAndSave(int kind, const QString& text)
-{
-    std::lock_guard lock(m_settingsMutex);
-    if (!AddToHistory(kind, m_Settings, text))
-        return false;
-    SaveSettings(m_Settings, settingsPath());
-    return true;
 }
 
 void AppState::loadExtensionSettings()

@@ -15,6 +15,7 @@
 
 #include "settings/extensionsettings.h"
 #include "settings/settingsfile.h"
+#include "settings/settingsstore.h"
 #include "state/albumlist.h"
 #include "state/userinterface.h"
 
@@ -47,14 +48,10 @@ public:
     UserInterface& ui() const { return *m_ui; }
     void setUi(UserInterface* ui) { m_ui = ui; }
 
-    // Loads, repairs and rewrites "soft.dat" (start-up).
-    void loadSettings();
-    // Writes "soft.dat"; never fatal.
-    bool saveSettings();
-    // Adds text to a history (HistoryKind) and, only when it was added,
-    // saves the settings. Returns whether it was added. Any thread.
-    bool addToHistoryAndSave(int kind, const QString& text);
-    QString settingsPath() const { return m_strAppFolder + QString::fromUtf16(kSettingsFileName); }
+    // The settings "soft.dat" of the program folder; locks inside, any thread.
+    SettingsStore& settings() { return m_settings; }
+    const SettingsStore& settings() const { return m_settings; }
+    QString settingsPath() const { return m_settings.path(); }
 
     // Re-reads the extension INI (start of every run, on the run's thread).
     // The run's own thread may then read m_Ext and m_Hosts directly; every
@@ -71,10 +68,11 @@ public:
     // Called by the album list parsers on the album list thread.
     void AddAlbum(const ST_PERLISTRECORD& record);
 
-    // The records of the current site.
-    SiteSettings& site() { return m_Settings.sites[siteIndex()]; }
-    DownloadParams& params() { return m_Settings.download[siteIndex()]; }
-    std::uint16_t optionFlags() { return site().wFlags; }
+    // Copies of the current site's records, and one of its option bits, read
+    // when asked (the UI thread may change them during a run).
+    SiteSettings siteSettings() const { return m_settings.siteSettings(siteIndex()); }
+    DownloadParams downloadParams() const { return m_settings.downloadParams(siteIndex()); }
+    bool option(std::uint16_t bit) const { return m_settings.option(siteIndex(), bit); }
     int siteIndex() const
     {
         const int s = m_nSite.load();
@@ -88,6 +86,8 @@ public:
     std::atomic<std::uint8_t> m_nPreviewState{kPreviewIdle};
     std::atomic<std::uint8_t> m_nDownState{kDownIdle};
     std::atomic<std::uint8_t> m_bPreview{0};
+    // True while a download pool runs (the "open" button then opens the album folder).
+    std::atomic<bool> poolRunning{false};
 
     QString m_strAppFolder;   // ends with a separator; fixed after construction
     QString m_strOwnerFolder; // first folder level below the save folder (list run); ends with '/' when set
@@ -97,14 +97,11 @@ public:
     QString m_strFilter;      // album name filter of the grid (UI thread only)
 
     std::unique_ptr<AlbumList> m_pAlbums = std::make_unique<AlbumList>();
-    SettingsFile m_Settings{};
     ExtensionSettings m_Ext;
     ServiceHosts m_Hosts;
 
-    // Serialises history additions and saves between the UI thread and a run.
-    std::mutex m_settingsMutex;
-
 private:
+    SettingsStore m_settings;
     mutable std::mutex m_extMutex; // writes of m_Ext/m_Hosts, reads from other threads
     UserInterface* m_ui = nullptr;
 };

@@ -1,5 +1,5 @@
 // The worker pool against the stand-in service: pictures land in their
-// files, at most g_nThreads are in flight, the alternate address, the size
+// files, at most the thread count are in flight, the alternate address, the size
 // window, the progress texts and the end notice, and a stop that leaves
 // workers finishing while the next pool runs undisturbed.
 
@@ -10,6 +10,7 @@
 #include "support/sandbox.h"
 #include "support/standinserver.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -37,11 +38,15 @@ protected:
         ASSERT_TRUE(server->ok());
         get(QStringLiteral("/pool/reset"));
         server->clearLog();
-        g_nThreads = 5;
-        g_nTimeout = 30;
-        g_nMinSizeK = 0;
-        g_nMaxSizeK = 0;
-        g_bStopPool = false;
+    }
+
+    // Starts a pool with the test's parameters and stop flag.
+    std::unique_ptr<DownloadPool> start(DownloadJob j, RecordingUi* ui)
+    {
+        PoolStopSignals signals;
+        signals.stopRequested = [this] { return stop.load(); };
+        signals.abandon = &abandon;
+        return DownloadPool::start(std::move(j), params, ui, std::move(signals));
     }
 
     static QString url(const QString& path) { return server->url(QStringLiteral("img.localhost"), path); }
@@ -86,6 +91,9 @@ protected:
 
     static std::unique_ptr<StandinServer> server;
     Sandbox box;
+    PoolParams params;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> abandon{false};
 };
 
 std::unique_ptr<StandinServer> PoolTest::server;
@@ -93,11 +101,10 @@ std::unique_ptr<StandinServer> PoolTest::server;
 TEST_F(PoolTest, EmptyJobEndsAtOnce)
 {
     RecordingUi ui;
-    PoolHandle pool = StartDownloadPool(job(box.path(), {}), &ui);
+    std::unique_ptr<DownloadPool> pool = start(job(box.path(), {}), &ui);
     ASSERT_TRUE(pool);
-    pool.join();
+    pool->join();
     EXPECT_TRUE(ui.events().isEmpty());
-    EXPECT_FALSE(g_bPoolRunning.load());
 }
 
 TEST_F(PoolTest, DownloadsEveryPictureWithProgressAndNotice)
@@ -109,16 +116,16 @@ TEST_F(PoolTest, DownloadsEveryPictureWithProgressAndNotice)
     j.m_arrHeaders = {QStringLiteral("X-Pool: first"), QString(), QStringLiteral("X-Pool: third"), QString()};
     // Not a plain name: never written, still counted.
     j.m_arrFileNames[3] = QStringLiteral("../escaped.jpg");
-    g_nThreads = 5;
-    PoolHandle pool = StartDownloadPool(j, &ui);
+    params.threads = 5;
+    std::unique_ptr<DownloadPool> pool = start(j, &ui);
     ASSERT_TRUE(pool);
-    pool.join();
+    pool->join();
 
     EXPECT_EQ(sizeOf(box.file(QStringLiteral("p0.jpg"))), 100);
     EXPECT_EQ(sizeOf(box.file(QStringLiteral("p1.jpg"))), 200);
     EXPECT_EQ(sizeOf(box.file(QStringLiteral("p2.jpg"))), 300);
     EXPECT_EQ(sizeOf(box.file(QStringLiteral("../escaped.jpg"))), -1);
-    EXPECT_EQ(pool.finished(), 4u);
+    EXPECT_EQ(pool->finished(), 4u);
 
     const std::vector<int> counts = progress(ui, 4);
     ASSERT_FALSE(counts.empty());
@@ -137,7 +144,6 @@ TEST_F(PoolTest, DownloadsEveryPictureWithProgressAndNotice)
     EXPECT_EQ(ui.events(QStringLiteral("progress ")), expectedNumbers);
     const QStringList all = ui.events();
     EXPECT_EQ(all.at(all.size() - 2), QStringLiteral("progress 0 0"));
-    EXPECT_FALSE(g_bPoolRunning.load());
 
     const QByteArray log = server->requestLog();
     EXPECT_TRUE(log.contains("\"X-Pool\": \"first\""));
@@ -159,11 +165,11 @@ TEST_F(PoolTest, AtMostThreadsPicturesInFlight)
         QStringList paths;
         for (int i = 0; i < c.pictures; ++i)
             paths << QStringLiteral("/pool/pic?size=64&delay=400&n=%1").arg(i);
-        g_nThreads = c.threads;
+        params.threads = c.threads;
         RecordingUi ui;
-        PoolHandle pool = StartDownloadPool(job(folder.path(), paths), &ui);
+        std::unique_ptr<DownloadPool> pool = start(job(folder.path(), paths), &ui);
         ASSERT_TRUE(pool);
-        pool.join();
+        pool->join();
         // Never more than the limit; close to it, or the pool ran one by one
         // (a slow machine may not get every worker's request out at once).
         const int limit = std::min<int>(static_cast<int>(c.threads), c.pictures);
@@ -178,23 +184,23 @@ TEST_F(PoolTest, AtMostThreadsPicturesInFlight)
 
 TEST_F(PoolTest, AlternateAddressAndSizeWindow)
 {
-    g_nMinSizeK = 1;
-    g_nMaxSizeK = 2;
+    params.minSizeK = 1;
+    params.maxSizeK = 2;
     RecordingUi ui;
-    PoolHandle pool = StartDownloadPool(
-        job(box.path(),
-            {
-                QStringLiteral("/pool/empty\r\n/pool/pic?size=1100"),                // empty body: the alternate
-                QStringLiteral("/pool/pic?size=1200\r\n/pool/pic?size=1300"),        // first one good: no alternate
-                QStringLiteral("/pool/pic?size=500"),                                // too small
-                QStringLiteral("/pool/pic?size=3000"),                               // too large
-                QStringLiteral("/pool/pic?size=500\r\n/pool/pic?size=1500"),         // refused by its length: alternate
-                QStringLiteral("/fx/body?size=3000&nolen=1\r\n/pool/pic?size=1400"), // refused while reading
-                QStringLiteral("/pool/pic?size=2048"),                               // the upper edge
-            }),
-        &ui);
+    std::unique_ptr<DownloadPool> pool =
+        start(job(box.path(),
+                  {
+                      QStringLiteral("/pool/empty\r\n/pool/pic?size=1100"),         // empty body: the alternate
+                      QStringLiteral("/pool/pic?size=1200\r\n/pool/pic?size=1300"), // first one good: no alternate
+                      QStringLiteral("/pool/pic?size=500"),                         // too small
+                      QStringLiteral("/pool/pic?size=3000"),                        // too large
+                      QStringLiteral("/pool/pic?size=500\r\n/pool/pic?size=1500"),  // refused by its length: alternate
+                      QStringLiteral("/fx/body?size=3000&nolen=1\r\n/pool/pic?size=1400"), // refused while reading
+                      QStringLiteral("/pool/pic?size=2048"),                               // the upper edge
+                  }),
+              &ui);
     ASSERT_TRUE(pool);
-    pool.join();
+    pool->join();
 
     const qint64 expected[] = {1100, 1200, -1, -1, 1500, -1, 2048};
     for (int i = 0; i < 7; ++i)
@@ -209,12 +215,12 @@ TEST_F(PoolTest, StopEndsThePoolAndTheNextPoolIsUndisturbed)
 {
     Sandbox first;
     Sandbox second;
-    g_nThreads = 3;
+    params.threads = 3;
     QStringList held;
     for (int i = 0; i < 6; ++i)
         held << QStringLiteral("/pool/hold?size=10&gate=a%1").arg(i);
     RecordingUi uiA;
-    PoolHandle poolA = StartDownloadPool(job(first.path(), held), &uiA);
+    std::unique_ptr<DownloadPool> poolA = start(job(first.path(), held), &uiA);
     ASSERT_TRUE(poolA);
     ASSERT_TRUE(waitFor([] {
         return QJsonDocument::fromJson(get(QStringLiteral("/pool/stats")))
@@ -224,40 +230,40 @@ TEST_F(PoolTest, StopEndsThePoolAndTheNextPoolIsUndisturbed)
     }));
 
     // Stop: the pool ends when the next picture ends, not waiting for the others.
-    g_bStopPool = true;
+    stop = true;
     get(QStringLiteral("/pool/open?gate=a0"));
     ASSERT_TRUE(waitFor([&] { return !uiA.events(QStringLiteral("pool ")).isEmpty(); }));
-    poolA.join();
-    EXPECT_EQ(poolA.finished(), 1u);
-    EXPECT_FALSE(g_bPoolRunning.load());
+    poolA->join();
+    EXPECT_EQ(poolA->finished(), 1u);
     const QStringList eventsA = uiA.events();
     ASSERT_EQ(uiA.events(QStringLiteral("pool ")).size(), 1);
     EXPECT_TRUE(uiA.events(QStringLiteral("pool ")).at(0).endsWith(QStringLiteral(" 6")));
     EXPECT_TRUE(progress(uiA, 6).empty() || progress(uiA, 6).back() < 6);
     EXPECT_EQ(uiA.events(QStringLiteral("progress ")).constLast(), QStringLiteral("progress 0 0"));
 
-    // The next pool runs its own list while two old workers still wait.
+    // The next pool runs its own list while two old workers still wait; the
+    // run's stop signal is clear again, the old pool stays stopped.
+    stop = false;
     RecordingUi uiB;
-    PoolHandle poolB = StartDownloadPool(
-        job(second.path(), {QStringLiteral("/pool/pic?size=11"), QStringLiteral("/pool/pic?size=12"),
-                            QStringLiteral("/pool/pic?size=13"), QStringLiteral("/pool/pic?size=14")}),
-        &uiB);
+    std::unique_ptr<DownloadPool> poolB =
+        start(job(second.path(), {QStringLiteral("/pool/pic?size=11"), QStringLiteral("/pool/pic?size=12"),
+                                  QStringLiteral("/pool/pic?size=13"), QStringLiteral("/pool/pic?size=14")}),
+              &uiB);
     ASSERT_TRUE(poolB);
-    EXPECT_FALSE(g_bStopPool.load());
-    poolB.join();
+    poolB->join();
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(sizeOf(second.file(QStringLiteral("p%1.jpg").arg(i))), 11 + i) << i;
-    EXPECT_EQ(poolB.finished(), 4u);
+    EXPECT_EQ(poolB->finished(), 4u);
     EXPECT_EQ(progress(uiB, 4).back(), 4);
     EXPECT_EQ(uiB.events(QStringLiteral("pool ")).size(), 1);
-    EXPECT_EQ(poolA.finished(), 1u);
-    EXPECT_FALSE(poolA.waitForWorkers(std::chrono::milliseconds(0)));
+    EXPECT_EQ(poolA->finished(), 1u);
+    EXPECT_FALSE(poolA->waitForWorkers(std::chrono::milliseconds(0)));
 
     // The old workers finish their pictures and take no new ones.
     get(QStringLiteral("/pool/open?gate=a1"));
     get(QStringLiteral("/pool/open?gate=a2"));
-    EXPECT_TRUE(poolA.waitForWorkers(std::chrono::seconds(10)));
-    EXPECT_EQ(poolA.finished(), 3u);
+    EXPECT_TRUE(poolA->waitForWorkers(std::chrono::seconds(10)));
+    EXPECT_EQ(poolA->finished(), 3u);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(sizeOf(first.file(QStringLiteral("p%1.jpg").arg(i))), i < 3 ? 10 : -1) << i;
     const QByteArray log = server->requestLog();
@@ -265,6 +271,33 @@ TEST_F(PoolTest, StopEndsThePoolAndTheNextPoolIsUndisturbed)
         EXPECT_FALSE(log.contains(QStringLiteral("gate=a%1").arg(i).toUtf8())) << i;
     EXPECT_EQ(uiA.events(), eventsA);
     EXPECT_EQ(progress(uiB, 4).back(), 4);
+}
+
+TEST_F(PoolTest, DestroyingAPoolWithPicturesInFlightIsBounded)
+{
+    params.threads = 3;
+    QStringList held;
+    for (int i = 0; i < 6; ++i)
+        held << QStringLiteral("/pool/hold?size=10&gate=s%1").arg(i);
+    RecordingUi ui;
+    std::unique_ptr<DownloadPool> pool = start(job(box.path(), held), &ui);
+    ASSERT_TRUE(pool);
+    ASSERT_TRUE(waitFor([] {
+        return QJsonDocument::fromJson(get(QStringLiteral("/pool/stats")))
+                   .object()
+                   .value(QLatin1String("now"))
+                   .toInt() == 3;
+    }));
+    // Shutdown: the held pictures are given up, every thread is joined.
+    QElapsedTimer timer;
+    timer.start();
+    abandon = true;
+    pool.reset();
+    EXPECT_LT(timer.elapsed(), 3000);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(sizeOf(box.file(QStringLiteral("p%1.jpg").arg(i))), -1) << i;
+    for (int i = 0; i < 6; ++i)
+        get(QStringLiteral("/pool/open?gate=s%1").arg(i));
 }
 
 } // namespace

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace corvina {
 namespace {
 
@@ -36,7 +38,10 @@ protected:
         record.strTitle = title;
         return state.m_pAlbums->Append(record) - 1;
     }
-    SiteSettings& site() { return state.site(); }
+    void updateSite(const std::function<void(SiteSettings&)>& change)
+    {
+        state.settings().updateSite(state.siteIndex(), change);
+    }
     void add(const QString& url, const QString& desc, int album = 0) { AddPicture(state, job, url, desc, {}, album); }
 
     Sandbox box;
@@ -74,11 +79,11 @@ TEST_F(NamingTest, NameSourcesAndCleaning)
         {7, u"http://h/abc/x1.png", u"desc", u"1.jpg"},
     };
     addAlbum(QStringLiteral("旅行"));
-    site().nFolderName = kFolderNone;
+    updateSite([&](SiteSettings& s) { s.nFolderName = kFolderNone; });
     for (const SourceCase& c : cases) {
         SCOPED_TRACE(QString::fromUtf16(c.description).toStdString());
         job.reset(box.path());
-        site().nNameSource = c.source;
+        updateSite([&](SiteSettings& s) { s.nNameSource = c.source; });
         add(QString::fromUtf16(c.url), QString::fromUtf16(c.description));
         ASSERT_EQ(job.size(), 1);
         EXPECT_EQ(job.m_arrFileNames.at(0), QString::fromUtf16(c.expected));
@@ -94,27 +99,27 @@ TEST_F(NamingTest, EscapeCodesAndReplaceListInFileNames)
     const int third = addAlbum(QStringLiteral("标题"));
     state.m_pAlbums->nChosen = 4;
     state.m_strOwnerFolder = QStringLiteral("alice/");
-    site().nFolderName = kFolderNone;
-    site().nNameSource = kNameByNumber;
+    updateSite([&](SiteSettings& s) { s.nFolderName = kFolderNone; });
+    updateSite([&](SiteSettings& s) { s.nNameSource = kNameByNumber; });
 
-    SetSlotText(site().szFilePrefix, QStringLiteral("?9_"));
-    SetSlotText(site().szFileSuffix, QStringLiteral("_?2"));
+    updateSite([&](SiteSettings& s) { SetSlotText(s.szFilePrefix, QStringLiteral("?9_")); });
+    updateSite([&](SiteSettings& s) { SetSlotText(s.szFileSuffix, QStringLiteral("_?2")); });
     add(QStringLiteral("http://h/1"), {}, third);
     EXPECT_EQ(job.m_arrFileNames.value(0), QStringLiteral("0003_1_1.jpg"));
 
     job.reset(box.path());
-    SetSlotText(site().szFilePrefix, QStringLiteral("?1-?3-?4-?5-?6-?7-?8-"));
-    SetSlotText(site().szFileSuffix, QStringLiteral("-?2-?9"));
+    updateSite([&](SiteSettings& s) { SetSlotText(s.szFilePrefix, QStringLiteral("?1-?3-?4-?5-?6-?7-?8-")); });
+    updateSite([&](SiteSettings& s) { SetSlotText(s.szFileSuffix, QStringLiteral("-?2-?9")); });
     add(QStringLiteral("http://h/1"), {}, third);
     add(QStringLiteral("http://h/2"), {}, third);
     EXPECT_EQ(job.m_arrFileNames, (QStringList{QStringLiteral("标题-3-0-0-4-3-alice-1-1-0003.jpg"),
                                                QStringLiteral("标题-3-0-0-4-3-alice-2-2-0003.jpg")}));
 
     job.reset(box.path());
-    SetSlotText(site().szFilePrefix, QStringLiteral("ab"));
-    SetSlotText(site().szFileSuffix, QString());
-    SetSlotText(site().szReplaceFrom, QStringLiteral("a|1"));
-    SetSlotText(site().szReplaceTo, QStringLiteral("x|one"));
+    updateSite([&](SiteSettings& s) { SetSlotText(s.szFilePrefix, QStringLiteral("ab")); });
+    updateSite([&](SiteSettings& s) { SetSlotText(s.szFileSuffix, QString()); });
+    updateSite([&](SiteSettings& s) { SetSlotText(s.szReplaceFrom, QStringLiteral("a|1")); });
+    updateSite([&](SiteSettings& s) { SetSlotText(s.szReplaceTo, QStringLiteral("x|one")); });
     add(QStringLiteral("http://h/1"), {}, third);
     EXPECT_EQ(job.m_arrFileNames.value(0), QStringLiteral("xbone.jpg"));
 }
@@ -141,9 +146,9 @@ TEST_F(NamingTest, AlbumFolderModesAndEscapeCodes)
     for (const FolderCase& c : cases) {
         SCOPED_TRACE(QString::fromUtf16(c.prefix).toStdString());
         job.reset(box.path());
-        site().nFolderName = c.mode;
-        SetSlotText(site().szFolderPrefix, QString::fromUtf16(c.prefix));
-        SetSlotText(site().szFolderSuffix, QString::fromUtf16(c.suffix));
+        updateSite([&](SiteSettings& s) { s.nFolderName = c.mode; });
+        updateSite([&](SiteSettings& s) { SetSlotText(s.szFolderPrefix, QString::fromUtf16(c.prefix)); });
+        updateSite([&](SiteSettings& s) { SetSlotText(s.szFolderSuffix, QString::fromUtf16(c.suffix)); });
         add(QStringLiteral("http://h/1.jpg"), QStringLiteral("p"), album);
         add(QStringLiteral("http://h/2.jpg"), QStringLiteral("q"), album);
         const QString expected = QString::fromUtf16(c.expected);
@@ -165,7 +170,7 @@ TEST_F(NamingTest, AlbumFolderIsCreatedOneLevelOnly)
 TEST_F(NamingTest, NamesAreUniqueWithinAnAlbumIgnoringCase)
 {
     const int album = addAlbum(QStringLiteral("旅行"));
-    site().nFolderName = kFolderNone;
+    updateSite([&](SiteSettings& s) { s.nFolderName = kFolderNone; });
     for (const char16_t* desc :
          {u"风景 照片.jpg", u"风景 照片.jpg", u"风景 照片.JPG", u"", u"", u"PIC.png", u"pic.PNG"})
         add(QStringLiteral("http://h/x"), QString::fromUtf16(desc), album);
@@ -194,7 +199,7 @@ TEST_F(NamingTest, NamesAreUniqueWithinAnAlbumIgnoringCase)
 TEST_F(NamingTest, ManyEqualNamesStayUnique)
 {
     const int album = addAlbum(QStringLiteral("t"));
-    site().nFolderName = kFolderNone;
+    updateSite([&](SiteSettings& s) { s.nFolderName = kFolderNone; });
     for (int i = 0; i < 3000; ++i)
         add(QStringLiteral("http://h/x"), QStringLiteral("same"), album);
     ASSERT_EQ(job.size(), 3000);
@@ -216,7 +221,7 @@ TEST_F(NamingTest, MarkerStopsTheListingAtThePreviousFirstPicture)
     for (const Case& c : {Case{kOptSkipPrevious, 4, kDownStopAlbum}, Case{0, 8, kDownRunning}}) {
         SCOPED_TRACE(c.flags);
         job.reset(box.path());
-        site().wFlags = c.flags;
+        updateSite([&](SiteSettings& s) { s.wFlags = c.flags; });
         state.m_nDownState = kDownRunning;
         // The parser walks on while nothing asked it to stop.
         for (int i = 1; i <= 8 && state.m_nDownState == kDownRunning; ++i)
@@ -229,7 +234,7 @@ TEST_F(NamingTest, MarkerStopsTheListingAtThePreviousFirstPicture)
     // A stop request that is already there is never overwritten, and the
     // picture equal to the marker is still not listed.
     job.reset(box.path());
-    site().wFlags = kOptSkipPrevious;
+    updateSite([&](SiteSettings& s) { s.wFlags = kOptSkipPrevious; });
     state.m_nDownState = kDownStopRequested;
     add(QStringLiteral("http://h/5.jpg"), QString(), album);
     EXPECT_EQ(job.size(), 0);
@@ -255,7 +260,7 @@ TEST_F(NamingTest, NameIsCutToTheFolderRoom)
     ASSERT_EQ(folder.size(), 240);
     ASSERT_TRUE(QDir().mkpath(folder));
     const int album = addAlbum(QStringLiteral("t"));
-    site().nFolderName = kFolderNone;
+    updateSite([&](SiteSettings& s) { s.nFolderName = kFolderNone; });
     job.reset(folder);
     add(QStringLiteral("http://h/1"), QStringLiteral("abcdefghijkl.png"), album);
     add(QStringLiteral("http://h/2"), QStringLiteral("abcdefghijkl.png"), album);
@@ -270,7 +275,7 @@ TEST_F(NamingTest, NameIsCutToTheFolderRoom)
 TEST_F(NamingTest, LongNamesFitTheFileSystemAndStayUnique)
 {
     const int album = addAlbum(QStringLiteral("t"));
-    site().nFolderName = kFolderNone;
+    updateSite([&](SiteSettings& s) { s.nFolderName = kFolderNone; });
     // 200 CJK characters are 600 UTF-8 bytes: within the 250-unit rule, too
     // long for one file name.
     const QString desc = QString(199, QChar(u'图')) + QStringLiteral("😀.png");
@@ -292,8 +297,8 @@ TEST_F(NamingTest, LongNamesFitTheFileSystemAndStayUnique)
 TEST_F(NamingTest, StatusTextAndDescriptionFile)
 {
     const int album = addAlbum(QStringLiteral("相册"));
-    site().wFlags = kOptWriteNames;
-    site().nNameSource = kNameByNumber;
+    updateSite([&](SiteSettings& s) { s.wFlags = kOptWriteNames; });
+    updateSite([&](SiteSettings& s) { s.nNameSource = kNameByNumber; });
     add(QStringLiteral("http://h/1.jpg"), QStringLiteral("第一 张"), album);
     EXPECT_EQ(ui.textOf(ctl::kStatus2), QStringLiteral("已获取到1张图片信息"));
     add(QStringLiteral("http://h/2.jpg"), QStringLiteral("b"), album);

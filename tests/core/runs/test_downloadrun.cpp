@@ -1,7 +1,6 @@
 // The download run's frame without the service: save path checks, the
 // chosen albums, the window state around a run and the button.
 
-#include "download/downloadpool.h"
 #include "runs/downloadrun.h"
 #include "state/appstate.h"
 #include "state/controls.h"
@@ -76,7 +75,7 @@ TEST_F(DownloadRunFrameTest, SaveFolderGetsOwnerFolderAndIsCreated)
 {
     state.m_strOwnerFolder = QStringLiteral("member/");
     ui.setInputText(ctl::kSavePath, QStringLiteral("  ") + box.path() + QStringLiteral("a/b  "));
-    state.site().wFlags = kOptOpenFolder;
+    state.settings().updateSite(kCurrentSite, [](SiteSettings& s) { s.wFlags = kOptOpenFolder; });
     run(); // no album chosen
     EXPECT_TRUE(QFileInfo(box.path() + QStringLiteral("a/b/member")).isDir());
     EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("|请先选择要下载的相册")});
@@ -138,11 +137,9 @@ TEST_F(DownloadRunFrameTest, ButtonStartsStopsAndReportsAThreadThatCannotStart)
     // A press while a run is busy asks it and its pool to stop.
     controller.setFailThreadStartForTest(false);
     ui.clearEvents();
-    g_bStopPool = false;
     state.m_nDownState = kDownStopAlbum;
     EXPECT_FALSE(controller.onDownloadButton(ui.downloadInput()));
     EXPECT_EQ(state.m_nDownState.load(), kDownStopRequested);
-    EXPECT_TRUE(g_bStopPool.load());
 
     // A run that is asked to stop before its first album reads none.
     addAlbums(2);

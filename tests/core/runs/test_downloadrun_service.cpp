@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 #include <memory>
 
@@ -54,7 +56,7 @@ protected:
         QDir().mkpath(app);
         test::WriteServiceIni(app, *server);
         state = std::make_unique<AppState>(app, &ui);
-        state->loadSettings();
+        state->settings().loadAndRewrite();
         state->m_bReady = 1;
         CookieJar::instance().clear();
         server->setLatency(0);
@@ -91,7 +93,14 @@ protected:
         RunDownload(*state, ui.downloadInput());
         ASSERT_EQ(state->m_nDownState.load(), kDownIdle);
     }
-    SiteSettings& site() { return state->site(); }
+    void updateSite(const std::function<void(SiteSettings&)>& change)
+    {
+        state->settings().updateSite(state->siteIndex(), change);
+    }
+    void updateParams(const std::function<void(DownloadParams&)>& change)
+    {
+        state->settings().updateDownloadParams(state->siteIndex(), change);
+    }
 
     static QStringList files(const QString& folder)
     {
@@ -145,7 +154,7 @@ TEST_F(DownloadEndToEnd, EachNameSourceOverOneAlbum)
     const qint64 sizes[] = {40000, 20000, 12000, 50000, 35000};
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.source));
-        site().nNameSource = c.source;
+        updateSite([&](SiteSettings& s) { s.nNameSource = c.source; });
         const QString save = pics + QString::number(c.source);
         choose({album(QStringLiteral("春天的花"))}, save);
         download();
@@ -160,11 +169,11 @@ TEST_F(DownloadEndToEnd, EachNameSourceOverOneAlbum)
 TEST_F(DownloadEndToEnd, EscapeCodesInFileAndFolderNames)
 {
     ASSERT_EQ(list(QStringLiteral("demo")), 15);
-    site().nNameSource = kNameByNumber;
-    SetSlotText(site().szFilePrefix, QStringLiteral("?1_?4?5_"));
-    SetSlotText(site().szFileSuffix, QStringLiteral("_?2of?7_?6_?8"));
-    SetSlotText(site().szFolderPrefix, QStringLiteral("?3-"));
-    SetSlotText(site().szFolderSuffix, QStringLiteral("-?9?2"));
+    updateSite([&](SiteSettings& s) { s.nNameSource = kNameByNumber; });
+    updateSite([&](SiteSettings& s) { SetSlotText(s.szFilePrefix, QStringLiteral("?1_?4?5_")); });
+    updateSite([&](SiteSettings& s) { SetSlotText(s.szFileSuffix, QStringLiteral("_?2of?7_?6_?8")); });
+    updateSite([&](SiteSettings& s) { SetSlotText(s.szFolderPrefix, QStringLiteral("?3-")); });
+    updateSite([&](SiteSettings& s) { SetSlotText(s.szFolderSuffix, QStringLiteral("-?9?2")); });
     choose({album(QStringLiteral("同名相册")), album(QStringLiteral("同名相册 (1)"))}, pics);
     download();
     // Folder names know only ?1, ?3 and ?9; "?2" loses its "?" in the cleaning.
@@ -223,7 +232,7 @@ TEST_F(DownloadEndToEnd, AlbumFolderModes)
               Sorted({QStringLiteral("三.jpg"), QStringLiteral("四.jpg"), QStringLiteral("pic.zmk")}));
 
     // No album folders: both albums share the owner folder and its one marker.
-    site().nFolderName = kFolderNone;
+    updateSite([&](SiteSettings& s) { s.nFolderName = kFolderNone; });
     choose({first, second}, pics + QStringLiteral("shared"));
     download();
     const QString shared = pics + QStringLiteral("shared/demo/");
@@ -239,9 +248,9 @@ TEST_F(DownloadEndToEnd, AlbumFolderModes)
 TEST_F(DownloadEndToEnd, SizeWindowKeepsOnlyPicturesInside)
 {
     ASSERT_EQ(list(QStringLiteral("demo")), 15);
-    site().nNameSource = kNameByAddress;
-    state->params().wMinSizeK = 2;
-    state->params().wMaxSizeK = 500;
+    updateSite([&](SiteSettings& s) { s.nNameSource = kNameByAddress; });
+    updateParams([&](DownloadParams& p) { p.wMinSizeK = 2; });
+    updateParams([&](DownloadParams& p) { p.wMaxSizeK = 500; });
     choose({album(QStringLiteral("大小窗口"))}, pics);
     download();
     const QString folder = pics + QStringLiteral("demo/大小窗口/");
@@ -286,8 +295,8 @@ TEST_F(DownloadEndToEnd, AlternateAddressAfterAnEmptyBody)
 TEST_F(DownloadEndToEnd, MarkerStopsTheListingOnTheNextRuns)
 {
     ASSERT_EQ(list(QStringLiteral("demo")), 15);
-    site().nNameSource = kNameByAddress;
-    site().wFlags = kOptSkipPrevious;
+    updateSite([&](SiteSettings& s) { s.nNameSource = kNameByAddress; });
+    updateSite([&](SiteSettings& s) { s.wFlags = kOptSkipPrevious; });
     const int spring = album(QStringLiteral("春天的花"));
     const QString folder = pics + QStringLiteral("demo/春天的花/");
     choose({spring}, pics);
@@ -317,7 +326,7 @@ TEST_F(DownloadEndToEnd, MarkerStopsTheListingOnTheNextRuns)
 TEST_F(DownloadEndToEnd, ListOnlyWritesListsAndDownloadsNothing)
 {
     ASSERT_EQ(list(QStringLiteral("demo")), 15);
-    site().wFlags = kOptListOnly | kOptFixFormats | kOptFixOrder;
+    updateSite([&](SiteSettings& s) { s.wFlags = kOptListOnly | kOptFixFormats | kOptFixOrder; });
     choose({album(QStringLiteral("同名相册")), album(QStringLiteral("空相册")), album(QStringLiteral("春天的花"))},
            pics);
     server->clearLog();
@@ -339,8 +348,8 @@ TEST_F(DownloadEndToEnd, ListOnlyWritesListsAndDownloadsNothing)
 TEST_F(DownloadEndToEnd, ExtensionAndOrderFixesAfterTheDownload)
 {
     ASSERT_EQ(list(QStringLiteral("demo")), 15);
-    site().nNameSource = kNameByAddress;
-    site().wFlags = kOptFixFormats | kOptFixOrder;
+    updateSite([&](SiteSettings& s) { s.nNameSource = kNameByAddress; });
+    updateSite([&](SiteSettings& s) { s.wFlags = kOptFixFormats | kOptFixOrder; });
     choose({album(QStringLiteral("格式错配"))}, pics);
     const qint64 before = QDateTime::currentSecsSinceEpoch();
     download();
@@ -364,9 +373,9 @@ TEST_F(DownloadEndToEnd, ExtensionAndOrderFixesAfterTheDownload)
 TEST_F(DownloadEndToEnd, StopDuringThePoolThenANewRun)
 {
     ASSERT_EQ(list(QStringLiteral("bench")), 1);
-    site().nNameSource = kNameByNumber;
-    site().wFlags = kOptFixOrder;
-    state->params().wThreads = 3;
+    updateSite([&](SiteSettings& s) { s.nNameSource = kNameByNumber; });
+    updateSite([&](SiteSettings& s) { s.wFlags = kOptFixOrder; });
+    updateParams([&](DownloadParams& p) { p.wThreads = 3; });
     server->setLatency(20);
     DownloadRunController controller(*state);
     // The album chosen twice: after the stop the second turn is not read.
@@ -396,7 +405,7 @@ TEST_F(DownloadEndToEnd, StopDuringThePoolThenANewRun)
 
     // A new run right away completes its album, untouched by the stopped pool.
     ASSERT_EQ(list(QStringLiteral("demo")), 15);
-    site().nNameSource = kNameByDescription;
+    updateSite([&](SiteSettings& s) { s.nNameSource = kNameByDescription; });
     choose({album(QStringLiteral("同名相册"))}, pics);
     ASSERT_TRUE(controller.onDownloadButton(ui.downloadInput()));
     controller.wait();
@@ -440,7 +449,7 @@ TEST_F(DownloadEndToEnd, PrivateAlbumQuestionAnsweredNoThenYesWithACookieFile)
 TEST_F(DownloadEndToEnd, StatusTextsOverThreeAlbumsAndTheFolderOpenedAtTheEnd)
 {
     ASSERT_EQ(list(QStringLiteral("demo")), 15);
-    site().wFlags = kOptOpenFolder;
+    updateSite([&](SiteSettings& s) { s.wFlags = kOptOpenFolder; });
     choose(
         {album(QStringLiteral("同名相册")), album(QStringLiteral("空相册")), album(QStringLiteral("有地址的其他权限"))},
         pics);

@@ -63,7 +63,7 @@ protected:
         ASSERT_TRUE(s_server->ok());
         s_server->setLatency(0);
         test::WriteServiceIni(m_box.path(), *s_server);
-        m_state.loadSettings();
+        m_state.settings().loadAndRewrite();
         m_state.m_bReady = 1;
     }
 
