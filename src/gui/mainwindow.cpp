@@ -270,7 +270,7 @@ void MainWindow::initialise()
 
     // Settings: both combos' entry lists come from the histories; the first
     // save-folder history entry wins over the start folder.
-    m_state->loadSettings();
+    m_state->settings().loadAndRewrite();
     const QStringList addresses = historyEntries(kAddressHistory);
     for (const QString& entry : addresses)
         m_address->appendEntry(entry);
@@ -310,8 +310,7 @@ void MainWindow::fillSiteCombo(const QStringList& names)
 
 QStringList MainWindow::historyEntries(int kind) const
 {
-    std::lock_guard lock(m_state->m_settingsMutex);
-    return HistoryEntries(m_state->m_Settings, kind);
+    return m_state->settings().history(kind);
 }
 
 bool MainWindow::isListRunning() const
@@ -431,7 +430,7 @@ void MainWindow::onChooseFolder()
 
 void MainWindow::addSaveFolderHistory(const QString& folder)
 {
-    if (m_state->addToHistoryAndSave(kFolderHistory, folder))
+    if (m_state->settings().addToHistory(kFolderHistory, folder))
         m_savePath->appendEntry(folder);
 }
 
@@ -540,10 +539,8 @@ void MainWindow::waitForRunsThenClose()
 {
     if (!m_closing) {
         m_closing = true;
-        std::uint8_t listRunning = kListRunning;
-        m_state->m_nListState.compare_exchange_strong(listRunning, kListStopRequested);
-        if (m_state->m_nDownState.load() != kDownIdle && m_state->m_nDownState.load() != kDownStopRequested)
-            m_downloadRun->onDownloadButton(DownloadRunInput{});
+        RequestRunStop(m_state->m_nListState, kListIdle, kListStopRequested);
+        RequestRunStop(m_state->m_nDownState, kDownIdle, kDownStopRequested);
         m_closeTimer = new QTimer(this);
         connect(m_closeTimer, &QTimer::timeout, this, [this] {
             if (isListRunning() || isDownloadRunning())
