@@ -73,8 +73,7 @@ bool FetchStartupConfig(const QString& productId, QStringList& siteNames, Startu
         if (!pages)
             continue;
         for (const QString& page : *pages) {
-            const auto text =
-                requester.get(ConfigPageAddress(page, productId, RandomFractionText(), kCurrentSite));
+            const auto text = requester.get(ConfigPageAddress(page, productId, RandomFractionText(), kCurrentSite));
             if (!text)
                 continue;
             auto parsed = ParseConfigPage(*text);
