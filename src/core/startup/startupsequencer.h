@@ -1,0 +1,76 @@
+#pragma once
+
+// The start-up worker: fetches the configuration on a thread of its own and
+// then drives the window's start-up steps in a fixed order through
+// StartupHost.
+
+#include "startup/startupconfig.h"
+#include "startup/updatecheck.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace corvina {
+
+// What the start-up worker needs from the main window. Every call arrives
+// on the worker thread, in this order:
+//   endStartup, fillSiteCombo, runAddressEditHandler, setReady,
+//   runSiteSelectionHandler, then (only when a configuration was obtained)
+//   the UpdateActions of the update check.
+// The window queues each call onto the UI thread (Qt keeps the order of
+// queued calls), except showUpdateNotice, which must wait for the message
+// box, and setReady, which may store the state byte directly.
+class StartupHost : public UpdateActions {
+public:
+    // The fetch is over: the splash goes, the window shows, the ready byte is set.
+    virtual void endStartup() = 0;
+    // Replace the site combo's entries by names; select selectIndex (-1: none).
+    virtual void fillSiteCombo(const QStringList& names, int selectIndex) = 0;
+    // The handler of an edit of the address combo's text.
+    virtual void runAddressEditHandler() = 0;
+    // The ready byte becomes 1: the album list button starts working.
+    virtual void setReady() = 0;
+    // The handler of a change of the site combo's selection.
+    virtual void runSiteSelectionHandler() = 0;
+};
+
+class StartupSequencer final {
+public:
+    // config.serviceAddresses: the configuration service addresses
+    // (ServiceHosts::configAddresses); none means the built-in configuration.
+    StartupSequencer(StartupHost& host, StartupConfig config);
+    // Skips the steps not yet begun and joins the thread (a fetch in
+    // progress still runs to its end: its waits are bounded). The window
+    // destroys it first in its destructor, while the host is still whole.
+    // Never destroy it while the host makes the worker wait for the UI
+    // thread (a blocking queued call): the worker could not return.
+    ~StartupSequencer();
+    StartupSequencer(const StartupSequencer&) = delete;
+    StartupSequencer& operator=(const StartupSequencer&) = delete;
+
+    // Starts the worker thread; once only. False when it could not start.
+    bool start();
+    // True once the worker has run its last step.
+    bool isFinished() const { return m_finished.load(); }
+    // Blocks until the worker has ended (tests; see the destructor's note).
+    void wait();
+
+    // Test seam: the pause between opening the update page and the exit.
+    void setExitDelayForTest(std::chrono::milliseconds delay) { m_exitDelay = delay; }
+
+private:
+    void run();
+
+    StartupHost& m_host;
+    StartupConfig m_config; // the worker's own copy; only the worker touches it after start()
+    std::chrono::milliseconds m_exitDelay{1000};
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_finished{false};
+    std::thread m_thread;
+};
+
+} // namespace corvina

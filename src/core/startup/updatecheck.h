@@ -1,0 +1,51 @@
+#pragma once
+
+// The update check at the end of start-up: a published version greater
+// than the running one shows the update link, tells the user, opens the
+// update page and ends the program.
+
+#include "startup/startupconfig.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <chrono>
+
+namespace corvina {
+
+// What the update check does to the program; the window implements it.
+// Called on the start-up worker thread, in this order for an update:
+// showUpdateLink, showUpdateNotice (returns once the user closed it),
+// openUpdatePage (skipped for an empty address), exitProgram; otherwise
+// only setVersionLine.
+class UpdateActions {
+public:
+    virtual ~UpdateActions() = default;
+    // Shows link 1030 "程序有更新"; a later click on it opens updatePage.
+    virtual void showUpdateLink(const QString& updatePage) = 0;
+    // A plain OK message box; blocks until it was closed.
+    virtual void showUpdateNotice(const QString& text) = 0;
+    virtual void openUpdatePage(const QString& url) = 0;
+    // Ends the whole program with this exit code.
+    virtual void exitProgram(int code) = 0;
+    // The text of the version line 1031.
+    virtual void setVersionLine(const QString& text) = 0;
+};
+
+// "版本号：" + latest version, cut before its first "#".
+QString PublishedVersionText(const QString& latestVersion);
+// Ordinal comparison by UTF-16 code units: the first differing unit
+// decides, a proper prefix is smaller. True when published > own.
+bool IsNewerVersion(QStringView published, QStringView own = kOwnVersionText);
+
+// Texts the check shows.
+QString UpdateNoticeText();
+QString UpToDateText();
+
+// Compares config.latestVersion with the own version and acts through
+// actions. For an update, waits exitDelay after opening the page and then
+// calls exitProgram(0).
+void CheckForUpdate(const StartupConfig& config, UpdateActions& actions,
+                    std::chrono::milliseconds exitDelay = std::chrono::milliseconds(1000));
+
+} // namespace corvina

@@ -1,0 +1,77 @@
+#include "startup/updatecheck.h"
+#include "support/qstringprinter.h"
+#include "support/recordingstartuphost.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace corvina {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(UpdateCheck, PublishedVersionAgainstOwnVersion)
+{
+    struct Case {
+        const char* latest;
+        bool newer;
+    };
+    const Case cases[] = {
+        {"14.07.08.02", true},
+        {"14.07.08.01", false},
+        {"14.07.08.01#内测版", false}, // cut before "#", then equal
+        {"14.07.08.01#", false},
+        {"14.07.08.02#旧说明", true},
+        {"14.07.08.00", false},
+        {"14.07.07.99", false},
+        {"9", true},             // ordinal: '9' > '1'
+        {"2.0", true},           // likewise, though "older" by number
+        {"14.07.08.1", true},    // '1' > '0' at the first difference
+        {"14.07.08", false},     // a proper prefix of the own text is smaller
+        {"14.07.08.01.1", true}, // the own text is a proper prefix
+        {"14.07.08.01 ", true},  // trailing blank: longer, so greater
+        {"", false},             // no version published: "版本号：" is a prefix
+        {"#14.07.09.01", false},
+        {"15", true},
+        {"A", true}, // letters sort after digits
+    };
+    for (const Case& c : cases) {
+        const QString published = PublishedVersionText(QString::fromUtf8(c.latest));
+        EXPECT_EQ(IsNewerVersion(published), c.newer) << c.latest << " -> " << published.toStdString();
+    }
+    EXPECT_EQ(PublishedVersionText(QStringLiteral("1.2#x#y")), QStringLiteral("版本号：1.2"));
+}
+
+TEST(UpdateCheck, NewerVersionShowsNoticeOpensPageAndExitsAfterTheDelay)
+{
+    test::RecordingStartupHost host;
+    const StartupConfig config{{}, QStringLiteral("14.07.08.02"), QStringLiteral("http://u.localhost/new.htm")};
+    const auto started = std::chrono::steady_clock::now();
+    CheckForUpdate(config, host); // the default pause of one second
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(elapsed, 1000ms);
+    EXPECT_LT(elapsed, 3000ms);
+    EXPECT_EQ(
+        host.events(),
+        (QStringList{QStringLiteral("link http://u.localhost/new.htm"), QStringLiteral("notice ") + UpdateNoticeText(),
+                     QStringLiteral("open http://u.localhost/new.htm"), QStringLiteral("exit 0")}));
+}
+
+TEST(UpdateCheck, EmptyUpdatePageOpensNothingButStillExits)
+{
+    test::RecordingStartupHost host;
+    CheckForUpdate(StartupConfig{{}, QStringLiteral("9"), {}}, host, 0ms);
+    EXPECT_EQ(host.events(), (QStringList{QStringLiteral("link "), QStringLiteral("notice ") + UpdateNoticeText(),
+                                          QStringLiteral("exit 0")}));
+}
+
+TEST(UpdateCheck, SameVersionOnlyWritesTheVersionLine)
+{
+    test::RecordingStartupHost host;
+    CheckForUpdate(StartupConfig{{}, QStringLiteral("14.07.08.01#说明"), QStringLiteral("http://u/")}, host, 0ms);
+    EXPECT_EQ(host.events(), QStringList{QStringLiteral("version ") + UpToDateText()});
+}
+
+} // namespace
+} // namespace corvina
