@@ -30,6 +30,9 @@ int main(int argc, char** argv)
 
     corvina::gui::MainWindow window(appFolder);
     window.initialise();
+    while (!window.isReady() || !window.isVisible())
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QApplication::processEvents();
     window.setStartAddress(address);
 
     QElapsedTimer beat;

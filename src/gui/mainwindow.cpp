@@ -7,11 +7,13 @@
 #include "gui/desktop.h"
 #include "gui/historycombobox.h"
 #include "gui/linklabel.h"
+#include "gui/splashwindow.h"
 #include "gui/windowui.h"
 #include "runs/downloadrun.h"
 #include "runs/listrun.h"
 #include "service/sitedetection.h"
 #include "startup/startfolders.h"
+#include "startup/startupsequencer.h"
 #include "state/appstate.h"
 #include "state/controls.h"
 
@@ -41,10 +43,6 @@ const QString kTitle = QStringLiteral("Corvina 相册下载");
 const QString kNotice = QStringLiteral("把相册主页网址粘贴到地址栏，点击“获取相册”，选中相册后点击“下载”。");
 const QString kChooseFolderTitle = QStringLiteral("请选择文件保存目录：");
 const QString kSubKinds[] = {QStringLiteral("QQ空间相册"), QStringLiteral("QQ群相册"), QStringLiteral("腾讯微博相册")};
-
-// The site list the window uses until a start-up configuration supplies
-// one; entry 2 is the served site.
-const QStringList kBuiltInSites = {QStringLiteral("QQ空间"), QStringLiteral("百度相册"), QStringLiteral("网易相册")};
 
 // How often a close that waits for the runs to end looks again.
 constexpr int kCloseCheckMs = 50;
@@ -104,6 +102,7 @@ MainWindow::~MainWindow()
     // and queued notifications that arrive after this point are dropped
     // because they are addressed to this window.
     m_ui->detach();
+    m_startup.reset();
     m_downloadRun.reset();
     m_listRun.reset();
 }
@@ -246,6 +245,10 @@ void MainWindow::buildControls()
     connect(m_address, &HistoryComboBox::selectionChanged, this, &MainWindow::onAddressPicked);
     // Enter in the address field presses the default button.
     connect(m_address->lineEdit(), &QLineEdit::returnPressed, m_listButton, &QPushButton::click);
+    connect(m_updateLink, &LinkLabel::activated, this, [this] {
+        if (!m_updatePage.isEmpty())
+            m_desktop->openUrl(m_updatePage);
+    });
 }
 
 QWidget* MainWindow::control(int number) const
@@ -280,13 +283,43 @@ void MainWindow::initialise()
     if (!folders.isEmpty() && !folders.front().isEmpty())
         m_savePath->setEditText(folders.front());
 
-    // The end of the start-up: the site list, the address handler, ready,
-    // the site handler; then the window shows.
-    fillSiteCombo(kBuiltInSites);
-    onAddressEdited();
-    m_state->m_bReady.store(1);
-    onSiteSelected(m_site->currentIndex());
+    // The splash stands in for the window while the start-up worker fetches
+    // the configuration; the worker ends the start-up and the window shows.
+    m_splash = new SplashWindow(SplashWindow::defaultText(), this);
+    m_splash->setPicture(SplashWindow::builtInPicture());
+    m_splash->setTextRect(SplashWindow::mainTextRect());
+    m_splash->setTextColour(Qt::white);
+    m_splash->setTextFlags(Qt::AlignVCenter | Qt::TextWordWrap);
+    m_splash->showSplash();
+    m_state->loadExtensionSettings();
+    m_startup = std::make_unique<StartupSequencer>(*m_ui, StartupConfig{m_state->hosts().configAddresses, {}, {}});
+    if (!m_startup->start())
+        endStartup(); // without the worker the window still comes up
+}
+
+bool MainWindow::isReady() const
+{
+    return m_state->m_bReady.load() == 1;
+}
+
+void MainWindow::endStartup()
+{
+    if (m_splash)
+        m_splash->dismiss();
     show();
+    m_state->m_bReady.store(1);
+    Q_EMIT startupEnded();
+}
+
+int MainWindow::siteSelection() const
+{
+    return m_site->currentIndex();
+}
+
+void MainWindow::showUpdateLink(const QString& updatePage)
+{
+    m_updatePage = updatePage;
+    m_updateLink->show();
 }
 
 void MainWindow::setStartAddress(const QString& address)
@@ -300,12 +333,11 @@ void MainWindow::setStartSaveFolder(const QString& folder)
     m_savePath->setEditText(QDir::toNativeSeparators(folder));
 }
 
-void MainWindow::fillSiteCombo(const QStringList& names)
+void MainWindow::fillSiteCombo(const QStringList& names, int selectIndex)
 {
     m_site->clear();
     m_site->addItems(names);
-    if (m_site->count() > kCurrentSite)
-        m_site->setCurrentIndex(kCurrentSite);
+    m_site->setCurrentIndex(selectIndex < m_site->count() ? selectIndex : -1);
 }
 
 QStringList MainWindow::historyEntries(int kind) const

@@ -21,6 +21,10 @@ class QPushButton;
 class QTimer;
 
 namespace corvina {
+class StartupSequencer;
+}
+
+namespace corvina {
 class AppState;
 class ListRunController;
 class DownloadRunController;
@@ -33,6 +37,7 @@ class AlbumGridView;
 class AlbumGroupBox;
 class HistoryComboBox;
 class LinkLabel;
+class SplashWindow;
 class WindowUi;
 struct AlbumRow;
 
@@ -46,10 +51,19 @@ public:
                         QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // The start-up steps: clipboard address, save folder, settings, then the
-    // site list, the ready state and the first site selection. Shows the
-    // window at the end.
+    // The start-up steps: clipboard address, save folder, settings, the
+    // splash and the start-up worker, which fetches the configuration, ends
+    // the start-up (the window shows), fills the site list, sets the ready
+    // state and runs the update check. The window stays hidden until then.
     void initialise();
+    // True once the start-up worker has set the ready state.
+    bool isReady() const;
+    // The end of the start-up: the splash goes, the window shows.
+    void endStartup();
+    void fillSiteCombo(const QStringList& names, int selectIndex);
+    int siteSelection() const;
+    // A newer version is published: link 1030 shows and opens this page.
+    void showUpdateLink(const QString& updatePage);
 
     // Start values given on the command line; they replace what the
     // start-up put into the fields and run the address handler.
@@ -91,6 +105,10 @@ public:
     // A file or folder dropped on the window.
     void dropPath(const QString& path);
 
+Q_SIGNALS:
+    // The start-up has ended and the window is shown.
+    void startupEnded();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -98,7 +116,6 @@ protected:
 
 private:
     void buildControls();
-    void fillSiteCombo(const QStringList& names);
     void placeAddressCombo(bool subKindShown);
     void addSaveFolderHistory(const QString& folder);
     void waitForRunsThenClose();
@@ -108,6 +125,9 @@ private:
     std::unique_ptr<AppState> m_state;
     std::unique_ptr<ListRunController> m_listRun;
     std::unique_ptr<DownloadRunController> m_downloadRun;
+    std::unique_ptr<StartupSequencer> m_startup;
+    QPointer<SplashWindow> m_splash;
+    QString m_updatePage;
 
     QLabel* m_notice = nullptr;
     QLabel* m_status1 = nullptr;

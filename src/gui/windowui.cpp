@@ -3,6 +3,10 @@
 #include "gui/albumgrid/albumgridmodel.h"
 #include "gui/desktop.h"
 #include "gui/mainwindow.h"
+#include "state/appstate.h"
+#include "state/controls.h"
+
+#include <QCoreApplication>
 
 #include <QMetaObject>
 #include <QThread>
@@ -168,6 +172,58 @@ int WindowUi::messageBox(const QString& text, const QString& caption, MsgButtons
 int WindowUi::requestLogin(const QString& url)
 {
     return ask([url](MainWindow& w) { return w.desktop().openLogin(&w, url); }, 0);
+}
+
+// --- Start-up steps ----------------------------------------------------------
+
+void WindowUi::endStartup()
+{
+    post([](MainWindow& w) { w.endStartup(); });
+}
+
+void WindowUi::fillSiteCombo(const QStringList& names, int selectIndex)
+{
+    post([names, selectIndex](MainWindow& w) { w.fillSiteCombo(names, selectIndex); });
+}
+
+void WindowUi::runAddressEditHandler()
+{
+    post([](MainWindow& w) { w.onAddressEdited(); });
+}
+
+void WindowUi::setReady()
+{
+    m_window.state().m_bReady.store(1);
+}
+
+void WindowUi::runSiteSelectionHandler()
+{
+    post([](MainWindow& w) { w.onSiteSelected(w.siteSelection()); });
+}
+
+void WindowUi::showUpdateLink(const QString& updatePage)
+{
+    post([updatePage](MainWindow& w) { w.showUpdateLink(updatePage); });
+}
+
+void WindowUi::showUpdateNotice(const QString& text)
+{
+    messageBox(text, QString(), MsgButtons::Ok);
+}
+
+void WindowUi::openUpdatePage(const QString& url)
+{
+    openUrl(url);
+}
+
+void WindowUi::exitProgram(int code)
+{
+    post([code](MainWindow&) { QCoreApplication::exit(code); });
+}
+
+void WindowUi::setVersionLine(const QString& text)
+{
+    setControlText(ctl::kVersionLine, text);
 }
 
 } // namespace corvina::gui

@@ -10,6 +10,7 @@
 // window is closing or gone (detach), pending and later questions are
 // answered at once with "no", so joining the runs cannot deadlock.
 
+#include "startup/startupsequencer.h"
 #include "state/userinterface.h"
 
 #include <atomic>
@@ -22,7 +23,8 @@ namespace corvina::gui {
 
 class MainWindow;
 
-class WindowUi final : public UserInterface {
+// It also carries the start-up worker's steps (StartupHost) the same way.
+class WindowUi final : public UserInterface, public StartupHost {
 public:
     explicit WindowUi(MainWindow& window);
 
@@ -47,6 +49,18 @@ public:
 
     int messageBox(const QString& text, const QString& caption, MsgButtons buttons) override;
     int requestLogin(const QString& url) override;
+
+    // StartupHost
+    void endStartup() override;
+    void fillSiteCombo(const QStringList& names, int selectIndex) override;
+    void runAddressEditHandler() override;
+    void setReady() override;
+    void runSiteSelectionHandler() override;
+    void showUpdateLink(const QString& updatePage) override;
+    void showUpdateNotice(const QString& text) override;
+    void openUpdatePage(const QString& url) override;
+    void exitProgram(int code) override;
+    void setVersionLine(const QString& text) override;
 
 private:
     using Change = std::function<void(MainWindow&)>;

@@ -96,6 +96,9 @@ private:
         m_desktop = desktop.get();
         m_window = std::make_unique<MainWindow>(m_app, std::move(desktop));
         m_window->initialise();
+        if (!QTest::qWaitFor([this] { return m_window->isReady() && m_window->isVisible(); }, 10000))
+            qWarning("the start-up did not end");
+        QTest::qWait(20); // the site selection handler after the ready state
         return *m_window;
     }
     QString demoAddress() const { return m_server->url(QStringLiteral("photo.localhost"), QStringLiteral("/demo")); }

@@ -40,6 +40,9 @@ int main(int argc, char** argv)
 
     gui::MainWindow window(appFolder);
     window.initialise();
+    while (!window.isReady() || !window.isVisible())
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QApplication::processEvents();
     window.setStartAddress(server.url(QStringLiteral("photo.localhost"), QStringLiteral("/demo")));
     window.setStartSaveFolder(QStringLiteral("/home/user/Pictures/"));
     window.onListButton();
