@@ -28,10 +28,10 @@ TEST(HelpPages, IniValuesReplaceTheDefaultsOneByOne)
 {
     Sandbox box;
     box.write(QStringLiteral("下载器扩展设置.ini"), QStringLiteral("[网易相册]\n主站=photo.localhost\n"
-                                                                  "[帮助]\n使用说明 = http://help.example/\n"
-                                                                  "问题反馈=\"mailto:team@example.org\"\n"
-                                                                  "软件咨询=\n")
-                                                       .toUtf8());
+                                                                   "[帮助]\n使用说明 = http://help.example/\n"
+                                                                   "问题反馈=\"mailto:team@example.org\"\n"
+                                                                   "软件咨询=\n")
+                                                        .toUtf8());
     const HelpPages pages = LoadHelpPages(box.path(), kLocal);
     EXPECT_EQ(pages.usage, QStringLiteral("http://help.example/"));
     EXPECT_EQ(pages.feedback, QStringLiteral("mailto:team@example.org"));
