@@ -92,6 +92,7 @@ private Q_SLOTS:
     void loginStartAddresses();
     void helpItemsOpenTheShippedPageSections();
     void aboutBoxShowsTheVersion();
+    void f10OpensTheMenuBar();
     void screenshots();
 };
 
@@ -394,6 +395,16 @@ void MainMenuTest::aboutBoxShowsTheVersion()
     QTest::keyClick(&about, Qt::Key_Escape);
     QCOMPARE(about.result(), int(QDialog::Rejected));
     corvina::test::saveScreenshot(&about, QStringLiteral("about"));
+}
+
+void MainMenuTest::f10OpensTheMenuBar()
+{
+    WindowStandIn w;
+    w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    QVERIFY(!w.window.menuBar()->activeAction());
+    QTest::keyClick(&w.window, Qt::Key_F10);
+    QCOMPARE(w.window.menuBar()->activeAction(), w.menu->popups().front()->menuAction());
 }
 
 void MainMenuTest::screenshots()
