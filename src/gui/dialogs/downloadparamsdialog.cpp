@@ -1,0 +1,81 @@
+#include "gui/dialogs/downloadparamsdialog.h"
+
+#include "text/leadingnumber.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace corvina::gui {
+
+namespace {
+
+inline constexpr int kMaxThreads = 15;
+inline constexpr int kMinTimeout = 10;
+
+QString controlName(int number)
+{
+    return QStringLiteral("c%1").arg(number);
+}
+
+// The edit's text read as a number and cut to 16 bits: "-1" gives 65535.
+std::uint16_t readField(const QLineEdit* edit)
+{
+    return static_cast<std::uint16_t>(LeadingInteger(edit->text()));
+}
+
+} // namespace
+
+DownloadParamsDialog::DownloadParamsDialog(const DownloadParams& params, ShowMessage showMessage, QWidget* parent)
+    : QDialog(parent), m_params(params), m_showMessage(std::move(showMessage))
+{
+    setWindowTitle(QStringLiteral("设置"));
+    setModal(true);
+
+    auto* group = new QGroupBox(QStringLiteral("下载参数设置"), this);
+    auto* form = new QFormLayout(group);
+    const auto addRow = [&](int number, const QString& label, std::uint16_t value) {
+        auto* edit = new QLineEdit(QString::number(value), group);
+        edit->setObjectName(controlName(number));
+        edit->setAccessibleName(label.chopped(1)); // without the colon
+        form->addRow(label, edit);
+        return edit;
+    };
+    m_minSize = addRow(kMinSizeEdit, QStringLiteral("图片最小值(K)："), m_params.wMinSizeK);
+    m_maxSize = addRow(kMaxSizeEdit, QStringLiteral("图片最大值(K)："), m_params.wMaxSizeK);
+    m_threads = addRow(kThreadsEdit, QStringLiteral("线程数(1~15)："), m_params.wThreads);
+    m_timeout = addRow(kTimeoutEdit, QStringLiteral("超时(S, >=10)："), m_params.wTimeout);
+
+    auto* ok = new QPushButton(QStringLiteral("确 定"), this);
+    ok->setObjectName(controlName(kOkButton));
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &DownloadParamsDialog::onOk);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(group);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void DownloadParamsDialog::onOk()
+{
+    m_params.wThreads = readField(m_threads);
+    m_params.wTimeout = readField(m_timeout);
+    m_params.wMinSizeK = readField(m_minSize);
+    m_params.wMaxSizeK = readField(m_maxSize);
+    if (m_params.wThreads >= 1 && m_params.wThreads <= kMaxThreads && m_params.wTimeout >= kMinTimeout) {
+        accept();
+        return;
+    }
+    if (m_showMessage)
+        m_showMessage(this, QStringLiteral("参数错误"));
+}
+
+} // namespace corvina::gui

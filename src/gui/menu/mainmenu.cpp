@@ -1,0 +1,198 @@
+#include "gui/menu/mainmenu.h"
+
+#include "gui/menu/menucommands.h"
+#include "gui/menu/menutargets.h"
+#include "gui/menu/optiontoggle.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <span>
+
+namespace corvina::gui {
+
+namespace {
+
+struct Item {
+    int command; // kSeparator for a separator
+    const char16_t* text;
+};
+
+inline constexpr int kSeparator = -1;
+
+constexpr Item kSettingsItems[] = {
+    {cmd::kDownloadParams, u"下载参数设置"},
+    {cmd::kFileNameSettings, u"文件名设置"},
+    {kSeparator, nullptr},
+    {cmd::kListOnly, u"只生成迅雷下载列表"},
+    {cmd::kWriteNames, u"生成图片原始名文件"},
+    {kSeparator, nullptr},
+    {cmd::kFixOrder, u"修正图片顺序"},
+    {cmd::kFixFormats, u"修正图片格式"},
+    {cmd::kSkipPrevious, u"不下载以前下载过的图片"},
+    {cmd::kOpenFolder, u"下载完成后打开保存路径"},
+    {kSeparator, nullptr},
+    {cmd::kShopMainOnly, u"只下载淘宝宝贝主图"},
+    {cmd::kShopDescOnly, u"只下载宝贝描述里的图片"},
+    {cmd::kLargePictures, u"又拍相册下载大图（不勾选为下载原图，下载原图速度更慢）"},
+};
+
+constexpr Item kImportExportItems[] = {
+    {cmd::kImportList, u"导入下载文件并开始下载"},
+    {kSeparator, nullptr},
+    {cmd::kExportList, u"导出下载文件"},
+    {cmd::kExportThunder, u"导出迅雷下载列表"},
+};
+
+constexpr Item kHelperItems[] = {
+    {cmd::kFileTools, u"文件处理"},
+};
+
+constexpr Item kHelpItems[] = {
+    {cmd::kUsage, u"使用说明"}, {cmd::kConsult, u"软件咨询"}, {cmd::kFeedback, u"问题反馈"},
+    {kSeparator, nullptr},      {cmd::kAbout, u"版本信息"},
+};
+
+// The bar's grayed placeholder between the helper and help popups.
+const QString kBlankItemText = QStringLiteral("        ");
+
+bool isLoginCommand(int command)
+{
+    for (const LoginItem& item : LoginItems()) {
+        if (item.command == command)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+MainMenu::MainMenu(QMenuBar* bar, StateSource state) : QObject(bar), m_bar(bar), m_state(std::move(state))
+{
+    const auto fill = [this](QMenu* popup, std::span<const Item> items) {
+        for (const Item& item : items) {
+            if (item.command == kSeparator)
+                popup->addSeparator();
+            else
+                addItem(popup, item.command, QString::fromUtf16(item.text));
+        }
+    };
+
+    QMenu* login = addPopup(QStringLiteral("<登录>"), "loginMenu");
+    for (const LoginItem& item : LoginItems())
+        addItem(login, item.command, QString::fromUtf16(item.text));
+    setLoginEnabled(false);
+
+    fill(addPopup(QStringLiteral("<设置>"), "settingsMenu"), kSettingsItems);
+
+    QMenu* importExport = addPopup(QStringLiteral("<导入/导出>"), "importExportMenu");
+    fill(importExport, kImportExportItems);
+    importExport->menuAction()->setEnabled(false);
+
+    fill(addPopup(QStringLiteral("<辅助功能>"), "helperMenu"), kHelperItems);
+
+    QAction* blank = m_bar->addAction(kBlankItemText);
+    blank->setObjectName(QStringLiteral("m0"));
+    blank->setData(cmd::kNone);
+    blank->setEnabled(false);
+    m_actions.insert(cmd::kNone, blank);
+
+    fill(addPopup(QStringLiteral("<帮助>"), "helpMenu"), kHelpItems);
+
+    for (QMenu* popup : m_popups) {
+        connect(popup, &QMenu::aboutToShow, this, &MainMenu::refresh);
+        connect(popup, &QMenu::triggered, this, &MainMenu::onTriggered);
+    }
+
+    // Keyboard path to the menu bar on every style: F10 opens the first
+    // popup; the arrow keys then move through the bar.
+    if (QWidget* window = m_bar->parentWidget()) {
+        auto* openBar = new QAction(this);
+        openBar->setShortcut(Qt::Key_F10);
+        openBar->setShortcutContext(Qt::WindowShortcut);
+        window->addAction(openBar);
+        connect(openBar, &QAction::triggered, this, [this] {
+            m_bar->setFocus(Qt::ShortcutFocusReason);
+            m_bar->setActiveAction(m_popups.front()->menuAction());
+        });
+    }
+}
+
+QMenu* MainMenu::addPopup(const QString& title, const char* name)
+{
+    QMenu* popup = m_bar->addMenu(title);
+    popup->setObjectName(QString::fromLatin1(name));
+    popup->setAccessibleName(title);
+    m_popups.append(popup);
+    return popup;
+}
+
+QAction* MainMenu::addItem(QMenu* popup, int command, const QString& text)
+{
+    QAction* item = popup->addAction(text);
+    item->setObjectName(QStringLiteral("m%1").arg(command));
+    item->setData(command);
+    item->setCheckable(OptionBit(command) != 0);
+    m_actions.insert(command, item);
+    return item;
+}
+
+QAction* MainMenu::action(int command) const
+{
+    return m_actions.value(command, nullptr);
+}
+
+void MainMenu::refresh()
+{
+    if (!m_state)
+        return;
+    const MenuState state = m_state();
+    for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
+        const std::uint16_t bit = OptionBit(it.key());
+        if (bit == 0)
+            continue;
+        it.value()->setChecked((state.flags & bit) != 0);
+        it.value()->setEnabled(OptionEnabledAtSite(it.key(), state.site));
+    }
+}
+
+void MainMenu::setLoginEnabled(bool enabled)
+{
+    for (const LoginItem& item : LoginItems())
+        m_actions.value(item.command)->setEnabled(enabled);
+}
+
+void MainMenu::onTriggered(QAction* action)
+{
+    const int command = action->data().toInt();
+    if (OptionBit(command) != 0) {
+        Q_EMIT optionToggled(command);
+        // Qt flipped the check mark on its own; show what was stored.
+        refresh();
+        return;
+    }
+    switch (command) {
+    case cmd::kDownloadParams:
+        Q_EMIT downloadParamsRequested();
+        return;
+    case cmd::kFileNameSettings:
+        Q_EMIT fileNameSettingsRequested();
+        return;
+    case cmd::kUsage:
+    case cmd::kConsult:
+    case cmd::kFeedback:
+    case cmd::kFileTools:
+        Q_EMIT helpRequested(command);
+        return;
+    case cmd::kAbout:
+        Q_EMIT aboutRequested();
+        return;
+    default:
+        if (isLoginCommand(command))
+            Q_EMIT loginRequested(command);
+        return;
+    }
+}
+
+} // namespace corvina::gui
