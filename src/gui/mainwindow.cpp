@@ -5,13 +5,20 @@
 #include "gui/albumgroupbox.h"
 #include "gui/appicon.h"
 #include "gui/desktop.h"
+#include "gui/dialogs/aboutdialog.h"
+#include "gui/dialogs/downloadparamsdialog.h"
+#include "gui/dialogs/filenamesettingsdialog.h"
 #include "gui/historycombobox.h"
 #include "gui/linklabel.h"
+#include "gui/menu/mainmenu.h"
+#include "gui/menu/menutargets.h"
+#include "gui/menu/optiontoggle.h"
 #include "gui/splashwindow.h"
 #include "gui/windowui.h"
 #include "runs/downloadrun.h"
 #include "runs/listrun.h"
 #include "service/sitedetection.h"
+#include "settings/helppages.h"
 #include "startup/startfolders.h"
 #include "startup/startupsequencer.h"
 #include "state/appstate.h"
@@ -20,6 +27,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -93,6 +101,7 @@ MainWindow::MainWindow(const QString& appFolder, std::unique_ptr<Desktop> deskto
     setWindowIcon(applicationIcon());
     setAcceptDrops(true);
     buildControls();
+    buildMenu();
     resize(942, 690);
 }
 
@@ -249,6 +258,77 @@ void MainWindow::buildControls()
         if (!m_updatePage.isEmpty())
             m_desktop->openUrl(m_updatePage);
     });
+}
+
+void MainWindow::buildMenu()
+{
+    m_menu = new MainMenu(menuBar(), [this] {
+        const int site = m_state->siteIndex();
+        return MenuState{site, m_state->settings().siteSettings(site).wFlags};
+    });
+    connect(m_menu, &MainMenu::optionToggled, this, &MainWindow::onOptionToggled);
+    connect(m_menu, &MainMenu::downloadParamsRequested, this, &MainWindow::editDownloadParams);
+    connect(m_menu, &MainMenu::fileNameSettingsRequested, this, &MainWindow::editFileNameSettings);
+    connect(m_menu, &MainMenu::aboutRequested, this, &MainWindow::showAbout);
+    connect(m_menu, &MainMenu::helpRequested, this, &MainWindow::openHelp);
+}
+
+void MainWindow::onOptionToggled(int command)
+{
+    // The bit changes and the settings are saved at once; the menu reads
+    // the check marks back from the store each time it opens.
+    SettingsStore& settings = m_state->settings();
+    settings.updateSite(m_state->siteIndex(), [command](SiteSettings& site) {
+        if (const std::optional<std::uint16_t> flags = ToggledFlags(site.wFlags, command))
+            site.wFlags = *flags;
+    });
+    settings.save();
+}
+
+void MainWindow::editDownloadParams()
+{
+    const int site = m_state->siteIndex();
+    SettingsStore& settings = m_state->settings();
+    DownloadParamsDialog dialog(settings.downloadParams(site), showMessage(), this);
+    const int result = dialog.exec();
+    // Values the dialog stored before its check failed stay in the record
+    // even when it is cancelled; only OK saves them.
+    settings.updateDownloadParams(site, [&dialog](DownloadParams& params) { params = dialog.params(); });
+    if (result == QDialog::Accepted)
+        settings.save();
+}
+
+void MainWindow::editFileNameSettings()
+{
+    const int site = m_state->siteIndex();
+    SettingsStore& settings = m_state->settings();
+    FileNameSettingsDialog dialog(settings.siteSettings(site), showMessage(), this);
+    const int result = dialog.exec();
+    settings.updateSite(site, [&dialog](SiteSettings& record) { record = dialog.settings(); });
+    if (result == QDialog::Accepted)
+        settings.save();
+}
+
+void MainWindow::showAbout()
+{
+    AboutDialog dialog(this);
+    dialog.exec();
+}
+
+void MainWindow::openHelp(int command)
+{
+    const HelpPages pages =
+        LoadHelpPages(m_state->m_strAppFolder, LocalUsagePage(QCoreApplication::applicationDirPath()));
+    const QString address = HelpPageAddress(pages, command);
+    if (!address.isEmpty())
+        m_desktop->openUrl(address);
+}
+
+std::function<void(QWidget*, const QString&)> MainWindow::showMessage()
+{
+    return [this](QWidget* parent, const QString& text) {
+        m_desktop->messageBox(parent, text, QString(), MsgButtons::Ok);
+    };
 }
 
 QWidget* MainWindow::control(int number) const

@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -37,6 +38,7 @@ class AlbumGridView;
 class AlbumGroupBox;
 class HistoryComboBox;
 class LinkLabel;
+class MainMenu;
 class SplashWindow;
 class WindowUi;
 struct AlbumRow;
@@ -104,6 +106,13 @@ public:
     void onSiteSelected(int index);
     // A file or folder dropped on the window.
     void dropPath(const QString& path);
+    // Menu commands.
+    void onOptionToggled(int command);
+    void editDownloadParams();
+    void editFileNameSettings();
+    void showAbout();
+    void openHelp(int command);
+    MainMenu& menu() const { return *m_menu; }
 
 Q_SIGNALS:
     // The start-up has ended and the window is shown.
@@ -116,6 +125,9 @@ protected:
 
 private:
     void buildControls();
+    void buildMenu();
+    // Message boxes of the settings dialogs, through the desktop seam.
+    std::function<void(QWidget*, const QString&)> showMessage();
     void placeAddressCombo(bool subKindShown);
     void addSaveFolderHistory(const QString& folder);
     void waitForRunsThenClose();
@@ -152,6 +164,7 @@ private:
     QLabel* m_version = nullptr;
     LinkLabel* m_updateLink = nullptr;
     QTimer* m_closeTimer = nullptr;
+    MainMenu* m_menu = nullptr;
     bool m_closing = false;
 };
 
