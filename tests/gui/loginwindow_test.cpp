@@ -89,6 +89,17 @@ QString fetchOnWorker(const QString& url)
     return text;
 }
 
+// With CORVINA_SCREENSHOT_DIR set (under a virtual X server), keeps a
+// picture of the window for people to look at.
+void saveScreenshot(QWidget& window, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("CORVINA_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    QTest::qWait(1000); // let the page paint
+    window.grab().save(folder + u'/' + name);
+}
+
 } // namespace
 
 class LoginWindowTest : public QObject {
@@ -274,6 +285,7 @@ void LoginWindowTest::loginInTheBrowserReachesTheJarAndAWorkersRequest()
     window.show();
     QVERIFY(waitForLoad(loaded));
     QVERIFY(pageText(window.browser()).contains(QStringLiteral("请登录")));
+    saveScreenshot(window, QStringLiteral("loginwindow.png"));
 
     runScript(window.browser(), QStringLiteral("document.getElementById('user').value = 'demo';"
                                                "document.getElementById('pass').value = 'demo';"
