@@ -58,6 +58,8 @@ def main_host(req):
     parts = [p for p in req.path.split("/") if p]
     if req.path == "/login/session":
         return _session_setter(req)
+    if req.path == "/login/status":
+        return _login_status(req)
     if parts and parts[0] == "photo" and len(parts) >= 3:
         member = D.MEMBERS.get(parts[1])
         if member is None:
@@ -198,11 +200,21 @@ def static_host(req):
 # --- login ---------------------------------------------------------------------------
 
 LOGIN_FORM = """<html><head><meta charset="gbk"/><title>登录</title></head><body>
-<p>%s</p>
-<form method="post" action="/login">
-用户名 <input name="user" value=""/> 密码 <input name="pass" type="password" value=""/>
-<input type="submit" value="登录"/>
+<p id="message">%s</p>
+<form id="login" method="post" action="/login">
+<label>用户名 <input id="user" name="user" value="" autofocus/></label>
+<label>密码 <input id="pass" name="pass" type="password" value=""/></label>
+<input id="submit" type="submit" value="登录"/>
 </form></body></html>"""
+
+STATUS_PAGE = """<html><head><meta charset="gbk"/><title>%s</title></head><body>
+<p id="status">%s</p><p><a href="http://%s:%d/">登录页</a></p></body></html>"""
+
+
+def _login_status(req):
+    # Whether this request carries the cookie the private albums check.
+    state = "已登录" if _logged_in(req) else "未登录"
+    return _text(req, STATUS_PAGE % (state, state, D.LOGIN_HOST, req.port), charset="GBK")
 
 
 def _session_cookie(req, domain=None, clear=False):
@@ -234,7 +246,10 @@ def login_host(req):
         reply.header("Set-Cookie", _session_cookie(req, domain=".localhost"))
         return reply
     if req.path == "/welcome":
-        return _text(req, "<html><body><p>登录成功，请手动关闭对话框</p></body></html>", charset="GBK")
+        status = "http://%s:%d/login/status" % (D.MAIN_HOST, req.port)
+        page = ("<html><head><meta charset=\"gbk\"/><title>登录成功</title></head><body>"
+                "<p id=\"status\">登录成功，请手动关闭对话框</p><p><a href=\"%s\">登录状态</a></p></body></html>" % status)
+        return _text(req, page, charset="GBK")
     if req.path == "/logout":
         reply = _text(req, "<html><body><p>已退出</p></body></html>", charset="GBK")
         reply.header("Set-Cookie", _session_cookie(req, domain=".localhost", clear=True))

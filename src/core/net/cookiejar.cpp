@@ -86,7 +86,9 @@ struct CookieJar::Impl {
         return easy && curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, line.constData()) == CURLE_OK;
     }
 
-    // Every cookie as a Netscape line.
+    // Every cookie as a Netscape line. A removed cookie stays in libcurl's
+    // list, expired, until the next addition; it is left out here (libcurl
+    // never sends it either).
     QList<QByteArray> lines() const
     {
         QList<QByteArray> result;
@@ -94,8 +96,11 @@ struct CookieJar::Impl {
         curl_slist* list = nullptr;
         if (!easy || curl_easy_getinfo(easy.get(), CURLINFO_COOKIELIST, &list) != CURLE_OK)
             return result;
-        for (const curl_slist* item = list; item; item = item->next)
-            result.append(QByteArray(item->data));
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        for (const curl_slist* item = list; item; item = item->next) {
+            if (!normalisedCookieLine(QByteArray(item->data), now).isEmpty())
+                result.append(QByteArray(item->data));
+        }
         curl_slist_free_all(list);
         return result;
     }
@@ -213,6 +218,47 @@ bool CookieJar::addCookie(const QString& domain, const QString& path, const QStr
     line += d8 + '\t' + (d8.startsWith('.') ? "TRUE" : "FALSE") + '\t' + p8 + '\t' + (secure ? "TRUE" : "FALSE") +
             '\t' + QByteArray::number(expiresUnix) + '\t' + n8 + '\t' + v8;
     return d->addLine(line);
+}
+
+bool CookieJar::addCookie(const Cookie& cookie)
+{
+    return addCookie(cookie.domain, cookie.path, cookie.name, cookie.value, cookie.secure, cookie.expiresUnix,
+                     cookie.httpOnly);
+}
+
+bool CookieJar::removeCookie(const QString& domain, const QString& path, const QString& name)
+{
+    // libcurl has no call that removes one cookie: the same cookie with an
+    // expiry in the past replaces it, and libcurl drops it at its next
+    // addition.
+    return addCookie(domain, path, name, QString(), false, 1, false);
+}
+
+QList<Cookie> CookieJar::cookies() const
+{
+    QList<Cookie> result;
+    for (QByteArray line : d->lines()) {
+        Cookie cookie;
+        if (line.startsWith(kHttpOnlyPrefix)) {
+            cookie.httpOnly = true;
+            line.remove(0, static_cast<qsizetype>(sizeof kHttpOnlyPrefix - 1));
+        }
+        QList<QByteArray> fields = line.split('\t');
+        if (fields.size() == 6)
+            fields.append(QByteArray());
+        if (fields.size() != 7)
+            continue;
+        cookie.domain = QString::fromUtf8(fields[0]);
+        if (fields[1] == "TRUE" && !cookie.domain.startsWith(u'.'))
+            cookie.domain.prepend(u'.');
+        cookie.path = QString::fromUtf8(fields[2]);
+        cookie.secure = fields[3] == "TRUE";
+        cookie.expiresUnix = fields[4].toLongLong();
+        cookie.name = QString::fromUtf8(fields[5]);
+        cookie.value = QString::fromUtf8(fields[6]);
+        result.append(cookie);
+    }
+    return result;
 }
 
 int CookieJar::importNetscapeFile(const QString& path)

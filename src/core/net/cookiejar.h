@@ -5,9 +5,23 @@
 // response is sent by later exchanges from any thread. It is persisted as a
 // Netscape cookie file (mode 0600) in the program folder.
 
+#include <QList>
 #include <QString>
 
 namespace corvina {
+
+// One cookie as the jar holds it.
+struct Cookie {
+    QString domain; // with a leading '.' it also covers sub-domains; else this host only
+    QString path = QStringLiteral("/");
+    QString name;
+    QString value;
+    qint64 expiresUnix = 0; // 0: a session cookie
+    bool secure = false;
+    bool httpOnly = false;
+
+    bool operator==(const Cookie&) const = default;
+};
 
 // The cookie file every front end keeps in the program folder.
 inline constexpr char16_t kCookieFileName[] = u"cookies.txt";
@@ -27,6 +41,13 @@ public:
     // or a field holding a tab or line break.
     bool addCookie(const QString& domain, const QString& path, const QString& name, const QString& value,
                    bool secure = false, qint64 expiresUnix = 0, bool httpOnly = false);
+    bool addCookie(const Cookie& cookie);
+    // Removes the cookie with this domain (the same form as when added:
+    // with or without the leading '.'), path and name. Removing a cookie
+    // the jar does not hold is no error.
+    bool removeCookie(const QString& domain, const QString& path, const QString& name);
+    // Every cookie held, expired ones left out.
+    QList<Cookie> cookies() const;
     // Adds every cookie of a Netscape cookie file (as browser export tools
     // and curl write it, #HttpOnly_ lines included; comments, malformed and
     // expired lines are skipped). Returns the count added, -1 when the file

@@ -172,3 +172,51 @@ TEST_F(CookieJarTest, ManyThreadsShareTheStore)
     EXPECT_EQ(good.load(), 150);
     EXPECT_EQ(CookieJar::instance().count(), 16);
 }
+
+TEST_F(CookieJarTest, ListsAndRemovesSingleCookiesWithAllTheirFields)
+{
+    CookieJar& jar = CookieJar::instance();
+    const qint64 later = QDateTime::currentSecsSinceEpoch() + 3600;
+    Cookie wide{QStringLiteral(".member.localhost"), QStringLiteral("/"), QStringLiteral("wide"), QStringLiteral("1")};
+    Cookie host{QStringLiteral("exact.member.localhost"),
+                QStringLiteral("/deep"),
+                QStringLiteral("host"),
+                QStringLiteral("2"),
+                later,
+                true,
+                true};
+    Cookie empty{QStringLiteral("exact.member.localhost"), QStringLiteral("/"), QStringLiteral("blank"), QString()};
+    ASSERT_TRUE(jar.addCookie(wide));
+    ASSERT_TRUE(jar.addCookie(host));
+    ASSERT_TRUE(jar.addCookie(empty));
+    QList<Cookie> held = jar.cookies();
+    ASSERT_EQ(held.size(), 3);
+    EXPECT_TRUE(held.contains(wide));
+    EXPECT_TRUE(held.contains(host));
+    EXPECT_TRUE(held.contains(empty));
+
+    // A host cookie and a domain cookie of the same name are different cookies.
+    ASSERT_TRUE(jar.addCookie(Cookie{QStringLiteral("member.localhost"), QStringLiteral("/"), QStringLiteral("wide"),
+                                     QStringLiteral("host")}));
+    EXPECT_TRUE(jar.removeCookie(QStringLiteral("member.localhost"), QStringLiteral("/"), QStringLiteral("wide")));
+    EXPECT_TRUE(jar.cookies().contains(wide)) << "the domain cookie stays";
+    EXPECT_EQ(cookiesSentTo(QStringLiteral("member.localhost")), "wide=1");
+
+    EXPECT_TRUE(jar.removeCookie(QStringLiteral(".member.localhost"), QStringLiteral("/"), QStringLiteral("wide")));
+    EXPECT_TRUE(jar.removeCookie(QStringLiteral("nothing.localhost"), QStringLiteral("/"), QStringLiteral("x")));
+    held = jar.cookies();
+    EXPECT_EQ(held.size(), 2);
+    EXPECT_FALSE(held.contains(wide));
+    EXPECT_EQ(jar.count(), 2);
+    EXPECT_EQ(cookiesSentTo(QStringLiteral("member.localhost")), "") << "a removed cookie is not sent";
+
+    // A removed cookie is not written to the file either.
+    Sandbox box;
+    ASSERT_TRUE(jar.open(box.file(QStringLiteral("cookies.txt"))));
+    ASSERT_TRUE(jar.save());
+    const QByteArray text = box.read(QStringLiteral("cookies.txt"));
+    EXPECT_FALSE(text.contains("\twide\t")) << text.constData();
+    EXPECT_TRUE(text.contains("#HttpOnly_exact.member.localhost\tFALSE\t/deep\tTRUE\t" + QByteArray::number(later) +
+                              "\thost\t2"))
+        << text.constData();
+}
