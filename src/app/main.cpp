@@ -1,12 +1,21 @@
 #include "gui/appicon.h"
 #include "gui/mainwindow.h"
+#ifdef CORVINA_WITH_WEBENGINE
+#include "login/browserdesktop.h"
+#include "login/webenginesetup.h"
+#endif
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 
+#include <memory>
+
 int main(int argc, char** argv)
 {
+#ifdef CORVINA_WITH_WEBENGINE
+    corvina::prepareWebEngine();
+#endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvina"));
     QApplication::setApplicationDisplayName(QStringLiteral("Corvina"));
@@ -27,7 +36,12 @@ int main(int argc, char** argv)
     parser.addOptions({appFolder, address, save});
     parser.process(app);
 
-    corvina::gui::MainWindow window(parser.value(appFolder));
+#ifdef CORVINA_WITH_WEBENGINE
+    auto desktop = std::make_unique<corvina::gui::BrowserDesktop>();
+#else
+    auto desktop = std::make_unique<corvina::gui::Desktop>();
+#endif
+    corvina::gui::MainWindow window(parser.value(appFolder), std::move(desktop));
     window.initialise();
     if (parser.isSet(address))
         window.setStartAddress(parser.value(address));

@@ -65,4 +65,6 @@ int Desktop::openLogin(QWidget*, const QString&)
     return 0;
 }
 
+void Desktop::openLoginWindow(QWidget*, const QString&) {}
+
 } // namespace corvina::gui

@@ -27,9 +27,13 @@ public:
     virtual void openUrl(const QString& url);
     // The clipboard's text; empty when it holds none.
     virtual QString clipboardText();
-    // Opens the login browser on an address and returns when it was
-    // closed (the dialog's result).
+    // Whether this desktop has the login browser.
+    virtual bool canLogin() const { return false; }
+    // Opens the login browser modally on an address and returns when it
+    // was closed (the dialog's result). Without a browser: 0 at once.
     virtual int openLogin(QWidget* parent, const QString& url);
+    // Opens (or replaces) the one modeless login window on an address.
+    virtual void openLoginWindow(QWidget* parent, const QString& url);
 };
 
 } // namespace corvina::gui

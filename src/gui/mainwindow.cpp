@@ -15,6 +15,7 @@
 #include "gui/menu/optiontoggle.h"
 #include "gui/splashwindow.h"
 #include "gui/windowui.h"
+#include "net/cookiejar.h"
 #include "runs/downloadrun.h"
 #include "runs/listrun.h"
 #include "service/sitedetection.h"
@@ -271,6 +272,15 @@ void MainWindow::buildMenu()
     connect(m_menu, &MainMenu::fileNameSettingsRequested, this, &MainWindow::editFileNameSettings);
     connect(m_menu, &MainMenu::aboutRequested, this, &MainWindow::showAbout);
     connect(m_menu, &MainMenu::helpRequested, this, &MainWindow::openHelp);
+    connect(m_menu, &MainMenu::loginRequested, this, &MainWindow::openLoginWindow);
+    m_menu->setLoginEnabled(m_desktop->canLogin());
+}
+
+void MainWindow::openLoginWindow(int command)
+{
+    const QString address =
+        LoginStartAddress(command, m_state->hosts(), m_address->currentText(), m_subKind->currentIndex());
+    m_desktop->openLoginWindow(this, address);
 }
 
 void MainWindow::onOptionToggled(int command)
@@ -350,6 +360,10 @@ void MainWindow::initialise()
     if (start.inDocuments)
         QDir().mkpath(start.folder); // a failure still shows the path
     m_savePath->setEditText(QDir::toNativeSeparators(start.folder));
+
+    // The cookies of earlier logins, shared by every request and the login
+    // window; saved after each login and when the program ends.
+    CookieJar::instance().open(m_state->m_strAppFolder + QString::fromUtf16(kCookieFileName));
 
     // Settings: both combos' entry lists come from the histories; the first
     // save-folder history entry wins over the start folder.
@@ -644,6 +658,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     m_grid->setUpdatesEnabled(false);
+    CookieJar::instance().save();
     event->accept();
 }
 

@@ -112,6 +112,7 @@ public:
     void editFileNameSettings();
     void showAbout();
     void openHelp(int command);
+    void openLoginWindow(int command);
     MainMenu& menu() const { return *m_menu; }
 
 Q_SIGNALS:

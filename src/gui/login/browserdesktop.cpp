@@ -1,0 +1,27 @@
+#include "login/browserdesktop.h"
+
+#include "login/loginwindow.h"
+#include "login/loginwindowkeeper.h"
+#include "net/cookiejar.h"
+
+namespace corvina::gui {
+
+BrowserDesktop::BrowserDesktop() = default;
+BrowserDesktop::~BrowserDesktop() = default;
+
+int BrowserDesktop::openLogin(QWidget* parent, const QString& url)
+{
+    return LoginWindow::runModal(CookieJar::instance(), url, parent);
+}
+
+void BrowserDesktop::openLoginWindow(QWidget* parent, const QString& url)
+{
+    // The keeper lives as the owner's child, so it goes with the window.
+    if (!m_keeper || m_owner != parent) {
+        m_owner = parent;
+        m_keeper = new LoginWindowKeeper(CookieJar::instance(), parent);
+    }
+    m_keeper->open(url);
+}
+
+} // namespace corvina::gui
