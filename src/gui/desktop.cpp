@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -66,5 +67,10 @@ int Desktop::openLogin(QWidget*, const QString&)
 }
 
 void Desktop::openLoginWindow(QWidget*, const QString&) {}
+
+void Desktop::exitProgram(int code)
+{
+    QCoreApplication::exit(code);
+}
 
 } // namespace corvina::gui

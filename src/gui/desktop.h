@@ -27,6 +27,8 @@ public:
     virtual void openUrl(const QString& url);
     // The clipboard's text; empty when it holds none.
     virtual QString clipboardText();
+    // Ends the whole program with this exit code (the update path).
+    virtual void exitProgram(int code);
     // Whether this desktop has the login browser.
     virtual bool canLogin() const { return false; }
     // Opens the login browser modally on an address and returns when it

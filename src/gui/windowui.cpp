@@ -218,7 +218,7 @@ void WindowUi::openUpdatePage(const QString& url)
 
 void WindowUi::exitProgram(int code)
 {
-    post([code](MainWindow&) { QCoreApplication::exit(code); });
+    post([code](MainWindow& w) { w.desktop().exitProgram(code); });
 }
 
 void WindowUi::setVersionLine(const QString& text)

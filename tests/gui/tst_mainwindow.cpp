@@ -60,6 +60,8 @@ public:
     void openFolder(const QString& path) override { openedFolders << path; }
     void openUrl(const QString& url) override { openedUrls << url; }
     QString clipboardText() override { return clipboard; }
+    void exitProgram(int code) override { exitCodes << code; }
+    QList<int> exitCodes;
 };
 
 QString Text(MainWindow& w, int number)
@@ -91,15 +93,30 @@ private:
 
     MainWindow& open(const QString& clipboard = {})
     {
+        start(clipboard);
+        if (!QTest::qWaitFor([this] { return m_window->isReady() && m_window->isVisible(); }, 10000))
+            qWarning("the start-up did not end");
+        QTest::qWait(20); // the site selection handler after the ready state
+        return *m_window;
+    }
+    // Initialises a window without waiting for the end of its start-up.
+    MainWindow& start(const QString& clipboard = {})
+    {
         auto desktop = std::make_unique<FakeDesktop>();
         desktop->clipboard = clipboard;
         m_desktop = desktop.get();
         m_window = std::make_unique<MainWindow>(m_app, std::move(desktop));
         m_window->initialise();
-        if (!QTest::qWaitFor([this] { return m_window->isReady() && m_window->isVisible(); }, 10000))
-            qWarning("the start-up did not end");
-        QTest::qWait(20); // the site selection handler after the ready state
         return *m_window;
+    }
+    void useConfigService(const QString& paths)
+    {
+        QString lines = QStringLiteral("[配置服务]\n");
+        int n = 1;
+        for (const QString& path : paths.split(u' '))
+            lines +=
+                QStringLiteral("地址%1=%2\n").arg(n++).arg(m_server->url(QStringLiteral("config.localhost"), path));
+        test::WriteServiceIni(m_app, *m_server, lines);
     }
     QString demoAddress() const { return m_server->url(QStringLiteral("photo.localhost"), QStringLiteral("/demo")); }
     void listDemo(MainWindow& w)
@@ -337,6 +354,50 @@ private Q_SLOTS:
         QVERIFY(!w.close()); // refused while the run ends
         QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 20000);
         QVERIFY(!w.isListRunning());
+    }
+
+    void startUpWaitsForTheConfiguration()
+    {
+        // The first service address is down, the second answers after a
+        // delay: the window stays hidden and the list button does nothing
+        // until the start-up has ended.
+        useConfigService(QStringLiteral("/service/down /service/same?_latency=400"));
+        MainWindow& w = start(QStringLiteral("http://photo.localhost:1/demo"));
+        QVERIFY(!w.isVisible());
+        QVERIFY(!w.isReady());
+        w.onListButton();
+        QVERIFY(!w.isListRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(w.isReady() && w.isVisible(), 15000);
+        auto* site = qobject_cast<QComboBox*>(w.control(ctl::kSiteCombo));
+        QTRY_COMPARE(site->count(), 4);
+        QCOMPARE(site->currentIndex(), 2);
+        QCOMPARE(site->currentText(), QStringLiteral("网易相册"));
+        QTRY_VERIFY(!Text(w, ctl::kVersionLine).isEmpty());
+        QVERIFY(!w.control(ctl::kUpdateLink)->isVisible());
+        QVERIFY(m_desktop->exitCodes.isEmpty());
+    }
+
+    void newerVersionOpensTheUpdatePageAndEnds()
+    {
+        useConfigService(QStringLiteral("/service/newer"));
+        MainWindow& w = start();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_desktop->exitCodes.isEmpty(), 15000);
+        QCOMPARE(m_desktop->exitCodes, QList<int>{0});
+        QVERIFY(w.control(ctl::kUpdateLink)->isVisible());
+        QCOMPARE(m_desktop->boxes.size(), 1); // the notice
+        QCOMPARE(m_desktop->openedUrls.size(), 1);
+        QVERIFY(m_desktop->openedUrls.front().endsWith(QStringLiteral("/update.htm")));
+    }
+
+    void noConfigurationLeavesTheSiteListEmpty()
+    {
+        useConfigService(QStringLiteral("/service/down /service/incomplete"));
+        MainWindow& w = start();
+        QTRY_VERIFY_WITH_TIMEOUT(w.isReady() && w.isVisible(), 15000);
+        QTest::qWait(100);
+        QCOMPARE(qobject_cast<QComboBox*>(w.control(ctl::kSiteCombo))->count(), 0);
+        QCOMPARE(Text(w, ctl::kVersionLine), QString());
+        QVERIFY(m_desktop->exitCodes.isEmpty());
     }
 
     void destroyingTheWindowDuringAQuestionDoesNotHang()
