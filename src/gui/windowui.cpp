@@ -4,6 +4,8 @@
 #include "gui/desktop.h"
 #include "gui/mainwindow.h"
 
+#include <QImage>
+#include <QImageReader>
 #include <QMetaObject>
 #include <QThread>
 
@@ -18,6 +20,21 @@ namespace {
 // How often a worker waiting for an answer checks whether the window is
 // still there to give one.
 constexpr auto kAnswerPoll = std::chrono::milliseconds(50);
+
+// The cell picture of a cover file; null when the file holds no picture.
+QImage MakeThumbnail(const QString& file)
+{
+    QImageReader reader(file);
+    reader.setDecideFormatFromContent(true); // the name ends in ".jpg" whatever the cover is
+    const QImage picture = reader.read();
+    if (picture.isNull())
+        return {};
+    // 113 x 120 whatever the cover's shape, smoothly; no transparency, like
+    // the 24-bit image list of the grid.
+    return picture
+        .scaled(albumgrid::kThumbWidth, albumgrid::kThumbHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_RGB32);
+}
 
 } // namespace
 
@@ -109,6 +126,19 @@ void WindowUi::albumAdded(const corvina::AlbumRow& album)
 void WindowUi::refreshAlbumGrid()
 {
     post([](MainWindow& w) { w.refreshAlbumGrid(); });
+}
+
+void WindowUi::coverFetched(int albumIndex, const QString& file)
+{
+    if (m_detached.load())
+        return;
+    // QImage is reentrant: the decoding and scaling stay on this worker, the
+    // UI thread only stores the thumbnail.
+    const QImage thumbnail = MakeThumbnail(file);
+    if (thumbnail.isNull())
+        return; // the cell stays without a picture
+    const auto index = static_cast<quint32>(albumIndex);
+    post([index, thumbnail](MainWindow& w) { w.gridModel().setThumbnail(index, thumbnail); });
 }
 
 void WindowUi::openFolder(const QString& path)
