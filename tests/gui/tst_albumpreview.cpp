@@ -81,6 +81,9 @@ QStringList CoverRequests(const QByteArray& log)
         if (at >= 0)
             covers << QString::fromUtf8(line.mid(at + 8, line.indexOf(".jpg", at) - at - 8));
     }
+    // libcurl itself sends a request again once when a reused connection
+    // was reset under it.
+    covers.removeDuplicates();
     covers.sort();
     return covers;
 }
@@ -246,7 +249,9 @@ private Q_SLOTS:
         QTRY_VERIFY(box->isChecked());
         QVERIFY(w.isPreviewRunning());
 
-        // Yes: the fill ends after the covers in flight; the box stays checked.
+        // Yes, once the first cells are there: the fill ends after the covers
+        // in flight; the box stays checked.
+        QTRY_VERIFY_WITH_TIMEOUT((w.gridModel().flushPending(), w.gridModel().albumCount() > 0), 10000);
         m_desktop->answer = kIdYes;
         QTest::mouseClick(box, Qt::LeftButton);
         QCOMPARE(m_desktop->boxes.size(), 2);

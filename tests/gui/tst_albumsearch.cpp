@@ -115,7 +115,7 @@ private Q_SLOTS:
         QTest::newRow("whole cell, case ignored: ABC equals abc") << 3 << "ABC" << true << false << true << 3;
         QTest::newRow("whole cell, case matched: ABC equals nothing") << 2 << "ABC" << true << true << true << 2;
         QTest::newRow("the row number column") << -1 << "0004" << true << false << false << 4;
-        QTest::newRow("the count column") << 1 << "   1" << true << false << true << 2;
+        QTest::newRow("whole cell compares the trimmed keyword") << -1 << "  abc " << true << false << true << 3;
         QTest::newRow("no match keeps the selection") << 2 << "zzz" << true << false << false << 2;
         QTest::newRow("no match and nothing selected") << -1 << "zzz" << false << false << false << -1;
     }

@@ -69,6 +69,9 @@ void SelectFoundRow(AlbumGridView& view, int gridRow)
     selection->clearSelection();
     selection->clearCurrentIndex();
     selection->select(first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // Rows that have just arrived may not be laid out yet; the scroll range
+    // must hold them before the row can go to the top.
+    view.doItemsLayout();
     view.scrollTo(first, QAbstractItemView::PositionAtTop);
 }
 
