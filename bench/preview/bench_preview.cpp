@@ -30,6 +30,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 using namespace corvina;
@@ -79,11 +80,56 @@ int ArgValue(const QStringList& args, const QString& name, int fallback)
     return at >= 0 && at + 1 < args.size() ? args[at + 1].toInt() : fallback;
 }
 
+qint64 ThreadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// Times every event the UI thread delivers from its event loop, so that a
+// stall caused by our own handlers can be told from time the thread spent
+// waiting for a core.
+class TimedApplication final : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (!m_measuring || m_depth > 0)
+            return QApplication::notify(receiver, event);
+        ++m_depth;
+        QElapsedTimer timer;
+        timer.start();
+        const qint64 cpuBefore = ThreadCpuNs();
+        const bool result = QApplication::notify(receiver, event);
+        const qint64 ns = timer.nsecsElapsed();
+        const qint64 cpuNs = ThreadCpuNs() - cpuBefore;
+        --m_depth;
+        if (ns > m_longestNs) {
+            m_longestNs = ns;
+            m_longestType = int(event->type());
+        }
+        m_longestCpuNs = std::max(m_longestCpuNs, cpuNs);
+        return result;
+    }
+    void setMeasuring(bool on) { m_measuring = on; }
+    double longestMs() const { return m_longestNs / 1e6; }
+    double longestCpuMs() const { return m_longestCpuNs / 1e6; }
+    int longestType() const { return m_longestType; }
+
+private:
+    bool m_measuring = false;
+    int m_depth = 0;
+    qint64 m_longestNs = 0;
+    qint64 m_longestCpuNs = 0;
+    int m_longestType = 0;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     const QStringList args = QApplication::arguments();
     const int threads = ArgValue(args, QStringLiteral("--threads"), 5);
     const int latency = ArgValue(args, QStringLiteral("--latency"), 20);
@@ -122,16 +168,27 @@ int main(int argc, char** argv)
     // The preview, with a heartbeat on the UI thread.
     QElapsedTimer beat;
     qint64 longestGap = 0;
+    qint64 longestGapAt = 0; // ms after the click when it ended
+    QElapsedTimer clock;
     QTimer heartbeat;
     heartbeat.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] { longestGap = std::max(longestGap, beat.restart()); });
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        const qint64 gap = beat.restart();
+        if (gap > longestGap) {
+            longestGap = gap;
+            longestGapAt = clock.elapsed();
+        }
+    });
     const long rssBefore = StatusKiB("VmRSS:");
     ResetPeakMemory();
-    QElapsedTimer clock;
     clock.start();
     beat.start();
     heartbeat.start(5);
+    app.setMeasuring(true);
     qobject_cast<QAbstractButton*>(window.control(ctl::kPreview))->click();
+    const qint64 clickMs = clock.elapsed();
+    QApplication::processEvents();
+    const qint64 firstEventsMs = clock.elapsed() - clickMs;
     const auto allShown = [&] {
         if (window.isPreviewRunning())
             return false;
@@ -148,6 +205,7 @@ int main(int argc, char** argv)
     }
     const double previewSeconds = clock.elapsed() / 1000.0;
     heartbeat.stop();
+    app.setMeasuring(false);
     const long peak = StatusKiB("VmHWM:");
     const double thumbnailsMiB = double(albums) * 113 * 120 * 4 / (1024.0 * 1024.0);
 
@@ -173,8 +231,14 @@ int main(int argc, char** argv)
     std::printf("curl     %.2f s (%d files, --parallel-max %d)\n", curlSeconds, curlFiles, threads);
     std::printf("ratio    %.3f (goal <= 1.25)\n", previewSeconds / curlSeconds);
     std::printf("bound    %.2f s (albums x latency / threads)\n", double(albums) * latency / threads / 1000.0);
-    std::printf("longest UI-thread gap %lld ms (timer every 5 ms; goal: stall <= 50 ms)\n",
-                static_cast<long long>(longestGap));
+    std::printf("longest UI-thread gap %lld ms, ending %.2f s after the click (timer every 5 ms; goal: stall <= 50 "
+                "ms)\n",
+                static_cast<long long>(longestGap), longestGapAt / 1000.0);
+    std::printf(
+        "longest single event on the UI thread %.1f ms wall (event type %d), longest %.1f ms of its own CPU time\n",
+        app.longestMs(), app.longestType(), app.longestCpuMs());
+    std::printf("the click itself %lld ms, the events right after it %lld ms\n", static_cast<long long>(clickMs),
+                static_cast<long long>(firstEventsMs));
     std::printf("memory   %.1f MiB before the preview, %.1f MiB peak during it; thumbnails %.1f MiB\n",
                 rssBefore / 1024.0, peak / 1024.0, thumbnailsMiB);
     return 0;
