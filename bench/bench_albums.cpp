@@ -40,6 +40,7 @@ public:
     void clearThumbnails() override {}
     void albumAdded(const AlbumRow&) override {}
     void refreshAlbumGrid() override {}
+    void coverFetched(int, const QString&) override {}
     int messageBox(const QString& text, const QString&, MsgButtons) override
     {
         std::fprintf(stderr, "message: %s\n", text.toUtf8().constData());

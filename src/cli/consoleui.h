@@ -48,6 +48,7 @@ public:
     void clearThumbnails() override {}
     void albumAdded(const AlbumRow&) override {}
     void refreshAlbumGrid() override {}
+    void coverFetched(int, const QString&) override {}
     void openFolder(const QString& path) override;
     void openUrl(const QString& url) override;
     void downloadProgress(int, int) override {}

@@ -45,6 +45,18 @@ QString Desktop::chooseFolder(QWidget* parent, const QString& title, const QStri
     return QFileDialog::getExistingDirectory(parent, title, start, QFileDialog::ShowDirsOnly);
 }
 
+QString Desktop::saveFileName(QWidget* parent, const QString& filter, const QString& suffix)
+{
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(filter);
+    dialog.setDefaultSuffix(suffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().front();
+}
+
 void Desktop::openFolder(const QString& path)
 {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::fromNativeSeparators(path)));

@@ -21,6 +21,12 @@ public:
     // The folder browser; an empty text when cancelled or when the pick has
     // no file system path.
     virtual QString chooseFolder(QWidget* parent, const QString& title, const QString& start);
+    // The save-file dialog: filter is one entry ("text(*.ext)"), suffix
+    // the extension a name typed without one gets (the window adds it too,
+    // for dialogs that do not). An existing file is chosen only after the
+    // person confirmed its replacement. The chosen path, or an empty text
+    // when cancelled.
+    virtual QString saveFileName(QWidget* parent, const QString& filter, const QString& suffix);
     // Shows a folder in the desktop's file browser.
     virtual void openFolder(const QString& path);
     // Opens a web page (or a local page) in the desktop's browser.

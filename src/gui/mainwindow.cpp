@@ -8,6 +8,7 @@
 #include "gui/dialogs/aboutdialog.h"
 #include "gui/dialogs/downloadparamsdialog.h"
 #include "gui/dialogs/filenamesettingsdialog.h"
+#include "gui/dialogs/albumsearchdialog.h"
 #include "gui/historycombobox.h"
 #include "gui/linklabel.h"
 #include "gui/menu/mainmenu.h"
@@ -18,10 +19,12 @@
 #include "net/cookiejar.h"
 #include "runs/downloadrun.h"
 #include "runs/listrun.h"
+#include "runs/previewrun.h"
 #include "service/sitedetection.h"
 #include "settings/helppages.h"
 #include "startup/startfolders.h"
 #include "startup/startupsequencer.h"
+#include "state/albumcsv.h"
 #include "state/appstate.h"
 #include "state/controls.h"
 
@@ -32,6 +35,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -55,6 +59,29 @@ const QString kSubKinds[] = {QStringLiteral("QQ空间相册"), QStringLiteral("Q
 
 // How often a close that waits for the runs to end looks again.
 constexpr int kCloseCheckMs = 50;
+// How often a list button press that waits for a fill to stop looks again.
+constexpr int kFillCheckMs = 20;
+
+// The export's save dialog: one filter entry whose text asks the person to
+// fit the column widths in the spreadsheet.
+const QString kExportFilter = QStringLiteral("导出后，自行调整列宽(*.csv)");
+const QString kExportSuffix = QStringLiteral("csv");
+
+// The texts of every grid row below the header, in the order shown, every
+// column (the hidden ones too).
+QList<QStringList> GridRowTexts(AlbumGridModel& model)
+{
+    model.flushPending();
+    QList<QStringList> rows;
+    rows.reserve(model.rowCount());
+    for (int r = 0; r < model.rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < model.columnCount(); ++c)
+            cells.append(model.cellText(r, c));
+        rows.append(std::move(cells));
+    }
+    return rows;
+}
 
 QPushButton* MakeButton(const QString& text, int number, QWidget* parent)
 {
@@ -97,6 +124,7 @@ MainWindow::MainWindow(const QString& appFolder, std::unique_ptr<Desktop> deskto
     m_state = std::make_unique<AppState>(appFolder, m_ui.get());
     m_listRun = std::make_unique<ListRunController>(*m_state);
     m_downloadRun = std::make_unique<DownloadRunController>(*m_state);
+    m_previewRun = std::make_unique<PreviewRunController>(*m_state);
 
     setWindowTitle(kTitle);
     setWindowIcon(applicationIcon());
@@ -113,6 +141,7 @@ MainWindow::~MainWindow()
     // because they are addressed to this window.
     m_ui->detach();
     m_startup.reset();
+    m_previewRun.reset();
     m_downloadRun.reset();
     m_listRun.reset();
 }
@@ -250,6 +279,10 @@ void MainWindow::buildControls()
     connect(m_chooseFolder, &QPushButton::clicked, this, &MainWindow::onChooseFolder);
     connect(m_openFolder, &QPushButton::clicked, this, &MainWindow::onOpenFolder);
     connect(m_selectAll, &QCheckBox::clicked, this, &MainWindow::onSelectAll);
+    connect(m_preview, &QCheckBox::clicked, this, &MainWindow::onPreviewBox);
+    connect(m_findLink, &LinkLabel::activated, this, &MainWindow::onFindLink);
+    connect(m_filterLink, &LinkLabel::activated, this, &MainWindow::onFilterLink);
+    connect(m_exportLink, &LinkLabel::activated, this, &MainWindow::onExportLink);
     connect(m_site, &QComboBox::activated, this, &MainWindow::onSiteSelected);
     connect(m_address, &HistoryComboBox::editChanged, this, &MainWindow::onAddressEdited);
     connect(m_address, &HistoryComboBox::selectionChanged, this, &MainWindow::onAddressPicked);
@@ -343,7 +376,8 @@ std::function<void(QWidget*, const QString&)> MainWindow::showMessage()
 
 QWidget* MainWindow::control(int number) const
 {
-    return findChild<QWidget*>(QStringLiteral("c%1").arg(number));
+    // Only the window's own controls: the search window reuses numbers.
+    return centralWidget()->findChild<QWidget*>(QStringLiteral("c%1").arg(number));
 }
 
 void MainWindow::initialise()
@@ -449,6 +483,16 @@ bool MainWindow::isDownloadRunning() const
     return m_downloadRun->isRunning();
 }
 
+AlbumSearchDialog* MainWindow::searchWindow() const
+{
+    return m_search;
+}
+
+bool MainWindow::isPreviewRunning() const
+{
+    return m_previewRun->isRunning();
+}
+
 // --- Changes by control number -------------------------------------------
 
 void MainWindow::setControlText(int number, const QString& text)
@@ -532,7 +576,32 @@ void MainWindow::showProgress(int finished, int total)
 
 void MainWindow::onListButton()
 {
-    m_listRun->onListButton(ListRunInput{m_address->currentText(), m_subKind->isVisible(), m_subKind->currentIndex()});
+    const ListRunInput input{m_address->currentText(), m_subKind->isVisible(), m_subKind->currentIndex()};
+    if (m_previewRun->isRunning()) {
+        // A fill that went on would put the old albums into the new list's
+        // grid: it stops first, and the list run starts once it has ended.
+        m_previewRun->requestStop();
+        startListRunAfterFill(input);
+        return;
+    }
+    m_listRun->onListButton(input);
+}
+
+void MainWindow::startListRunAfterFill(const ListRunInput& input)
+{
+    if (m_listStartPending)
+        return;
+    m_listStartPending = true;
+    auto* check = new QTimer(this);
+    connect(check, &QTimer::timeout, this, [this, check, input] {
+        if (m_previewRun->isRunning())
+            return;
+        check->deleteLater();
+        m_listStartPending = false;
+        if (!m_closing)
+            m_listRun->onListButton(input);
+    });
+    check->start(kFillCheckMs);
 }
 
 void MainWindow::onDownloadButton()
@@ -579,6 +648,44 @@ void MainWindow::onSelectAll(bool checked)
         m_grid->selectAllAlbums();
     else
         m_grid->clearAlbumSelection();
+}
+
+void MainWindow::onPreviewBox(bool checked)
+{
+    const PreviewBoxResult result = m_previewRun->onPreviewBox(checked);
+    if (result != PreviewBoxResult::StopOffered && checked && m_search)
+        m_search->hide();
+}
+
+void MainWindow::onFindLink()
+{
+    if (!m_search)
+        m_search = new AlbumSearchDialog(*m_desktop, this);
+    m_search->openSearch(*m_grid);
+}
+
+void MainWindow::onFilterLink()
+{
+    if (m_search)
+        m_search->hide();
+    AlbumSearchDialog filter(*m_desktop, this);
+    filter.setFilterMode();
+    if (filter.exec() != QDialog::Accepted || m_previewRun->isRunning())
+        return;
+    // The album rows go, the header stays; the refill numbers the rows afresh.
+    m_gridModel->clear();
+    m_previewRun->refill(filter.keyword());
+}
+
+void MainWindow::onExportLink()
+{
+    QString path = m_desktop->saveFileName(this, kExportFilter, kExportSuffix);
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += u'.' + kExportSuffix;
+    // A file that cannot be written is not reported; none is left behind.
+    WriteAlbumCsv(path, GridRowTexts(*m_gridModel));
 }
 
 void MainWindow::dropPath(const QString& path)
@@ -652,7 +759,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     // Runs still going are asked to stop; the window closes once they have
     // ended. The UI thread never blocks on them, because a run may itself
     // be waiting for this thread (a message box, the login window).
-    if (isListRunning() || isDownloadRunning()) {
+    if (isListRunning() || isDownloadRunning() || isPreviewRunning()) {
         event->ignore();
         waitForRunsThenClose();
         return;
@@ -666,11 +773,12 @@ void MainWindow::waitForRunsThenClose()
 {
     if (!m_closing) {
         m_closing = true;
+        m_previewRun->requestStop();
         RequestRunStop(m_state->m_nListState, kListIdle, kListStopRequested);
         RequestRunStop(m_state->m_nDownState, kDownIdle, kDownStopRequested);
         m_closeTimer = new QTimer(this);
         connect(m_closeTimer, &QTimer::timeout, this, [this] {
-            if (isListRunning() || isDownloadRunning())
+            if (isListRunning() || isDownloadRunning() || isPreviewRunning())
                 return;
             m_closeTimer->stop();
             close();

@@ -27,14 +27,17 @@ class StartupSequencer;
 
 namespace corvina {
 class AppState;
+struct ListRunInput;
 class ListRunController;
 class DownloadRunController;
+class PreviewRunController;
 } // namespace corvina
 
 namespace corvina::gui {
 
 class AlbumGridModel;
 class AlbumGridView;
+class AlbumSearchDialog;
 class AlbumGroupBox;
 class HistoryComboBox;
 class LinkLabel;
@@ -83,6 +86,9 @@ public:
     QStringList historyEntries(int kind) const;
     bool isListRunning() const;
     bool isDownloadRunning() const;
+    bool isPreviewRunning() const;
+    // The search window of "查找", once it was opened; null before.
+    AlbumSearchDialog* searchWindow() const;
 
     // Changes by control number; the run notifications end here.
     void setControlText(int number, const QString& text);
@@ -101,6 +107,12 @@ public:
     void onChooseFolder();
     void onOpenFolder();
     void onSelectAll(bool checked);
+    // "预览图" clicked; checked is the box's state after the click.
+    void onPreviewBox(bool checked);
+    // The links "查找", "筛选" and "导出".
+    void onFindLink();
+    void onFilterLink();
+    void onExportLink();
     void onAddressEdited();
     void onAddressPicked();
     void onSiteSelected(int index);
@@ -132,6 +144,7 @@ private:
     void placeAddressCombo(bool subKindShown);
     void addSaveFolderHistory(const QString& folder);
     void waitForRunsThenClose();
+    void startListRunAfterFill(const corvina::ListRunInput& input);
 
     std::unique_ptr<Desktop> m_desktop;
     std::unique_ptr<WindowUi> m_ui;
@@ -141,6 +154,7 @@ private:
     std::unique_ptr<StartupSequencer> m_startup;
     QPointer<SplashWindow> m_splash;
     QString m_updatePage;
+    std::unique_ptr<PreviewRunController> m_previewRun;
 
     QLabel* m_notice = nullptr;
     QLabel* m_status1 = nullptr;
@@ -164,8 +178,10 @@ private:
     AlbumGridView* m_grid = nullptr;
     QLabel* m_version = nullptr;
     LinkLabel* m_updateLink = nullptr;
+    QPointer<AlbumSearchDialog> m_search; // a child of the window once opened
     QTimer* m_closeTimer = nullptr;
     MainMenu* m_menu = nullptr;
+    bool m_listStartPending = false; // the list button waits for a fill to stop
     bool m_closing = false;
 };
 

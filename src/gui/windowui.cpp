@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 
+#include <QImage>
+#include <QImageReader>
 #include <QMetaObject>
 #include <QThread>
 
@@ -24,6 +26,21 @@ namespace {
 constexpr auto kAnswerPoll = std::chrono::milliseconds(50);
 // Longest time one turn of the event loop spends on queued notifications.
 constexpr auto kDrainSlice = std::chrono::milliseconds(8);
+
+// The cell picture of a cover file; null when the file holds no picture.
+QImage MakeThumbnail(const QString& file)
+{
+    QImageReader reader(file);
+    reader.setDecideFormatFromContent(true); // the name ends in ".jpg" whatever the cover is
+    const QImage picture = reader.read();
+    if (picture.isNull())
+        return {};
+    // 113 x 120 whatever the cover's shape, smoothly; no transparency, like
+    // the 24-bit image list of the grid.
+    return picture
+        .scaled(albumgrid::kThumbWidth, albumgrid::kThumbHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_RGB32);
+}
 
 } // namespace
 
@@ -140,6 +157,19 @@ void WindowUi::albumAdded(const corvina::AlbumRow& album)
 void WindowUi::refreshAlbumGrid()
 {
     post([](MainWindow& w) { w.refreshAlbumGrid(); });
+}
+
+void WindowUi::coverFetched(int albumIndex, const QString& file)
+{
+    if (m_detached.load())
+        return;
+    // QImage is reentrant: the decoding and scaling stay on this worker, the
+    // UI thread only stores the thumbnail.
+    const QImage thumbnail = MakeThumbnail(file);
+    if (thumbnail.isNull())
+        return; // the cell stays without a picture
+    const auto index = static_cast<quint32>(albumIndex);
+    post([index, thumbnail](MainWindow& w) { w.gridModel().setThumbnail(index, thumbnail); });
 }
 
 void WindowUi::openFolder(const QString& path)

@@ -42,6 +42,9 @@ public:
     void clearThumbnails() override;
     void albumAdded(const corvina::AlbumRow& album) override;
     void refreshAlbumGrid() override;
+    // Decodes and scales the cover here, on the fetching worker, and posts
+    // only the finished thumbnail to the window.
+    void coverFetched(int albumIndex, const QString& file) override;
     void openFolder(const QString& path) override;
     void openUrl(const QString& url) override;
     void poolFinished(int seconds, int pictures) override;

@@ -1,10 +1,13 @@
 // Takes the picture of the main window that the README shows: the demo
-// member listed from the stand-in service, with a few albums picked.
+// member listed from the stand-in service, with a few albums picked; with
+// "preview" the same albums as cover thumbnails, with "search" the search
+// window over the list with a found row.
 //
-//     xvfb-run -a -s "-screen 0 1280x900x24" build/bin/window_snapshot docs/screenshot-window.png
+//     xvfb-run -a -s "-screen 0 1280x900x24" build/bin/window_snapshot docs/screenshot-window.png [preview|search]
 
 #include "gui/albumgrid/albumgridmodel.h"
 #include "gui/albumgrid/albumgridview.h"
+#include "gui/dialogs/albumsearchdialog.h"
 #include "gui/mainwindow.h"
 #include "support/sandbox.h"
 #include "support/serviceini.h"
@@ -15,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QScreen>
 #include <QThread>
 
@@ -27,6 +31,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Corvina"));
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshot-window.png");
+    const QString view = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
 
     test::StandinServer server;
     if (!server.ok()) {
@@ -52,16 +57,35 @@ int main(int argc, char** argv)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     QApplication::processEvents();
 
-    // A few picked albums show the selection colour.
     QItemSelectionModel* selection = window.gridView().selectionModel();
-    for (int row : {0, 2, 3})
-        selection->select(window.gridModel().index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    if (view == QStringLiteral("preview")) {
+        qobject_cast<QAbstractButton*>(window.control(1014))->click();
+        while (window.isPreviewRunning() && clock.elapsed() < 40000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        QApplication::processEvents();
+        for (int cell : {1, 7})
+            selection->select(window.gridModel().index(cell / 6, cell % 6), QItemSelectionModel::Select);
+    } else if (view == QStringLiteral("search")) {
+        window.onFindLink();
+        gui::AlbumSearchDialog* search = window.searchWindow();
+        qobject_cast<QLineEdit*>(search->control(gui::AlbumSearchDialog::kKeyword))->setText(QStringLiteral("相册"));
+        search->findNext();
+        search->findNext();
+    } else {
+        // A few picked albums show the selection colour.
+        for (int row : {0, 2, 3})
+            selection->select(window.gridModel().index(row, 0),
+                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
     for (int i = 0; i < 20; ++i) {
         QApplication::processEvents();
         QThread::msleep(20);
     }
+    // The whole screen for the search window, which floats beside the window.
     QScreen* screen = window.screen();
-    const QPixmap shot = screen ? screen->grabWindow(window.winId()) : QPixmap();
+    const QPixmap shot = !screen                            ? QPixmap()
+                         : view == QStringLiteral("search") ? screen->grabWindow(0)
+                                                            : screen->grabWindow(window.winId());
     const QPixmap picture = shot.isNull() || shot.width() < 100 ? window.grab() : shot;
     if (!picture.save(out)) {
         std::fprintf(stderr, "window_snapshot: cannot write %s\n", qPrintable(out));

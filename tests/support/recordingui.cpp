@@ -226,6 +226,10 @@ void RecordingUi::refreshAlbumGrid()
 {
     record(QStringLiteral("grid refresh"));
 }
+void RecordingUi::coverFetched(int albumIndex, const QString& file)
+{
+    record(QStringLiteral("cover %1 %2").arg(albumIndex).arg(file));
+}
 
 void RecordingUi::albumAdded(const AlbumRow& row)
 {

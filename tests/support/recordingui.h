@@ -30,6 +30,7 @@ namespace corvina::test {
 //   "entry <ctl> <text>"      addComboEntry
 //   "grid reset" / "thumbs clear" / "grid refresh"
 //   "added <index>"           albumAdded (the rows in addedRows())
+//   "cover <index> <file>"    coverFetched
 //   "box <caption>|<text>"    messageBox (also collected in messages())
 //   "login <url>" / "open folder <path>" / "open url <url>"
 //   "progress <finished> <total>"
@@ -81,6 +82,7 @@ public:
     void clearThumbnails() override;
     void albumAdded(const AlbumRow& row) override;
     void refreshAlbumGrid() override;
+    void coverFetched(int albumIndex, const QString& file) override;
     void openFolder(const QString& path) override;
     void openUrl(const QString& url) override;
     void downloadProgress(int finished, int total) override;

@@ -263,6 +263,20 @@ def _small_member_albums(member, first_id, names):
     ]
 
 
+def _thirteen_albums():
+    """13 albums for the cover preview (rows of 6, 6 and 1); the cover of the
+    5th resets the connection and the 9th answers text that is no picture."""
+    member, first_id = "thirteen", 600000001
+    covers = {4: "reset", 8: "text"}
+    return [
+        Album(first_id + i, "封面%02d" % (i + 1),
+              [Photo(pic("5/photo/%s/%d/1.jpg" % (member, first_id + i), "jpeg", 5000), desc="图")],
+              cover=pic("5/photo/%s/covers/%d.jpg" % (member, first_id + i), "jpeg", 3000,
+                        covers.get(i, "ok"), width=48, height=36))
+        for i in range(13)
+    ]
+
+
 BIG_ALBUMS = 10000
 BIG_FIRST_ID = 300000000
 BENCH_ALBUM_ID = 400000001
@@ -300,6 +314,7 @@ MEMBERS = {m.name: m for m in [
     Member("nohost", [], marker=None, album_url=False),
     Member("empty", []),
     Member("big", _big_albums),
+    Member("thirteen", _thirteen_albums()),
     Member("bench", _bench_albums),
 ]}
 

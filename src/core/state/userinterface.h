@@ -10,8 +10,8 @@
 //   onListButton, DownloadRunController::onDownloadButton). They call
 //   resetAlbumGrid, clearThumbnails and messageBox directly on that thread.
 // - Worker threads (the album list run, the download run, its pool
-//   controller, the preview fill, the start-up configuration worker) call
-//   every function of this interface.
+//   controller, the preview fill and its cover fetchers, the start-up
+//   configuration worker) call every function of this interface.
 // - Notifications (every void function) are one-way: a front end may queue
 //   them onto its UI thread and carry them out later, but must keep their
 //   order. Nothing in the core waits for them to be carried out.
@@ -82,6 +82,14 @@ public:
     virtual void albumAdded(const AlbumRow& row) = 0;
     // Fit rows to their content and repaint the whole grid.
     virtual void refreshAlbumGrid() = 0;
+    // The cover of the album at albumIndex was saved to file (the preview
+    // fill, before the album's cell is shown). Called on a fetching worker
+    // thread, several at once and in no particular order; the front end may
+    // decode the picture there, so that only the finished thumbnail reaches
+    // its UI thread. A cover that the front end cannot decode leaves the
+    // cell without a picture. The core does not fetch that cover again
+    // until the next album list run, which calls clearThumbnails first.
+    virtual void coverFetched(int albumIndex, const QString& file) = 0;
 
     virtual void openFolder(const QString& path) = 0;
     virtual void openUrl(const QString& url) = 0;

@@ -1,0 +1,248 @@
+// Cover preview speed and window responsiveness: the stand-in's member
+// "big" (10,000 albums) listed in the real main window, then switched to
+// the preview mode with every request delayed by --latency ms, against the
+// same covers fetched by curl --parallel with the same parallelism in the
+// same run. Reports the wall times and their ratio, the longest gap between
+// two beats of a 5 ms UI-thread timer while the covers arrive (the longest
+// stall of the UI thread), and the process's peak resident memory during
+// the preview next to the memory the thumbnails themselves take.
+//
+//   QT_QPA_PLATFORM=offscreen build/bin/bench_preview [--threads N] [--latency MS]
+//
+// Not a test: it takes about 10,000 x latency / threads seconds per client.
+
+#include "gui/albumgrid/albumgridmodel.h"
+#include "gui/albumgrid/albumgridview.h"
+#include "gui/historycombobox.h"
+#include "gui/mainwindow.h"
+#include "state/appstate.h"
+#include "state/controls.h"
+#include "support/sandbox.h"
+#include "support/serviceini.h"
+#include "support/standinserver.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTimer>
+
+#include <cstdio>
+#include <ctime>
+#include <functional>
+
+using namespace corvina;
+
+namespace {
+
+// A value in kB from /proc/self/status ("VmRSS", "VmHWM").
+long StatusKiB(const char* key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// Starts a new peak for VmHWM.
+void ResetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+// Runs the event loop until done() holds, looking every 10 ms (a busy
+// loop would take a core from the clients being measured).
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QTimer wake;
+    wake.start(10);
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+int ArgValue(const QStringList& args, const QString& name, int fallback)
+{
+    const int at = args.indexOf(name);
+    return at >= 0 && at + 1 < args.size() ? args[at + 1].toInt() : fallback;
+}
+
+qint64 ThreadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// Times every event the UI thread delivers from its event loop, so that a
+// stall caused by our own handlers can be told from time the thread spent
+// waiting for a core.
+class TimedApplication final : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (!m_measuring || m_depth > 0)
+            return QApplication::notify(receiver, event);
+        ++m_depth;
+        QElapsedTimer timer;
+        timer.start();
+        const qint64 cpuBefore = ThreadCpuNs();
+        const bool result = QApplication::notify(receiver, event);
+        const qint64 ns = timer.nsecsElapsed();
+        const qint64 cpuNs = ThreadCpuNs() - cpuBefore;
+        --m_depth;
+        if (ns > m_longestNs) {
+            m_longestNs = ns;
+            m_longestType = int(event->type());
+        }
+        m_longestCpuNs = std::max(m_longestCpuNs, cpuNs);
+        return result;
+    }
+    void setMeasuring(bool on) { m_measuring = on; }
+    double longestMs() const { return m_longestNs / 1e6; }
+    double longestCpuMs() const { return m_longestCpuNs / 1e6; }
+    int longestType() const { return m_longestType; }
+
+private:
+    bool m_measuring = false;
+    int m_depth = 0;
+    qint64 m_longestNs = 0;
+    qint64 m_longestCpuNs = 0;
+    int m_longestType = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    TimedApplication app(argc, argv);
+    const QStringList args = QApplication::arguments();
+    const int threads = ArgValue(args, QStringLiteral("--threads"), 5);
+    const int latency = ArgValue(args, QStringLiteral("--latency"), 20);
+
+    test::StandinServer server;
+    if (!server.ok()) {
+        std::fprintf(stderr, "bench_preview: the stand-in did not start\n");
+        return 1;
+    }
+    test::Sandbox box;
+    const QString appFolder = box.path() + QStringLiteral("app/");
+    QDir().mkpath(appFolder);
+    test::WriteServiceIni(appFolder, server);
+
+    gui::MainWindow window(appFolder);
+    window.initialise();
+    while (!window.isReady() || !window.isVisible())
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    window.state().settings().updateDownloadParams(
+        corvina::kCurrentSite, [threads](corvina::DownloadParams& p) { p.wThreads = std::uint16_t(threads); });
+
+    // The album list without latency; it is not what is measured.
+    window.setStartAddress(server.url(QStringLiteral("photo.localhost"), QStringLiteral("/big")));
+    window.onListButton();
+    gui::AlbumGridModel& model = window.gridModel();
+    if (!WaitUntil([&] { return !window.isListRunning(); }, 300000)) {
+        std::fprintf(stderr, "bench_preview: the album list run did not end\n");
+        return 1;
+    }
+    model.flushPending();
+    const int albums = model.albumCount();
+    QStringList covers;
+    for (int i = 0; i < albums; ++i)
+        covers << model.albumAt(i).coverUrl;
+    std::printf("albums %d, threads %d, latency %d ms\n", albums, threads, latency);
+
+    server.setLatency(latency);
+
+    // The preview, with a heartbeat on the UI thread.
+    QElapsedTimer beat;
+    qint64 longestGap = 0;
+    qint64 longestGapAt = 0; // ms after the click when it ended
+    QElapsedTimer clock;
+    QTimer heartbeat;
+    heartbeat.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        const qint64 gap = beat.restart();
+        if (gap > longestGap) {
+            longestGap = gap;
+            longestGapAt = clock.elapsed();
+        }
+    });
+    const long rssBefore = StatusKiB("VmRSS:");
+    ResetPeakMemory();
+    clock.start();
+    beat.start();
+    heartbeat.start(5);
+    app.setMeasuring(true);
+    qobject_cast<QAbstractButton*>(window.control(ctl::kPreview))->click();
+    const qint64 clickMs = clock.elapsed();
+    QApplication::processEvents();
+    const qint64 firstEventsMs = clock.elapsed() - clickMs;
+    const auto allShown = [&] {
+        if (window.isPreviewRunning())
+            return false;
+        model.flushPending();
+        for (int i = albums - 1; i >= 0; --i) {
+            if (!model.hasThumbnail(quint32(i)))
+                return false;
+        }
+        return model.albumCount() == albums;
+    };
+    if (!WaitUntil(allShown, 600000)) {
+        std::fprintf(stderr, "bench_preview: the preview did not finish\n");
+        return 1;
+    }
+    const double previewSeconds = clock.elapsed() / 1000.0;
+    heartbeat.stop();
+    app.setMeasuring(false);
+    const long peak = StatusKiB("VmHWM:");
+    const double thumbnailsMiB = double(albums) * 113 * 120 * 4 / (1024.0 * 1024.0);
+
+    // curl --parallel over the same covers, same parallelism, same latency.
+    const QString curlDir = box.path() + QStringLiteral("curl/");
+    QDir().mkpath(curlDir);
+    QFile config(box.path() + QStringLiteral("curl.cfg"));
+    if (!config.open(QIODevice::WriteOnly))
+        return 1;
+    for (int i = 0; i < covers.size(); ++i)
+        config.write(QStringLiteral("url = \"%1\"\noutput = \"%2%3.jpg\"\n").arg(covers[i], curlDir).arg(i).toUtf8());
+    config.close();
+    QProcess curl;
+    clock.restart();
+    curl.start(QStringLiteral("curl"),
+               {QStringLiteral("--parallel"), QStringLiteral("--parallel-max"), QString::number(threads),
+                QStringLiteral("-s"), QStringLiteral("-K"), config.fileName()});
+    curl.waitForFinished(600000);
+    const double curlSeconds = clock.elapsed() / 1000.0;
+    const int curlFiles = int(QDir(curlDir).entryList(QDir::Files).size());
+
+    std::printf("preview  %.2f s (%d thumbnails)\n", previewSeconds, albums);
+    std::printf("curl     %.2f s (%d files, --parallel-max %d)\n", curlSeconds, curlFiles, threads);
+    std::printf("ratio    %.3f (goal <= 1.25)\n", previewSeconds / curlSeconds);
+    std::printf("bound    %.2f s (albums x latency / threads)\n", double(albums) * latency / threads / 1000.0);
+    std::printf("longest UI-thread gap %lld ms, ending %.2f s after the click (timer every 5 ms; goal: stall <= 50 "
+                "ms)\n",
+                static_cast<long long>(longestGap), longestGapAt / 1000.0);
+    std::printf(
+        "longest single event on the UI thread %.1f ms wall (event type %d), longest %.1f ms of its own CPU time\n",
+        app.longestMs(), app.longestType(), app.longestCpuMs());
+    std::printf("the click itself %lld ms, the events right after it %lld ms\n", static_cast<long long>(clickMs),
+                static_cast<long long>(firstEventsMs));
+    std::printf("memory   %.1f MiB before the preview, %.1f MiB peak during it; thumbnails %.1f MiB\n",
+                rssBefore / 1024.0, peak / 1024.0, thumbnailsMiB);
+    return 0;
+}

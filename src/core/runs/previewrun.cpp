@@ -1,0 +1,286 @@
+#include "runs/previewrun.h"
+
+#include "net/httpclient.h"
+#include "state/appstate.h"
+#include "state/controls.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace corvina {
+
+namespace {
+
+const QString kStopQuestion = QStringLiteral("模式转换未完成,是否中断?");
+const QString kStopCaption = QStringLiteral("提示");
+
+constexpr int kMaxParallel = 15;
+// How far the fetchers may run ahead of the last cell shown, in multiples
+// of their number: enough that one slow cover does not idle the others,
+// small enough that a stop ends soon and the bookkeeping stays constant.
+constexpr int kLookAheadFactor = 4;
+// How often the fill looks at the stop request while it waits for a cover.
+constexpr auto kStopPoll = std::chrono::milliseconds(20);
+
+bool StopRequested(const AppState& state)
+{
+    return state.m_nPreviewState.load() == kPreviewStopRequested;
+}
+
+AlbumRow RowOf(int index, const ST_PERLISTRECORD& r)
+{
+    AlbumRow row;
+    row.index = index;
+    row.title = r.strTitle; // cut to the shown length when the album was added
+    row.count = r.nCount;
+    row.countText = AlbumCountText(r.nCount);
+    row.access = r.nAccess;
+    row.accessText = AlbumAccessText(r.nAccess);
+    row.coverUrl = r.strCoverUrl;
+    row.albumId = r.strAlbumId;
+    row.description = r.strDesc;
+    return row;
+}
+
+// Make thumbnail: fetches the album's cover into its file unless an earlier
+// fill of this album list run did (nImage set), and hands the file to the
+// front end. A cover that cannot be fetched leaves nImage at -1, so a later
+// fill tries again. Any thread.
+void FetchCover(AppState& state, int index)
+{
+    std::optional<ST_PERLISTRECORD> record = state.m_pAlbums->at(index);
+    if (!record || record->nImage != -1 || record->strCoverUrl.isEmpty())
+        return;
+    const QString file = ThumbnailFilePath(state.m_strAppFolder, index);
+    HttpRequest request(record->strCoverUrl, file);
+    HttpResponse response;
+    if (!Fetch(request, response))
+        return;
+    state.ui().coverFetched(index, file);
+    // The front end keeps thumbnails by album index.
+    record->nImage = index;
+    state.m_pAlbums->update(index, *record);
+}
+
+void ShowAlbum(AppState& state, int index)
+{
+    if (const std::optional<ST_PERLISTRECORD> record = state.m_pAlbums->at(index))
+        state.ui().albumAdded(RowOf(index, *record));
+}
+
+void FillList(AppState& state, const QString& filter, int albums)
+{
+    for (int i = 0; i < albums && !StopRequested(state); ++i) {
+        const std::optional<ST_PERLISTRECORD> record = state.m_pAlbums->at(i);
+        if (!record)
+            break;
+        if (!filter.isEmpty() && !record->strTitle.contains(filter, Qt::CaseSensitive))
+            continue;
+        state.ui().albumAdded(RowOf(i, *record));
+    }
+}
+
+// The albums between the last cell shown and the next album a fetcher
+// takes, with whether each one's cover was handled. Shared by the fill and
+// its fetchers under the mutex.
+class CoverWindow final {
+public:
+    CoverWindow(AppState& state, int albums, int fetchers)
+        : m_state(state), m_albums(albums), m_lookAhead(fetchers * kLookAheadFactor)
+    {
+    }
+
+    // A fetcher's loop: take the next album, fetch its cover, mark it done.
+    void fetch()
+    {
+        for (;;) {
+            int index = 0;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [this] { return m_stop || m_next >= m_albums || m_next - m_shown < m_lookAhead; });
+                if (!m_stop && StopRequested(m_state))
+                    m_stop = true;
+                if (m_stop || m_next >= m_albums) {
+                    m_changed.notify_all();
+                    return;
+                }
+                index = m_next++;
+                m_done.push_back(false);
+            }
+            FetchCover(m_state, index);
+            {
+                std::lock_guard lock(m_mutex);
+                m_done[std::size_t(index - m_shown)] = true;
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    // The fill's loop: show the cells in album order as their covers are
+    // handled, until the last album or a stop.
+    void show()
+    {
+        for (;;) {
+            std::unique_lock lock(m_mutex);
+            const auto ready = [this] { return (!m_done.empty() && m_done.front()) || finished(); };
+            while (!ready()) {
+                if (!m_stop && StopRequested(m_state)) {
+                    m_stop = true;
+                    m_changed.notify_all();
+                    continue;
+                }
+                m_changed.wait_for(lock, kStopPoll);
+            }
+            if (m_done.empty())
+                return; // finished: nothing taken is left to show
+            m_done.pop_front();
+            const int index = m_shown++;
+            lock.unlock();
+            m_changed.notify_all(); // the look-ahead moved on
+            ShowAlbum(m_state, index);
+        }
+    }
+
+    // Shows the albums on this thread alone, one cover after the other
+    // (no fetcher thread could be started).
+    void fetchAndShowInOrder()
+    {
+        for (int i = 0; i < m_albums && !StopRequested(m_state); ++i) {
+            FetchCover(m_state, i);
+            ShowAlbum(m_state, i);
+        }
+    }
+
+private:
+    // Expects m_mutex held.
+    bool finished() const { return m_done.empty() && (m_stop || m_next >= m_albums); }
+
+    AppState& m_state;
+    const int m_albums;
+    const int m_lookAhead;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_next = 0;          // next album a fetcher takes
+    int m_shown = 0;         // albums whose cell was shown
+    bool m_stop = false;     // a stop was seen: no album is taken any more
+    std::deque<bool> m_done; // albums m_shown .. m_next-1: cover handled
+};
+
+void FillPreview(AppState& state, int albums, int parallel)
+{
+    // The thumbnail folder; an existing one is fine, a failure shows in
+    // the covers that cannot be saved.
+    QDir().mkpath(state.m_strAppFolder + QStringLiteral("tmp"));
+    const int wanted = std::clamp(std::min(parallel, albums), 1, kMaxParallel);
+    CoverWindow window(state, albums, wanted);
+    std::vector<std::thread> fetchers;
+    fetchers.reserve(std::size_t(wanted));
+    for (int i = 0; i < wanted; ++i) {
+        try {
+            fetchers.emplace_back([&window] { window.fetch(); });
+        } catch (const std::system_error&) {
+            break; // go on with the fetchers that did start
+        }
+    }
+    if (fetchers.empty())
+        window.fetchAndShowInOrder();
+    else
+        window.show();
+    for (std::thread& t : fetchers)
+        t.join();
+}
+
+} // namespace
+
+QString ThumbnailFilePath(const QString& appFolder, int albumIndex)
+{
+    return appFolder + QStringLiteral("tmp/%1.jpg").arg(albumIndex);
+}
+
+void FillAlbumGrid(AppState& state, const PreviewFillInput& input)
+{
+    const int albums = state.m_pAlbums->size();
+    if (input.preview)
+        FillPreview(state, albums, input.parallel);
+    else
+        FillList(state, input.filter, albums);
+    state.ui().refreshAlbumGrid();
+    state.m_nPreviewState.store(kPreviewIdle);
+}
+
+PreviewRunController::~PreviewRunController()
+{
+    requestStop();
+    wait();
+}
+
+bool PreviewRunController::requestStop()
+{
+    std::uint8_t running = kPreviewRunning;
+    return m_state.m_nPreviewState.compare_exchange_strong(running, kPreviewStopRequested) ||
+           running == kPreviewStopRequested;
+}
+
+int PreviewRunController::parallelism() const
+{
+    return std::clamp(int(m_state.downloadParams().wThreads), 1, kMaxParallel);
+}
+
+PreviewBoxResult PreviewRunController::onPreviewBox(bool checked)
+{
+    UserInterface& ui = m_state.ui();
+    if (m_state.m_nPreviewState.load() != kPreviewIdle) {
+        // The fill may end while the question is shown; a late yes must not
+        // leave a stop request behind, so only a running fill is stopped.
+        if (ui.messageBox(kStopQuestion, kStopCaption, MsgButtons::YesNo) == kIdYes)
+            requestStop();
+        ui.setControlChecked(ctl::kPreview, !checked);
+        return PreviewBoxResult::StopOffered;
+    }
+
+    ui.setControlEnabled(ctl::kFilterLink, !checked);
+    ui.setControlEnabled(ctl::kFindLink, !checked);
+    m_state.m_nPreviewState.store(kPreviewRunning);
+    m_state.m_bPreview.store(checked ? 1 : 0);
+    ui.resetAlbumGrid();
+    return startFill(checked) ? PreviewBoxResult::Started : PreviewBoxResult::NotStarted;
+}
+
+bool PreviewRunController::refill(const QString& filter)
+{
+    if (m_state.m_nPreviewState.load() != kPreviewIdle)
+        return false;
+    m_state.m_strFilter = filter;
+    const bool preview = m_state.m_bPreview.load() != 0;
+    if (preview) {
+        m_state.m_nPreviewState.store(kPreviewRunning);
+        startFill(true);
+        return true;
+    }
+    const PreviewFillInput input{false, m_state.m_strFilter, parallelism()};
+    m_state.m_strFilter.clear();
+    FillAlbumGrid(m_state, input);
+    return true;
+}
+
+bool PreviewRunController::startFill(bool preview)
+{
+    const PreviewFillInput input{preview, m_state.m_strFilter, parallelism()};
+    m_state.m_strFilter.clear();
+    if (!start([this, input] { FillAlbumGrid(m_state, input); })) {
+        m_state.m_nPreviewState.store(kPreviewIdle);
+        return false;
+    }
+    return true;
+}
+
+} // namespace corvina

@@ -1,0 +1,92 @@
+#pragma once
+
+// The preview fill: the check box "预览图" that switches the album grid
+// between its list and preview modes, and the fill that shows every album
+// of the album list in the grid again, in the new mode. In the preview
+// mode each album's cover is fetched once per album list run into
+// "<program folder>/tmp/<index>.jpg" and handed to the front end
+// (UserInterface::coverFetched), which makes the thumbnail.
+//
+// Threads: the fill runs on its own thread (PreviewRunController) or, for
+// the filter's refill in the list mode, on the UI thread. In the preview
+// mode it fetches covers on up to PreviewFillInput::parallel worker
+// threads at once, yet shows the cells strictly in album order: a cell is
+// shown once its own cover was handled, and the fetchers never run more
+// than a few albums ahead of the last cell shown.
+//
+// Stop rule: m_nPreviewState 2 (written by the UI thread) is polled before
+// each album; no album is taken after it, while the albums whose cover is
+// being fetched are finished and shown first.
+
+#include "runs/runthreads.h"
+
+#include <QString>
+
+namespace corvina {
+
+class AppState;
+
+// What the fill takes from the window, as values.
+struct PreviewFillInput {
+    bool preview = false; // the grid's mode: cells with thumbnails, or list rows
+    QString filter;       // list mode: only albums whose title contains it (case-sensitive) get a row
+    int parallel = 5;     // preview mode: covers fetched at once (1..15)
+};
+
+// The fill on the calling thread: every album of the album list, from
+// index 0, through albumAdded (list mode: filtered by input.filter), while
+// no stop is requested; then refreshAlbumGrid and m_nPreviewState 0.
+void FillAlbumGrid(AppState& state, const PreviewFillInput& input);
+
+// The cover file of an album: "<app folder>tmp/<index>.jpg".
+QString ThumbnailFilePath(const QString& appFolder, int albumIndex);
+
+// What a click on the check box did.
+enum class PreviewBoxResult {
+    StopOffered, // a fill was going: the stop question was asked and the box is put back
+    Started,     // the grid was set up in the box's mode and the fill started
+    NotStarted,  // as Started, but the fill thread could not be started (state idle again)
+};
+
+class PreviewRunController final : private RunThreads {
+public:
+    explicit PreviewRunController(AppState& state) : m_state(state) {}
+    // Asks a going fill to stop, then joins it.
+    ~PreviewRunController();
+
+    // Check box "预览图" clicked; checked is the box's state after the
+    // click. While a fill goes: asks "模式转换未完成,是否中断?" and on yes
+    // requests its stop; either way the box is put back. Otherwise: the
+    // links "筛选" and "查找" are disabled in the preview mode (enabled in
+    // the list mode), m_bPreview takes the box's state, the grid is set up
+    // in that mode (resetAlbumGrid) and the fill starts on its own thread
+    // with the current site's download thread count as its parallelism.
+    // The front end hides its search window itself when the result is not
+    // StopOffered and the box is checked. UI thread.
+    PreviewBoxResult onPreviewBox(bool checked);
+
+    // The filter's refill, after the front end removed every album row of
+    // the grid: m_strFilter holds the keyword for this one refill and is
+    // empty again when it returns. In the list mode the fill runs at once
+    // on this thread; in the preview mode (where the keyword does not
+    // apply) on its own thread, since covers may have to be fetched.
+    // Returns false, changing nothing, while a fill is going. UI thread.
+    bool refill(const QString& filter);
+
+    // Asks a going fill to stop (m_nPreviewState 2); false when none goes.
+    bool requestStop();
+
+    using RunThreads::isRunning;
+    using RunThreads::setFailThreadStartForTest;
+    using RunThreads::wait;
+
+private:
+    // Starts the fill with m_strFilter, which is emptied here on the UI
+    // thread (the fill has its own copy). False when the thread failed.
+    bool startFill(bool preview);
+    int parallelism() const;
+
+    AppState& m_state;
+};
+
+} // namespace corvina

@@ -1,0 +1,47 @@
+#include "state/albumcsv.h"
+
+#include "text/encoding.h"
+
+#include <QSaveFile>
+
+namespace corvina {
+
+QString CleanCsvField(const QString& text)
+{
+    QString field = text;
+    field.remove(QLatin1Char('\''));
+    field.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    // After the apostrophes went: the ones added here stay.
+    field.replace(QLatin1Char(','), QStringLiteral("','"));
+    return field;
+}
+
+QByteArray AlbumCsvBytes(const QList<QStringList>& rows)
+{
+    QByteArray bytes;
+    for (const QStringList& row : rows) {
+        QString line;
+        for (const QString& cell : row) {
+            line += CleanCsvField(cell);
+            line += QLatin1Char(',');
+        }
+        bytes += WideToGbk(line);
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+bool WriteAlbumCsv(const QString& path, const QList<QStringList>& rows)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = AlbumCsvBytes(rows);
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace corvina

@@ -1,0 +1,378 @@
+// The window's preview mode, filter and export against the stand-in: the
+// member "thirteen" (13 albums; the cover of 封面05 resets the connection,
+// that of 封面09 is no picture) listed, then switched to cover thumbnails,
+// stopped, filtered and exported.
+
+#include "gui/albumgrid/albumgridmodel.h"
+#include "gui/albumgrid/albumgridview.h"
+#include "gui/desktop.h"
+#include "gui/dialogs/albumsearchdialog.h"
+#include "gui/historycombobox.h"
+#include "gui/mainwindow.h"
+#include "net/cookiejar.h"
+#include "state/appstate.h"
+#include "state/controls.h"
+#include "support/sandbox.h"
+#include "support/serviceini.h"
+#include "support/standinserver.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using namespace corvina;
+using namespace corvina::gui;
+
+namespace {
+
+class FakeDesktop final : public Desktop {
+public:
+    struct Box {
+        QString text;
+        QString caption;
+    };
+    QList<Box> boxes;
+    int answer = kIdNo;
+    QString savePick;
+    QStringList saveFilters;
+
+    int messageBox(QWidget*, const QString& text, const QString& caption, MsgButtons) override
+    {
+        boxes.append({text, caption});
+        return answer;
+    }
+    QString saveFileName(QWidget*, const QString& filter, const QString&) override
+    {
+        saveFilters << filter;
+        return savePick;
+    }
+    QString clipboardText() override { return {}; }
+};
+
+// Answers the next modal filter window with a keyword ("筛选"), or closes
+// it ("×") when keyword is null.
+void AnswerFilter(const QString& keyword)
+{
+    QTimer::singleShot(0, [keyword] {
+        auto* filter = qobject_cast<AlbumSearchDialog*>(QApplication::activeModalWidget());
+        QVERIFY(filter);
+        QCOMPARE(filter->mode(), AlbumSearchDialog::Mode::Filter);
+        if (keyword.isNull()) {
+            QTest::mouseClick(filter->control(AlbumSearchDialog::kClose), Qt::LeftButton);
+            return;
+        }
+        qobject_cast<QLineEdit*>(filter->control(AlbumSearchDialog::kKeyword))->setText(keyword);
+        QTest::mouseClick(filter->control(AlbumSearchDialog::kNextOrFilter), Qt::LeftButton);
+    });
+}
+
+QStringList CoverRequests(const QByteArray& log)
+{
+    QStringList covers;
+    for (const QByteArray& line : log.split('\n')) {
+        const int at = line.indexOf("/covers/");
+        if (at >= 0)
+            covers << QString::fromUtf8(line.mid(at + 8, line.indexOf(".jpg", at) - at - 8));
+    }
+    // libcurl itself sends a request again once when a reused connection
+    // was reset under it.
+    covers.removeDuplicates();
+    covers.sort();
+    return covers;
+}
+
+} // namespace
+
+class AlbumPreviewTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::StandinServer> m_server;
+    std::unique_ptr<test::Sandbox> m_box;
+    QString m_app;
+    FakeDesktop* m_desktop = nullptr;
+    std::unique_ptr<MainWindow> m_window;
+
+    MainWindow& openAndList()
+    {
+        auto desktop = std::make_unique<FakeDesktop>();
+        m_desktop = desktop.get();
+        m_window = std::make_unique<MainWindow>(m_app, std::move(desktop));
+        MainWindow& w = *m_window;
+        w.initialise();
+        QTest::qWaitFor([&w] { return w.isReady() && w.isVisible(); }, 10000);
+        QTest::qWait(20);
+        w.findChild<HistoryComboBox*>(QStringLiteral("c1001"))
+            ->setEditText(m_server->url(QStringLiteral("photo.localhost"), QStringLiteral("/thirteen")));
+        w.onListButton();
+        [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(!w.isListRunning(), 20000);
+            QTRY_COMPARE(w.gridModel().rowCount(), 13);
+        }();
+        return w;
+    }
+    QAbstractButton* previewBox(MainWindow& w) { return qobject_cast<QAbstractButton*>(w.control(ctl::kPreview)); }
+    // Clicks "预览图" and waits for the fill it starts.
+    void switchMode(MainWindow& w)
+    {
+        QTest::mouseClick(previewBox(w), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isPreviewRunning(), 20000);
+        QCoreApplication::processEvents();
+        w.gridModel().flushPending();
+    }
+    QStringList column(MainWindow& w, int c)
+    {
+        QStringList texts;
+        for (int r = 0; r < w.gridModel().rowCount(); ++r)
+            texts << w.gridModel().cellText(r, c);
+        return texts;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_server = std::make_unique<test::StandinServer>();
+        QVERIFY(m_server->ok());
+    }
+    void init()
+    {
+        m_box = std::make_unique<test::Sandbox>();
+        m_app = m_box->path() + QStringLiteral("app/");
+        QDir().mkpath(m_app);
+        test::WriteServiceIni(m_app, *m_server);
+        qputenv("TMPDIR", (m_box->path() + QStringLiteral("temp")).toUtf8());
+        CookieJar::instance().clear();
+        m_server->setLatency(0);
+    }
+    void cleanup()
+    {
+        qunsetenv("TMPDIR");
+        m_window.reset();
+        m_box.reset();
+    }
+
+    void thirteenAlbumsMakeRowsOfSixSixAndOne()
+    {
+        MainWindow& w = openAndList();
+        switchMode(w);
+        const AlbumGridModel& model = w.gridModel();
+        QCOMPARE(model.mode(), AlbumGridMode::Preview);
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(model.columnCount(), 6);
+        QCOMPARE(model.cellText(0, 0), QStringLiteral("1.封面01"));
+        QCOMPARE(model.cellText(1, 0), QStringLiteral("7.封面07"));
+        QVERIFY(model.cellText(2, 0).startsWith(QStringLiteral("13.")));
+        QVERIFY(model.flags(model.index(2, 0)) & Qt::ItemIsSelectable);
+        QCOMPARE(model.flags(model.index(2, 1)), Qt::NoItemFlags);
+        QCOMPARE(w.gridView().columnWidth(5), 129);
+        QCOMPARE(w.gridView().rowHeight(2), 130);
+        QVERIFY(w.gridView().horizontalHeader()->isHidden());
+
+        // Every cover but the two that fail is a 113 x 120 thumbnail; those
+        // two cells keep their text without a picture.
+        for (quint32 album = 0; album < 13; ++album)
+            QCOMPARE(model.hasThumbnail(album), album != 4 && album != 8);
+        const auto picture = model.data(model.index(0, 0), Qt::DecorationRole).value<QPixmap>();
+        QCOMPARE(picture.size(), QSize(113, 120));
+        QVERIFY(model.data(model.index(0, 4), Qt::DecorationRole).value<QPixmap>().isNull());
+        QCOMPARE(model.cellText(0, 4), QStringLiteral("5.封面05"));
+        QVERIFY(QFile::exists(m_app + QStringLiteral("tmp/0.jpg")));
+        QVERIFY(QFile::exists(m_app + QStringLiteral("tmp/12.jpg")));
+
+        // The links of the list mode are off; the filter keyword is gone.
+        QVERIFY(!w.control(ctl::kFilterLink)->isEnabled());
+        QVERIFY(!w.control(ctl::kFindLink)->isEnabled());
+        QVERIFY(w.control(ctl::kExportLink)->isEnabled());
+        QVERIFY(w.state().m_strFilter.isEmpty());
+
+        // Cells picked read back row by row, column by column.
+        QItemSelectionModel* selection = w.gridView().selectionModel();
+        selection->select(model.index(2, 0), QItemSelectionModel::Select);
+        selection->select(model.index(0, 5), QItemSelectionModel::Select);
+        selection->select(model.index(0, 1), QItemSelectionModel::Select);
+        QCOMPARE(w.gridView().selectedAlbums(),
+                 (QList<AlbumPick>{AlbumPick{1, 1}, AlbumPick{5, 5}, AlbumPick{12, 12}}));
+    }
+
+    void aSecondPreviewFetchesOnlyTheCoversThatFailed()
+    {
+        MainWindow& w = openAndList();
+        m_server->clearLog();
+        switchMode(w);
+        QCOMPARE(CoverRequests(m_server->requestLog()).size(), 13);
+
+        switchMode(w); // back to the list: every album, numbered, links on
+        QCOMPARE(w.gridModel().mode(), AlbumGridMode::List);
+        QCOMPARE(w.gridModel().rowCount(), 13);
+        QCOMPARE(w.gridModel().cellText(12, 0), QStringLiteral("0013"));
+        QVERIFY(w.control(ctl::kFilterLink)->isEnabled());
+        QVERIFY(w.control(ctl::kFindLink)->isEnabled());
+
+        m_server->clearLog();
+        switchMode(w);
+        // Only the cover that could not be fetched is asked for again; the
+        // one that was fetched but is no picture is not.
+        QCOMPARE(CoverRequests(m_server->requestLog()), QStringList{QStringLiteral("600000005")});
+        QCOMPARE(w.gridModel().rowCount(), 3);
+        QVERIFY(w.gridModel().hasThumbnail(12));
+
+        // A new album list run drops the thumbnails and fetches every cover again.
+        m_server->clearLog();
+        w.onListButton();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isListRunning(), 20000);
+        QTRY_COMPARE(w.gridModel().rowCount(), 3);
+        QVERIFY(!w.gridModel().hasThumbnail(0));
+        switchMode(w);
+        switchMode(w);
+        QCOMPARE(CoverRequests(m_server->requestLog()).size(), 13);
+    }
+
+    void theStopQuestion()
+    {
+        MainWindow& w = openAndList();
+        m_server->setLatency(400);
+        QAbstractButton* box = previewBox(w);
+        QTest::mouseClick(box, Qt::LeftButton);
+        QVERIFY(w.isPreviewRunning());
+
+        // No: the fill goes on and the box is put back.
+        m_desktop->answer = kIdNo;
+        QTest::mouseClick(box, Qt::LeftButton);
+        QCOMPARE(m_desktop->boxes.size(), 1);
+        QCOMPARE(m_desktop->boxes[0].text, QStringLiteral("模式转换未完成,是否中断?"));
+        QCOMPARE(m_desktop->boxes[0].caption, QStringLiteral("提示"));
+        QTRY_VERIFY(box->isChecked());
+        QVERIFY(w.isPreviewRunning());
+
+        // Yes, once the first cells are there: the fill ends after the covers
+        // in flight; the box stays checked.
+        QTRY_VERIFY_WITH_TIMEOUT((w.gridModel().flushPending(), w.gridModel().albumCount() > 0), 10000);
+        m_desktop->answer = kIdYes;
+        QTest::mouseClick(box, Qt::LeftButton);
+        QCOMPARE(m_desktop->boxes.size(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isPreviewRunning(), 20000);
+        QCoreApplication::processEvents();
+        w.gridModel().flushPending();
+        QVERIFY(box->isChecked());
+        QVERIFY2(w.gridModel().albumCount() < 13, qPrintable(QString::number(w.gridModel().albumCount())));
+        QCOMPARE(w.gridModel().cellText(0, 0), QStringLiteral("1.封面01")); // in order from the first
+
+        // Idle again: the next click switches without a question.
+        m_server->setLatency(0);
+        switchMode(w);
+        QCOMPARE(m_desktop->boxes.size(), 2);
+        QCOMPARE(w.gridModel().mode(), AlbumGridMode::List);
+        QCOMPARE(w.gridModel().rowCount(), 13);
+    }
+
+    void theSearchWindowHidesWhenThePreviewStarts()
+    {
+        MainWindow& w = openAndList();
+        w.onFindLink();
+        QVERIFY(w.searchWindow() && w.searchWindow()->isVisible());
+        switchMode(w);
+        QVERIFY(!w.searchWindow()->isVisible());
+        QCOMPARE(w.gridView().selectionMode(), QAbstractItemView::ExtendedSelection);
+    }
+
+    void theListButtonDuringAFillStopsItFirst()
+    {
+        MainWindow& w = openAndList();
+        m_server->setLatency(300);
+        QTest::mouseClick(previewBox(w), Qt::LeftButton);
+        QVERIFY(w.isPreviewRunning());
+        w.onListButton();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isPreviewRunning(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.isListRunning(), 5000);
+        m_server->setLatency(0);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isListRunning(), 20000);
+        QCoreApplication::processEvents();
+        w.gridModel().flushPending();
+        // The new list alone, as cells (the mode stays), without the old fill's.
+        QCOMPARE(w.gridModel().albumCount(), 13);
+    }
+
+    void theFilter_data()
+    {
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<QStringList>("titles");
+        QTest::newRow("a keyword") << QStringLiteral("面1")
+                                   << QStringList{QStringLiteral("封面10"), QStringLiteral("封面11"),
+                                                  QStringLiteral("封面12"), QStringLiteral("封面13")};
+        QTest::newRow("one character") << QStringLiteral("3")
+                                       << QStringList{QStringLiteral("封面03"), QStringLiteral("封面13")};
+        QTest::newRow("no match") << QStringLiteral("x") << QStringList{};
+    }
+    void theFilter()
+    {
+        QFETCH(QString, keyword);
+        QFETCH(QStringList, titles);
+        MainWindow& w = openAndList();
+        AnswerFilter(keyword);
+        w.onFilterLink();
+        QCoreApplication::processEvents();
+        w.gridModel().flushPending();
+        QCOMPARE(column(w, 1), titles);
+        QStringList numbers;
+        for (int n = 1; n <= titles.size(); ++n)
+            numbers << QString::asprintf("%04d", n);
+        QCOMPARE(column(w, 0), numbers);
+        QVERIFY(w.state().m_strFilter.isEmpty());
+
+        // Cancel changes nothing; an empty keyword shows every album again.
+        AnswerFilter(QString());
+        w.onFilterLink();
+        QCoreApplication::processEvents();
+        QCOMPARE(column(w, 1), titles);
+        AnswerFilter(QStringLiteral(""));
+        w.onFilterLink();
+        QCoreApplication::processEvents();
+        w.gridModel().flushPending();
+        QCOMPARE(w.gridModel().rowCount(), 13);
+        QCOMPARE(w.gridModel().cellText(12, 0), QStringLiteral("0013"));
+    }
+
+    void theExport()
+    {
+        MainWindow& w = openAndList();
+        // Cancel: nothing written.
+        w.onExportLink();
+        QCOMPARE(m_desktop->saveFilters, QStringList{QStringLiteral("导出后，自行调整列宽(*.csv)")});
+
+        // A name without extension gets ".csv"; rows below the header in the
+        // order shown, every column, GBK, CR LF.
+        m_desktop->savePick = m_box->path() + QStringLiteral("albums");
+        w.gridView().sortByColumn(1, Qt::DescendingOrder);
+        w.onExportLink();
+        QFile file(m_box->path() + QStringLiteral("albums.csv"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        QCOMPARE(lines.size(), 14); // 13 lines and the empty text after the last LF
+        QCOMPARE(lines[0], QByteArray("0013,\xb7\xe2\xc3\xe6"
+                                      "13,   1,,,,\r"));
+        QCOMPARE(lines[12], QByteArray("0001,\xb7\xe2\xc3\xe6"
+                                       "01,   1,,,,\r"));
+        QVERIFY(!QFile::exists(m_box->path() + QStringLiteral("albums")));
+
+        // The grid without album rows: an empty file.
+        m_window.reset();
+        auto desktop = std::make_unique<FakeDesktop>();
+        desktop->savePick = m_box->path() + QStringLiteral("empty.csv");
+        MainWindow fresh(m_app, std::move(desktop));
+        fresh.initialise();
+        QTest::qWaitFor([&fresh] { return fresh.isReady() && fresh.isVisible(); }, 10000);
+        fresh.onExportLink();
+        QVERIFY(QFile::exists(m_box->path() + QStringLiteral("empty.csv")));
+        QCOMPARE(QFileInfo(m_box->path() + QStringLiteral("empty.csv")).size(), 0);
+    }
+};
+
+QTEST_MAIN(AlbumPreviewTest)
+#include "tst_albumpreview.moc"
