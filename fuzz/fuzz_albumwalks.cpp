@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (data[0] & 1) {
         HttpRequest request = MakePageRequest();
         request.dwConnectTimeout = request.dwReadTimeout = 1000;
+        request.byRetryDelay = 0; // the failed data calls would each wait a second
         FUZZ_CHECK(WalkMainHostAlbumList(state, text, request));
     } else {
         FUZZ_CHECK(WalkMemberHostAlbumPage(state, text));
