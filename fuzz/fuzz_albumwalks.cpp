@@ -16,8 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::SilentUi ui;
     AppState state(fuzz::ServiceAppFolder(), &ui);
     fuzz::PrepareState(state);
-    const QString text =
-        QString::fromUtf8(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
     if (data[0] & 1) {
         HttpRequest request = MakePageRequest();
         request.dwConnectTimeout = request.dwReadTimeout = 1000;

@@ -29,8 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t mode = data[0];
     const std::uint8_t naming = data[1];
     const QList<QByteArray> parts =
-        QByteArray::fromRawData(reinterpret_cast<const char*>(data + 2), static_cast<qsizetype>(size - 2))
-            .split('\0');
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data + 2), static_cast<qsizetype>(size - 2)).split('\0');
     const auto part = [&](int i) { return QString::fromUtf8(parts.value(i)); };
     SiteSettings& site = state.site();
     SetSlotText(site.szFilePrefix, part(1));

@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char* bytes = reinterpret_cast<const char*>(data + 1);
     const auto length = static_cast<qsizetype>(size - 1);
     // Decoded text, or raw UTF-16 units (lone surrogates included).
-    QString input = (mode & 4) ? QString(reinterpret_cast<const QChar*>(bytes), length / 2)
-                               : QString::fromUtf8(bytes, length);
+    QString input =
+        (mode & 4) ? QString(reinterpret_cast<const QChar*>(bytes), length / 2) : QString::fromUtf8(bytes, length);
     const bool fallback = mode & 1;
     const std::uint32_t index = (mode & 2) ? kNoNameIndex : mode >> 3;
 
