@@ -5,6 +5,8 @@
 #   ./corvina.sh build   install what is missing and build
 #   ./corvina.sh window  install what is missing, build, run the window on the demo
 #   ./corvina.sh bench   build and run the benchmarks
+#   ./corvina.sh fuzz [SECONDS]  run every fuzz target that long (default 60)
+#   ./corvina.sh sanitize        the tests under ASan+UBSan, then TSan
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
@@ -40,8 +42,10 @@ case "$cmd" in
     build
     bash "$root/scripts/bench.sh" "$build" "$@"
     ;;
+  fuzz) exec bash "$root/scripts/fuzz.sh" "$@" ;;
+  sanitize) exec bash "$root/scripts/sanitize.sh" "$@" ;;
   *)
-    echo "usage: $0 demo|window|test|build|bench" >&2
+    echo "usage: $0 demo|window|test|build|bench|fuzz [SECONDS]|sanitize" >&2
     exit 2
     ;;
 esac

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running and testing need,
-# and only those that are missing.
+# and only those that are missing. Extra package names on the command line
+# are added (the fuzz script asks for clang).
 set -euo pipefail
 
 packages=(
@@ -12,6 +13,7 @@ packages=(
   curl aria2 time
   fonts-noto-cjk xvfb xauth
 )
+packages+=("$@")
 
 missing=()
 for p in "${packages[@]}"; do

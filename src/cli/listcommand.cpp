@@ -3,6 +3,7 @@
 #include "consoleui.h"
 #include "state/appstate.h"
 #include "state/controls.h"
+#include "text/terminaltext.h"
 
 namespace corvina::cli {
 
@@ -21,8 +22,9 @@ int RunListCommand(const CliContext& context, const QStringList& args)
         const std::optional<ST_PERLISTRECORD> album = albums.at(i);
         if (!album)
             continue;
-        ui.printLine(QString::asprintf("%04d", i + 1) + QLatin1Char('\t') + album->strTitle + QLatin1Char('\t') +
-                     AlbumCountText(album->nCount) + QLatin1Char('\t') + AlbumAccessText(album->nAccess));
+        ui.printLine(QString::asprintf("%04d", i + 1) + QLatin1Char('\t') + EscapeForTerminal(album->strTitle) +
+                     QLatin1Char('\t') + AlbumCountText(album->nCount) + QLatin1Char('\t') +
+                     AlbumAccessText(album->nAccess));
     }
     ui.printLine(ui.textOf(ctl::kStatus1));
     return ui.messageCount() > 0 ? kExitMessageShown : kExitDone;

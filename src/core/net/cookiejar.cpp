@@ -9,8 +9,11 @@
 #include <QLoggingCategory>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <mutex>
+#include <optional>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -24,16 +27,56 @@ Q_LOGGING_CATEGORY(lcCookies, "corvina.net.cookies", QtWarningMsg)
 
 constexpr char kHttpOnlyPrefix[] = "#HttpOnly_";
 
-// Every field of a Netscape line must be free of the separators of the format.
+// A field libcurl keeps byte for byte: no control character (a NUL would
+// end the line early, tabs and line breaks would split it).
 bool cleanField(const QByteArray& field)
 {
-    return !field.contains('\t') && !field.contains('\r') && !field.contains('\n');
+    return std::none_of(field.begin(), field.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7f;
+    });
 }
 
-// Normalises one line of a Netscape cookie file into the form libcurl reads,
-// or an empty array for comments, malformed and expired lines. A missing
-// value field (six fields) means an empty value, as curl writes it.
-QByteArray normalisedCookieLine(QByteArray line, qint64 now)
+// The flag fields, read as libcurl reads them (TRUE in any case is true) but
+// only TRUE or FALSE: anything else would be read as false silently.
+std::optional<bool> readFlag(const QByteArray& field)
+{
+    if (field.compare("TRUE", Qt::CaseInsensitive) == 0)
+        return true;
+    if (field.compare("FALSE", Qt::CaseInsensitive) == 0)
+        return false;
+    return std::nullopt;
+}
+
+// Host names, IPv4 and bracketed IPv6 addresses.
+bool plainDomain(const QByteArray& domain)
+{
+    return !domain.isEmpty() && domain.front() != '.' && domain.front() != '#' &&
+           std::all_of(domain.begin(), domain.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                      c == '-' || c == '_' || c == ':' || c == '[' || c == ']';
+           });
+}
+
+// Seconds since 1970 as a whole number libcurl can hold (a signed 64-bit
+// count). Exports write integers or, from some browsers, fractions; a
+// value out of range (1e300, 2e19, inf, nan) or below 0 is no expiry.
+std::optional<qint64> readExpiry(const QByteArray& field)
+{
+    bool ok = false;
+    const qint64 whole = field.toLongLong(&ok);
+    if (ok)
+        return whole >= 0 ? std::optional<qint64>(whole) : std::nullopt;
+    const double value = field.toDouble(&ok);
+    // 2^63 is exact as a double; every double below it converts.
+    if (!ok || !std::isfinite(value) || value < 0 || value >= 9223372036854775808.0)
+        return std::nullopt;
+    return static_cast<qint64>(value);
+}
+
+} // namespace
+
+QByteArray NormalisedCookieLine(QByteArray line, qint64 now)
 {
     if (line.endsWith('\r'))
         line.chop(1);
@@ -41,26 +84,41 @@ QByteArray normalisedCookieLine(QByteArray line, qint64 now)
     if (line.startsWith(kHttpOnlyPrefix)) {
         prefix = kHttpOnlyPrefix;
         line.remove(0, static_cast<qsizetype>(sizeof kHttpOnlyPrefix - 1));
-    } else if (line.startsWith('#')) {
-        return {};
     }
+    if (line.startsWith('#'))
+        return {};
     QList<QByteArray> fields = line.split('\t');
     if (fields.size() == 6)
         fields.append(QByteArray());
-    if (fields.size() != 7 || fields[0].trimmed().isEmpty() || fields[5].isEmpty())
+    if (fields.size() != 7 || !std::all_of(fields.cbegin(), fields.cend(), cleanField))
         return {};
-    bool ok = false;
-    qint64 expires = fields[4].trimmed().toLongLong(&ok);
-    if (!ok)
-        expires = static_cast<qint64>(fields[4].trimmed().toDouble(&ok));
-    if (!ok || expires < 0 || (expires > 0 && expires <= now))
-        return {};
-    fields[0] = fields[0].trimmed();
-    fields[4] = QByteArray::number(expires);
-    return prefix + fields.join('\t');
-}
 
-} // namespace
+    // libcurl drops one leading dot and writes one back exactly when the
+    // sub-domain flag is set, so the dot follows the flag.
+    QByteArray domain = fields[0].trimmed();
+    if (domain.startsWith('.'))
+        domain.remove(0, 1);
+    const std::optional<bool> subDomains = readFlag(fields[1]);
+    const QByteArray& path = fields[2];
+    const std::optional<bool> secure = readFlag(fields[3]);
+    const std::optional<qint64> expires = readExpiry(fields[4].trimmed());
+    const QByteArray& name = fields[5];
+    const QByteArray& value = fields[6];
+    if (!plainDomain(domain) || !subDomains || !path.startsWith('/') || !secure || !expires || name.isEmpty() ||
+        name.contains('=') || name.contains(';') || value.contains(';'))
+        return {};
+    if (*expires > 0 && *expires <= now)
+        return {};
+    // The name prefixes libcurl enforces: such a cookie would be dropped.
+    const QByteArray lowerName = name.toLower();
+    if (lowerName.startsWith("__secure-") && !*secure)
+        return {};
+    if (lowerName.startsWith("__host-") && (!*secure || path != "/" || *subDomains))
+        return {};
+
+    return prefix + (*subDomains ? "." : "") + domain + '\t' + (*subDomains ? "TRUE" : "FALSE") + '\t' + path + '\t' +
+           (*secure ? "TRUE" : "FALSE") + '\t' + QByteArray::number(*expires) + '\t' + name + '\t' + value;
+}
 
 struct CookieJar::Impl {
     CURLSH* share = nullptr;
@@ -209,15 +267,15 @@ bool CookieJar::addCookie(const QString& domain, const QString& path, const QStr
 {
     const QByteArray d8 = domain.trimmed().toUtf8();
     const QByteArray p8 = path.isEmpty() ? QByteArray("/") : path.toUtf8();
-    const QByteArray n8 = name.toUtf8();
-    const QByteArray v8 = value.toUtf8();
-    if (d8.isEmpty() || n8.isEmpty() || expiresUnix < 0 || !cleanField(d8) || !cleanField(p8) || !cleanField(n8) ||
-        !cleanField(v8))
+    if (expiresUnix < 0)
         return false;
     QByteArray line = httpOnly ? QByteArray(kHttpOnlyPrefix) : QByteArray();
     line += d8 + '\t' + (d8.startsWith('.') ? "TRUE" : "FALSE") + '\t' + p8 + '\t' + (secure ? "TRUE" : "FALSE") +
-            '\t' + QByteArray::number(expiresUnix) + '\t' + n8 + '\t' + v8;
-    return d->addLine(line);
+            '\t' + QByteArray::number(expiresUnix) + '\t' + name.toUtf8() + '\t' + value.toUtf8();
+    // The same checks as an imported line; a field holding a tab splits the
+    // line into too many fields and fails them.
+    line = NormalisedCookieLine(line, 0);
+    return !line.isEmpty() && d->addLine(line);
 }
 
 bool CookieJar::addCookie(const Cookie& cookie)
@@ -271,7 +329,7 @@ int CookieJar::importNetscapeFile(const QString& path)
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     int added = 0;
     for (const QByteArray& raw : file.readAll().split('\n')) {
-        const QByteArray line = normalisedCookieLine(raw, now);
+        const QByteArray line = NormalisedCookieLine(raw, now);
         if (!line.isEmpty() && d->addLine(line))
             ++added;
     }
@@ -288,6 +346,11 @@ void CookieJar::clear()
 int CookieJar::count() const
 {
     return static_cast<int>(d->lines().size());
+}
+
+QList<QByteArray> CookieJar::lines() const
+{
+    return d->lines();
 }
 
 } // namespace corvina

@@ -5,6 +5,7 @@
 // response is sent by later exchanges from any thread. It is persisted as a
 // Netscape cookie file (mode 0600) in the program folder.
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -26,6 +27,17 @@ struct Cookie {
 // The cookie file every front end keeps in the program folder.
 inline constexpr char16_t kCookieFileName[] = u"cookies.txt";
 
+// One line of a Netscape cookie file in the exact form the jar keeps and
+// writes back, or an empty array for comments and for lines that are
+// malformed or expired at now (seconds since 1970). Seven tab-separated
+// fields (a missing seventh is an empty value): a host name (one leading dot
+// is taken from the sub-domain flag), TRUE or FALSE in any case, a path
+// starting with '/', TRUE or FALSE, an expiry that fits a signed 64-bit
+// count of seconds (0 for a session cookie; fractions are cut), a name
+// without '=' or ';', a value without ';'; no field holds a control
+// character. "#HttpOnly_" before the line is kept.
+QByteArray NormalisedCookieLine(QByteArray line, qint64 now);
+
 class CookieJar final {
 public:
     // The process-wide jar.
@@ -37,8 +49,9 @@ public:
     // Writes every cookie to the file set with open(); mode 0600.
     bool save() const;
     // Adds one cookie. domain with a leading '.' covers sub-domains; an
-    // expiry of 0 makes a session cookie. False for an empty domain or name
-    // or a field holding a tab or line break.
+    // expiry of 0 makes a session cookie. False for a cookie whose line
+    // NormalisedCookieLine refuses (empty domain or name, control
+    // characters, a path not starting with '/', ...).
     bool addCookie(const QString& domain, const QString& path, const QString& name, const QString& value,
                    bool secure = false, qint64 expiresUnix = 0, bool httpOnly = false);
     bool addCookie(const Cookie& cookie);
@@ -50,13 +63,15 @@ public:
     QList<Cookie> cookies() const;
     // Adds every cookie of a Netscape cookie file (as browser export tools
     // and curl write it, #HttpOnly_ lines included; comments, malformed and
-    // expired lines are skipped). Returns the count added, -1 when the file
-    // cannot be read.
+    // expired lines are skipped, see NormalisedCookieLine). Returns the count
+    // added, -1 when the file cannot be read.
     int importNetscapeFile(const QString& path);
     // Removes every cookie.
     void clear();
     // Number of cookies held (for tests and status texts).
     int count() const;
+    // Every cookie held, as the Netscape lines save() writes.
+    QList<QByteArray> lines() const;
 
     // The CURLSH* the client attaches to each easy handle.
     void* shareHandle() const;

@@ -2,6 +2,7 @@
 
 #include "net/cookiejar.h"
 #include "net/curlsupport.h"
+#include "net/inflatebody.h"
 #include "net/multipool.h"
 #include "net/partfile.h"
 #include "text/encoding.h"
@@ -438,11 +439,19 @@ bool Fetch(const HttpRequest& request, HttpResponse& response, int flags)
 
 QString GetText(const HttpResponse& response, int flags)
 {
+    return TryGetText(response, flags).value_or(QString());
+}
+
+std::optional<QString> TryGetText(const HttpResponse& response, int flags)
+{
     QByteArray text;
-    if ((flags & kTextInflate) && response.bCompressed)
-        InflateBody(response.strBody.constData(), static_cast<std::size_t>(response.strBody.size()), text);
-    else
+    if ((flags & kTextInflate) && response.bCompressed) {
+        if (InflateBounded(response.strBody.constData(), static_cast<std::size_t>(response.strBody.size()), text,
+                           kMaxPageTextBytes) == InflateResult::TooLarge)
+            return std::nullopt;
+    } else {
         text = response.strBody;
+    }
 
     // Plain bodies were cut while they were read.
     if (response.bCompressed) {

@@ -74,11 +74,18 @@ bool Fetch(const HttpRequest& request, HttpResponse& response, int flags = 0);
 bool FetchOnce(const HttpRequest& request, HttpResponse& response, int flags = 0);
 // The body as display text: inflated (flag 1), cut by the markers when it
 // was compressed, decoded by the charset rule, HTML entities decoded.
+// Empty when TryGetText has no value.
 QString GetText(const HttpResponse& response, int flags);
+// The same, with no value when the body inflates to more than
+// kMaxPageTextBytes: such a page fails like a failed request. A body that
+// breaks off still gives the text inflated until then.
+std::optional<QString> TryGetText(const HttpResponse& response, int flags);
 // Inflates a zlib- or gzip-wrapped stream, appending to out. Output is
 // bounded (kMaxInflatedBytes); more fails like a corrupt stream.
 bool InflateBody(const char* data, std::size_t length, QByteArray& out);
 
 inline constexpr std::size_t kMaxInflatedBytes = 256u * 1024u * 1024u;
+// The largest page text, inflated: far above any real page or data call.
+inline constexpr std::size_t kMaxPageTextBytes = 64u * 1024u * 1024u;
 
 } // namespace corvina

@@ -1,3 +1,5 @@
+#include "net/inflatebody.h"
+
 #include "net/httpclient.h"
 
 #include <zlib.h>
@@ -8,14 +10,13 @@
 
 namespace corvina {
 
-// Window bits 47: a 15-bit window with automatic detection of a zlib or gzip
-// header. The output is bounded so that a small hostile body cannot make the
+// The output is bounded so that a small hostile body cannot make the
 // process allocate without limit.
-bool InflateBody(const char* data, std::size_t length, QByteArray& out)
+InflateResult InflateBounded(const char* data, std::size_t length, QByteArray& out, std::size_t limit)
 {
     z_stream stream{};
     if (inflateInit2(&stream, 47) != Z_OK)
-        return false;
+        return InflateResult::Damaged;
 
     const auto* next = reinterpret_cast<const Bytef*>(data);
     std::size_t remaining = length;
@@ -34,16 +35,21 @@ bool InflateBody(const char* data, std::size_t length, QByteArray& out)
         stream.avail_out = static_cast<uInt>(buffer.size());
         result = inflate(&stream, Z_NO_FLUSH);
         const std::size_t n = buffer.size() - stream.avail_out;
-        if (produced + n > kMaxInflatedBytes) {
-            out.append(buffer.data(), static_cast<qsizetype>(kMaxInflatedBytes - produced));
-            result = Z_DATA_ERROR;
-            break;
+        if (produced + n > limit) {
+            out.append(buffer.data(), static_cast<qsizetype>(limit - produced));
+            inflateEnd(&stream);
+            return InflateResult::TooLarge;
         }
         out.append(buffer.data(), static_cast<qsizetype>(n));
         produced += n;
     }
     inflateEnd(&stream);
-    return result == Z_STREAM_END;
+    return result == Z_STREAM_END ? InflateResult::Complete : InflateResult::Damaged;
+}
+
+bool InflateBody(const char* data, std::size_t length, QByteArray& out)
+{
+    return InflateBounded(data, length, out, kMaxInflatedBytes) == InflateResult::Complete;
 }
 
 } // namespace corvina

@@ -31,7 +31,7 @@ std::optional<QString> FetchPageText(const HttpRequest& request, int textFlags)
     HttpResponse response;
     if (!Fetch(request, response))
         return std::nullopt;
-    return GetText(response, textFlags);
+    return TryGetText(response, textFlags);
 }
 
 HttpRequest MakePageRequest()

@@ -18,8 +18,9 @@ namespace corvina {
 HttpRequest MakePageRequest();
 
 // Fetches the request's address and reads the answer as text (by default
-// inflated, system code page). No value when the exchange failed; an empty
-// text when it succeeded with an empty answer.
+// inflated, system code page). No value when the exchange failed or the
+// answer inflated beyond kMaxPageTextBytes; an empty text when it succeeded
+// with an empty answer.
 std::optional<QString> FetchPageText(const HttpRequest& request, int textFlags = kTextInflate);
 
 // The album data call for one album id of a member (the album list run;

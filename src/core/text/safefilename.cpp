@@ -24,8 +24,19 @@ bool IsOnlyDots(const QString& name)
     return true;
 }
 
+// Control characters have no place in a name: they hide in listings and an
+// ESC can drive a terminal that prints the name. The tab is replaced, not
+// removed (below).
+bool IsControlCharacter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u < 0x20 || (u >= 0x7f && u <= 0x9f);
+}
+
 bool IsRemovedCharacter(QChar c)
 {
+    if (c != u'\t' && IsControlCharacter(c))
+        return true;
     switch (c.unicode()) {
     case u'\r':
     case u'\n':
@@ -38,7 +49,6 @@ bool IsRemovedCharacter(QChar c)
     case u'<':
     case u'>':
     case u'|':
-    case u'\a':
         return true;
     default:
         return false;
@@ -114,13 +124,19 @@ void MakeSafeFileName(QString& name, std::uint32_t index, bool fallback)
             cleaned.append(c);
     }
 
-    qsizetype end = cleaned.size();
-    while (end > 0 && cleaned[end - 1] == u'.')
-        --end;
-    qsizetype begin = 0;
-    while (begin < end && cleaned[begin] == u'.')
-        ++begin;
-    name = QStringView(cleaned).sliced(begin, end - begin).trimmed().toString();
+    // Dot runs and blanks go from both ends until neither is left: a blank
+    // between dots ("? .. ?" becomes " .. ") must not shield them, or the
+    // name could end up "." or "..", a way out of the folder it names.
+    QStringView kept(cleaned);
+    for (qsizetype before = -1; before != kept.size();) {
+        before = kept.size();
+        while (!kept.isEmpty() && kept.back() == u'.')
+            kept.chop(1);
+        while (!kept.isEmpty() && kept.front() == u'.')
+            kept = kept.sliced(1);
+        kept = kept.trimmed();
+    }
+    name = kept.toString();
 
     if (fallback && (name.isEmpty() || name.size() >= kMaxNameUnits)) {
         if (index != kNoNameIndex)

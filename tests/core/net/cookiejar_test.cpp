@@ -220,3 +220,66 @@ TEST_F(CookieJarTest, ListsAndRemovesSingleCookiesWithAllTheirFields)
                               "\thost\t2"))
         << text.constData();
 }
+
+// Each line of an export either is refused or is kept exactly as the
+// importer normalised it: what libcurl holds and writes back is that line.
+TEST_F(CookieJarTest, ImportedLinesAreKeptAsNormalisedOrRefused)
+{
+    const qint64 now = 1700000000;
+    const struct {
+        QByteArray line;
+        QByteArray kept; // empty: refused
+    } cases[] = {
+        {"a.localhost\tFALSE\t/\tFALSE\t0\tn\tv", "a.localhost\tFALSE\t/\tFALSE\t0\tn\tv"},
+        {".a.localhost\ttrue\t/p\tfalse\t4000000000\tn\tv", ".a.localhost\tTRUE\t/p\tFALSE\t4000000000\tn\tv"},
+        // The leading dot follows the sub-domain flag, as libcurl writes it.
+        {"a.localhost\tTRUE\t/\tFALSE\t0\tn\tv", ".a.localhost\tTRUE\t/\tFALSE\t0\tn\tv"},
+        {".a.localhost\tFALSE\t/\tFALSE\t0\tn\tv", "a.localhost\tFALSE\t/\tFALSE\t0\tn\tv"},
+        {"#HttpOnly_a.localhost\tFALSE\t/\tTRUE\t0\tn\t", "#HttpOnly_a.localhost\tFALSE\t/\tTRUE\t0\tn\t"},
+        {"a.localhost\tFALSE\t/\tFALSE\t0\tn", "a.localhost\tFALSE\t/\tFALSE\t0\tn\t"},
+        // Expiry: whole seconds within a signed 64-bit count.
+        {"a.localhost\tFALSE\t/\tFALSE\t4e9\tn\tv", "a.localhost\tFALSE\t/\tFALSE\t4000000000\tn\tv"},
+        {"a.localhost\tFALSE\t/\tFALSE\t9223372036854775807\tn\tv",
+         "a.localhost\tFALSE\t/\tFALSE\t9223372036854775807\tn\tv"},
+        {"a.localhost\tFALSE\t/\tFALSE\t9223372036854775808\tn\tv", {}},
+        {"a.localhost\tFALSE\t/\tFALSE\t1e300\tn\tv", {}},
+        {"a.localhost\tFALSE\t/\tFALSE\t2e19\tn\tv", {}},
+        {"a.localhost\tFALSE\t/\tFALSE\tinf\tn\tv", {}},
+        {"a.localhost\tFALSE\t/\tFALSE\tnan\tn\tv", {}},
+        {"a.localhost\tFALSE\t/\tFALSE\t-5\tn\tv", {}},
+        {"a.localhost\tFALSE\t/\tFALSE\tsoon\tn\tv", {}},
+        {"a.localhost\tFALSE\t/\tFALSE\t\tn\tv", {}},
+        {"a.localhost\tFALSE\t/\tFALSE\t1000\tn\tv", {}}, // expired
+        // Flags, domain, path, name and value fields.
+        {"a.localhost\tyes\t/\tFALSE\t0\tn\tv", {}},
+        {"a.localhost\tFALSE\t/\t1\t0\tn\tv", {}},
+        {"\tFALSE\t/\tFALSE\t0\tn\tv", {}},
+        {"..a.localhost\tTRUE\t/\tFALSE\t0\tn\tv", {}},
+        {"#HttpOnly_#a\tFALSE\t/\tFALSE\t0\tn\tv", {}},
+        {"a b\tFALSE\t/\tFALSE\t0\tn\tv", {}},
+        {"a.localhost\tFALSE\t\tFALSE\t0\tn\tv", {}}, // empty path: libcurl would shift the fields
+        {"a.localhost\tFALSE\tTRUE\tFALSE\t0\tn\tv", {}},
+        {"a.localhost\tFALSE\t/\tFALSE\t0\t\tv", {}},
+        {"a.localhost\tFALSE\t/\tFALSE\t0\tn=x\tv", {}},
+        {"a.localhost\tFALSE\t/\tFALSE\t0\tn\tv;w=1", {}},
+        {"a.localhost\tFALSE\t/\tFALSE\t0\tn\tv\x1b[2J", {}},
+        {QByteArray("a.localhost\tFALSE\t/\tFALSE\t0\tn\tv\0tail", 33), {}},
+        {"a.localhost\tFALSE\t/\tFALSE\t0\tn\tv\textra", {}},
+        {"a.localhost\tFALSE\t/\tFALSE\t0\t__Secure-n\tv", {}},
+        {"a.localhost\tFALSE\t/\tTRUE\t0\t__Secure-n\tv", "a.localhost\tFALSE\t/\tTRUE\t0\t__Secure-n\tv"},
+        {"a.localhost\tFALSE\t/p\tTRUE\t0\t__Host-n\tv", {}},
+        {"a.localhost\tFALSE\t/\tTRUE\t0\t__Host-n\tv", "a.localhost\tFALSE\t/\tTRUE\t0\t__Host-n\tv"},
+    };
+    Sandbox box;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        EXPECT_EQ(NormalisedCookieLine(c.line, now), c.kept);
+        if (c.kept.isEmpty())
+            continue;
+        CookieJar& jar = CookieJar::instance();
+        jar.clear();
+        box.write(QStringLiteral("one.txt"), c.line + "\n");
+        EXPECT_EQ(jar.importNetscapeFile(box.file(QStringLiteral("one.txt"))), 1);
+        EXPECT_EQ(jar.lines(), QList<QByteArray>{c.kept});
+    }
+}

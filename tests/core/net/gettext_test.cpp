@@ -140,3 +140,49 @@ TEST(InflateBody, OutputIsBounded)
     EXPECT_FALSE(InflateBody(bomb.constData(), static_cast<std::size_t>(bomb.size()), out));
     EXPECT_EQ(static_cast<std::size_t>(out.size()), kMaxInflatedBytes) << "stopped at the bound";
 }
+
+// A page that inflates beyond the page limit fails; the text of what was
+// inflated up to the limit must not reach the parsers. A stream that breaks
+// off is still read as far as it goes.
+TEST(TryGetText, PageOverTheInflateLimitFails)
+{
+    z_stream s{};
+    ASSERT_EQ(deflateInit2(&s, Z_BEST_SPEED, Z_DEFLATED, 31, 8, Z_RLE), Z_OK);
+    const QByteArray albums = QByteArray("{id:1,name:'a'},").repeated(1 << 16); // 1 MiB of entries
+    QByteArray bomb;
+    QByteArray chunk(1 << 16, '\0');
+    auto pump = [&](const QByteArray& data, int flush) {
+        s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+        s.avail_in = static_cast<uInt>(data.size());
+        do {
+            s.next_out = reinterpret_cast<Bytef*>(chunk.data());
+            s.avail_out = static_cast<uInt>(chunk.size());
+            deflate(&s, flush);
+            bomb.append(chunk.constData(), chunk.size() - static_cast<qsizetype>(s.avail_out));
+        } while (s.avail_out == 0);
+    };
+    for (std::size_t i = 0; i < kMaxPageTextBytes / static_cast<std::size_t>(albums.size()); ++i)
+        pump(albums, Z_NO_FLUSH);
+    pump("x", Z_FINISH);
+    deflateEnd(&s);
+
+    HttpResponse r;
+    r.strHeaders = QStringLiteral("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n");
+    r.bCompressed = true;
+    r.strBody = bomb;
+    EXPECT_FALSE(TryGetText(r, kTextInflate).has_value());
+    EXPECT_EQ(GetText(r, kTextInflate), QString());
+
+    // Exactly at the limit is still a page.
+    r.strBody = gzipBytes(QByteArray(static_cast<qsizetype>(kMaxPageTextBytes), 'a'));
+    const std::optional<QString> full = TryGetText(r, kTextInflate);
+    ASSERT_TRUE(full.has_value());
+    EXPECT_EQ(static_cast<std::size_t>(full->size()), kMaxPageTextBytes);
+
+    // Cut short: the text inflated so far, as before.
+    const QByteArray whole = gzipBytes(QByteArray("abcdefgh").repeated(4096));
+    r.strBody = whole.first(whole.size() / 2);
+    const std::optional<QString> partial = TryGetText(r, kTextInflate);
+    ASSERT_TRUE(partial.has_value());
+    EXPECT_TRUE(partial->startsWith(QStringLiteral("abcdefgh")));
+}

@@ -60,6 +60,49 @@ TEST(MakeSafeFileName, CleansStepByStep)
     }
 }
 
+// Names a hostile page can send: none may come out as "." or ".." (a way
+// out of the folder it names), hold a separator or a control character, or
+// be empty with the fallback on.
+TEST(MakeSafeFileName, HostileNamesNeverLeaveTheFolder)
+{
+    const struct {
+        QString name;
+        QString expected; // with fallback off
+    } cases[] = {
+        {u"? .. ?"_s, QString()},
+        {u"* .. |"_s, QString()},
+        {u"? . ?"_s, QString()},
+        {u"<. . .>"_s, QString()},
+        {u"?..?..?"_s, QString()},
+        // The bytes 03 2E 0C 2E 0C 2E of a page, decoded.
+        {QString::fromLatin1("\x03.\x0c.\x0c."), QString()},
+        {u"&quot;..&quot;"_s, QString()},
+        {u"a/../b"_s, u"a..b"_s},
+        {u"..\\..\\etc"_s, u"etc"_s},
+        {u"? .x. ?"_s, u"x"_s},
+        // Control characters go; the tab still becomes "_".
+        {u"\u001b[31mred\u001b[0m"_s, u"[31mred[0m"_s},
+        {u"a\u0001b\u001fc\u007fd\u009be"_s, u"abcde"_s},
+        {QStringView(u"a\0b", 3).toString(), u"ab"_s},
+        {u"a\tb"_s, u"a_b"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        QString off = c.name;
+        MakeSafeFileName(off, 0, false);
+        EXPECT_EQ(off, c.expected);
+
+        QString on = c.name;
+        MakeSafeFileName(on, 5, true);
+        EXPECT_EQ(on, c.expected.isEmpty() ? u"pic5"_s : c.expected);
+        for (const QString& name : {off, on}) {
+            EXPECT_NE(name, u"."_s);
+            EXPECT_NE(name, u".."_s);
+            EXPECT_FALSE(name.contains(u'/') || name.contains(u'\\'));
+        }
+    }
+}
+
 TEST(MakeSafeFileName, OverlongNamesTakeTheFallback)
 {
     QString name999(999, u'名');

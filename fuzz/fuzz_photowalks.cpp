@@ -1,0 +1,74 @@
+// Both photo list walks with the picture naming over any list text, any
+// album title and any naming settings: the album folder lies inside the
+// save folder and every file name is one plain name inside it.
+
+#include "download/downloadjob.h"
+#include "fuzzsupport.h"
+#include "service/photoparsers.h"
+#include "settings/settingsfile.h"
+#include "state/appstate.h"
+#include "text/pathguard.h"
+
+#include <QDir>
+#include <QList>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using namespace corvina;
+    fuzz::Quiet();
+    if (size < 2)
+        return 0;
+    fuzz::SilentUi ui;
+    AppState state(fuzz::ServiceAppFolder(), &ui);
+    fuzz::PrepareState(state);
+    state.m_nDownState = kDownRunning;
+
+    // mode, naming byte, then title, file prefix, file suffix, folder prefix,
+    // folder suffix, replace-from, replace-to, owner folder and the list
+    // text, separated by NUL bytes.
+    const std::uint8_t mode = data[0];
+    const std::uint8_t naming = data[1];
+    const QList<QByteArray> parts =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data + 2), static_cast<qsizetype>(size - 2)).split('\0');
+    const auto part = [&](int i) { return QString::fromUtf8(parts.value(i)); };
+    SiteSettings& site = state.site();
+    SetSlotText(site.szFilePrefix, part(1));
+    SetSlotText(site.szFileSuffix, part(2));
+    SetSlotText(site.szFolderPrefix, part(3));
+    SetSlotText(site.szFolderSuffix, part(4));
+    SetSlotText(site.szReplaceFrom, part(5));
+    SetSlotText(site.szReplaceTo, part(6));
+    site.nNameSource = naming & 3;
+    site.nFolderName = (naming >> 2) & 1;
+    site.wFlags = (naming & 0x10) ? kOptWriteNames : 0;
+    state.m_strOwnerFolder = part(7);
+
+    const QString save = fuzz::ScratchFolder() + QStringLiteral("save/");
+    QDir(save).removeRecursively();
+    QDir().mkpath(save);
+
+    ST_PERLISTRECORD record;
+    record.strTitle = part(0);
+    const int album = state.m_pAlbums->Append(record) - 1;
+    const QString title = state.m_pAlbums->at(album)->strTitle;
+    DownloadJob job;
+    job.reset(save);
+    const QString list = part(8);
+    if (mode & 1)
+        WalkMainHostPhotoList(state, job, album, title, list);
+    else
+        WalkMemberHostPhotoList(state, job, album, title, list);
+
+    FUZZ_CHECK(job.m_arrFileNames.size() == job.m_arrAddresses.size());
+    if (!job.isEmpty())
+        FUZZ_CHECK(job.m_strFolder == save || IsInsideFolder(job.m_strFolder, save));
+    for (const QString& name : std::as_const(job.m_arrFileNames)) {
+        FUZZ_CHECK(IsPlainName(name));
+        FUZZ_CHECK(IsInsideFolder(job.m_strFolder + name, save));
+        FUZZ_CHECK(name.toUtf8().size() <= 255);
+    }
+    // Nothing was written beside the save folder.
+    FUZZ_CHECK(QDir(fuzz::ScratchFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size() <=
+               8);
+    return 0;
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+// Shared pieces of the fuzz targets: a quiet process, a scratch folder, a
+// user interface that answers nothing, and a check that aborts on a broken
+// invariant so that libFuzzer keeps the input.
+
+#include "state/userinterface.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace corvina::fuzz {
+
+// Drops Qt's log output (every rejected line would be reported), once.
+void Quiet();
+
+// A folder for the whole run, ending in '/'; removed when the process ends.
+QString ScratchFolder();
+
+// Writes bytes to name below the scratch folder and returns the path.
+QString WriteScratchFile(const QString& name, const QByteArray& bytes);
+
+QByteArray ReadFile(const QString& path);
+
+[[noreturn]] void Fail(const char* what, const char* file, int line);
+
+// Answers No to every question and never opens a window.
+class SilentUi final : public UserInterface {
+public:
+    void setControlText(int, const QString&) override {}
+    void setControlEnabled(int, bool) override {}
+    void setControlVisible(int, bool) override {}
+    void setControlChecked(int, bool) override {}
+    void addComboEntry(int, const QString&) override {}
+    void resetAlbumGrid() override {}
+    void clearThumbnails() override {}
+    void albumAdded(int) override {}
+    void refreshAlbumGrid() override {}
+    int messageBox(const QString&, const QString&, MsgButtons) override { return kIdNo; }
+    int requestLogin(const QString&) override { return 0; }
+    void openFolder(const QString&) override {}
+    void openUrl(const QString&) override {}
+    void poolFinished(int, int) override {}
+    QString controlText(int) override { return {}; }
+    bool isControlVisible(int) override { return false; }
+    int comboSelection(int) override { return 0; }
+    std::vector<GridPick> selectedAlbums() override { return {}; }
+};
+
+} // namespace corvina::fuzz
+
+#define FUZZ_CHECK(condition)                                                                                          \
+    do {                                                                                                               \
+        if (!(condition))                                                                                              \
+            ::corvina::fuzz::Fail(#condition, __FILE__, __LINE__);                                                     \
+    } while (false)
+
+namespace corvina {
+class AppState;
+}
+
+namespace corvina::fuzz {
+
+// A program folder below the scratch folder whose extension settings point
+// every service host at the loopback port 1, where nothing listens: a data
+// call a walk makes fails at once. Returns the folder.
+QString ServiceAppFolder();
+
+// A state on that folder with the first-start settings, the extension
+// settings read, ready, member "demo".
+void PrepareState(AppState& state);
+
+} // namespace corvina::fuzz

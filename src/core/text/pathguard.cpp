@@ -1,0 +1,82 @@
+#include "text/pathguard.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace corvina {
+
+namespace {
+
+// A link inside a link chain may point at another link; the system gives up
+// after 40 steps, and so do we.
+constexpr int kMaxLinkSteps = 40;
+
+QString ParentOf(const QString& absolute)
+{
+    const qsizetype slash = absolute.lastIndexOf(u'/');
+    return slash <= 0 ? QStringLiteral("/") : absolute.left(slash);
+}
+
+QString Joined(const QString& folder, QStringView name)
+{
+    return folder.endsWith(u'/') ? folder + name.toString() : folder + u'/' + name.toString();
+}
+
+} // namespace
+
+bool IsPlainName(QStringView name)
+{
+    if (name.isEmpty() || name == u"." || name == u"..")
+        return false;
+    for (const QChar c : name) {
+        if (c == u'/' || c == u'\\' || c.isNull())
+            return false;
+    }
+    return true;
+}
+
+QString ResolvedPath(const QString& path)
+{
+    if (path.isEmpty() || path.contains(QChar(u'\0')))
+        return {};
+    const QString absolute = QDir::isAbsolutePath(path) ? path : Joined(QDir::currentPath(), path);
+
+    // Step by step, as the kernel does: ".." goes to the parent of what has
+    // been resolved so far (after links), not of the text before it.
+    QString resolved = QStringLiteral("/");
+    bool existing = true; // whether resolved still names an existing entry
+    int linkSteps = 0;
+    for (const QStringView step : QStringView(absolute).split(u'/', Qt::SkipEmptyParts)) {
+        if (step == u".")
+            continue;
+        if (step == u"..") {
+            resolved = ParentOf(resolved);
+            continue;
+        }
+        resolved = Joined(resolved, step);
+        if (!existing)
+            continue;
+        const QFileInfo info(resolved);
+        if (info.isSymLink()) {
+            const QString target = info.canonicalFilePath();
+            if (target.isEmpty() || ++linkSteps > kMaxLinkSteps)
+                return {}; // a dangling link or a loop
+            resolved = target;
+        } else if (!info.exists()) {
+            existing = false;
+        }
+    }
+    return resolved;
+}
+
+bool IsInsideFolder(const QString& target, const QString& folder)
+{
+    const QString resolvedTarget = ResolvedPath(target);
+    const QString resolvedFolder = ResolvedPath(folder);
+    if (resolvedTarget.isEmpty() || resolvedFolder.isEmpty())
+        return false;
+    const QString prefix = resolvedFolder.endsWith(u'/') ? resolvedFolder : resolvedFolder + u'/';
+    return resolvedTarget.size() > prefix.size() && resolvedTarget.startsWith(prefix);
+}
+
+} // namespace corvina
