@@ -107,7 +107,8 @@ private:
         m_window = std::make_unique<MainWindow>(m_app, std::move(desktop));
         MainWindow& w = *m_window;
         w.initialise();
-        QTest::qWaitFor([&w] { return w.isReady() && w.isVisible(); }, 10000);
+        if (!QTest::qWaitFor([&w] { return w.isReady() && w.isVisible(); }, 10000))
+            qWarning("the start-up did not end");
         QTest::qWait(20);
         w.findChild<HistoryComboBox*>(QStringLiteral("c1001"))
             ->setEditText(m_server->url(QStringLiteral("photo.localhost"), QStringLiteral("/thirteen")));
@@ -367,7 +368,7 @@ private Q_SLOTS:
         desktop->savePick = m_box->path() + QStringLiteral("empty.csv");
         MainWindow fresh(m_app, std::move(desktop));
         fresh.initialise();
-        QTest::qWaitFor([&fresh] { return fresh.isReady() && fresh.isVisible(); }, 10000);
+        QVERIFY(QTest::qWaitFor([&fresh] { return fresh.isReady() && fresh.isVisible(); }, 10000));
         fresh.onExportLink();
         QVERIFY(QFile::exists(m_box->path() + QStringLiteral("empty.csv")));
         QCOMPARE(QFileInfo(m_box->path() + QStringLiteral("empty.csv")).size(), 0);

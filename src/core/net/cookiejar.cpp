@@ -156,7 +156,7 @@ struct CookieJar::Impl {
             return result;
         const qint64 now = QDateTime::currentSecsSinceEpoch();
         for (const curl_slist* item = list; item; item = item->next) {
-            if (!normalisedCookieLine(QByteArray(item->data), now).isEmpty())
+            if (!NormalisedCookieLine(QByteArray(item->data), now).isEmpty())
                 result.append(QByteArray(item->data));
         }
         curl_slist_free_all(list);
