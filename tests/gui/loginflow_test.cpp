@@ -12,8 +12,8 @@
 #include "gui/mainwindow.h"
 #include "gui/menu/mainmenu.h"
 #include "gui/menu/menucommands.h"
+#include "login/browserdesktop.h"
 #include "login/loginwindow.h"
-#include "login/loginwindowkeeper.h"
 #include "login/webenginesetup.h"
 #include "net/cookiejar.h"
 #include "state/controls.h"
@@ -53,8 +53,9 @@ const QString kPrivateAlbum = QStringLiteral("私密相册");
 const QString kLoginQuestion = QStringLiteral("为非公开相册,是否进行验证？\n\n验证成功后请手动关闭验证框");
 
 // The desktop of the window with the real login window: message boxes are
-// answered from the test and recorded; the blocking login request runs the
-// login window modally, the login menu keeps one modeless window.
+// answered from the test and recorded; the login requests go to the
+// program's own BrowserDesktop (the modal window for a worker's blocking
+// request, the one modeless window of the login menu) and are recorded.
 class LoginTestDesktop final : public Desktop {
 public:
     struct Box {
@@ -64,7 +65,6 @@ public:
     QList<Box> boxes;
     QStringList modalAddresses;
     QStringList menuAddresses;
-    QStringList openedUrls;
     int answer = kIdNo;
 
     int messageBox(QWidget*, const QString& text, const QString& caption, MsgButtons) override
@@ -73,24 +73,22 @@ public:
         return answer;
     }
     void openFolder(const QString&) override {}
-    void openUrl(const QString& url) override { openedUrls << url; }
+    void openUrl(const QString&) override {}
     QString clipboardText() override { return {}; }
-    bool canLogin() const override { return true; }
+    bool canLogin() const override { return m_browser.canLogin(); }
     int openLogin(QWidget* parent, const QString& url) override
     {
         modalAddresses << url;
-        return LoginWindow::runModal(CookieJar::instance(), url, parent);
+        return m_browser.openLogin(parent, url);
     }
     void openLoginWindow(QWidget* parent, const QString& url) override
     {
         menuAddresses << url;
-        if (!m_keeper)
-            m_keeper = new LoginWindowKeeper(CookieJar::instance(), parent); // the window's child
-        m_keeper->open(url);
+        m_browser.openLoginWindow(parent, url);
     }
 
 private:
-    QPointer<LoginWindowKeeper> m_keeper;
+    BrowserDesktop m_browser;
 };
 
 QVariant runScript(QWebEngineView* view, const QString& script)
