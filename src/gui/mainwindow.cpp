@@ -6,9 +6,9 @@
 #include "gui/appicon.h"
 #include "gui/desktop.h"
 #include "gui/dialogs/aboutdialog.h"
+#include "gui/dialogs/albumsearchdialog.h"
 #include "gui/dialogs/downloadparamsdialog.h"
 #include "gui/dialogs/filenamesettingsdialog.h"
-#include "gui/dialogs/albumsearchdialog.h"
 #include "gui/historycombobox.h"
 #include "gui/linklabel.h"
 #include "gui/menu/mainmenu.h"
@@ -584,7 +584,26 @@ void MainWindow::onListButton()
         startListRunAfterFill(input);
         return;
     }
-    m_listRun->onListButton(input);
+    if (m_listRun->onListButton(input) && m_state->m_bPreview.load() != 0)
+        fillPreviewAfterListRun();
+}
+
+void MainWindow::fillPreviewAfterListRun()
+{
+    // In preview mode the cells of a list run get their covers from a fill
+    // that follows the run: the covers are fetched by the fill's workers,
+    // never by the list run's thread or the UI thread.
+    auto* check = new QTimer(this);
+    connect(check, &QTimer::timeout, this, [this, check] {
+        if (m_listRun->isRunning())
+            return;
+        check->deleteLater();
+        if (m_closing || m_state->m_bPreview.load() == 0 || m_previewRun->isRunning())
+            return;
+        m_gridModel->clear();
+        m_previewRun->refill(QString());
+    });
+    check->start(kFillCheckMs);
 }
 
 void MainWindow::startListRunAfterFill(const ListRunInput& input)
@@ -598,8 +617,8 @@ void MainWindow::startListRunAfterFill(const ListRunInput& input)
             return;
         check->deleteLater();
         m_listStartPending = false;
-        if (!m_closing)
-            m_listRun->onListButton(input);
+        if (!m_closing && m_listRun->onListButton(input) && m_state->m_bPreview.load() != 0)
+            fillPreviewAfterListRun();
     });
     check->start(kFillCheckMs);
 }
@@ -632,7 +651,7 @@ void MainWindow::addSaveFolderHistory(const QString& folder)
 void MainWindow::onOpenFolder()
 {
     // While pictures arrive, the album folder being filled; else the save folder.
-    const QString albumFolder; // TODO(pool): the album folder being filled
+    const QString albumFolder = m_state->poolRunning.load() ? m_state->poolFolder() : QString();
     if (!albumFolder.isEmpty()) {
         m_desktop->openFolder(albumFolder);
         return;

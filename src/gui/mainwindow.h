@@ -139,6 +139,7 @@ protected:
 private:
     void buildControls();
     void buildMenu();
+    void fillPreviewAfterListRun();
     // Message boxes of the settings dialogs, through the desktop seam.
     std::function<void(QWidget*, const QString&)> showMessage();
     void placeAddressCombo(bool subKindShown);

@@ -159,6 +159,18 @@ private Q_SLOTS:
         m_box.reset();
     }
 
+    void aListRunInPreviewModeShowsCovers()
+    {
+        MainWindow& w = openAndList();
+        switchMode(w);
+        // A new list run while the preview is shown: its cells get covers.
+        w.onListButton();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isListRunning() && !w.isPreviewRunning(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.gridModel().hasThumbnail(0) && w.gridModel().hasThumbnail(12), 20000);
+        QCOMPARE(w.gridModel().rowCount(), 3);
+        QCOMPARE(w.gridModel().cellText(2, 0).left(3), QStringLiteral("13."));
+    }
+
     void thirteenAlbumsMakeRowsOfSixSixAndOne()
     {
         MainWindow& w = openAndList();
@@ -224,15 +236,14 @@ private Q_SLOTS:
         QCOMPARE(w.gridModel().rowCount(), 3);
         QVERIFY(w.gridModel().hasThumbnail(12));
 
-        // A new album list run drops the thumbnails and fetches every cover again.
+        // A new album list run drops the thumbnails; in preview mode a fill
+        // follows it and fetches every cover again.
         m_server->clearLog();
         w.onListButton();
         QTRY_VERIFY_WITH_TIMEOUT(!w.isListRunning(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(CoverRequests(m_server->requestLog()).size(), 13, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isPreviewRunning(), 20000);
         QTRY_COMPARE(w.gridModel().rowCount(), 3);
-        QVERIFY(!w.gridModel().hasThumbnail(0));
-        switchMode(w);
-        switchMode(w);
-        QCOMPARE(CoverRequests(m_server->requestLog()).size(), 13);
     }
 
     void theStopQuestion()
@@ -294,9 +305,12 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(w.isListRunning(), 5000);
         m_server->setLatency(0);
         QTRY_VERIFY_WITH_TIMEOUT(!w.isListRunning(), 20000);
+        // The new list alone, as cells (the mode stays), without the old
+        // fill's; the fill that follows the run gives them their covers.
+        QTest::qWait(100);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isPreviewRunning(), 20000);
         QCoreApplication::processEvents();
         w.gridModel().flushPending();
-        // The new list alone, as cells (the mode stays), without the old fill's.
         QCOMPARE(w.gridModel().albumCount(), 13);
     }
 

@@ -254,6 +254,25 @@ private Q_SLOTS:
         QVERIFY(w.gridModel().rowCount() < 15);
     }
 
+    void openShowsTheAlbumFolderWhileAPoolRuns()
+    {
+        MainWindow& w = open();
+        listDemo(w);
+        w.gridView().selectRow(rowOf(w, QStringLiteral("大小窗口")));
+        saveTo(w, m_pics);
+        w.onOpenFolder();
+        QCOMPARE(m_desktop->openedFolders, QStringList{QDir::toNativeSeparators(m_pics)});
+        m_server->setLatency(300);
+        w.onDownloadButton();
+        QTRY_VERIFY_WITH_TIMEOUT(w.state().poolRunning.load(), 20000);
+        w.onOpenFolder();
+        QCOMPARE(m_desktop->openedFolders.size(), 2);
+        QVERIFY2(m_desktop->openedFolders.last().endsWith(QStringLiteral("大小窗口/")),
+                 qPrintable(m_desktop->openedFolders.last()));
+        w.onDownloadButton(); // stop
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isDownloadRunning(), 30000);
+    }
+
     void stopDuringTheDownloadRun()
     {
         MainWindow& w = open();

@@ -109,6 +109,7 @@ void DownloadAlbum(AppState& state, DownloadJob& job, PoolContext& context)
         ui.messageBox(kThreadFailed, QString(), MsgButtons::Ok);
         return;
     }
+    state.setPoolFolder(job.m_strFolder);
     state.poolRunning.store(true);
     pool->join();
     state.poolRunning.store(false);

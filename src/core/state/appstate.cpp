@@ -79,4 +79,16 @@ void AppState::AddAlbum(const ST_PERLISTRECORD& record)
     ui().albumAdded(row);
 }
 
+void AppState::setPoolFolder(const QString& folder)
+{
+    std::lock_guard lock(m_poolFolderMutex);
+    m_poolFolder = folder;
+}
+
+QString AppState::poolFolder() const
+{
+    std::lock_guard lock(m_poolFolderMutex);
+    return m_poolFolder;
+}
+
 } // namespace corvina

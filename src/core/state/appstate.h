@@ -88,6 +88,9 @@ public:
     std::atomic<std::uint8_t> m_bPreview{0};
     // True while a download pool runs (the "open" button then opens the album folder).
     std::atomic<bool> poolRunning{false};
+    // The album folder the running pool fills; any thread.
+    void setPoolFolder(const QString& folder);
+    QString poolFolder() const;
 
     QString m_strAppFolder;   // ends with a separator; fixed after construction
     QString m_strOwnerFolder; // first folder level below the save folder (list run); ends with '/' when set
@@ -101,6 +104,9 @@ public:
     ServiceHosts m_Hosts;
 
 private:
+    mutable std::mutex m_poolFolderMutex;
+    QString m_poolFolder; // guarded by m_poolFolderMutex
+
     SettingsStore m_settings;
     mutable std::mutex m_extMutex; // writes of m_Ext/m_Hosts, reads from other threads
     UserInterface* m_ui = nullptr;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace corvina {
 namespace {
 
@@ -11,6 +13,12 @@ struct NumberCase {
     const char16_t* text;
     int value;
 };
+
+// Test names show the text read, not the bytes of the case.
+void PrintTo(const NumberCase& c, std::ostream* os)
+{
+    *os << '"' << QString::fromUtf16(c.text).toStdString() << "\" -> " << c.value;
+}
 
 class LeadingIntegerTest : public ::testing::TestWithParam<NumberCase> {};
 
