@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # One entry point for newcomers and CI:
-#   ./corvina.sh demo    install what is missing, build, run the demo
+#   ./corvina.sh demo    install what is missing, build, run the demo (the window
+#                        with a display, else the command-line demo)
+#   ./corvina.sh cli-demo  the command-line demo
 #   ./corvina.sh test    install what is missing, build, run every test
 #   ./corvina.sh build   install what is missing and build
 #   ./corvina.sh window  install what is missing, build, run the window on the demo
@@ -32,6 +34,13 @@ case "$cmd" in
     ;;
   demo)
     build
+    if [[ -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} ]]; then
+      exec bash "$root/scripts/window.sh" "$build" "$@"
+    fi
+    exec bash "$root/scripts/demo.sh" "$build" "$@"
+    ;;
+  cli-demo)
+    build
     exec bash "$root/scripts/demo.sh" "$build" "$@"
     ;;
   window)
@@ -45,7 +54,7 @@ case "$cmd" in
   fuzz) exec bash "$root/scripts/fuzz.sh" "$@" ;;
   sanitize) exec bash "$root/scripts/sanitize.sh" "$@" ;;
   *)
-    echo "usage: $0 demo|window|test|build|bench|fuzz [SECONDS]|sanitize" >&2
+    echo "usage: $0 demo|cli-demo|window|test|build|bench|fuzz [SECONDS]|sanitize" >&2
     exit 2
     ;;
 esac
