@@ -154,8 +154,12 @@ void ControllerLoop(Shared& shared)
 
 } // namespace
 
-PoolParams PoolParams::fromSettings(const DownloadParams& params)
+PoolParams PoolParams::fromSettings(const DownloadParams& stored)
 {
+    // A settings dialog cancelled after a failed check leaves its values in
+    // the record until the next save; a run must not take 0 threads (it
+    // would download nothing and still mark the album done) or 65535.
+    const DownloadParams params = RepairedDownloadParams(stored);
     PoolParams p;
     p.threads = params.wThreads;
     p.readTimeout = std::chrono::seconds(params.wTimeout);

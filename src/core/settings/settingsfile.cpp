@@ -28,10 +28,7 @@ void warn(const char* what, const QString& path, const QString& why)
 
 void repairDownloadParams(DownloadParams& params)
 {
-    if (params.wThreads == 0 || params.wThreads > kMaxThreads)
-        params.wThreads = kDefaultThreads;
-    if (params.wTimeout < kMinTimeout)
-        params.wTimeout = kDefaultTimeout;
+    params = RepairedDownloadParams(params);
 }
 
 void applyFirstStartDefaults(SettingsFile& settings)
@@ -60,6 +57,15 @@ const char16_t (*historyOf(const SettingsFile& settings, int kind))[kHistorySlot
 }
 
 } // namespace
+
+DownloadParams RepairedDownloadParams(DownloadParams params)
+{
+    if (params.wThreads == 0 || params.wThreads > kMaxThreads)
+        params.wThreads = kDefaultThreads;
+    if (params.wTimeout < kMinTimeout)
+        params.wTimeout = kDefaultTimeout;
+    return params;
+}
 
 QString SlotText(const char16_t* slot, int slotUnits)
 {

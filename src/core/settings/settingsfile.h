@@ -81,6 +81,10 @@ static_assert(offsetof(SettingsFile, szAddressHistory) == 11808);
 static_assert(offsetof(SettingsFile, szFolderHistory) == 15808);
 static_assert(sizeof(SettingsFile) == kSettingsFileSize);
 
+// The parameters with the repairs loading applies: a thread count of 0 or
+// above 15 becomes 5, a time-out below 10 seconds becomes 30.
+DownloadParams RepairedDownloadParams(DownloadParams params);
+
 enum HistoryKind : int { kAddressHistory = 0, kFolderHistory = 1 };
 
 // Text of a zero-terminated slot (stops at the terminator or the slot's end).

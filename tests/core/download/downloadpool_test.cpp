@@ -5,6 +5,7 @@
 
 #include "download/downloadpool.h"
 #include "net/httpclient.h"
+#include "settings/settingsfile.h"
 #include "state/controls.h"
 #include "support/recordingui.h"
 #include "support/sandbox.h"
@@ -298,6 +299,34 @@ TEST_F(PoolTest, DestroyingAPoolWithPicturesInFlightIsBounded)
         EXPECT_EQ(sizeOf(box.file(QStringLiteral("p%1.jpg").arg(i))), -1) << i;
     for (int i = 0; i < 6; ++i)
         get(QStringLiteral("/pool/open?gate=s%1").arg(i));
+}
+
+} // namespace
+} // namespace corvina
+
+namespace corvina {
+namespace {
+
+// Values a cancelled settings dialog can leave in the record never reach a
+// pool: no thread count of 0 (nothing downloaded, album marked done) or
+// 65535, no time-out below 10 seconds.
+TEST(PoolParamsTest, StoredValuesAreRepairedForARun)
+{
+    const struct {
+        DownloadParams stored;
+        std::uint32_t threads;
+        long timeout;
+    } cases[] = {
+        {{0, 0, 0, 30}, 5, 30}, {{0, 0, 16, 30}, 5, 30}, {{0, 0, 65535, 30}, 5, 30},
+        {{0, 0, 1, 10}, 1, 10}, {{0, 0, 15, 9}, 15, 30}, {{7, 9, 3, 120}, 3, 120},
+    };
+    for (const auto& c : cases) {
+        const PoolParams p = PoolParams::fromSettings(c.stored);
+        EXPECT_EQ(p.threads, c.threads) << c.stored.wThreads;
+        EXPECT_EQ(p.readTimeout.count(), c.timeout) << c.stored.wTimeout;
+        EXPECT_EQ(p.minSizeK, c.stored.wMinSizeK);
+        EXPECT_EQ(p.maxSizeK, c.stored.wMaxSizeK);
+    }
 }
 
 } // namespace
