@@ -13,6 +13,11 @@
 #include <QMetaObject>
 #include <QThread>
 
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 #include <chrono>
 #include <future>
 #include <memory>
@@ -26,6 +31,9 @@ namespace {
 constexpr auto kAnswerPoll = std::chrono::milliseconds(50);
 // Longest time one turn of the event loop spends on queued notifications.
 constexpr auto kDrainSlice = std::chrono::milliseconds(8);
+#ifdef Q_OS_LINUX
+constexpr int kBackgroundNice = 10;
+#endif
 
 // The cell picture of a cover file; null when the file holds no picture.
 QImage MakeThumbnail(const QString& file)
@@ -40,6 +48,20 @@ QImage MakeThumbnail(const QString& file)
     return picture
         .scaled(albumgrid::kThumbWidth, albumgrid::kThumbHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
         .convertToFormat(QImage::Format_RGB32);
+}
+
+// Background work in the window's process runs at a lower priority than the
+// UI thread (once per thread; Linux only, where each thread has its own
+// nice value).
+void LowerThisThreadsPriority()
+{
+#ifdef Q_OS_LINUX
+    thread_local bool lowered = false;
+    if (!lowered) {
+        lowered = true;
+        setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kBackgroundNice);
+    }
+#endif
 }
 
 } // namespace
@@ -164,7 +186,10 @@ void WindowUi::coverFetched(int albumIndex, const QString& file)
     if (m_detached.load())
         return;
     // QImage is reentrant: the decoding and scaling stay on this worker, the
-    // UI thread only stores the thumbnail.
+    // UI thread only stores the thumbnail. The worker yields the processor
+    // to the UI thread while it decodes, so many covers at once never make
+    // the window stutter.
+    LowerThisThreadsPriority();
     const QImage thumbnail = MakeThumbnail(file);
     if (thumbnail.isNull())
         return; // the cell stays without a picture
