@@ -8,7 +8,10 @@
 #include "gui/desktop.h"
 #include "gui/historycombobox.h"
 #include "gui/mainwindow.h"
+#include "gui/menu/mainmenu.h"
+#include "gui/menu/menucommands.h"
 #include "net/cookiejar.h"
+#include "settings/settingsfile.h"
 #include "state/appstate.h"
 #include "state/controls.h"
 #include "support/sandbox.h"
@@ -315,6 +318,47 @@ private Q_SLOTS:
         QCOMPARE(w.control(ctl::kSubKind)->isVisibleTo(&w), subKindShown);
         if (subKindShown)
             QCOMPARE(qobject_cast<QComboBox*>(w.control(ctl::kSubKind))->currentText(), QStringLiteral("QQ空间相册"));
+    }
+
+    void menuTogglesAreSavedAndListOnlyWritesLists()
+    {
+        MainWindow& w = open();
+        QAction* listOnly = w.menu().action(cmd::kListOnly);
+        QVERIFY(listOnly && !listOnly->isChecked());
+        listOnly->trigger();
+        // Saved at once: the file holds the bit.
+        SettingsFile stored{};
+        QVERIFY(LoadSettings(stored, m_app + QStringLiteral("soft.dat")));
+        QVERIFY(stored.sites[kCurrentSite].wFlags & kOptListOnly);
+        // The run honours it: a download list, no pictures.
+        listDemo(w);
+        w.gridView().selectRow(rowOf(w, QStringLiteral("春天的花")));
+        saveTo(w, m_pics);
+        w.onDownloadButton();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isDownloadRunning(), 30000);
+        const QStringList owners = QDir(m_pics).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(owners.size(), 1);
+        const QDir album(m_pics + owners.front() + QStringLiteral("/春天的花"));
+        QCOMPARE(album.entryList(QDir::Files), QStringList{QStringLiteral("春天的花.lst")});
+        // Toggled back, also saved.
+        listOnly->trigger();
+        QVERIFY(LoadSettings(stored, m_app + QStringLiteral("soft.dat")));
+        QVERIFY(!(stored.sites[kCurrentSite].wFlags & kOptListOnly));
+    }
+
+    void choosingAFolderSetsTheSaveFolderAndItsHistory()
+    {
+        MainWindow& w = open();
+        m_desktop->folderPick = m_box->path() + QStringLiteral("chosen");
+        QTest::mouseClick(w.control(ctl::kChooseFolder), Qt::LeftButton);
+        const QString expected = QDir::toNativeSeparators(m_desktop->folderPick + u'/');
+        QCOMPARE(Text(w, ctl::kSavePath), expected);
+        QCOMPARE(w.historyEntries(kFolderHistory).value(0), expected);
+        QVERIFY(w.findChild<HistoryComboBox*>(QStringLiteral("c1000"))->entries().contains(expected));
+        // Cancelled: nothing changes.
+        m_desktop->folderPick.clear();
+        QTest::mouseClick(w.control(ctl::kChooseFolder), Qt::LeftButton);
+        QCOMPARE(Text(w, ctl::kSavePath), expected);
     }
 
     void droppingAFileOrFolderSetsTheSaveFolder()
