@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -28,47 +29,47 @@ enum FetchFlags : int {
 enum GetTextFlags : int { kTextInflate = 1 };
 
 struct HttpRequest {
-    HttpRequest(QString url = {}, QString savePath = {}, std::uint32_t timeoutMs = 20000)
-        : strUrl(std::move(url)), strSavePath(std::move(savePath)), dwReadTimeout(timeoutMs),
-          dwConnectTimeout(timeoutMs)
+    HttpRequest(QString address = {}, QString saveTo = {},
+                std::chrono::milliseconds timeout = std::chrono::milliseconds(20000))
+        : url(std::move(address)), savePath(std::move(saveTo)), readTimeout(timeout), connectTimeout(timeout)
     {
     }
 
-    QString strUrl;
-    QString strVerb = QStringLiteral("GET");
-    QString strHeaders;                // extra request header lines, CRLF-separated, sent unchanged
-    QByteArray strStartMarker;         // text cut: drop everything through this marker
-    QByteArray strEndMarker;           // text cut: drop everything from this marker; reading stops there
-    QByteArray strRetryMarker;         // a body containing it is a failed attempt
-    QString strSavePath;               // when set, the body is written to this file
-    std::optional<QByteArray> pszBody; // request body (up to its first zero byte)
-    std::uint32_t dwReadTimeout;       // ms without a byte before the exchange fails
-    std::uint32_t dwConnectTimeout;    // ms for connecting and sending
-    std::uint32_t dwMinSizeK = 0;      // smallest body, KiB
-    std::uint32_t dwMaxSizeK = 0;      // largest body, KiB; 0 = no limit
-    std::uint32_t dwMinLength = 0;     // the decoded body must be longer than this
-    std::uint8_t byRetryCount = 1;
-    std::uint8_t byRetryDelay = 1; // seconds after each failed attempt
+    QString url;
+    QString verb = QStringLiteral("GET");
+    QString headers;                          // extra request header lines, CRLF-separated, sent unchanged
+    QByteArray startMarker;                   // text cut: drop everything through this marker
+    QByteArray endMarker;                     // text cut: drop everything from this marker; reading stops there
+    QByteArray retryMarker;                   // a body containing it is a failed attempt
+    QString savePath;                         // when set, the body is written to this file
+    std::optional<QByteArray> body;           // request body (up to its first zero byte)
+    std::chrono::milliseconds readTimeout;    // without a byte before the exchange fails
+    std::chrono::milliseconds connectTimeout; // for connecting and sending
+    std::uint32_t minSizeK = 0;               // smallest body, KiB
+    std::uint32_t maxSizeK = 0;               // largest body, KiB; 0 = no limit
+    std::uint32_t minLength = 0;              // the decoded body must be longer than this
+    std::uint8_t retryCount = 1;
+    std::chrono::seconds retryDelay{1}; // after each failed attempt
     // When set and it turns true, the exchange is given up within about a
     // second and not retried (shutdown). Must outlive the call.
     const std::atomic<bool>* abandon = nullptr;
 };
 
 struct HttpResponse {
-    QString strHeaders;        // raw header block of the final response, CRLF-separated
-    QByteArray strBody;        // as received (still compressed when bCompressed); stays empty
-                               // when the body went to strSavePath
-    QByteArray strStartMarker; // copies of the request's markers for GetText
-    QByteArray strEndMarker;
-    bool bCompressed = false; // "gzip" occurs in the header block
-    // Body bytes received: strBody's size for in-memory exchanges, the bytes
-    // streamed to the file for strSavePath exchanges. 0 means an empty body.
-    qint64 nBodyBytes = 0;
+    QString headers;        // raw header block of the final response, CRLF-separated
+    QByteArray body;        // as received (still compressed when compressed); stays empty
+                            // when the body went to savePath
+    QByteArray startMarker; // copies of the request's markers for GetText
+    QByteArray endMarker;
+    bool compressed = false; // "gzip" occurs in the header block
+    // Body bytes received: body's size for in-memory exchanges, the bytes
+    // streamed to the file for savePath exchanges. 0 means an empty body.
+    qint64 bodyBytes = 0;
 };
 
-// Up to byRetryCount attempts of FetchOnce with the acceptance test.
+// Up to retryCount attempts of FetchOnce with the acceptance test.
 bool Fetch(const HttpRequest& request, HttpResponse& response, int flags = 0);
-// One complete exchange. The HTTP status is never examined. With strSavePath
+// One complete exchange. The HTTP status is never examined. With savePath
 // the body is streamed to a temporary file beside the target and renamed over
 // it only on success; a file that cannot be written fails the exchange.
 bool FetchOnce(const HttpRequest& request, HttpResponse& response, int flags = 0);

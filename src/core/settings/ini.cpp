@@ -4,15 +4,17 @@
 
 #include <QFile>
 #include <QList>
+#include <QLoggingCategory>
 #include <QStringDecoder>
 
-#include <cstdio>
 #include <cstring>
 #include <limits>
 
 namespace corvina {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcIni, "corvina.settings.ini", QtWarningMsg)
 
 constexpr qsizetype kIntDigitsLooked = 64;
 
@@ -108,13 +110,12 @@ std::uint32_t readUnsignedDecimal(QStringView text)
 
 } // namespace
 
-CIni::CIni(const QString& path)
+IniFile::IniFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (file.exists())
-            std::fprintf(stderr, "corvina: cannot read %s: %s\n", qUtf8Printable(path),
-                         qUtf8Printable(file.errorString()));
+            qCWarning(lcIni, "cannot read %s: %s", qUtf8Printable(path), qUtf8Printable(file.errorString()));
         return;
     }
     const QByteArray bytes = file.readAll();
@@ -145,7 +146,7 @@ CIni::CIni(const QString& path)
     }
 }
 
-QString CIni::GetString(const QString& section, const QString& key, const QString& def) const
+QString IniFile::GetString(const QString& section, const QString& key, const QString& def) const
 {
     if (section.isEmpty() || key.isEmpty())
         return def;
@@ -158,7 +159,7 @@ QString CIni::GetString(const QString& section, const QString& key, const QStrin
     return *keyIt;
 }
 
-std::uint32_t CIni::GetInt(const QString& section, const QString& key, std::uint32_t def) const
+std::uint32_t IniFile::GetInt(const QString& section, const QString& key, std::uint32_t def) const
 {
     const QString text = GetString(section, key).left(kIntDigitsLooked);
     if (text.isEmpty())
