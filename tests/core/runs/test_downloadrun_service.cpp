@@ -12,6 +12,7 @@
 #include "support/sandbox.h"
 #include "support/serviceini.h"
 #include "support/standinserver.h"
+#include "support/standinsuite.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -39,42 +40,35 @@ QStringList Sorted(QStringList list)
     return list;
 }
 
-class DownloadEndToEnd : public ::testing::Test {
+class DownloadEndToEnd : public test::StandinSuite<> {
 protected:
-    static void SetUpTestSuite() { server = new StandinServer; }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-
     void SetUp() override
     {
-        ASSERT_TRUE(server->ok());
+        ASSERT_TRUE(server().ok());
         app = box.path() + QStringLiteral("app/");
         pics = box.path() + QStringLiteral("pics/");
         QDir().mkpath(app);
-        test::WriteServiceIni(app, *server);
+        test::WriteServiceIni(app, server());
         state = std::make_unique<AppState>(app, &ui);
         state->settings().loadAndRewrite();
-        state->m_bReady = 1;
+        state->ready = 1;
         CookieJar::instance().clear();
-        server->setLatency(0);
+        server().setLatency(0);
     }
     void TearDown() override { CookieJar::instance().clear(); }
 
     // The album list run over a main-host member's home page.
     int list(const QString& member)
     {
-        ui.setInputText(ctl::kAddress, server->url(QStringLiteral("photo.localhost"), QLatin1Char('/') + member));
-        state->m_pAlbums->Clear();
-        state->m_nListState = kListRunning;
-        GetListFunc(*state, ui.listInput());
-        return state->m_pAlbums->size();
+        ui.setInputText(ctl::kAddress, server().url(QStringLiteral("photo.localhost"), QLatin1Char('/') + member));
+        state->albums->clear();
+        state->listState = kListRunning;
+        runAlbumList(*state, ui.listInput());
+        return state->albums->size();
     }
     int album(const QString& title) const
     {
-        const QStringList titles = state->m_pAlbums->titles();
+        const QStringList titles = state->albums->titles();
         const auto at = titles.indexOf(title);
         EXPECT_GE(at, 0) << title.toStdString();
         return static_cast<int>(at);
@@ -89,9 +83,9 @@ protected:
     }
     void download()
     {
-        state->m_nDownState = kDownRunning;
+        state->downState = kDownRunning;
         RunDownload(*state, ui.downloadInput());
-        ASSERT_EQ(state->m_nDownState.load(), kDownIdle);
+        ASSERT_EQ(state->downState.load(), kDownIdle);
     }
     void updateSite(const std::function<void(SiteSettings&)>& change)
     {
@@ -111,7 +105,7 @@ protected:
     static QStringList targets()
     {
         QStringList out;
-        for (const QByteArray& line : server->requestLog().split('\n')) {
+        for (const QByteArray& line : server().requestLog().split('\n')) {
             const qsizetype at = line.indexOf("\"target\": \"");
             if (at < 0)
                 continue;
@@ -121,17 +115,14 @@ protected:
         }
         return out;
     }
-    QString image(const QString& path) const { return server->url(QStringLiteral("img12.ph.localhost"), path); }
+    QString image(const QString& path) const { return server().url(QStringLiteral("img12.ph.localhost"), path); }
 
-    static StandinServer* server;
     Sandbox box;
     RecordingUi ui;
     std::unique_ptr<AppState> state;
     QString app;
     QString pics;
 };
-
-StandinServer* DownloadEndToEnd::server = nullptr;
 
 TEST_F(DownloadEndToEnd, EachNameSourceOverOneAlbum)
 {
@@ -189,7 +180,7 @@ TEST_F(DownloadEndToEnd, UniqueNamesAndDescriptionsThatArePathsOrTooLong)
 {
     ASSERT_EQ(list(QStringLiteral("demo")), 15);
     const int travel = 1; // "旅行/2013: 夏?" cleaned by the album list
-    const QString title = state->m_pAlbums->at(travel)->strTitle;
+    const QString title = state->albums->at(travel)->title;
     ASSERT_TRUE(title.startsWith(QStringLiteral("旅行"))) << title.toStdString();
     choose({travel}, pics);
     download();
@@ -272,16 +263,16 @@ TEST_F(DownloadEndToEnd, AlternateAddressAfterAnEmptyBody)
     const QString page = QStringLiteral("<script>window.picList = [{id:1,url:'%1\r\n%2',picDesc:'备用'},"
                                         "{id:2,url:'%3\r\n%4',picDesc:'首选'}];window.photoidsList=[1,2];</script>")
                              .arg(empty, p1, ok1, p6);
-    ST_PERLISTRECORD record;
-    record.strTitle = QStringLiteral("备用地址");
-    record.strPhotoListUrl =
-        server->url(QStringLiteral("blogdemo.blog.localhost"), QStringLiteral("/fx/text?enc=gbk&t=")) +
+    AlbumRecord record;
+    record.title = QStringLiteral("备用地址");
+    record.photoListUrl =
+        server().url(QStringLiteral("blogdemo.blog.localhost"), QStringLiteral("/fx/text?enc=gbk&t=")) +
         QString::fromLatin1(QUrl::toPercentEncoding(page));
-    state->m_pAlbums->Append(record);
-    state->m_nSite = kCurrentSite;
-    state->m_nAlbumKind = 1;
+    state->albums->append(record);
+    state->site = kCurrentSite;
+    state->albumKind = 1;
     choose({0}, pics);
-    server->clearLog();
+    server().clearLog();
     download();
 
     const QString folder = pics + QStringLiteral("备用地址/");
@@ -314,7 +305,7 @@ TEST_F(DownloadEndToEnd, MarkerStopsTheListingOnTheNextRuns)
     EXPECT_TRUE(ui.events(QStringLiteral("text 1006 已开始下载图片")).isEmpty());
 
     // A marker naming the third picture: the two before it are new.
-    const QString third = server->url(QStringLiteral("img7.bimg.localhost"), QStringLiteral("/demo/101/p3s.gif"));
+    const QString third = server().url(QStringLiteral("img7.bimg.localhost"), QStringLiteral("/demo/101/p3s.gif"));
     QFile marker(folder + QStringLiteral("pic.zmk"));
     ASSERT_TRUE(marker.open(QIODevice::WriteOnly | QIODevice::Truncate));
     marker.write(reinterpret_cast<const char*>(third.utf16()), third.size() * 2);
@@ -329,7 +320,7 @@ TEST_F(DownloadEndToEnd, ListOnlyWritesListsAndDownloadsNothing)
     updateSite([&](SiteSettings& s) { s.wFlags = kOptListOnly | kOptFixFormats | kOptFixOrder; });
     choose({album(QStringLiteral("同名相册")), album(QStringLiteral("空相册")), album(QStringLiteral("春天的花"))},
            pics);
-    server->clearLog();
+    server().clearLog();
     download();
 
     const QString same = pics + QStringLiteral("demo/同名相册/");
@@ -376,7 +367,7 @@ TEST_F(DownloadEndToEnd, StopDuringThePoolThenANewRun)
     updateSite([&](SiteSettings& s) { s.nNameSource = kNameByNumber; });
     updateSite([&](SiteSettings& s) { s.wFlags = kOptFixOrder; });
     updateParams([&](DownloadParams& p) { p.wThreads = 3; });
-    server->setLatency(20);
+    server().setLatency(20);
     DownloadRunController controller(*state);
     // The album chosen twice: after the stop the second turn is not read.
     choose({0, 0}, pics);
@@ -389,7 +380,7 @@ TEST_F(DownloadEndToEnd, StopDuringThePoolThenANewRun)
     ASSERT_TRUE(controller.onDownloadButton(ui.downloadInput()));
     controller.wait();
     ui.setHook({});
-    server->setLatency(0);
+    server().setLatency(0);
 
     ASSERT_TRUE(pressed.load());
     EXPECT_EQ(ui.textOf(ctl::kStatus1), QStringLiteral("下载完毕"));
