@@ -36,7 +36,7 @@ std::optional<QString> FetchPageText(const HttpRequest& request, int textFlags)
 
 HttpRequest MakePageRequest()
 {
-    HttpRequest request(QString(), QString(), std::chrono::milliseconds(kPageTimeoutMs));
+    HttpRequest request(QString(), QString(), std::chrono::milliseconds{kPageTimeoutMs});
     request.headers = QStringLiteral("Accept-Encoding: gzip, deflate");
     return request;
 }

@@ -201,7 +201,7 @@ TEST(Exchange, BadAddressesFailWithoutNetworkAccess)
         QStringLiteral("http://fx local:%1/fx/text?%2").arg(port, tag),
     };
     for (const QString& address : cases) {
-        HttpRequest request(address, QString(), std::chrono::milliseconds(2000));
+        HttpRequest request(address, QString(), std::chrono::milliseconds{2000});
         HttpResponse response;
         response.body = "stale";
         response.headers = QStringLiteral("HTTP/1.1 200 OK\r\n\r\n");
@@ -222,7 +222,7 @@ TEST(Exchange, AddressWithSpacesAndNonAsciiIsSent)
 
 TEST(Exchange, RefusedConnectionFailsFast)
 {
-    HttpRequest request(QStringLiteral("http://127.0.0.1:1/x"), QString(), std::chrono::milliseconds(3000));
+    HttpRequest request(QStringLiteral("http://127.0.0.1:1/x"), QString(), std::chrono::milliseconds{3000});
     HttpResponse response;
     const auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(FetchOnce(request, response));
