@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
     if (data[0] & 1) {
         HttpRequest request = MakePageRequest();
-        request.connectTimeout = request.readTimeout = std::chrono::milliseconds(1000);
+        request.connectTimeout = request.readTimeout = std::chrono::seconds(1);
         request.retryDelay = std::chrono::seconds(0); // the failed data calls would each wait a second
         FUZZ_CHECK(WalkMainHostAlbumList(state, text, request));
     } else {

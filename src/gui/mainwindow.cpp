@@ -360,8 +360,7 @@ void MainWindow::showAbout()
 
 void MainWindow::openHelp(int command)
 {
-    const HelpPages pages =
-        LoadHelpPages(m_state->appFolder, LocalUsagePage(QCoreApplication::applicationDirPath()));
+    const HelpPages pages = LoadHelpPages(m_state->appFolder, LocalUsagePage(QCoreApplication::applicationDirPath()));
     const QString address = HelpPageAddress(pages, command);
     if (!address.isEmpty())
         m_desktop->openUrl(address);

@@ -185,8 +185,7 @@ void DownloadPicture(const DownloadJob& job, const PoolParams& params, const std
         const QString alternate = crlf < 0 ? QString() : entry.mid(crlf + 2);
         if (!job.headers.isEmpty() && index < job.headers.size())
             request.headers = job.headers.at(index);
-        request.readTimeout = std::chrono::milliseconds(static_cast<std::uint32_t>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(params.readTimeout).count()));
+        request.readTimeout = std::chrono::duration_cast<std::chrono::milliseconds>(params.readTimeout);
         request.minSizeK = params.minSizeK;
         request.maxSizeK = params.maxSizeK;
         request.savePath = job.folder + name;

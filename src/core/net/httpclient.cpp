@@ -153,7 +153,7 @@ size_t onBodyBytes(char* data, size_t size, size_t count, void* user)
         if (x.bodyCopy)
             x.bodyCopy->append(data, static_cast<qsizetype>(length));
         if (!x.file->write(data, static_cast<qint64>(length))) {
-            qCWarning(lcHttp) << "写入文件失败" << x.request.savePath;
+            qCWarning(lcHttp) << "cannot write the file" << x.request.savePath;
             x.failed = true;
             return 0;
         }
@@ -359,7 +359,7 @@ bool fetchOnce(const HttpRequest& request, HttpResponse& response, QByteArray* b
     // Hand compressed bodies over as they arrive; GetText inflates them.
     curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(std::max<std::uint32_t>(1, request.connectTimeout)));
+                     static_cast<long>(std::max<std::chrono::milliseconds::rep>(1, request.connectTimeout.count())));
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     curl_easy_setopt(easy, CURLOPT_SHARE, CookieJar::instance().shareHandle());
     curl_easy_setopt(easy, CURLOPT_COOKIEFILE, ""); // cookie engine on, no file
@@ -432,7 +432,7 @@ bool Fetch(const HttpRequest& request, HttpResponse& response, int flags)
         }
         if (request.abandon && request.abandon->load())
             return false;
-        std::this_thread::sleep_for(std::chrono::seconds(request.retryDelay));
+        std::this_thread::sleep_for(request.retryDelay);
     }
     return false;
 }

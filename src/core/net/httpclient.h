@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -28,27 +29,27 @@ enum FetchFlags : int {
 enum GetTextFlags : int { kTextInflate = 1 };
 
 struct HttpRequest {
-    HttpRequest(QString url = {}, QString savePath = {}, std::uint32_t timeoutMs = 20000)
-        : url(std::move(url)), savePath(std::move(savePath)), readTimeout(timeoutMs),
-          connectTimeout(timeoutMs)
+    HttpRequest(QString address = {}, QString saveTo = {},
+                std::chrono::milliseconds timeout = std::chrono::milliseconds(20000))
+        : url(std::move(address)), savePath(std::move(saveTo)), readTimeout(timeout), connectTimeout(timeout)
     {
     }
 
     QString url;
     QString verb = QStringLiteral("GET");
-    QString headers;                // extra request header lines, CRLF-separated, sent unchanged
-    QByteArray startMarker;         // text cut: drop everything through this marker
-    QByteArray endMarker;           // text cut: drop everything from this marker; reading stops there
-    QByteArray retryMarker;         // a body containing it is a failed attempt
-    QString savePath;               // when set, the body is written to this file
-    std::optional<QByteArray> body; // request body (up to its first zero byte)
-    std::uint32_t readTimeout;       // ms without a byte before the exchange fails
-    std::uint32_t connectTimeout;    // ms for connecting and sending
-    std::uint32_t minSizeK = 0;      // smallest body, KiB
-    std::uint32_t maxSizeK = 0;      // largest body, KiB; 0 = no limit
-    std::uint32_t minLength = 0;     // the decoded body must be longer than this
+    QString headers;                          // extra request header lines, CRLF-separated, sent unchanged
+    QByteArray startMarker;                   // text cut: drop everything through this marker
+    QByteArray endMarker;                     // text cut: drop everything from this marker; reading stops there
+    QByteArray retryMarker;                   // a body containing it is a failed attempt
+    QString savePath;                         // when set, the body is written to this file
+    std::optional<QByteArray> body;           // request body (up to its first zero byte)
+    std::chrono::milliseconds readTimeout;    // without a byte before the exchange fails
+    std::chrono::milliseconds connectTimeout; // for connecting and sending
+    std::uint32_t minSizeK = 0;               // smallest body, KiB
+    std::uint32_t maxSizeK = 0;               // largest body, KiB; 0 = no limit
+    std::uint32_t minLength = 0;              // the decoded body must be longer than this
     std::uint8_t retryCount = 1;
-    std::uint8_t retryDelay = 1; // seconds after each failed attempt
+    std::chrono::seconds retryDelay{1}; // after each failed attempt
     // When set and it turns true, the exchange is given up within about a
     // second and not retried (shutdown). Must outlive the call.
     const std::atomic<bool>* abandon = nullptr;
@@ -57,7 +58,7 @@ struct HttpRequest {
 struct HttpResponse {
     QString headers;        // raw header block of the final response, CRLF-separated
     QByteArray body;        // as received (still compressed when compressed); stays empty
-                               // when the body went to savePath
+                            // when the body went to savePath
     QByteArray startMarker; // copies of the request's markers for GetText
     QByteArray endMarker;
     bool compressed = false; // "gzip" occurs in the header block

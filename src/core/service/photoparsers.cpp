@@ -144,8 +144,7 @@ void ParseMainHostPhotos(AppState& state, DownloadJob& job, int albumIndex)
     if (text.size() < kShortListText) {
         // The list name the album list gave is outdated: ask for the current one.
         QString answer;
-        if (!FetchText(request, PhotoDataCallB(mainRoot, state.memberName, album->albumId), answer) ||
-            answer.isEmpty())
+        if (!FetchText(request, PhotoDataCallB(mainRoot, state.memberName, album->albumId), answer) || answer.isEmpty())
             return;
         listAddress = ListAddressFromAnswer(answer);
         if (listAddress.isEmpty() || !FetchText(request, listAddress, text) || text.isEmpty())

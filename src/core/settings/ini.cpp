@@ -4,15 +4,17 @@
 
 #include <QFile>
 #include <QList>
+#include <QLoggingCategory>
 #include <QStringDecoder>
 
-#include <cstdio>
 #include <cstring>
 #include <limits>
 
 namespace corvina {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcIni, "corvina.settings.ini", QtWarningMsg)
 
 constexpr qsizetype kIntDigitsLooked = 64;
 
@@ -113,8 +115,7 @@ IniFile::IniFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (file.exists())
-            std::fprintf(stderr, "corvina: cannot read %s: %s\n", qUtf8Printable(path),
-                         qUtf8Printable(file.errorString()));
+            qCWarning(lcIni, "cannot read %s: %s", qUtf8Printable(path), qUtf8Printable(file.errorString()));
         return;
     }
     const QByteArray bytes = file.readAll();

@@ -1,15 +1,17 @@
 #include "settings/settingsfile.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QSaveFile>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 namespace corvina {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcSettings, "corvina.settings", QtWarningMsg)
 
 // First-start defaults, applied only when no settings file could be opened.
 constexpr int kSiteLargePictures = 7; // wants file-time ordering and large pictures
@@ -23,7 +25,7 @@ constexpr std::uint16_t kMinTimeout = 10;
 
 void warn(const char* what, const QString& path, const QString& why)
 {
-    std::fprintf(stderr, "corvina: %s %s: %s\n", what, qUtf8Printable(path), qUtf8Printable(why));
+    qCWarning(lcSettings, "%s %s: %s", what, qUtf8Printable(path), qUtf8Printable(why));
 }
 
 void repairDownloadParams(DownloadParams& params)

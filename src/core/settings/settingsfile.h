@@ -104,11 +104,11 @@ template <int N> void SetSlotText(char16_t (&slot)[N], const QString& text)
 // Zeroes the block, reads up to 19808 bytes of the file, repairs every site
 // and, only when the file could not be opened, applies the first-start
 // defaults. Returns true when the file was read. Never fatal: a file that
-// cannot be read is reported with one line on standard error.
+// cannot be read is reported as one warning of the "corvina.settings" logging category.
 bool LoadSettings(SettingsFile& settings, const QString& path);
 // Writes the whole block beside the file and renames it over the old one,
 // so a crash or a full disk never leaves half a settings file. Returns false
-// (and reports one line on standard error) when it cannot be written.
+// (and logs one "corvina.settings" warning) when it cannot be written.
 bool SaveSettings(const SettingsFile& settings, const QString& path);
 
 // Adds text at the head of a history (kind 0 addresses, 1 save folders):

@@ -50,7 +50,7 @@ public:
 
     // Start-up: reads, repairs and rewrites the file (never fatal).
     void loadAndRewrite();
-    // Writes the whole block; false (reported on standard error) on failure.
+    // Writes the whole block; false (logged under "corvina.settings") on failure.
     bool save() const;
 
     // Copies of the records of a site (kCurrentSite in use) or the block.

@@ -17,9 +17,9 @@ QString FolderWithSeparator(const QString& folder)
 }
 } // namespace
 
-AppState::AppState(const QString& appFolder, UserInterface* ui)
-    : appFolder(FolderWithSeparator(appFolder)),
-      m_settings(FolderWithSeparator(appFolder) + QString::fromUtf16(kSettingsFileName)), m_ui(ui)
+AppState::AppState(const QString& folder, UserInterface* ui)
+    : appFolder(FolderWithSeparator(folder)),
+      m_settings(FolderWithSeparator(folder) + QString::fromUtf16(kSettingsFileName)), m_ui(ui)
 {
 }
 

@@ -39,9 +39,9 @@ inline constexpr char16_t kSettingsFileName[] = u"soft.dat";
 
 class AppState final {
 public:
-    // appFolder: the program folder (settings, INI, thumbnails); a trailing
+    // folder: the program folder (settings, INI, thumbnails); a trailing
     // separator is added when missing.
-    explicit AppState(const QString& appFolder, UserInterface* ui = nullptr);
+    explicit AppState(const QString& folder, UserInterface* ui = nullptr);
     AppState(const AppState&) = delete;
     AppState& operator=(const AppState&) = delete;
 

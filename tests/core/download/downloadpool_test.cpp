@@ -10,6 +10,7 @@
 #include "support/recordingui.h"
 #include "support/sandbox.h"
 #include "support/standinserver.h"
+#include "support/standinsuite.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -29,16 +30,13 @@ using test::Sandbox;
 using test::StandinServer;
 using test::waitFor;
 
-class PoolTest : public ::testing::Test {
+class PoolTest : public test::StandinSuite<> {
 protected:
-    static void SetUpTestSuite() { server = std::make_unique<StandinServer>(); }
-    static void TearDownTestSuite() { server.reset(); }
-
     void SetUp() override
     {
-        ASSERT_TRUE(server->ok());
+        ASSERT_TRUE(server().ok());
         get(QStringLiteral("/pool/reset"));
-        server->clearLog();
+        server().clearLog();
     }
 
     // Starts a pool with the test's parameters and stop flag.
@@ -50,7 +48,7 @@ protected:
         return DownloadPool::start(std::move(j), params, ui, std::move(signals));
     }
 
-    static QString url(const QString& path) { return server->url(QStringLiteral("img.localhost"), path); }
+    static QString url(const QString& path) { return server().url(QStringLiteral("img.localhost"), path); }
     static QByteArray get(const QString& path)
     {
         HttpRequest request(url(path));
@@ -90,14 +88,11 @@ protected:
         return counts;
     }
 
-    static std::unique_ptr<StandinServer> server;
     Sandbox box;
     PoolParams params;
     std::atomic<bool> stop{false};
     std::atomic<bool> abandon{false};
 };
-
-std::unique_ptr<StandinServer> PoolTest::server;
 
 TEST_F(PoolTest, EmptyJobEndsAtOnce)
 {
@@ -146,7 +141,7 @@ TEST_F(PoolTest, DownloadsEveryPictureWithProgressAndNotice)
     const QStringList all = ui.events();
     EXPECT_EQ(all.at(all.size() - 2), QStringLiteral("progress 0 0"));
 
-    const QByteArray log = server->requestLog();
+    const QByteArray log = server().requestLog();
     EXPECT_TRUE(log.contains("\"X-Pool\": \"first\""));
     EXPECT_TRUE(log.contains("\"X-Pool\": \"third\""));
     EXPECT_EQ(log.count("\"X-Pool\""), 2);
@@ -206,7 +201,7 @@ TEST_F(PoolTest, AlternateAddressAndSizeWindow)
     const qint64 expected[] = {1100, 1200, -1, -1, 1500, -1, 2048};
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(sizeOf(box.file(QStringLiteral("p%1.jpg").arg(i))), expected[i]) << i;
-    const QByteArray log = server->requestLog();
+    const QByteArray log = server().requestLog();
     EXPECT_FALSE(log.contains("size=1300"));
     EXPECT_FALSE(log.contains("size=1400"));
     EXPECT_EQ(progress(ui, 7).back(), 7);
@@ -267,7 +262,7 @@ TEST_F(PoolTest, StopEndsThePoolAndTheNextPoolIsUndisturbed)
     EXPECT_EQ(poolA->finished(), 3u);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(sizeOf(first.file(QStringLiteral("p%1.jpg").arg(i))), i < 3 ? 10 : -1) << i;
-    const QByteArray log = server->requestLog();
+    const QByteArray log = server().requestLog();
     for (int i = 3; i < 6; ++i)
         EXPECT_FALSE(log.contains(QStringLiteral("gate=a%1").arg(i).toUtf8())) << i;
     EXPECT_EQ(uiA.events(), eventsA);

@@ -86,14 +86,14 @@ TEST(FixPictureFormats, ListKeepsTheNewNames)
     DownloadJob job;
     job.folder = box.path();
     job.fileNames = {QStringLiteral("a.png"), QStringLiteral("b.jpg"), QStringLiteral("c.png"),
-                          QStringLiteral("missing.png")};
+                     QStringLiteral("missing.png")};
     box.write(QStringLiteral("a.png"), QByteArray::fromHex("FFD8"));
     box.write(QStringLiteral("b.jpg"), QByteArray::fromHex("FFD8"));
     box.write(QStringLiteral("c.png"), QByteArray::fromHex("FFD8"));
     box.write(QStringLiteral("c.jpg"), "taken");
     FixPictureFormats(job);
-    EXPECT_EQ(job.fileNames, (QStringList{QStringLiteral("a.jpg"), QStringLiteral("b.jpg"),
-                                               QStringLiteral("c.png"), QStringLiteral("missing.png")}));
+    EXPECT_EQ(job.fileNames, (QStringList{QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.png"),
+                                          QStringLiteral("missing.png")}));
 }
 
 TEST(FixPictureOrder, OneMinuteApartInListOrder)
@@ -102,7 +102,7 @@ TEST(FixPictureOrder, OneMinuteApartInListOrder)
     DownloadJob job;
     job.folder = box.path();
     job.fileNames = {QStringLiteral("z.jpg"), QStringLiteral("a.jpg"), QStringLiteral("missing.jpg"),
-                          QStringLiteral("m.jpg")};
+                     QStringLiteral("m.jpg")};
     for (const QString& name : {QStringLiteral("z.jpg"), QStringLiteral("a.jpg"), QStringLiteral("m.jpg")})
         box.write(name, "x");
 

@@ -113,7 +113,7 @@ TEST_F(NamingTest, EscapeCodesAndReplaceListInFileNames)
     add(QStringLiteral("http://h/1"), {}, third);
     add(QStringLiteral("http://h/2"), {}, third);
     EXPECT_EQ(job.fileNames, (QStringList{QStringLiteral("标题-3-0-0-4-3-alice-1-1-0003.jpg"),
-                                               QStringLiteral("标题-3-0-0-4-3-alice-2-2-0003.jpg")}));
+                                          QStringLiteral("标题-3-0-0-4-3-alice-2-2-0003.jpg")}));
 
     job.reset(box.path());
     updateSite([&](SiteSettings& s) { SetSlotText(s.szFilePrefix, QStringLiteral("ab")); });

@@ -160,7 +160,7 @@ TEST_F(CookieJarTest, ManyThreadsShareTheStore)
                                       QStringLiteral("many.localhost")),
                                 QString(), std::chrono::milliseconds{5000});
                 HttpRequest get(fxUrl(QStringLiteral("/fx/cookies"), QStringLiteral("many.localhost")), QString(),
-                                std::chrono::milliseconds{5000});
+                                std::chrono::milliseconds(5000));
                 if (FetchOnce(set, response) && FetchOnce(get, response) && response.body.contains("base=0") &&
                     response.body.contains(QStringLiteral("t%1=%2").arg(t).arg(i).toLatin1()))
                     ++good;

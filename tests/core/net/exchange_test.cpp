@@ -37,7 +37,7 @@ TEST(Exchange, SendsUserAgentAndCallerHeaderLinesUnchanged)
 {
     HttpRequest request = fxRequest(QStringLiteral("/fx/echo"));
     request.headers = QStringLiteral("Accept-Encoding: gzip, deflate\r\nReferer: http://a.localhost/x?y=1\r\n"
-                                        "X-Odd:  two  blanks \r\n");
+                                     "X-Odd:  two  blanks \r\n");
     HttpResponse response;
     ASSERT_TRUE(FetchOnce(request, response));
     const QStringList headers = echoedHeaders(echoed(response));

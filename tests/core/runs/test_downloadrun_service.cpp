@@ -12,6 +12,7 @@
 #include "support/sandbox.h"
 #include "support/serviceini.h"
 #include "support/standinserver.h"
+#include "support/standinsuite.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -39,34 +40,27 @@ QStringList Sorted(QStringList list)
     return list;
 }
 
-class DownloadEndToEnd : public ::testing::Test {
+class DownloadEndToEnd : public test::StandinSuite<> {
 protected:
-    static void SetUpTestSuite() { server = new StandinServer; }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-
     void SetUp() override
     {
-        ASSERT_TRUE(server->ok());
+        ASSERT_TRUE(server().ok());
         app = box.path() + QStringLiteral("app/");
         pics = box.path() + QStringLiteral("pics/");
         QDir().mkpath(app);
-        test::WriteServiceIni(app, *server);
+        test::WriteServiceIni(app, server());
         state = std::make_unique<AppState>(app, &ui);
         state->settings().loadAndRewrite();
         state->ready = 1;
         CookieJar::instance().clear();
-        server->setLatency(0);
+        server().setLatency(0);
     }
     void TearDown() override { CookieJar::instance().clear(); }
 
     // The album list run over a main-host member's home page.
     int list(const QString& member)
     {
-        ui.setInputText(ctl::kAddress, server->url(QStringLiteral("photo.localhost"), QLatin1Char('/') + member));
+        ui.setInputText(ctl::kAddress, server().url(QStringLiteral("photo.localhost"), QLatin1Char('/') + member));
         state->albums->clear();
         state->listState = kListRunning;
         runAlbumList(*state, ui.listInput());
@@ -111,7 +105,7 @@ protected:
     static QStringList targets()
     {
         QStringList out;
-        for (const QByteArray& line : server->requestLog().split('\n')) {
+        for (const QByteArray& line : server().requestLog().split('\n')) {
             const qsizetype at = line.indexOf("\"target\": \"");
             if (at < 0)
                 continue;
@@ -121,17 +115,14 @@ protected:
         }
         return out;
     }
-    QString image(const QString& path) const { return server->url(QStringLiteral("img12.ph.localhost"), path); }
+    QString image(const QString& path) const { return server().url(QStringLiteral("img12.ph.localhost"), path); }
 
-    static StandinServer* server;
     Sandbox box;
     RecordingUi ui;
     std::unique_ptr<AppState> state;
     QString app;
     QString pics;
 };
-
-StandinServer* DownloadEndToEnd::server = nullptr;
 
 TEST_F(DownloadEndToEnd, EachNameSourceOverOneAlbum)
 {
@@ -275,13 +266,13 @@ TEST_F(DownloadEndToEnd, AlternateAddressAfterAnEmptyBody)
     AlbumRecord record;
     record.title = QStringLiteral("备用地址");
     record.photoListUrl =
-        server->url(QStringLiteral("blogdemo.blog.localhost"), QStringLiteral("/fx/text?enc=gbk&t=")) +
+        server().url(QStringLiteral("blogdemo.blog.localhost"), QStringLiteral("/fx/text?enc=gbk&t=")) +
         QString::fromLatin1(QUrl::toPercentEncoding(page));
     state->albums->append(record);
     state->site = kCurrentSite;
     state->albumKind = 1;
     choose({0}, pics);
-    server->clearLog();
+    server().clearLog();
     download();
 
     const QString folder = pics + QStringLiteral("备用地址/");
@@ -314,7 +305,7 @@ TEST_F(DownloadEndToEnd, MarkerStopsTheListingOnTheNextRuns)
     EXPECT_TRUE(ui.events(QStringLiteral("text 1006 已开始下载图片")).isEmpty());
 
     // A marker naming the third picture: the two before it are new.
-    const QString third = server->url(QStringLiteral("img7.bimg.localhost"), QStringLiteral("/demo/101/p3s.gif"));
+    const QString third = server().url(QStringLiteral("img7.bimg.localhost"), QStringLiteral("/demo/101/p3s.gif"));
     QFile marker(folder + QStringLiteral("pic.zmk"));
     ASSERT_TRUE(marker.open(QIODevice::WriteOnly | QIODevice::Truncate));
     marker.write(reinterpret_cast<const char*>(third.utf16()), third.size() * 2);
@@ -329,7 +320,7 @@ TEST_F(DownloadEndToEnd, ListOnlyWritesListsAndDownloadsNothing)
     updateSite([&](SiteSettings& s) { s.wFlags = kOptListOnly | kOptFixFormats | kOptFixOrder; });
     choose({album(QStringLiteral("同名相册")), album(QStringLiteral("空相册")), album(QStringLiteral("春天的花"))},
            pics);
-    server->clearLog();
+    server().clearLog();
     download();
 
     const QString same = pics + QStringLiteral("demo/同名相册/");
@@ -376,7 +367,7 @@ TEST_F(DownloadEndToEnd, StopDuringThePoolThenANewRun)
     updateSite([&](SiteSettings& s) { s.nNameSource = kNameByNumber; });
     updateSite([&](SiteSettings& s) { s.wFlags = kOptFixOrder; });
     updateParams([&](DownloadParams& p) { p.wThreads = 3; });
-    server->setLatency(20);
+    server().setLatency(20);
     DownloadRunController controller(*state);
     // The album chosen twice: after the stop the second turn is not read.
     choose({0, 0}, pics);
@@ -389,7 +380,7 @@ TEST_F(DownloadEndToEnd, StopDuringThePoolThenANewRun)
     ASSERT_TRUE(controller.onDownloadButton(ui.downloadInput()));
     controller.wait();
     ui.setHook({});
-    server->setLatency(0);
+    server().setLatency(0);
 
     ASSERT_TRUE(pressed.load());
     EXPECT_EQ(ui.textOf(ctl::kStatus1), QStringLiteral("下载完毕"));

@@ -7,6 +7,7 @@
 #include "support/sandbox.h"
 #include "support/serviceini.h"
 #include "support/standinserver.h"
+#include "support/standinsuite.h"
 
 #include <QElapsedTimer>
 
@@ -53,24 +54,21 @@ QStringList DoneEvents(int n)
             "enable 1037 1"};
 }
 
-class ListRun : public ::testing::Test {
+class ListRun : public test::StandinSuite<> {
 protected:
-    static void SetUpTestSuite() { s_server = std::make_unique<StandinServer>(); }
-    static void TearDownTestSuite() { s_server.reset(); }
-
     void SetUp() override
     {
-        ASSERT_TRUE(s_server->ok());
-        s_server->setLatency(0);
-        test::WriteServiceIni(m_box.path(), *s_server);
+        ASSERT_TRUE(server().ok());
+        server().setLatency(0);
+        test::WriteServiceIni(m_box.path(), server());
         m_state.settings().loadAndRewrite();
         m_state.ready = 1;
     }
 
-    QString photo(const QString& path) const { return s_server->url(QStringLiteral("photo.localhost"), path); }
+    QString photo(const QString& path) const { return server().url(QStringLiteral("photo.localhost"), path); }
     QString blog(const QString& member) const
     {
-        return s_server->url(member + QStringLiteral(".blog.localhost"), QStringLiteral("/album/"));
+        return server().url(member + QStringLiteral(".blog.localhost"), QStringLiteral("/album/"));
     }
 
     // Presses the button with the address typed and waits for the run.
@@ -101,14 +99,11 @@ protected:
         return out;
     }
 
-    static std::unique_ptr<StandinServer> s_server;
     Sandbox m_box;
     RecordingUi m_ui;
     AppState m_state{m_box.path(), &m_ui};
     std::unique_ptr<ListRunController> m_controller = std::make_unique<ListRunController>(m_state);
 };
-
-std::unique_ptr<StandinServer> ListRun::s_server;
 
 TEST_F(ListRun, MainHostRunFromButtonToHistory)
 {
@@ -231,7 +226,7 @@ TEST_F(ListRun, ExtensionIniIsReadAtEveryRun)
     EXPECT_EQ(m_ui.messages().size(), 1);
     EXPECT_EQ(m_state.albums->size(), 0);
 
-    test::WriteServiceIni(m_box.path(), *s_server);
+    test::WriteServiceIni(m_box.path(), server());
     run(blog(QStringLiteral("blogdemo")));
     EXPECT_EQ(m_ui.messages().size(), 1);
     EXPECT_EQ(m_state.albums->size(), 4);
@@ -306,7 +301,7 @@ TEST_F(ListRun, SecondRunClearsBeforeReadingTheAddress)
 
 TEST_F(ListRun, DestroyingTheControllerStopsAndJoinsARun)
 {
-    s_server->setLatency(150);
+    server().setLatency(150);
     m_ui.setInputText(ctl::kAddress, photo(QStringLiteral("/demo")));
     ASSERT_TRUE(m_controller->onListButton(m_ui.listInput()));
     ASSERT_TRUE(test::waitFor([this] { return !m_ui.addedIndices().empty(); }));
@@ -316,7 +311,7 @@ TEST_F(ListRun, DestroyingTheControllerStopsAndJoinsARun)
     // The run ends at the parser's next checkpoint: the album being handed
     // over, then idle and history; a handful of requests at most.
     EXPECT_LT(timer.elapsed(), 3000);
-    s_server->setLatency(0);
+    server().setLatency(0);
     EXPECT_EQ(m_state.listState.load(), kListIdle);
     EXPECT_LT(m_state.albums->size(), 15);
     EXPECT_EQ(m_ui.textOf(ctl::kListButton), kIdleCaption);

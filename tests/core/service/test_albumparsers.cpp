@@ -8,6 +8,7 @@
 #include "support/sandbox.h"
 #include "support/serviceini.h"
 #include "support/standinserver.h"
+#include "support/standinsuite.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -213,27 +214,24 @@ TEST(AlbumWalks, StopAfterTheAlbumHandedOver)
 
 // --- Against the stand-in service -----------------------------------------
 
-class AlbumParsers : public ::testing::Test {
+class AlbumParsers : public test::StandinSuite<> {
 protected:
-    static void SetUpTestSuite() { s_server = std::make_unique<StandinServer>(); }
-    static void TearDownTestSuite() { s_server.reset(); }
-
     void SetUp() override
     {
-        ASSERT_TRUE(s_server->ok());
-        test::WriteServiceIni(m_box.path(), *s_server);
+        ASSERT_TRUE(server().ok());
+        test::WriteServiceIni(m_box.path(), server());
         m_state.loadExtensionSettings();
         m_state.ready = 1;
-        s_server->clearLog();
+        server().clearLog();
     }
 
-    QString url(const QString& host, const QString& path) const { return s_server->url(host, path); }
-    QString port() const { return QString::number(s_server->port()); }
+    QString url(const QString& host, const QString& path) const { return server().url(host, path); }
+    QString port() const { return QString::number(server().port()); }
     // Requests since SetUp: "host target" lines, and the Accept-Encoding header of each.
     QStringList requests(QStringList* encodings = nullptr) const
     {
         QStringList out;
-        for (const QByteArray& line : s_server->requestLog().split('\n')) {
+        for (const QByteArray& line : server().requestLog().split('\n')) {
             const QJsonObject o = QJsonDocument::fromJson(line).object();
             if (o.isEmpty() || o[u"target"].toString().startsWith(QStringLiteral("/_standin/")))
                 continue;
@@ -244,13 +242,10 @@ protected:
         return out;
     }
 
-    static std::unique_ptr<StandinServer> s_server;
     Sandbox m_box;
     RecordingUi m_ui;
     AppState m_state{m_box.path(), &m_ui};
 };
-
-std::unique_ptr<StandinServer> AlbumParsers::s_server;
 
 TEST_F(AlbumParsers, MainHostMemberWithEveryAccessRow)
 {
@@ -338,11 +333,11 @@ TEST_F(AlbumParsers, MainHostPagesThatNameTheMemberDifferently)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        s_server->clearLog();
+        server().clearLog();
         Sandbox box;
         RecordingUi ui;
         AppState state(box.path(), &ui);
-        test::WriteServiceIni(box.path(), *s_server);
+        test::WriteServiceIni(box.path(), server());
         state.loadExtensionSettings();
         state.ready = 1;
         ParseMainHostAlbums(state, url(QStringLiteral("photo.localhost"), QString::fromUtf8(c.path)));

@@ -12,6 +12,7 @@
 #include "support/sandbox.h"
 #include "support/serviceini.h"
 #include "support/standinserver.h"
+#include "support/standinsuite.h"
 
 #include <QDir>
 
@@ -64,14 +65,13 @@ TEST_F(PhotoParserTest, MainWalkTakesLargestSizeAndFallsBackToTitle)
     EXPECT_TRUE(WalkMainHostPhotoList(state, job, album, QStringLiteral("相册"), list));
 
     EXPECT_EQ(job.addresses, QStringList({QStringLiteral("http://img12.ph.126.net/photo/a/o.jpg"),
-                                               QStringLiteral("http://img3.ph.126.net/photo/m.jpg"),
-                                               QStringLiteral("http://img7.bimg.126.net/x/s.jpg"),
-                                               QStringLiteral("http://img.bimg.126.net/solo.bmp"),
-                                               QStringLiteral("http://img12.ph.126.net/photo/a/6.jpg")}));
+                                          QStringLiteral("http://img3.ph.126.net/photo/m.jpg"),
+                                          QStringLiteral("http://img7.bimg.126.net/x/s.jpg"),
+                                          QStringLiteral("http://img.bimg.126.net/solo.bmp"),
+                                          QStringLiteral("http://img12.ph.126.net/photo/a/6.jpg")}));
     // Description mode: an entry without a description is named after the album.
-    EXPECT_EQ(job.fileNames,
-              QStringList({QStringLiteral("大.jpg"), QStringLiteral("中.jpg"), QStringLiteral("小.jpg"),
-                           QStringLiteral("相册.jpg"), QStringLiteral("相册(1).jpg")}));
+    EXPECT_EQ(job.fileNames, QStringList({QStringLiteral("大.jpg"), QStringLiteral("中.jpg"), QStringLiteral("小.jpg"),
+                                          QStringLiteral("相册.jpg"), QStringLiteral("相册(1).jpg")}));
 }
 
 TEST_F(PhotoParserTest, MemberWalkKeepsAddressesAsTheyStand)
@@ -81,9 +81,8 @@ TEST_F(PhotoParserTest, MemberWalkKeepsAddressesAsTheyStand)
                                         "{id:2,url:'12/photo/2.png',w:8},"
                                         "{id:3,url:'http://h.example/3.gif',picDesc:'',w:8}];");
     EXPECT_TRUE(WalkMemberHostPhotoList(state, job, album, QStringLiteral("博客"), list));
-    EXPECT_EQ(job.addresses,
-              QStringList({QStringLiteral("http://h.example/1.jpg"), QStringLiteral("12/photo/2.png"),
-                           QStringLiteral("http://h.example/3.gif")}));
+    EXPECT_EQ(job.addresses, QStringList({QStringLiteral("http://h.example/1.jpg"), QStringLiteral("12/photo/2.png"),
+                                          QStringLiteral("http://h.example/3.gif")}));
     EXPECT_EQ(job.fileNames,
               QStringList({QStringLiteral("海边.jpg"), QStringLiteral("博客.jpg"), QStringLiteral("博客(1).jpg")}));
 }
@@ -149,34 +148,27 @@ TEST(PhotoParserAddresses, LiteralQueriesAndListNames)
 
 // --- against the stand-in ----------------------------------------------------------
 
-class PhotoParserServiceTest : public PhotoParserTest {
+class PhotoParserServiceTest : public test::StandinSuite<PhotoParserTest> {
 protected:
-    static void SetUpTestSuite() { server = new StandinServer; }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-
     void SetUp() override
     {
-        ASSERT_TRUE(server->ok());
-        test::WriteServiceIni(box.path(), *server);
+        ASSERT_TRUE(server().ok());
+        test::WriteServiceIni(box.path(), server());
         state.loadExtensionSettings();
         CookieJar::instance().clear();
-        server->clearLog();
+        server().clearLog();
     }
     void TearDown() override { CookieJar::instance().clear(); }
 
     QString listName(const QString& rest) const
     {
-        return server->hostPort(QStringLiteral("photo.localhost")) + QStringLiteral("/photo/demo/pl/") + rest;
+        return server().hostPort(QStringLiteral("photo.localhost")) + QStringLiteral("/photo/demo/pl/") + rest;
     }
     // The request targets the stand-in saw since the last clear.
     QStringList targets() const
     {
         QStringList out;
-        for (const QByteArray& line : server->requestLog().split('\n')) {
+        for (const QByteArray& line : server().requestLog().split('\n')) {
             const qsizetype at = line.indexOf("\"target\": \"");
             if (at < 0)
                 continue;
@@ -191,11 +183,7 @@ protected:
         CookieJar::instance().addCookie(QStringLiteral("photo.localhost"), QStringLiteral("/"),
                                         QStringLiteral("NTES_SESS"), QStringLiteral("corvina-demo-session-7f3a"));
     }
-
-    static StandinServer* server;
 };
-
-StandinServer* PhotoParserServiceTest::server = nullptr;
 
 TEST_F(PhotoParserServiceTest, AlbumWithoutListAddressIsReportedAndNotFetched)
 {
@@ -209,7 +197,7 @@ TEST_F(PhotoParserServiceTest, AlbumWithoutListAddressIsReportedAndNotFetched)
 TEST_F(PhotoParserServiceTest, ListAddressOfNineteenUnitsAsksAndOfTwentyIsFetched)
 {
     // Both point at the stand-in so that a fetch shows in its log.
-    const QString head = QStringLiteral("127.0.0.1:%1/").arg(server->port());
+    const QString head = QStringLiteral("127.0.0.1:%1/").arg(server().port());
     const QString nineteen = head + QString(19 - head.size(), QLatin1Char('x'));
     const QString twenty = head + QString(20 - head.size(), QLatin1Char('x'));
 
@@ -237,7 +225,7 @@ TEST_F(PhotoParserServiceTest, PrivateAlbumAfterLoginIsReadThroughDataCallA)
     ASSERT_EQ(targets().size(), 1);
 
     // Yes, and the login window leaves the service's session cookie behind.
-    server->clearLog();
+    server().clearLog();
     ui.clearEvents();
     ui.queueAnswers({kIdYes});
     ui.setHook([this](const QString& event) {
@@ -248,8 +236,8 @@ TEST_F(PhotoParserServiceTest, PrivateAlbumAfterLoginIsReadThroughDataCallA)
     ui.setHook({});
 
     EXPECT_EQ(ui.events(QStringLiteral("login")),
-              QStringList{QStringLiteral("login ") + server->url(QStringLiteral("photo.localhost"),
-                                                                 QStringLiteral("/demo/list/#aid=107&m=1&p=1"))});
+              QStringList{QStringLiteral("login ") + server().url(QStringLiteral("photo.localhost"),
+                                                                  QStringLiteral("/demo/list/#aid=107&m=1&p=1"))});
     const QStringList sent = targets();
     ASSERT_EQ(sent.size(), 2);
     EXPECT_TRUE(sent[0].contains(QStringLiteral("c0-param0=number%3A107&c0-param1=string%3A"
@@ -276,8 +264,8 @@ TEST_F(PhotoParserServiceTest, ShortListAnswerIsRefreshedThroughDataCallB)
     // The threshold: nine units are refreshed, ten are read as the list.
     for (const int units : {9, 10}) {
         SCOPED_TRACE(units);
-        server->clearLog();
-        const QString list = server->hostPort(QStringLiteral("photo.localhost")) + QStringLiteral("/fx/text?t=") +
+        server().clearLog();
+        const QString list = server().hostPort(QStringLiteral("photo.localhost")) + QStringLiteral("/fx/text?t=") +
                              QString(units, QLatin1Char('a'));
         ParseMainHostPhotos(state, job, addAlbum(QStringLiteral("阈值"), list, QStringLiteral("999")));
         const QStringList calls = targets();
@@ -295,12 +283,12 @@ TEST_F(PhotoParserServiceTest, MemberHostPageIsCutToItsOwnList)
         job.reset(box.path());
         const QString host = QString::fromLatin1(member) + QStringLiteral(".blog.localhost");
         const int album =
-            addAlbum(QStringLiteral("博客春天"), server->url(host, QStringLiteral("/album/photos/201.html")));
+            addAlbum(QStringLiteral("博客春天"), server().url(host, QStringLiteral("/album/photos/201.html")));
         ParseMemberHostPhotos(state, job, album);
-        const QString img = server->url(QStringLiteral("img5.ph.localhost"), QStringLiteral("/photo/")) +
+        const QString img = server().url(QStringLiteral("img5.ph.localhost"), QStringLiteral("/photo/")) +
                             QString::fromLatin1(member) + QStringLiteral("/201/");
         EXPECT_EQ(job.addresses, QStringList({img + QStringLiteral("1.jpg"), img + QStringLiteral("2.png"),
-                                                   img + QStringLiteral("3.jpg"), img + QStringLiteral("4.gif")}));
+                                              img + QStringLiteral("3.jpg"), img + QStringLiteral("4.gif")}));
         EXPECT_EQ(job.fileNames.first(), QStringLiteral("海边.jpg"));
         EXPECT_EQ(job.fileNames.at(2).left(4), QStringLiteral("博客春天"));
     }

@@ -4,6 +4,7 @@
 #include "support/sandbox.h"
 #include "support/serviceini.h"
 #include "support/standinserver.h"
+#include "support/standinsuite.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,21 +23,19 @@ using test::StandinServer;
 const QStringList kStandinSites = {QStringLiteral("QQ空间"), QStringLiteral("百度相册"), QStringLiteral("网易相册"),
                                    QStringLiteral("新浪相册")};
 
-class ConfigFetch : public ::testing::Test {
+class ConfigFetch : public test::StandinSuite<> {
 protected:
     // One stand-in for the whole suite: starting it costs a second or two.
-    static void SetUpTestSuite() { s_server = std::make_unique<StandinServer>(); }
-    static void TearDownTestSuite() { s_server.reset(); }
 
     void SetUp() override
     {
-        ASSERT_TRUE(m_server.ok());
-        m_server.clearLog();
+        ASSERT_TRUE(server().ok());
+        server().clearLog();
     }
 
     QString service(const QString& pathAndQuery) const
     {
-        return m_server.url(QStringLiteral("config.localhost"), pathAndQuery);
+        return server().url(QStringLiteral("config.localhost"), pathAndQuery);
     }
 
     // The service addresses as the program reads them: from the INI's
@@ -46,7 +45,7 @@ protected:
         QString lines = QStringLiteral("[配置服务]\n");
         for (int i = 0; i < addresses.size(); ++i)
             lines += QStringLiteral("地址%1=%2\n").arg(i + 1).arg(addresses[i]);
-        test::WriteServiceIni(m_folder.path(), m_server, lines);
+        test::WriteServiceIni(m_folder.path(), server(), lines);
         ExtensionSettings ext;
         ServiceHosts hosts;
         LoadExtensionSettings(m_folder.path(), ext, hosts);
@@ -61,7 +60,7 @@ protected:
     QStringList requestedTargets() const
     {
         QStringList targets;
-        for (const QByteArray& line : m_server.requestLog().split('\n')) {
+        for (const QByteArray& line : server().requestLog().split('\n')) {
             const QJsonObject entry = QJsonDocument::fromJson(line).object();
             if (entry.value(QStringLiteral("host")).toString() != QStringLiteral("config.localhost"))
                 continue;
@@ -72,8 +71,6 @@ protected:
         return targets;
     }
 
-    static inline std::unique_ptr<StandinServer> s_server;
-    const StandinServer& m_server = *s_server;
     Sandbox m_folder;
 };
 
@@ -150,7 +147,7 @@ TEST_F(ConfigFetch, NoConfigurationAtAll)
 TEST_F(ConfigFetch, BuiltInConfigurationWithoutAnyRequest)
 {
     // The INI has no [配置服务] section: a fresh install.
-    test::WriteServiceIni(m_folder.path(), m_server);
+    test::WriteServiceIni(m_folder.path(), server());
     ExtensionSettings ext;
     ServiceHosts hosts;
     LoadExtensionSettings(m_folder.path(), ext, hosts);
