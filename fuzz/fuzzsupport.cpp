@@ -69,7 +69,7 @@ QString ServiceAppFolder()
 
 void PrepareState(AppState& state)
 {
-    LoadSettings(state.m_Settings, ServiceAppFolder() + QStringLiteral("absent.dat")); // first-start defaults
+    state.settings().loadAndRewrite(); // no settings file there: the first-start defaults
     state.loadExtensionSettings();
     state.ready = 1;
     state.site = kCurrentSite;
