@@ -27,6 +27,18 @@ enum FetchFlags : int {
 // Flags of GetText: 1 inflates first; the TextEncoding bits choose the encoding.
 enum GetTextFlags : int { kTextInflate = 1 };
 
+// The largest page text, inflated, and the largest page or data-call body kept
+// in memory: far above any real page or data call.
+inline constexpr std::size_t kMaxPageTextBytes = 64u * 1024u * 1024u;
+// The slowest transfer accepted: once the answer has begun, every stretch of
+// dwReadTimeout must bring at least this many bytes per second on average,
+// so a server that trickles a byte now and then cannot hold a run forever.
+inline constexpr std::uint32_t kMinBytesPerSecond = 1024;
+// The longest a page or data call (an exchange kept in memory) may take in
+// all. Pictures have no such deadline: a large one may take long as long as
+// it keeps coming at the rate above.
+inline constexpr std::uint32_t kPageDeadlineMs = 5u * 60u * 1000u;
+
 struct HttpRequest {
     HttpRequest(QString url = {}, QString savePath = {}, std::uint32_t timeoutMs = 20000)
         : strUrl(std::move(url)), strSavePath(std::move(savePath)), dwReadTimeout(timeoutMs),
@@ -36,17 +48,18 @@ struct HttpRequest {
 
     QString strUrl;
     QString strVerb = QStringLiteral("GET");
-    QString strHeaders;                // extra request header lines, CRLF-separated, sent unchanged
-    QByteArray strStartMarker;         // text cut: drop everything through this marker
-    QByteArray strEndMarker;           // text cut: drop everything from this marker; reading stops there
-    QByteArray strRetryMarker;         // a body containing it is a failed attempt
-    QString strSavePath;               // when set, the body is written to this file
-    std::optional<QByteArray> pszBody; // request body (up to its first zero byte)
-    std::uint32_t dwReadTimeout;       // ms without a byte before the exchange fails
-    std::uint32_t dwConnectTimeout;    // ms for connecting and sending
-    std::uint32_t dwMinSizeK = 0;      // smallest body, KiB
-    std::uint32_t dwMaxSizeK = 0;      // largest body, KiB; 0 = no limit
-    std::uint32_t dwMinLength = 0;     // the decoded body must be longer than this
+    QString strHeaders;                             // extra request header lines, CRLF-separated, sent unchanged
+    QByteArray strStartMarker;                      // text cut: drop everything through this marker
+    QByteArray strEndMarker;                        // text cut: drop everything from this marker; reading stops there
+    QByteArray strRetryMarker;                      // a body containing it is a failed attempt
+    QString strSavePath;                            // when set, the body is written to this file
+    std::optional<QByteArray> pszBody;              // request body (up to its first zero byte)
+    std::uint32_t dwReadTimeout;                    // ms without a byte before the exchange fails
+    std::uint32_t dwConnectTimeout;                 // ms for connecting and sending
+    std::uint32_t dwMinSizeK = 0;                   // smallest body, KiB
+    std::uint32_t dwMaxSizeK = 0;                   // largest body, KiB; 0 = no limit
+    std::uint32_t dwMinLength = 0;                  // the decoded body must be longer than this
+    std::uint32_t pageDeadlineMs = kPageDeadlineMs; // in-memory exchanges only; 0 = none
     std::uint8_t byRetryCount = 1;
     std::uint8_t byRetryDelay = 1; // seconds after each failed attempt
     // When set and it turns true, the exchange is given up within about a
@@ -64,6 +77,11 @@ struct HttpResponse {
     // Body bytes received: strBody's size for in-memory exchanges, the bytes
     // streamed to the file for strSavePath exchanges. 0 means an empty body.
     qint64 nBodyBytes = 0;
+    int nStatus = 0;        // HTTP status of the final response; 0 when none arrived
+    bool bFiltered = false; // the body was refused for lying outside the size window
+    // Why the last exchange failed, as a short text for the user ("无法解析主机名",
+    // "连接超时", "HTTP 404" ...); empty after a success.
+    QString strError;
 };
 
 // Up to byRetryCount attempts of FetchOnce with the acceptance test.
@@ -85,7 +103,5 @@ std::optional<QString> TryGetText(const HttpResponse& response, int flags);
 bool InflateBody(const char* data, std::size_t length, QByteArray& out);
 
 inline constexpr std::size_t kMaxInflatedBytes = 256u * 1024u * 1024u;
-// The largest page text, inflated: far above any real page or data call.
-inline constexpr std::size_t kMaxPageTextBytes = 64u * 1024u * 1024u;
 
 } // namespace corvina
