@@ -488,7 +488,6 @@ bool transferSucceeded(CURL* easy, const std::optional<CURLcode>& result, Exchan
     }
     if (!headersOk || x.failed || x.outsideWindow(response.nBodyBytes)) {
         response.strError = x.error.isEmpty() ? kErrorSizeWindow : x.error;
-        response.bFiltered = response.strError == kErrorSizeWindow;
         return false;
     }
     if (x.file && !x.file->commit()) {
@@ -526,7 +525,9 @@ bool fetchOnce(const HttpRequest& request, HttpResponse& response, QByteArray* b
     setTransferOptions(easy, *address, headers.get(), x);
     setVerbOptions(easy, verb, body, sendsBody);
     const std::optional<CURLcode> result = runTransfer(easy, x);
-    return transferSucceeded(easy, result, x);
+    const bool ok = transferSucceeded(easy, result, x);
+    response.bFiltered = !ok && response.strError == kErrorSizeWindow;
+    return ok;
 }
 
 // Fetch's acceptance test: the body (inflated when asked) must be longer than
