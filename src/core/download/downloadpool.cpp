@@ -21,6 +21,7 @@ struct DownloadPool::Shared {
     UserInterface* ui = nullptr;
 
     std::atomic<std::uint32_t> finished{0}; // pictures handled by this pool
+    std::atomic<std::uint32_t> failed{0};   // of them, pictures not downloaded
     std::atomic<int> next{0};               // next index a worker takes
     std::atomic<bool> stopped{false};       // workers take no more pictures
     std::atomic<int> liveWorkers{0};        // worker threads not yet ended
@@ -78,7 +79,8 @@ void WorkerLoop(Shared& shared)
         const int index = shared.next.fetch_add(1);
         if (index >= total)
             break;
-        DownloadPicture(shared.job, shared.params, shared.signals.abandon, index);
+        if (DownloadPicture(shared.job, shared.params, shared.signals.abandon, index) == PictureOutcome::Failed)
+            shared.failed.fetch_add(1);
         shared.finished.fetch_add(1);
         if (StopSignalled(shared))
             shared.stopped.store(true);
@@ -164,14 +166,15 @@ PoolParams PoolParams::fromSettings(const DownloadParams& params)
     return p;
 }
 
-void DownloadPicture(const DownloadJob& job, const PoolParams& params, const std::atomic<bool>* abandon, int index)
+PictureOutcome DownloadPicture(const DownloadJob& job, const PoolParams& params, const std::atomic<bool>* abandon,
+                               int index)
 {
     try {
         if (index < 0 || index >= job.m_arrAddresses.size() || index >= job.m_arrFileNames.size())
-            return;
+            return PictureOutcome::Failed;
         const QString& name = job.m_arrFileNames.at(index);
         if (!IsPlainFileName(name))
-            return;
+            return PictureOutcome::Failed;
 
         HttpRequest request(QString(), QString(), 20000);
         HttpResponse response;
@@ -188,7 +191,7 @@ void DownloadPicture(const DownloadJob& job, const PoolParams& params, const std
         request.strSavePath = job.m_strFolder + name;
         request.abandon = abandon;
 
-        Fetch(request, response, kFetchCacheWrite | kFetchAllowCached);
+        bool saved = Fetch(request, response, kFetchCacheWrite | kFetchAllowCached);
         // Without an alternate address a second exchange could only fail
         // (after the client's retry pause), so it is not made.
         // A body streamed into the file leaves strBody empty: its size is
@@ -196,10 +199,13 @@ void DownloadPicture(const DownloadJob& job, const PoolParams& params, const std
         if (response.nBodyBytes == 0 && response.strBody.isEmpty() && !alternate.isEmpty() &&
             !(abandon && abandon->load())) {
             request.strUrl = alternate;
-            Fetch(request, response, kFetchCacheWrite | kFetchAllowCached);
+            saved = Fetch(request, response, kFetchCacheWrite | kFetchAllowCached);
         }
+        if (saved)
+            return PictureOutcome::Saved;
+        return response.bFiltered ? PictureOutcome::Filtered : PictureOutcome::Failed;
     } catch (...) {
-        // A failed picture simply counts as handled.
+        return PictureOutcome::Failed;
     }
 }
 
@@ -247,6 +253,11 @@ void DownloadPool::join()
 std::uint32_t DownloadPool::finished() const
 {
     return m_shared->finished.load();
+}
+
+std::uint32_t DownloadPool::failed() const
+{
+    return m_shared->failed.load();
 }
 
 bool DownloadPool::workersDone() const

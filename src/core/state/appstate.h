@@ -88,6 +88,8 @@ public:
     std::atomic<std::uint8_t> m_bPreview{0};
     // True while a download pool runs (the "open" button then opens the album folder).
     std::atomic<bool> poolRunning{false};
+    // Pictures of the last download run that could not be downloaded.
+    std::atomic<std::uint32_t> failedPictures{0};
 
     QString m_strAppFolder;   // ends with a separator; fixed after construction
     QString m_strOwnerFolder; // first folder level below the save folder (list run); ends with '/' when set
