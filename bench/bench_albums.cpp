@@ -108,13 +108,13 @@ void BM_ListBigMemberEndToEnd(benchmark::State& st)
     input.address = s.url(QStringLiteral("/big"));
     AppState state(s.appFolder.path(), &ui);
     state.settings().loadAndRewrite();
-    state.m_bReady = 1;
+    state.ready = 1;
     int albums = 0;
     for (auto _ : st) {
         ListRunController controller(state);
         controller.onListButton(input);
         controller.wait();
-        albums = state.m_pAlbums->size();
+        albums = state.albums->size();
     }
     if (albums != 10000)
         st.SkipWithError("expected 10,000 albums");
@@ -130,11 +130,11 @@ const QString& BigListText(QByteArray* body = nullptr)
     static QByteArray raw;
     static const QString text = [] {
         HttpRequest request = MakePageRequest();
-        request.strUrl = service().url(QStringLiteral("/photo/big/albums.js"));
+        request.url = service().url(QStringLiteral("/photo/big/albums.js"));
         HttpResponse response;
         if (!Fetch(request, response))
             return QString();
-        raw = response.strBody;
+        raw = response.body;
         return GetText(response, kTextInflate);
     }();
     if (body)
@@ -155,16 +155,16 @@ void BM_WalkBigAlbumList(benchmark::State& st)
     QuietUi ui;
     AppState state(service().appFolder.path(), &ui);
     state.loadExtensionSettings();
-    state.m_bReady = 1;
-    state.m_strMemberName = QStringLiteral("big");
+    state.ready = 1;
+    state.memberName = QStringLiteral("big");
     HttpRequest request;
     for (auto _ : st) {
         st.PauseTiming();
-        state.m_pAlbums->Clear();
+        state.albums->clear();
         st.ResumeTiming();
         WalkMainHostAlbumList(state, text, request);
     }
-    if (state.m_pAlbums->size() != 10000)
+    if (state.albums->size() != 10000)
         st.SkipWithError("expected 10,000 albums");
     const qint64 gbkBytes = WideToGbk(text).size();
     st.SetBytesProcessed(st.iterations() * gbkBytes);
@@ -178,8 +178,8 @@ void BM_DecodeBigAlbumList(benchmark::State& st)
     QByteArray body;
     BigListText(&body);
     HttpResponse response;
-    response.strBody = body;
-    response.bCompressed = true;
+    response.body = body;
+    response.compressed = true;
     QByteArray plain;
     InflateBody(body.constData(), static_cast<std::size_t>(body.size()), plain);
     for (auto _ : st)

@@ -75,7 +75,7 @@ int main(int argc, char** argv)
                     urls[i], outDir.isEmpty() ? QString() : outDir + QStringLiteral("/%1.bin").arg(i), 20000);
                 corvina::HttpResponse response;
                 if (corvina::Fetch(request, response, corvina::kFetchCacheWrite | corvina::kFetchAllowCached))
-                    bytes += response.nBodyBytes;
+                    bytes += response.bodyBytes;
                 else
                     ++failed;
             }

@@ -19,17 +19,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
     if (data[0] & 1) {
         HttpRequest request = MakePageRequest();
-        request.dwConnectTimeout = request.dwReadTimeout = 1000;
-        request.byRetryDelay = 0; // the failed data calls would each wait a second
+        request.connectTimeout = request.readTimeout = std::chrono::milliseconds(1000);
+        request.retryDelay = std::chrono::seconds(0); // the failed data calls would each wait a second
         FUZZ_CHECK(WalkMainHostAlbumList(state, text, request));
     } else {
         FUZZ_CHECK(WalkMemberHostAlbumPage(state, text));
     }
-    for (int i = 0, n = state.m_pAlbums->size(); i < n; ++i) {
-        const std::optional<ST_PERLISTRECORD> album = state.m_pAlbums->at(i);
+    for (int i = 0, n = state.albums->size(); i < n; ++i) {
+        const std::optional<AlbumRecord> album = state.albums->at(i);
         FUZZ_CHECK(album.has_value());
-        FUZZ_CHECK(IsPlainName(album->strTitle));
-        FUZZ_CHECK(album->nIndex == i);
+        FUZZ_CHECK(IsPlainName(album->title));
+        FUZZ_CHECK(album->index == i);
     }
     return 0;
 }

@@ -24,17 +24,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(static_cast<std::size_t>(out.size()) == kBound);
 
     HttpResponse response;
-    response.strHeaders = (mode & 1) ? QStringLiteral("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=GBK\r\n\r\n")
+    response.headers = (mode & 1) ? QStringLiteral("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=GBK\r\n\r\n")
                                      : QStringLiteral("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n");
-    response.bCompressed = mode & 2;
+    response.compressed = mode & 2;
     if (mode & 4) {
-        response.strStartMarker = "window.picList";
-        response.strEndMarker = "photoidsList";
+        response.startMarker = "window.picList";
+        response.endMarker = "photoidsList";
     }
-    response.strBody = body;
+    response.body = body;
     const int flags = (mode >> 3) & 0x1f; // the inflate bit and the encoding bits
     const std::optional<QString> text = TryGetText(response, flags);
-    FUZZ_CHECK(text.has_value() || ((flags & kTextInflate) && response.bCompressed));
+    FUZZ_CHECK(text.has_value() || ((flags & kTextInflate) && response.compressed));
     (void)GetText(response, flags);
     (void)IsUtf8(body);
     return 0;

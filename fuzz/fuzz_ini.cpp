@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Quiet();
     const QString path = fuzz::WriteScratchFile(
         QStringLiteral("fuzz.ini"), QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
-    const CIni ini(path);
+    const IniFile ini(path);
     FUZZ_CHECK(ini.exists());
     for (const QString& section : {QStringLiteral("网易相册"), QStringLiteral("a"), QStringLiteral("其他")}) {
         for (const QString& key : {QStringLiteral("主站"), QStringLiteral("k"), QStringLiteral("n")}) {

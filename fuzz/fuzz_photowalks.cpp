@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::SilentUi ui;
     AppState state(fuzz::ServiceAppFolder(), &ui);
     fuzz::PrepareState(state);
-    state.m_nDownState = kDownRunning;
+    state.downState = kDownRunning;
 
     // mode, naming byte, then title, file prefix, file suffix, folder prefix,
     // folder suffix, replace-from, replace-to, owner folder and the list
@@ -41,16 +41,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     site.nNameSource = naming & 3;
     site.nFolderName = (naming >> 2) & 1;
     site.wFlags = (naming & 0x10) ? kOptWriteNames : 0;
-    state.m_strOwnerFolder = part(7);
+    state.ownerFolder = part(7);
 
     const QString save = fuzz::ScratchFolder() + QStringLiteral("save/");
     QDir(save).removeRecursively();
     QDir().mkpath(save);
 
-    ST_PERLISTRECORD record;
-    record.strTitle = part(0);
-    const int album = state.m_pAlbums->Append(record) - 1;
-    const QString title = state.m_pAlbums->at(album)->strTitle;
+    AlbumRecord record;
+    record.title = part(0);
+    const int album = state.albums->append(record) - 1;
+    const QString title = state.albums->at(album)->title;
     DownloadJob job;
     job.reset(save);
     const QString list = part(8);
@@ -59,12 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     else
         WalkMemberHostPhotoList(state, job, album, title, list);
 
-    FUZZ_CHECK(job.m_arrFileNames.size() == job.m_arrAddresses.size());
+    FUZZ_CHECK(job.fileNames.size() == job.addresses.size());
     if (!job.isEmpty())
-        FUZZ_CHECK(job.m_strFolder == save || IsInsideFolder(job.m_strFolder, save));
-    for (const QString& name : std::as_const(job.m_arrFileNames)) {
+        FUZZ_CHECK(job.folder == save || IsInsideFolder(job.folder, save));
+    for (const QString& name : std::as_const(job.fileNames)) {
         FUZZ_CHECK(IsPlainName(name));
-        FUZZ_CHECK(IsInsideFolder(job.m_strFolder + name, save));
+        FUZZ_CHECK(IsInsideFolder(job.folder + name, save));
         FUZZ_CHECK(name.toUtf8().size() <= 255);
     }
     // Nothing was written beside the save folder.

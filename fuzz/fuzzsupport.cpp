@@ -71,9 +71,9 @@ void PrepareState(AppState& state)
 {
     LoadSettings(state.m_Settings, ServiceAppFolder() + QStringLiteral("absent.dat")); // first-start defaults
     state.loadExtensionSettings();
-    state.m_bReady = 1;
-    state.m_nSite = kCurrentSite;
-    state.m_strMemberName = QStringLiteral("demo");
+    state.ready = 1;
+    state.site = kCurrentSite;
+    state.memberName = QStringLiteral("demo");
 }
 
 void Fail(const char* what, const char* file, int line)

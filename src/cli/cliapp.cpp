@@ -14,15 +14,15 @@ std::unique_ptr<AppState> StartCoreState(const CliContext& context, UserInterfac
     auto state = std::make_unique<AppState>(context.appFolder, &ui);
     state->settings().loadAndRewrite();
     // Cookies of earlier runs and logins live beside the settings.
-    CookieJar::instance().open(state->m_strAppFolder + QString::fromUtf16(kCookieFileName));
-    state->m_bReady.store(1);
+    CookieJar::instance().open(state->appFolder + QString::fromUtf16(kCookieFileName));
+    state->ready.store(1);
     return state;
 }
 
 QString InitialSavePath(const AppState& state)
 {
     const QString first = SlotText(state.settings().snapshot().szFolderHistory[0]);
-    return first.isEmpty() ? state.m_strAppFolder : first;
+    return first.isEmpty() ? state.appFolder : first;
 }
 
 bool RunAlbumList(AppState& state, const QString& address)

@@ -151,7 +151,7 @@ int RunDownloadCommand(const CliContext& context, const QStringList& args)
     }
 
     RunAlbumList(*state, options->address);
-    const int albums = state->m_pAlbums->size();
+    const int albums = state->albums->size();
     if (albums == 0) {
         PrintError(QStringLiteral("corvina-cli: no albums to download"));
         return console.messageCount() > 0 ? kExitMessageShown : kExitDone;

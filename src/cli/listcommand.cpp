@@ -17,14 +17,14 @@ int RunListCommand(const CliContext& context, const QStringList& args)
     std::unique_ptr<AppState> state = StartCoreState(context, ui);
     RunAlbumList(*state, args.front());
 
-    const AlbumList& albums = *state->m_pAlbums;
+    const AlbumList& albums = *state->albums;
     for (int i = 0, n = albums.size(); i < n; ++i) {
-        const std::optional<ST_PERLISTRECORD> album = albums.at(i);
+        const std::optional<AlbumRecord> album = albums.at(i);
         if (!album)
             continue;
-        ui.printLine(QString::asprintf("%04d", i + 1) + QLatin1Char('\t') + EscapeForTerminal(album->strTitle) +
-                     QLatin1Char('\t') + AlbumCountText(album->nCount) + QLatin1Char('\t') +
-                     AlbumAccessText(album->nAccess));
+        ui.printLine(QString::asprintf("%04d", i + 1) + QLatin1Char('\t') + EscapeForTerminal(album->title) +
+                     QLatin1Char('\t') + AlbumCountText(album->count) + QLatin1Char('\t') +
+                     AlbumAccessText(album->access));
     }
     ui.printLine(ui.textOf(ctl::kStatus1));
     return ui.messageCount() > 0 ? kExitMessageShown : kExitDone;

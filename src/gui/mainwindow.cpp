@@ -361,7 +361,7 @@ void MainWindow::showAbout()
 void MainWindow::openHelp(int command)
 {
     const HelpPages pages =
-        LoadHelpPages(m_state->m_strAppFolder, LocalUsagePage(QCoreApplication::applicationDirPath()));
+        LoadHelpPages(m_state->appFolder, LocalUsagePage(QCoreApplication::applicationDirPath()));
     const QString address = HelpPageAddress(pages, command);
     if (!address.isEmpty())
         m_desktop->openUrl(address);
@@ -388,7 +388,7 @@ void MainWindow::initialise()
 
     // The save folder: the program folder, or a documents sub-folder when
     // the program was started from inside the temporary folder.
-    const QString appFolder = m_state->m_strAppFolder;
+    const QString appFolder = m_state->appFolder;
     const StartSaveFolder start = InitialSaveFolder(
         appFolder, QDir::tempPath(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     if (start.inDocuments)
@@ -397,7 +397,7 @@ void MainWindow::initialise()
 
     // The cookies of earlier logins, shared by every request and the login
     // window; saved after each login and when the program ends.
-    CookieJar::instance().open(m_state->m_strAppFolder + QString::fromUtf16(kCookieFileName));
+    CookieJar::instance().open(m_state->appFolder + QString::fromUtf16(kCookieFileName));
 
     // Settings: both combos' entry lists come from the histories; the first
     // save-folder history entry wins over the start folder.
@@ -427,7 +427,7 @@ void MainWindow::initialise()
 
 bool MainWindow::isReady() const
 {
-    return m_state->m_bReady.load() == 1;
+    return m_state->ready.load() == 1;
 }
 
 void MainWindow::endStartup()
@@ -435,7 +435,7 @@ void MainWindow::endStartup()
     if (m_splash)
         m_splash->dismiss();
     show();
-    m_state->m_bReady.store(1);
+    m_state->ready.store(1);
     Q_EMIT startupEnded();
 }
 
@@ -551,8 +551,8 @@ void MainWindow::showAlbum(const AlbumRow& row)
 void MainWindow::resetAlbumGrid()
 {
     m_selectAll->setChecked(false);
-    m_gridModel->reset(m_state->m_bPreview.load() != 0 ? AlbumGridMode::Preview : AlbumGridMode::List);
-    m_gridModel->setNameFilter(m_state->m_strFilter);
+    m_gridModel->reset(m_state->previewMode.load() != 0 ? AlbumGridMode::Preview : AlbumGridMode::List);
+    m_gridModel->setNameFilter(m_state->filter);
 }
 
 void MainWindow::refreshAlbumGrid()
@@ -610,7 +610,7 @@ void MainWindow::onDownloadButton()
     for (const AlbumPick& pick : m_grid->selectedAlbums())
         picks.push_back(GridPick{pick.cellNumber, pick.albumIndex});
     m_downloadRun->onDownloadButton(
-        DownloadRunInput{m_savePath->currentText(), std::move(picks), m_state->m_bPreview.load() != 0});
+        DownloadRunInput{m_savePath->currentText(), std::move(picks), m_state->previewMode.load() != 0});
 }
 
 void MainWindow::onChooseFolder()
@@ -719,7 +719,7 @@ void MainWindow::onAddressPicked()
 
 void MainWindow::onSiteSelected(int index)
 {
-    m_state->m_nSite.store(kCurrentSite);
+    m_state->site.store(kCurrentSite);
     const bool subKindShown = index == 0;
     if (subKindShown) {
         m_subKind->clear();
@@ -774,8 +774,8 @@ void MainWindow::waitForRunsThenClose()
     if (!m_closing) {
         m_closing = true;
         m_previewRun->requestStop();
-        RequestRunStop(m_state->m_nListState, kListIdle, kListStopRequested);
-        RequestRunStop(m_state->m_nDownState, kDownIdle, kDownStopRequested);
+        RequestRunStop(m_state->listState, kListIdle, kListStopRequested);
+        RequestRunStop(m_state->downState, kDownIdle, kDownStopRequested);
         m_closeTimer = new QTimer(this);
         connect(m_closeTimer, &QTimer::timeout, this, [this] {
             if (isListRunning() || isDownloadRunning() || isPreviewRunning())

@@ -223,7 +223,7 @@ void WindowUi::runAddressEditHandler()
 
 void WindowUi::setReady()
 {
-    m_window.state().m_bReady.store(1);
+    m_window.state().ready.store(1);
 }
 
 void WindowUi::runSiteSelectionHandler()

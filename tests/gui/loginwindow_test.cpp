@@ -81,7 +81,7 @@ QString fetchOnWorker(const QString& url)
 {
     QString text;
     std::thread([&] {
-        HttpRequest request(url, QString(), 10000);
+        HttpRequest request(url, QString(), std::chrono::milliseconds{10000});
         HttpResponse response;
         if (Fetch(request, response))
             text = GetText(response, kTextInflate);

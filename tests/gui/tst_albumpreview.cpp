@@ -191,7 +191,7 @@ private Q_SLOTS:
         QVERIFY(!w.control(ctl::kFilterLink)->isEnabled());
         QVERIFY(!w.control(ctl::kFindLink)->isEnabled());
         QVERIFY(w.control(ctl::kExportLink)->isEnabled());
-        QVERIFY(w.state().m_strFilter.isEmpty());
+        QVERIFY(w.state().filter.isEmpty());
 
         // Cells picked read back row by row, column by column.
         QItemSelectionModel* selection = w.gridView().selectionModel();
@@ -325,7 +325,7 @@ private Q_SLOTS:
         for (int n = 1; n <= titles.size(); ++n)
             numbers << QString::asprintf("%04d", n);
         QCOMPARE(column(w, 0), numbers);
-        QVERIFY(w.state().m_strFilter.isEmpty());
+        QVERIFY(w.state().filter.isEmpty());
 
         // Cancel changes nothing; an empty keyword shows every album again.
         AnswerFilter(QString());

@@ -5,33 +5,33 @@ namespace corvina {
 PictureItem DownloadJob::item(int index) const
 {
     PictureItem result;
-    if (index < 0 || index >= m_arrAddresses.size())
+    if (index < 0 || index >= addresses.size())
         return result;
-    result.strUrl = m_arrAddresses.at(index);
-    if (index < m_arrFileNames.size())
-        result.strFileName = m_arrFileNames.at(index);
-    if (index < m_arrHeaders.size())
-        result.strHeaders = m_arrHeaders.at(index);
+    result.url = addresses.at(index);
+    if (index < fileNames.size())
+        result.fileName = fileNames.at(index);
+    if (index < headers.size())
+        result.headers = headers.at(index);
     return result;
 }
 
 void DownloadJob::append(const PictureItem& item)
 {
     syncNameCache(); // then extended in step instead of rebuilt at the next test
-    m_arrAddresses.append(item.strUrl);
-    m_arrFileNames.append(item.strFileName);
-    m_arrHeaders.append(item.strHeaders);
-    m_foldedNames.insert(item.strFileName.toCaseFolded());
-    m_foldedCount = m_arrFileNames.size();
-    m_foldedLast = item.strFileName;
+    addresses.append(item.url);
+    fileNames.append(item.fileName);
+    headers.append(item.headers);
+    m_foldedNames.insert(item.fileName.toCaseFolded());
+    m_foldedCount = fileNames.size();
+    m_foldedLast = item.fileName;
 }
 
 void DownloadJob::reset(const QString& saveFolder)
 {
-    m_arrAddresses.clear();
-    m_arrFileNames.clear();
-    m_arrHeaders.clear();
-    m_strFolder = saveFolder;
+    addresses.clear();
+    fileNames.clear();
+    headers.clear();
+    folder = saveFolder;
     m_foldedNames.clear();
     m_counterHints.clear();
     m_foldedCount = 0;
@@ -41,15 +41,15 @@ void DownloadJob::reset(const QString& saveFolder)
 bool DownloadJob::syncNameCache() const
 {
     const bool current =
-        m_foldedCount == m_arrFileNames.size() && (m_foldedCount == 0 || m_foldedLast == m_arrFileNames.constLast());
+        m_foldedCount == fileNames.size() && (m_foldedCount == 0 || m_foldedLast == fileNames.constLast());
     if (current)
         return true;
     m_foldedNames.clear();
     m_counterHints.clear();
-    for (const QString& listed : m_arrFileNames)
+    for (const QString& listed : fileNames)
         m_foldedNames.insert(listed.toCaseFolded());
-    m_foldedCount = m_arrFileNames.size();
-    m_foldedLast = m_foldedCount > 0 ? m_arrFileNames.constLast() : QString();
+    m_foldedCount = fileNames.size();
+    m_foldedLast = m_foldedCount > 0 ? fileNames.constLast() : QString();
     return false;
 }
 

@@ -17,25 +17,25 @@ namespace corvina {
 
 // One position of the three lists.
 struct PictureItem {
-    QString strUrl;      // the address, optionally "addr\r\naltaddr"
-    QString strFileName; // relative to the album folder, always with an extension
-    QString strHeaders;  // extra request header lines; empty for this service
+    QString url;      // the address, optionally "addr\r\naltaddr"
+    QString fileName; // relative to the album folder, always with an extension
+    QString headers;  // extra request header lines; empty for this service
 };
 
 struct DownloadJob {
     // Entry: the picture address, optionally followed by CR LF and an
     // alternate address tried when the first one yields an empty body.
-    QStringList m_arrAddresses;
-    // Target file name of each address: a single name inside m_strFolder.
-    QStringList m_arrFileNames;
+    QStringList addresses;
+    // Target file name of each address: a single name inside folder.
+    QStringList fileNames;
     // Either empty, or one header text per address.
-    QStringList m_arrHeaders;
+    QStringList headers;
     // The album folder, ending in '/': the save folder until AddPicture
     // appends the album's own folder at the first picture.
-    QString m_strFolder;
+    QString folder;
 
-    int size() const { return static_cast<int>(m_arrAddresses.size()); }
-    bool isEmpty() const { return m_arrAddresses.isEmpty(); }
+    int size() const { return static_cast<int>(addresses.size()); }
+    bool isEmpty() const { return addresses.isEmpty(); }
     // The entry at index (empty texts outside the lists).
     PictureItem item(int index) const;
     void append(const PictureItem& item);

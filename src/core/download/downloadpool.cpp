@@ -170,35 +170,35 @@ PictureOutcome DownloadPicture(const DownloadJob& job, const PoolParams& params,
                                int index)
 {
     try {
-        if (index < 0 || index >= job.m_arrAddresses.size() || index >= job.m_arrFileNames.size())
+        if (index < 0 || index >= job.addresses.size() || index >= job.fileNames.size())
             return PictureOutcome::Failed;
-        const QString& name = job.m_arrFileNames.at(index);
+        const QString& name = job.fileNames.at(index);
         if (!IsPlainFileName(name))
             return PictureOutcome::Failed;
 
-        HttpRequest request(QString(), QString(), 20000);
+        HttpRequest request(QString(), QString(), std::chrono::milliseconds{20000});
         HttpResponse response;
-        const QString& entry = job.m_arrAddresses.at(index);
+        const QString& entry = job.addresses.at(index);
         const qsizetype crlf = entry.indexOf(QLatin1String("\r\n"));
-        request.strUrl = crlf < 0 ? entry : entry.left(crlf);
+        request.url = crlf < 0 ? entry : entry.left(crlf);
         const QString alternate = crlf < 0 ? QString() : entry.mid(crlf + 2);
-        if (!job.m_arrHeaders.isEmpty() && index < job.m_arrHeaders.size())
-            request.strHeaders = job.m_arrHeaders.at(index);
-        request.dwReadTimeout = static_cast<std::uint32_t>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(params.readTimeout).count());
-        request.dwMinSizeK = params.minSizeK;
-        request.dwMaxSizeK = params.maxSizeK;
-        request.strSavePath = job.m_strFolder + name;
+        if (!job.headers.isEmpty() && index < job.headers.size())
+            request.headers = job.headers.at(index);
+        request.readTimeout = std::chrono::milliseconds(static_cast<std::uint32_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(params.readTimeout).count()));
+        request.minSizeK = params.minSizeK;
+        request.maxSizeK = params.maxSizeK;
+        request.savePath = job.folder + name;
         request.abandon = abandon;
 
         bool saved = Fetch(request, response, kFetchCacheWrite | kFetchAllowCached);
         // Without an alternate address a second exchange could only fail
         // (after the client's retry pause), so it is not made.
-        // A body streamed into the file leaves strBody empty: its size is
+        // A body streamed into the file leaves body empty: its size is
         // what tells an empty answer.
-        if (response.nBodyBytes == 0 && response.strBody.isEmpty() && !alternate.isEmpty() &&
+        if (response.bodyBytes == 0 && response.body.isEmpty() && !alternate.isEmpty() &&
             !(abandon && abandon->load())) {
-            request.strUrl = alternate;
+            request.url = alternate;
             saved = Fetch(request, response, kFetchCacheWrite | kFetchAllowCached);
         }
         if (saved)

@@ -98,7 +98,7 @@ bool WriteDownloadList(const DownloadJob& job, const QString& path)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     QByteArray bytes;
-    for (const QString& address : job.m_arrAddresses) {
+    for (const QString& address : job.addresses) {
         bytes += WideToGbk(address);
         bytes += "\r\n";
     }

@@ -92,8 +92,8 @@ bool FixPictureExtension(QString& path)
 
 void FixPictureFormats(DownloadJob& job)
 {
-    for (QString& name : job.m_arrFileNames) {
-        QString full = job.m_strFolder + name;
+    for (QString& name : job.fileNames) {
+        QString full = job.folder + name;
         FixPictureExtension(full);
         name = full.mid(full.lastIndexOf(QLatin1Char('/')) + 1);
     }
@@ -118,8 +118,8 @@ bool SetFileTimes(const QString& path, std::int64_t time)
 void FixPictureOrder(const DownloadJob& job)
 {
     const std::int64_t now = QDateTime::currentSecsSinceEpoch();
-    for (qsizetype i = 0; i < job.m_arrFileNames.size(); ++i)
-        SetFileTimes(job.m_strFolder + job.m_arrFileNames.at(i), now - 60 * static_cast<std::int64_t>(i));
+    for (qsizetype i = 0; i < job.fileNames.size(); ++i)
+        SetFileTimes(job.folder + job.fileNames.at(i), now - 60 * static_cast<std::int64_t>(i));
 }
 
 } // namespace corvina

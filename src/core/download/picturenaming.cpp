@@ -72,12 +72,12 @@ QString BaseName(const SiteSettings& site, const QString& url, const QString& de
 }
 
 // The album folder name (may be empty: no folder of its own).
-QString AlbumFolderName(const SiteSettings& site, const ST_PERLISTRECORD& album)
+QString AlbumFolderName(const SiteSettings& site, const AlbumRecord& album)
 {
-    QString name = site.nFolderName != kFolderByAlbum ? QString() : album.strTitle;
+    QString name = site.nFolderName != kFolderByAlbum ? QString() : album.title;
     name = SlotText(site.szFolderPrefix) + name + SlotText(site.szFolderSuffix);
-    const int position = album.nIndex + 1;
-    ReplaceEscapeCodes(name, {{QStringLiteral("?1"), album.strTitle},
+    const int position = album.index + 1;
+    ReplaceEscapeCodes(name, {{QStringLiteral("?1"), album.title},
                               {QStringLiteral("?3"), QString::number(position)},
                               {QStringLiteral("?9"), QStringLiteral("%1").arg(position, 4, 10, QLatin1Char('0'))}});
     MakeSafeFileName(name, 0, false);
@@ -89,15 +89,15 @@ QString AlbumFolderName(const SiteSettings& site, const ST_PERLISTRECORD& album)
 void AddPicture(AppState& state, DownloadJob& job, const QString& url, const QString& description,
                 const QString& headers, int albumIndex)
 {
-    const std::optional<ST_PERLISTRECORD> album = state.m_pAlbums->at(albumIndex);
+    const std::optional<AlbumRecord> album = state.albums->at(albumIndex);
     if (!album)
         return;
     // A copy: the menu and the settings dialogs may change the record meanwhile.
     const SiteSettings site = state.siteSettings();
-    const QString& title = album->strTitle;
+    const QString& title = album->title;
     const int count = job.size();
     const QString number = QString::number(count + 1);
-    const int position = album->nIndex + 1;
+    const int position = album->index + 1;
 
     QString name = BaseName(site, url, description, title, number);
     name = SlotText(site.szFilePrefix) + name + SlotText(site.szFileSuffix);
@@ -105,11 +105,11 @@ void AddPicture(AppState& state, DownloadJob& job, const QString& url, const QSt
                                  {QStringLiteral("?1"), title},
                                  {QStringLiteral("?2"), number},
                                  {QStringLiteral("?3"), QString::number(position)},
-                                 {QStringLiteral("?4"), QString::number(album->nSpareA)},
-                                 {QStringLiteral("?5"), QString::number(album->nSpareB)},
-                                 {QStringLiteral("?6"), QString::number(state.m_pAlbums->nChosen.load())},
-                                 {QStringLiteral("?7"), QString::number(state.m_pAlbums->size())},
-                                 {QStringLiteral("?8"), state.m_strOwnerFolder},
+                                 {QStringLiteral("?4"), QString::number(album->spareA)},
+                                 {QStringLiteral("?5"), QString::number(album->spareB)},
+                                 {QStringLiteral("?6"), QString::number(state.albums->chosenCount.load())},
+                                 {QStringLiteral("?7"), QString::number(state.albums->size())},
+                                 {QStringLiteral("?8"), state.ownerFolder},
                                  {QStringLiteral("?9"), QStringLiteral("%1").arg(position, 4, 10, QLatin1Char('0'))},
                              });
     ReplaceList(name, SlotText(site.szReplaceFrom), SlotText(site.szReplaceTo));
@@ -123,18 +123,18 @@ void AddPicture(AppState& state, DownloadJob& job, const QString& url, const QSt
             state.ui().messageBox(QStringLiteral("拒绝使用相册文件夹名：%1").arg(folderName), QString(),
                                   MsgButtons::Ok);
             std::uint8_t running = kDownRunning;
-            state.m_nDownState.compare_exchange_strong(running, kDownStopAlbum);
+            state.downState.compare_exchange_strong(running, kDownStopAlbum);
             return;
         }
         if (!folderName.isEmpty())
-            job.m_strFolder += folderName + QLatin1Char('/');
+            job.folder += folderName + QLatin1Char('/');
         // One level only; an error (the folder exists, the parent is
         // missing) is ignored: the downloads into it fail later.
-        QDir().mkdir(job.m_strFolder);
-        state.m_strMarkerText = ReadDownloadMarker(job.m_strFolder);
+        QDir().mkdir(job.folder);
+        state.markerText = ReadDownloadMarker(job.folder);
     }
 
-    name = LeftUnits(name, kPathUnits - job.m_strFolder.size());
+    name = LeftUnits(name, kPathUnits - job.folder.size());
 
     QString extension = QStringLiteral(".jpg");
     if (IsPictureExtension(name)) {
@@ -162,11 +162,11 @@ void AddPicture(AppState& state, DownloadJob& job, const QString& url, const QSt
 
     // An empty marker (no previous download, or an unreadable marker file)
     // matches no picture, not even one whose address came out empty.
-    if ((site.wFlags & kOptSkipPrevious) && !state.m_strMarkerText.isEmpty() && url == state.m_strMarkerText) {
+    if ((site.wFlags & kOptSkipPrevious) && !state.markerText.isEmpty() && url == state.markerText) {
         // Ends the listing of this album; a stop request (3) that arrived
         // meanwhile stays in place.
         std::uint8_t running = kDownRunning;
-        state.m_nDownState.compare_exchange_strong(running, kDownStopAlbum);
+        state.downState.compare_exchange_strong(running, kDownStopAlbum);
         return;
     }
 
@@ -174,13 +174,13 @@ void AddPicture(AppState& state, DownloadJob& job, const QString& url, const QSt
     state.ui().setControlText(ctl::kStatus2, QStringLiteral("已获取到%1张图片信息").arg(job.size()));
 
     if (site.wFlags & kOptWriteNames)
-        AppendDescriptionLine(job.m_strFolder + title + QStringLiteral(".txt"), description, job.size() == 1);
+        AppendDescriptionLine(job.folder + title + QStringLiteral(".txt"), description, job.size() == 1);
 }
 
 int FindFileName(const DownloadJob& job, const QString& name)
 {
-    for (qsizetype i = 0; i < job.m_arrFileNames.size(); ++i) {
-        const QString& listed = job.m_arrFileNames.at(i);
+    for (qsizetype i = 0; i < job.fileNames.size(); ++i) {
+        const QString& listed = job.fileNames.at(i);
         if (listed.size() == name.size() && listed.compare(name, Qt::CaseInsensitive) == 0)
             return static_cast<int>(i);
     }

@@ -13,12 +13,12 @@ class AppState;
 
 // Appends one picture to the job. Uses the naming settings of the current
 // site (state.siteSettings()), the album list (record at albumIndex, size,
-// chosen-album count) and state.m_strOwnerFolder. At the album's first
+// chosen-album count) and state.ownerFolder. At the album's first
 // picture (job empty) it creates the album folder, one level, below
-// job.m_strFolder and reads the folder's download marker into
-// state.m_strMarkerText. When the "skip previous" option is on and the
+// job.folder and reads the folder's download marker into
+// state.markerText. When the "skip previous" option is on and the
 // address equals the marker, the picture is not added and the listing of
-// the album is stopped: m_nDownState goes 1 -> 2 (a stop request, 3, is
+// the album is stopped: downState goes 1 -> 2 (a stop request, 3, is
 // kept). Otherwise the status line 1006 shows the count, and with the
 // "write names" option the description is appended to "<folder><title>.txt".
 // Every file name is a single name inside the album folder (never a path,

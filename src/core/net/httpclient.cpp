@@ -33,11 +33,11 @@ constexpr int kMaxPollMs = 1000;
 // the header and write callbacks inside curl_multi_perform on that thread.
 struct Exchange {
     Exchange(const HttpRequest& req, HttpResponse& resp, QByteArray* copy)
-        : request(req), response(resp), bodyCopy(copy), minBytes(static_cast<qint64>(req.dwMinSizeK) * 1024),
-          maxBytes(static_cast<qint64>(req.dwMaxSizeK) * 1024)
+        : request(req), response(resp), bodyCopy(copy), minBytes(static_cast<qint64>(req.minSizeK) * 1024),
+          maxBytes(static_cast<qint64>(req.maxSizeK) * 1024)
     {
-        if (!req.strSavePath.isEmpty())
-            file.emplace(req.strSavePath);
+        if (!req.savePath.isEmpty())
+            file.emplace(req.savePath);
     }
 
     bool aboveMax(qint64 bytes) const { return maxBytes > 0 && bytes > maxBytes; }
@@ -129,9 +129,9 @@ bool finishHeaders(Exchange& x)
         return !x.failed;
     x.headersDone = true;
     if (!x.headerBlock.isEmpty())
-        x.response.strHeaders = QString::fromLatin1(x.headerBlock);
-    x.response.bCompressed = x.headerBlock.contains("gzip");
-    x.cutWhileReading = !x.response.bCompressed && !x.file;
+        x.response.headers = QString::fromLatin1(x.headerBlock);
+    x.response.compressed = x.headerBlock.contains("gzip");
+    x.cutWhileReading = !x.response.compressed && !x.file;
     if (const auto length = announcedLength(x.headerBlock); length && x.outsideWindow(*length)) {
         qCDebug(lcHttp) << "announced length" << *length << "outside the size window";
         x.failed = true;
@@ -202,29 +202,29 @@ size_t onBodyBytes(char* data, size_t size, size_t count, void* user)
         if (x.bodyCopy)
             x.bodyCopy->append(data, static_cast<qsizetype>(length));
         if (!x.file->write(data, static_cast<qint64>(length))) {
-            qCWarning(lcHttp) << "写入文件失败" << x.request.strSavePath;
+            qCWarning(lcHttp) << "写入文件失败" << x.request.savePath;
             x.failed = true;
             x.error = kErrorWriteFile;
             return 0;
         }
-        r.nBodyBytes += static_cast<qint64>(length);
+        r.bodyBytes += static_cast<qint64>(length);
     } else {
-        const qsizetype before = r.strBody.size();
-        r.strBody.append(data, static_cast<qsizetype>(length));
-        if (x.cutWhileReading && cutPlainBody(r.strBody, x.request.strStartMarker, x.request.strEndMarker, before)) {
-            r.nBodyBytes = r.strBody.size();
+        const qsizetype before = r.body.size();
+        r.body.append(data, static_cast<qsizetype>(length));
+        if (x.cutWhileReading && cutPlainBody(r.body, x.request.startMarker, x.request.endMarker, before)) {
+            r.bodyBytes = r.body.size();
             x.endMarkerReached = true;
             return 0; // the rest of the response is not wanted
         }
-        r.nBodyBytes = r.strBody.size();
-        if (r.nBodyBytes > static_cast<qint64>(kMaxPageTextBytes)) {
-            qCDebug(lcHttp) << "page body over the limit:" << x.request.strUrl;
+        r.bodyBytes = r.body.size();
+        if (r.bodyBytes > static_cast<qint64>(kMaxPageTextBytes)) {
+            qCDebug(lcHttp) << "page body over the limit:" << x.request.url;
             x.failed = true;
             x.error = kErrorTooLarge;
             return 0;
         }
     }
-    if (x.aboveMax(r.nBodyBytes)) {
+    if (x.aboveMax(r.bodyBytes)) {
         x.failed = true;
         x.error = kErrorSizeWindow;
         return 0;
@@ -299,7 +299,7 @@ bool buildHeaderList(const HttpRequest& request, bool withBody, net::Slist& list
 {
     bool hasContentType = false;
     bool hasExpect = false;
-    const QByteArray raw = request.strHeaders.toUtf8();
+    const QByteArray raw = request.headers.toUtf8();
     for (QByteArray line : raw.split('\n')) {
         if (line.endsWith('\r'))
             line.chop(1);
@@ -319,23 +319,23 @@ bool buildHeaderList(const HttpRequest& request, bool withBody, net::Slist& list
 }
 
 // Whether the exchange must end now though libcurl is still busy, and why:
-// no progress for too long (dwConnectTimeout before the first response byte,
-// dwReadTimeout after it), a stretch of dwReadTimeout that brought less than
+// no progress for too long (connectTimeout before the first response byte,
+// readTimeout after it), a stretch of readTimeout that brought less than
 // kMinBytesPerSecond on average, or a page past its deadline. Empty: go on.
 QString waitExceeded(Exchange& x, Clock::time_point now, milliseconds limit)
 {
     const HttpRequest& request = x.request;
     const auto idle = std::chrono::duration_cast<milliseconds>(now - x.lastActivity);
     if (idle >= limit) {
-        qCDebug(lcHttp) << "no progress for" << idle.count() << "ms:" << request.strUrl;
+        qCDebug(lcHttp) << "no progress for" << idle.count() << "ms:" << request.url;
         return x.responseStarted ? kErrorNoProgress : kErrorConnectTimeout;
     }
-    if (x.responseStarted && request.dwReadTimeout > 0) {
-        const milliseconds window(request.dwReadTimeout);
+    if (x.responseStarted && request.readTimeout > 0) {
+        const milliseconds window(request.readTimeout);
         if (now - x.windowStart >= window) {
-            const qint64 wanted = static_cast<qint64>(kMinBytesPerSecond) * request.dwReadTimeout / 1000;
+            const qint64 wanted = static_cast<qint64>(kMinBytesPerSecond) * request.readTimeout / 1000;
             if (x.receivedBytes - x.windowBytes < wanted) {
-                qCDebug(lcHttp) << "slower than" << kMinBytesPerSecond << "bytes/s:" << request.strUrl;
+                qCDebug(lcHttp) << "slower than" << kMinBytesPerSecond << "bytes/s:" << request.url;
                 return kErrorTooSlow;
             }
             x.windowStart = now;
@@ -343,7 +343,7 @@ QString waitExceeded(Exchange& x, Clock::time_point now, milliseconds limit)
         }
     }
     if (!x.file && request.pageDeadlineMs > 0 && now - x.started >= milliseconds(request.pageDeadlineMs)) {
-        qCDebug(lcHttp) << "page deadline passed:" << request.strUrl;
+        qCDebug(lcHttp) << "page deadline passed:" << request.url;
         return kErrorDeadline;
     }
     return {};
@@ -372,7 +372,7 @@ std::optional<CURLcode> runTransfer(CURL* easy, Exchange& x)
         if (result)
             break;
         if (x.request.abandon && x.request.abandon->load()) {
-            qCDebug(lcHttp) << "abandoned:" << x.request.strUrl;
+            qCDebug(lcHttp) << "abandoned:" << x.request.url;
             break;
         }
 
@@ -382,7 +382,7 @@ std::optional<CURLcode> runTransfer(CURL* easy, Exchange& x)
             uploaded = up;
             x.lastActivity = now;
         }
-        const milliseconds limit(x.responseStarted ? x.request.dwReadTimeout : x.request.dwConnectTimeout);
+        const milliseconds limit(x.responseStarted ? x.request.readTimeout : x.request.connectTimeout);
         if (QString why = waitExceeded(x, now, limit); !why.isEmpty()) {
             x.error = why;
             break;
@@ -402,11 +402,11 @@ std::optional<CURLcode> runTransfer(CURL* easy, Exchange& x)
 // Clears what a previous exchange left in response.
 void resetResponse(const HttpRequest& request, HttpResponse& response)
 {
-    response.strBody.clear();
-    response.nBodyBytes = 0;
-    response.strStartMarker = request.strStartMarker;
-    response.strEndMarker = request.strEndMarker;
-    response.bCompressed = false;
+    response.body.clear();
+    response.bodyBytes = 0;
+    response.startMarker = request.startMarker;
+    response.endMarker = request.endMarker;
+    response.compressed = false;
     response.nStatus = 0;
     response.bFiltered = false;
     response.strError.clear();
@@ -416,8 +416,8 @@ void resetResponse(const HttpRequest& request, HttpResponse& response)
 QByteArray requestBody(const HttpRequest& request)
 {
     QByteArray body;
-    if (request.pszBody) {
-        body = *request.pszBody;
+    if (request.body) {
+        body = *request.body;
         if (const qsizetype zero = body.indexOf('\0'); zero >= 0)
             body.truncate(zero);
     }
@@ -440,7 +440,7 @@ void setTransferOptions(CURL* easy, const QByteArray& address, curl_slist* heade
     // Hand compressed bodies over as they arrive; GetText inflates them.
     curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(std::max<std::uint32_t>(1, x.request.dwConnectTimeout)));
+                     static_cast<long>(std::max<std::uint32_t>(1, x.request.connectTimeout)));
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     curl_easy_setopt(easy, CURLOPT_SHARE, CookieJar::instance().shareHandle());
     curl_easy_setopt(easy, CURLOPT_COOKIEFILE, ""); // cookie engine on, no file
@@ -482,16 +482,16 @@ bool transferSucceeded(CURL* easy, const std::optional<CURLcode>& result, Exchan
         return false;
     }
     if (*result != CURLE_OK && !(*result == CURLE_WRITE_ERROR && x.endMarkerReached)) {
-        qCDebug(lcHttp) << curl_easy_strerror(*result) << x.request.strUrl;
+        qCDebug(lcHttp) << curl_easy_strerror(*result) << x.request.url;
         response.strError = x.error.isEmpty() ? curlErrorText(*result) : x.error;
         return false;
     }
-    if (!headersOk || x.failed || x.outsideWindow(response.nBodyBytes)) {
+    if (!headersOk || x.failed || x.outsideWindow(response.bodyBytes)) {
         response.strError = x.error.isEmpty() ? kErrorSizeWindow : x.error;
         return false;
     }
     if (x.file && !x.file->commit()) {
-        qCWarning(lcHttp) << "写入文件失败" << x.request.strSavePath;
+        qCWarning(lcHttp) << "写入文件失败" << x.request.savePath;
         response.strError = kErrorWriteFile;
         return false;
     }
@@ -501,9 +501,9 @@ bool transferSucceeded(CURL* easy, const std::optional<CURLcode>& result, Exchan
 bool fetchOnce(const HttpRequest& request, HttpResponse& response, QByteArray* bodyCopy)
 {
     resetResponse(request, response);
-    const auto address = checkedAddress(request.strUrl);
+    const auto address = checkedAddress(request.url);
     if (!address) {
-        qCDebug(lcHttp) << "网址解析出错：" << request.strUrl;
+        qCDebug(lcHttp) << "网址解析出错：" << request.url;
         response.strError = kErrorBadAddress;
         return false;
     }
@@ -515,7 +515,7 @@ bool fetchOnce(const HttpRequest& request, HttpResponse& response, QByteArray* b
     CURL* easy = handle.get();
 
     const QByteArray body = requestBody(request);
-    const QByteArray verb = request.strVerb.toUtf8();
+    const QByteArray verb = request.verb.toUtf8();
     const bool sendsBody = verb != "HEAD" && (!body.isEmpty() || verb == "POST");
     net::Slist headers;
     if (!buildHeaderList(request, sendsBody, headers))
@@ -531,17 +531,17 @@ bool fetchOnce(const HttpRequest& request, HttpResponse& response, QByteArray* b
 }
 
 // Fetch's acceptance test: the body (inflated when asked) must be longer than
-// dwMinLength and must not contain the retry marker.
+// minLength and must not contain the retry marker.
 bool accepted(const HttpRequest& request, const HttpResponse& response, const QByteArray& raw, int flags)
 {
     QByteArray inflated;
     const QByteArray* body = &raw;
-    if ((flags & kFetchCacheWrite) && response.bCompressed) {
+    if ((flags & kFetchCacheWrite) && response.compressed) {
         InflateBody(raw.constData(), static_cast<std::size_t>(raw.size()), inflated);
         body = &inflated;
     }
-    return body->size() > static_cast<qint64>(request.dwMinLength) &&
-           (request.strRetryMarker.isEmpty() || !body->contains(request.strRetryMarker));
+    return body->size() > static_cast<qint64>(request.minLength) &&
+           (request.retryMarker.isEmpty() || !body->contains(request.retryMarker));
 }
 
 } // namespace
@@ -553,20 +553,20 @@ bool FetchOnce(const HttpRequest& request, HttpResponse& response, int /*flags: 
 
 bool Fetch(const HttpRequest& request, HttpResponse& response, int flags)
 {
-    const bool testsBody = request.dwMinLength != 0 || !request.strRetryMarker.isEmpty();
-    const bool toFile = !request.strSavePath.isEmpty();
-    for (int attempt = 0; attempt < request.byRetryCount; ++attempt) {
+    const bool testsBody = request.minLength != 0 || !request.retryMarker.isEmpty();
+    const bool toFile = !request.savePath.isEmpty();
+    for (int attempt = 0; attempt < request.retryCount; ++attempt) {
         if (request.abandon && request.abandon->load())
             return false;
         QByteArray fileBody;
         if (fetchOnce(request, response, testsBody && toFile ? &fileBody : nullptr)) {
-            if (!testsBody || accepted(request, response, toFile ? fileBody : response.strBody, flags))
+            if (!testsBody || accepted(request, response, toFile ? fileBody : response.body, flags))
                 return true;
             response.strError = QStringLiteral("内容不完整");
         }
         if (request.abandon && request.abandon->load())
             return false;
-        std::this_thread::sleep_for(std::chrono::seconds(request.byRetryDelay));
+        std::this_thread::sleep_for(std::chrono::seconds(request.retryDelay));
     }
     return false;
 }
@@ -579,25 +579,25 @@ QString GetText(const HttpResponse& response, int flags)
 std::optional<QString> TryGetText(const HttpResponse& response, int flags)
 {
     QByteArray text;
-    if ((flags & kTextInflate) && response.bCompressed) {
-        if (InflateBounded(response.strBody.constData(), static_cast<std::size_t>(response.strBody.size()), text,
+    if ((flags & kTextInflate) && response.compressed) {
+        if (InflateBounded(response.body.constData(), static_cast<std::size_t>(response.body.size()), text,
                            kMaxPageTextBytes) == InflateResult::TooLarge)
             return std::nullopt;
     } else {
-        text = response.strBody;
+        text = response.body;
     }
 
     // Plain bodies were cut while they were read.
-    if (response.bCompressed) {
-        const QByteArray& start = response.strStartMarker;
-        const QByteArray& end = response.strEndMarker;
+    if (response.compressed) {
+        const QByteArray& start = response.startMarker;
+        const QByteArray& end = response.endMarker;
         for (qsizetype pos; !start.isEmpty() && (pos = text.indexOf(start)) >= 0;)
             text.remove(0, pos + start.size());
         if (const qsizetype pos = end.isEmpty() ? -1 : text.indexOf(end); pos >= 0)
             text.truncate(pos);
     }
 
-    QString wide = response.strHeaders.contains(QLatin1StringView("charset=GBK"))
+    QString wide = response.headers.contains(QLatin1StringView("charset=GBK"))
                        ? AnsiToWide(text)
                        : DecodeByEncodingFlags(text, flags & ~kTextInflate);
     DecodeHtmlEntities(wide);

@@ -31,7 +31,7 @@ enum GetTextFlags : int { kTextInflate = 1 };
 // in memory: far above any real page or data call.
 inline constexpr std::size_t kMaxPageTextBytes = 64u * 1024u * 1024u;
 // The slowest transfer accepted: once the answer has begun, every stretch of
-// dwReadTimeout must bring at least this many bytes per second on average,
+// readTimeout must bring at least this many bytes per second on average,
 // so a server that trickles a byte now and then cannot hold a run forever.
 inline constexpr std::uint32_t kMinBytesPerSecond = 1024;
 // The longest a page or data call (an exchange kept in memory) may take in
@@ -41,42 +41,42 @@ inline constexpr std::uint32_t kPageDeadlineMs = 5u * 60u * 1000u;
 
 struct HttpRequest {
     HttpRequest(QString url = {}, QString savePath = {}, std::uint32_t timeoutMs = 20000)
-        : strUrl(std::move(url)), strSavePath(std::move(savePath)), dwReadTimeout(timeoutMs),
-          dwConnectTimeout(timeoutMs)
+        : url(std::move(url)), savePath(std::move(savePath)), readTimeout(timeoutMs),
+          connectTimeout(timeoutMs)
     {
     }
 
-    QString strUrl;
-    QString strVerb = QStringLiteral("GET");
-    QString strHeaders;                             // extra request header lines, CRLF-separated, sent unchanged
-    QByteArray strStartMarker;                      // text cut: drop everything through this marker
-    QByteArray strEndMarker;                        // text cut: drop everything from this marker; reading stops there
-    QByteArray strRetryMarker;                      // a body containing it is a failed attempt
-    QString strSavePath;                            // when set, the body is written to this file
-    std::optional<QByteArray> pszBody;              // request body (up to its first zero byte)
-    std::uint32_t dwReadTimeout;                    // ms without a byte before the exchange fails
-    std::uint32_t dwConnectTimeout;                 // ms for connecting and sending
-    std::uint32_t dwMinSizeK = 0;                   // smallest body, KiB
-    std::uint32_t dwMaxSizeK = 0;                   // largest body, KiB; 0 = no limit
-    std::uint32_t dwMinLength = 0;                  // the decoded body must be longer than this
+    QString url;
+    QString verb = QStringLiteral("GET");
+    QString headers;                             // extra request header lines, CRLF-separated, sent unchanged
+    QByteArray startMarker;                      // text cut: drop everything through this marker
+    QByteArray endMarker;                        // text cut: drop everything from this marker; reading stops there
+    QByteArray retryMarker;                      // a body containing it is a failed attempt
+    QString savePath;                            // when set, the body is written to this file
+    std::optional<QByteArray> body;              // request body (up to its first zero byte)
+    std::uint32_t readTimeout;                    // ms without a byte before the exchange fails
+    std::uint32_t connectTimeout;                 // ms for connecting and sending
+    std::uint32_t minSizeK = 0;                   // smallest body, KiB
+    std::uint32_t maxSizeK = 0;                   // largest body, KiB; 0 = no limit
+    std::uint32_t minLength = 0;                  // the decoded body must be longer than this
     std::uint32_t pageDeadlineMs = kPageDeadlineMs; // in-memory exchanges only; 0 = none
-    std::uint8_t byRetryCount = 1;
-    std::uint8_t byRetryDelay = 1; // seconds after each failed attempt
+    std::uint8_t retryCount = 1;
+    std::uint8_t retryDelay = 1; // seconds after each failed attempt
     // When set and it turns true, the exchange is given up within about a
     // second and not retried (shutdown). Must outlive the call.
     const std::atomic<bool>* abandon = nullptr;
 };
 
 struct HttpResponse {
-    QString strHeaders;        // raw header block of the final response, CRLF-separated
-    QByteArray strBody;        // as received (still compressed when bCompressed); stays empty
-                               // when the body went to strSavePath
-    QByteArray strStartMarker; // copies of the request's markers for GetText
-    QByteArray strEndMarker;
-    bool bCompressed = false; // "gzip" occurs in the header block
-    // Body bytes received: strBody's size for in-memory exchanges, the bytes
-    // streamed to the file for strSavePath exchanges. 0 means an empty body.
-    qint64 nBodyBytes = 0;
+    QString headers;        // raw header block of the final response, CRLF-separated
+    QByteArray body;        // as received (still compressed when compressed); stays empty
+                               // when the body went to savePath
+    QByteArray startMarker; // copies of the request's markers for GetText
+    QByteArray endMarker;
+    bool compressed = false; // "gzip" occurs in the header block
+    // Body bytes received: body's size for in-memory exchanges, the bytes
+    // streamed to the file for savePath exchanges. 0 means an empty body.
+    qint64 bodyBytes = 0;
     int nStatus = 0;        // HTTP status of the final response; 0 when none arrived
     bool bFiltered = false; // the body was refused for lying outside the size window
     // Why the last exchange failed, as a short text for the user ("无法解析主机名",
@@ -84,9 +84,9 @@ struct HttpResponse {
     QString strError;
 };
 
-// Up to byRetryCount attempts of FetchOnce with the acceptance test.
+// Up to retryCount attempts of FetchOnce with the acceptance test.
 bool Fetch(const HttpRequest& request, HttpResponse& response, int flags = 0);
-// One complete exchange. The HTTP status is never examined. With strSavePath
+// One complete exchange. The HTTP status is never examined. With savePath
 // the body is streamed to a temporary file beside the target and renamed over
 // it only on success; a file that cannot be written fails the exchange.
 bool FetchOnce(const HttpRequest& request, HttpResponse& response, int flags = 0);

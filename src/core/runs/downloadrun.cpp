@@ -32,14 +32,14 @@ constexpr int kLastKnownSite = 16;
 constexpr int kRunInputs[] = {ctl::kSavePath,     ctl::kAddress,   ctl::kSiteCombo, ctl::kListButton,
                               ctl::kChooseFolder, ctl::kRateLink1, ctl::kRateLink2, ctl::kRateLink3};
 
-// m_nDownState = 1 unless the button has asked for a stop meanwhile: a
+// downState = kDownRunning unless the button has asked for a stop meanwhile: a
 // plain store could overwrite a 3 written by the UI thread a moment
 // earlier and the stop would be lost. False when a stop is pending.
 bool MarkRunning(AppState& state)
 {
-    std::uint8_t current = state.m_nDownState.load();
+    std::uint8_t current = state.downState.load();
     while (current != kDownStopRequested) {
-        if (state.m_nDownState.compare_exchange_weak(current, kDownRunning))
+        if (state.downState.compare_exchange_weak(current, kDownRunning))
             return true;
     }
     return false;
@@ -47,14 +47,14 @@ bool MarkRunning(AppState& state)
 
 bool StopRequested(const AppState& state)
 {
-    return state.m_nDownState.load() == kDownStopRequested;
+    return state.downState.load() == kDownStopRequested;
 }
 
-// Asks a going run to stop (m_nDownState 3, which its pool watches too);
+// Asks a going run to stop (downState kDownStopRequested, which its pool watches too);
 // false when no run was going.
 bool RequestStop(AppState& state)
 {
-    return RequestRunStop(state.m_nDownState, kDownIdle, kDownStopRequested);
+    return RequestRunStop(state.downState, kDownIdle, kDownStopRequested);
 }
 
 // The option bits are read when they are tested; the UI thread may toggle
@@ -85,14 +85,14 @@ struct PoolContext {
 // Reads the album's pictures into the job with the parser of the site.
 void ListAlbumPictures(AppState& state, DownloadJob& job, int albumIndex)
 {
-    const int site = state.m_nSite.load();
+    const int site = state.site.load();
     if (site > kLastKnownSite) {
         state.ui().messageBox(kBadSite, QString(), MsgButtons::Ok);
         return;
     }
     if (site != kCurrentSite)
         return; // the template's other sites have no parsers in this program
-    if (state.m_nAlbumKind.load() == 1)
+    if (state.albumKind.load() == 1)
         ParseMemberHostPhotos(state, job, albumIndex);
     else
         ParseMainHostPhotos(state, job, albumIndex);
@@ -109,8 +109,8 @@ bool IsPlainFolderPart(const QString& part)
 // album that fails it is refused whole, and the user is told.
 bool TargetsInsideSaveFolder(UserInterface& ui, const DownloadJob& job, const QString& saveFolder)
 {
-    for (const QString& name : job.m_arrFileNames) {
-        const QString target = job.m_strFolder + name;
+    for (const QString& name : job.fileNames) {
+        const QString target = job.folder + name;
         if (!IsPlainName(name) || !IsInsideFolder(target, saveFolder)) {
             ui.messageBox(kOutsideSaveFolder.arg(target), QString(), MsgButtons::Ok);
             return false;
@@ -151,8 +151,8 @@ void DownloadAlbum(AppState& state, DownloadJob& job, PoolContext& context)
     // A stopped album, or one with failed pictures, gets no marker, so the
     // next run lists it again in full; its fixes still run over whatever was
     // downloaded.
-    if (!StopRequested(state) && failed == 0 && !WriteDownloadMarker(job.m_arrAddresses.front(), job.m_strFolder))
-        ui.messageBox(QStringLiteral("无法写入下载记录：%1").arg(job.m_strFolder), QString(), MsgButtons::Ok);
+    if (!StopRequested(state) && failed == 0 && !WriteDownloadMarker(job.addresses.front(), job.folder))
+        ui.messageBox(QStringLiteral("无法写入下载记录：%1").arg(job.folder), QString(), MsgButtons::Ok);
     if (OptionSet(state, kOptFixFormats))
         FixPictureFormats(job);
     if (OptionSet(state, kOptFixOrder))
@@ -172,7 +172,7 @@ void EnterDownloadState(AppState& state)
 
 void LeaveDownloadState(AppState& state)
 {
-    state.m_nDownState.store(kDownIdle);
+    state.downState.store(kDownIdle);
     UserInterface& ui = state.ui();
     ui.setControlText(ctl::kDownloadButton, QStringLiteral("下载"));
     for (int control : kRunInputs)
@@ -185,7 +185,7 @@ std::vector<std::uint32_t> CollectChosenAlbums(AppState& state, const DownloadRu
 {
     const std::vector<GridPick>& picks = input.chosenAlbums;
     const bool preview = input.previewGrid;
-    const auto albums = static_cast<std::uint32_t>(state.m_pAlbums->size());
+    const auto albums = static_cast<std::uint32_t>(state.albums->size());
     std::vector<std::uint32_t> chosen;
     chosen.reserve(picks.size());
     for (const GridPick& pick : picks) {
@@ -195,7 +195,7 @@ std::vector<std::uint32_t> CollectChosenAlbums(AppState& state, const DownloadRu
             continue;
         chosen.push_back(pick.albumIndex);
     }
-    state.m_pAlbums->nChosen.store(static_cast<std::uint32_t>(chosen.size()));
+    state.albums->chosenCount.store(static_cast<std::uint32_t>(chosen.size()));
     return chosen;
 }
 
@@ -207,7 +207,7 @@ void RunDownload(AppState& state, const DownloadRunInput& input, const std::atom
     QString savePath = input.savePath.trimmed();
     if (savePath.isEmpty()) {
         ui.messageBox(kNoSavePath, QString(), MsgButtons::Ok);
-        state.m_nDownState.store(kDownIdle);
+        state.downState.store(kDownIdle);
         return;
     }
     savePath = QDir::fromNativeSeparators(savePath);
@@ -215,16 +215,16 @@ void RunDownload(AppState& state, const DownloadRunInput& input, const std::atom
         savePath += QLatin1Char('/');
     // The list run has ended (its button is disabled while it reads), so
     // its folder strings are settled.
-    QString saveFolder = savePath + state.m_strOwnerFolder + state.m_strSubFolder;
-    if (!IsPlainFolderPart(state.m_strOwnerFolder) || !IsPlainFolderPart(state.m_strSubFolder) ||
+    QString saveFolder = savePath + state.ownerFolder + state.subFolder;
+    if (!IsPlainFolderPart(state.ownerFolder) || !IsPlainFolderPart(state.subFolder) ||
         (saveFolder != savePath && !IsInsideFolder(saveFolder, savePath))) {
         ui.messageBox(kOutsideSaveFolder.arg(saveFolder), QString(), MsgButtons::Ok);
-        state.m_nDownState.store(kDownIdle);
+        state.downState.store(kDownIdle);
         return;
     }
     if (!CreateFolderPath(saveFolder, &ui)) {
         ui.messageBox(kBadSavePath, QString(), MsgButtons::Ok);
-        state.m_nDownState.store(kDownIdle);
+        state.downState.store(kDownIdle);
         return;
     }
 
@@ -259,9 +259,9 @@ void RunDownload(AppState& state, const DownloadRunInput& input, const std::atom
         listed += static_cast<std::uint32_t>(job.size());
 
         if (OptionSet(state, kOptListOnly)) {
-            const auto album = state.m_pAlbums->at(albumIndex);
-            const QString title = album ? album->strTitle : QString();
-            WriteDownloadList(job, job.m_strFolder + title + QStringLiteral(".lst"));
+            const auto album = state.albums->at(albumIndex);
+            const QString title = album ? album->title : QString();
+            WriteDownloadList(job, job.folder + title + QStringLiteral(".lst"));
             continue;
         }
         DownloadAlbum(state, job, pools);
@@ -271,7 +271,7 @@ void RunDownload(AppState& state, const DownloadRunInput& input, const std::atom
     // The folder the last album left: its own folder when it listed
     // pictures, else the save folder.
     if (listed > 0 && OptionSet(state, kOptOpenFolder))
-        ui.openFolder(job.m_strFolder);
+        ui.openFolder(job.folder);
 }
 
 DownloadRunController::~DownloadRunController()
@@ -285,10 +285,10 @@ bool DownloadRunController::onDownloadButton(const DownloadRunInput& input)
 {
     if (RequestStop(m_state))
         return false;
-    m_state.m_nDownState.store(kDownRunning);
+    m_state.downState.store(kDownRunning);
     if (!start([this, input] { RunDownload(m_state, input, &m_abandon); })) {
         m_state.ui().messageBox(kThreadFailed, QString(), MsgButtons::Ok);
-        m_state.m_nDownState.store(kDownIdle);
+        m_state.downState.store(kDownIdle);
         return false;
     }
     return true;

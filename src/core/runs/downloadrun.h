@@ -38,7 +38,7 @@ struct DownloadRunInput {
 };
 
 // The whole run, on the calling thread (the controller gives it its own).
-// Expects m_nDownState 1 (set by the button) and leaves it at 0. Workers of
+// Expects downState kDownRunning (set by the button) and leaves it at kDownIdle. Workers of
 // a stopped pool may still finish their picture after that; the run joins
 // them before it returns. abandon, when it turns true, makes pictures in
 // flight give up at once (shutdown); may be null.
@@ -46,7 +46,7 @@ void RunDownload(AppState& state, const DownloadRunInput& input, const std::atom
 
 // Switch the window's controls into and out of the download state: the
 // button caption, the inputs that must not change during a run. Leaving
-// also sets m_nDownState to 0 and the phase text "下载完毕".
+// also sets downState to kDownIdle and the phase text "下载完毕".
 void EnterDownloadState(AppState& state);
 void LeaveDownloadState(AppState& state);
 
@@ -68,8 +68,8 @@ public:
     ~DownloadRunController();
 
     // The "下载" / "终止下载" button. During a run it requests a stop
-    // (m_nDownState 3, which the pool watches too) and returns false, ignoring
-    // input; otherwise it sets m_nDownState 1 and starts RunDownload with
+    // (downState kDownStopRequested, which the pool watches too) and returns false, ignoring
+    // input; otherwise it sets downState kDownRunning and starts RunDownload with
     // input on a new thread. When the thread cannot be started: "Create
     // thread:DownPicFunc failed." and back to 0. Returns true when a run was
     // started. UI thread.

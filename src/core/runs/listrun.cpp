@@ -34,7 +34,7 @@ void EnterBusyState(UserInterface& ui)
 void LeaveBusyState(AppState& state, int albums)
 {
     UserInterface& ui = state.ui();
-    state.m_nListState.store(kListIdle);
+    state.listState.store(kListIdle);
     ui.setControlEnabled(ctl::kSiteCombo, true);
     ui.setControlEnabled(ctl::kDownloadButton, albums >= 1);
     ui.setControlText(ctl::kListButton, QStringLiteral("获取相册"));
@@ -44,10 +44,10 @@ void LeaveBusyState(AppState& state, int albums)
         ui.setControlEnabled(link, true);
 }
 
-// Asks a going run to stop (m_nListState 2); false when no run was going.
+// Asks a going run to stop (listState kListStopRequested); false when no run was going.
 bool RequestStop(AppState& state)
 {
-    return RequestRunStop(state.m_nListState, kListIdle, kListStopRequested);
+    return RequestRunStop(state.listState, kListIdle, kListStopRequested);
 }
 
 // A folder part below the save folder: a clean name ending in a separator.
@@ -62,18 +62,18 @@ void CleanFolderPart(QString& folder)
 
 } // namespace
 
-void GetListFunc(AppState& state, const ListRunInput& input)
+void runAlbumList(AppState& state, const ListRunInput& input)
 {
     UserInterface& ui = state.ui();
     state.loadExtensionSettings();
-    state.m_nSite.store(kCurrentSite);
-    state.m_strOwnerFolder.clear();
-    state.m_strSubFolder.clear();
+    state.site.store(kCurrentSite);
+    state.ownerFolder.clear();
+    state.subFolder.clear();
 
     const QString address = input.address.trimmed();
     if (address.isEmpty()) {
         ui.messageBox(kAddressError, QString(), MsgButtons::Ok);
-        state.m_nListState.store(kListIdle);
+        state.listState.store(kListIdle);
         return;
     }
 
@@ -82,21 +82,21 @@ void GetListFunc(AppState& state, const ListRunInput& input)
         ui.messageBox(kAddressError, QString(), MsgButtons::Ok);
     } else {
         if (input.subKindShown)
-            state.m_nAlbumKind.store(input.subKindSelection);
-        const QString& suffix = state.m_Hosts.memberSuffix; // loaded above on this thread
+            state.albumKind.store(input.subKindSelection);
+        const QString& suffix = state.serviceHosts.memberSuffix; // loaded above on this thread
         if (!suffix.isEmpty() && address.indexOf(suffix, 1) >= 1) {
             ParseMemberHostAlbums(state, address);
-            state.m_nAlbumKind.store(1);
+            state.albumKind.store(1);
         } else {
             ParseMainHostAlbums(state, address);
         }
     }
 
-    CleanFolderPart(state.m_strOwnerFolder);
-    CleanFolderPart(state.m_strSubFolder);
+    CleanFolderPart(state.ownerFolder);
+    CleanFolderPart(state.subFolder);
     ui.refreshAlbumGrid();
 
-    const int albums = state.m_pAlbums->size();
+    const int albums = state.albums->size();
     ui.setControlText(ctl::kAlbumGroup, QStringLiteral("相册列表(共%1个)").arg(albums));
     ui.setControlText(ctl::kStatus1, QStringLiteral("获取相册列表完成，共%1个").arg(albums));
     LeaveBusyState(state, albums);
@@ -115,23 +115,23 @@ ListRunController::~ListRunController()
 
 bool ListRunController::onListButton(const ListRunInput& input)
 {
-    if (m_state.m_bReady.load() != 1)
+    if (m_state.ready.load() != 1)
         return false;
     if (RequestStop(m_state))
         return false;
 
     UserInterface& ui = m_state.ui();
     ui.resetAlbumGrid();
-    m_state.m_pAlbums->Clear();
+    m_state.albums->clear();
     ui.clearThumbnails();
 
-    m_state.m_nListState.store(kListRunning);
-    m_state.m_nAlbumKind.store(-1);
-    m_state.m_nSite.store(kCurrentSite);
+    m_state.listState.store(kListRunning);
+    m_state.albumKind.store(-1);
+    m_state.site.store(kCurrentSite);
 
-    if (!start([this, input] { GetListFunc(m_state, input); })) {
+    if (!start([this, input] { runAlbumList(m_state, input); })) {
         ui.messageBox(QStringLiteral("Create thread:GetListFunc failed."), QString(), MsgButtons::Ok);
-        m_state.m_nListState.store(kListIdle);
+        m_state.listState.store(kListIdle);
         return false;
     }
     return true;

@@ -33,57 +33,57 @@ constexpr auto kStopPoll = std::chrono::milliseconds(20);
 
 bool StopRequested(const AppState& state)
 {
-    return state.m_nPreviewState.load() == kPreviewStopRequested;
+    return state.previewState.load() == kPreviewStopRequested;
 }
 
-AlbumRow RowOf(int index, const ST_PERLISTRECORD& r)
+AlbumRow RowOf(int index, const AlbumRecord& r)
 {
     AlbumRow row;
     row.index = index;
-    row.title = r.strTitle; // cut to the shown length when the album was added
-    row.count = r.nCount;
-    row.countText = AlbumCountText(r.nCount);
-    row.access = r.nAccess;
-    row.accessText = AlbumAccessText(r.nAccess);
-    row.coverUrl = r.strCoverUrl;
-    row.albumId = r.strAlbumId;
-    row.description = r.strDesc;
+    row.title = r.title; // cut to the shown length when the album was added
+    row.count = r.count;
+    row.countText = AlbumCountText(r.count);
+    row.access = r.access;
+    row.accessText = AlbumAccessText(r.access);
+    row.coverUrl = r.coverUrl;
+    row.albumId = r.albumId;
+    row.description = r.description;
     return row;
 }
 
 // Make thumbnail: fetches the album's cover into its file unless an earlier
-// fill of this album list run did (nImage set), and hands the file to the
-// front end. A cover that cannot be fetched leaves nImage at -1, so a later
+// fill of this album list run did (image set), and hands the file to the
+// front end. A cover that cannot be fetched leaves image at -1, so a later
 // fill tries again. Any thread.
 void FetchCover(AppState& state, int index)
 {
-    std::optional<ST_PERLISTRECORD> record = state.m_pAlbums->at(index);
-    if (!record || record->nImage != -1 || record->strCoverUrl.isEmpty())
+    std::optional<AlbumRecord> record = state.albums->at(index);
+    if (!record || record->image != -1 || record->coverUrl.isEmpty())
         return;
-    const QString file = ThumbnailFilePath(state.m_strAppFolder, index);
-    HttpRequest request(record->strCoverUrl, file);
+    const QString file = ThumbnailFilePath(state.appFolder, index);
+    HttpRequest request(record->coverUrl, file);
     HttpResponse response;
     if (!Fetch(request, response))
         return;
     state.ui().coverFetched(index, file);
     // The front end keeps thumbnails by album index.
-    record->nImage = index;
-    state.m_pAlbums->update(index, *record);
+    record->image = index;
+    state.albums->update(index, *record);
 }
 
 void ShowAlbum(AppState& state, int index)
 {
-    if (const std::optional<ST_PERLISTRECORD> record = state.m_pAlbums->at(index))
+    if (const std::optional<AlbumRecord> record = state.albums->at(index))
         state.ui().albumAdded(RowOf(index, *record));
 }
 
 void FillList(AppState& state, const QString& filter, int albums)
 {
     for (int i = 0; i < albums && !StopRequested(state); ++i) {
-        const std::optional<ST_PERLISTRECORD> record = state.m_pAlbums->at(i);
+        const std::optional<AlbumRecord> record = state.albums->at(i);
         if (!record)
             break;
-        if (!filter.isEmpty() && !record->strTitle.contains(filter, Qt::CaseSensitive))
+        if (!filter.isEmpty() && !record->title.contains(filter, Qt::CaseSensitive))
             continue;
         state.ui().albumAdded(RowOf(i, *record));
     }
@@ -179,7 +179,7 @@ void FillPreview(AppState& state, int albums, int parallel)
 {
     // The thumbnail folder; an existing one is fine, a failure shows in
     // the covers that cannot be saved.
-    QDir().mkpath(state.m_strAppFolder + QStringLiteral("tmp"));
+    QDir().mkpath(state.appFolder + QStringLiteral("tmp"));
     const int wanted = std::clamp(std::min(parallel, albums), 1, kMaxParallel);
     CoverWindow window(state, albums, wanted);
     std::vector<std::thread> fetchers;
@@ -208,13 +208,13 @@ QString ThumbnailFilePath(const QString& appFolder, int albumIndex)
 
 void FillAlbumGrid(AppState& state, const PreviewFillInput& input)
 {
-    const int albums = state.m_pAlbums->size();
+    const int albums = state.albums->size();
     if (input.preview)
         FillPreview(state, albums, input.parallel);
     else
         FillList(state, input.filter, albums);
     state.ui().refreshAlbumGrid();
-    state.m_nPreviewState.store(kPreviewIdle);
+    state.previewState.store(kPreviewIdle);
 }
 
 PreviewRunController::~PreviewRunController()
@@ -226,7 +226,7 @@ PreviewRunController::~PreviewRunController()
 bool PreviewRunController::requestStop()
 {
     std::uint8_t running = kPreviewRunning;
-    return m_state.m_nPreviewState.compare_exchange_strong(running, kPreviewStopRequested) ||
+    return m_state.previewState.compare_exchange_strong(running, kPreviewStopRequested) ||
            running == kPreviewStopRequested;
 }
 
@@ -238,7 +238,7 @@ int PreviewRunController::parallelism() const
 PreviewBoxResult PreviewRunController::onPreviewBox(bool checked)
 {
     UserInterface& ui = m_state.ui();
-    if (m_state.m_nPreviewState.load() != kPreviewIdle) {
+    if (m_state.previewState.load() != kPreviewIdle) {
         // The fill may end while the question is shown; a late yes must not
         // leave a stop request behind, so only a running fill is stopped.
         if (ui.messageBox(kStopQuestion, kStopCaption, MsgButtons::YesNo) == kIdYes)
@@ -249,35 +249,35 @@ PreviewBoxResult PreviewRunController::onPreviewBox(bool checked)
 
     ui.setControlEnabled(ctl::kFilterLink, !checked);
     ui.setControlEnabled(ctl::kFindLink, !checked);
-    m_state.m_nPreviewState.store(kPreviewRunning);
-    m_state.m_bPreview.store(checked ? 1 : 0);
+    m_state.previewState.store(kPreviewRunning);
+    m_state.previewMode.store(checked ? 1 : 0);
     ui.resetAlbumGrid();
     return startFill(checked) ? PreviewBoxResult::Started : PreviewBoxResult::NotStarted;
 }
 
 bool PreviewRunController::refill(const QString& filter)
 {
-    if (m_state.m_nPreviewState.load() != kPreviewIdle)
+    if (m_state.previewState.load() != kPreviewIdle)
         return false;
-    m_state.m_strFilter = filter;
-    const bool preview = m_state.m_bPreview.load() != 0;
+    m_state.filter = filter;
+    const bool preview = m_state.previewMode.load() != 0;
     if (preview) {
-        m_state.m_nPreviewState.store(kPreviewRunning);
+        m_state.previewState.store(kPreviewRunning);
         startFill(true);
         return true;
     }
-    const PreviewFillInput input{false, m_state.m_strFilter, parallelism()};
-    m_state.m_strFilter.clear();
+    const PreviewFillInput input{false, m_state.filter, parallelism()};
+    m_state.filter.clear();
     FillAlbumGrid(m_state, input);
     return true;
 }
 
 bool PreviewRunController::startFill(bool preview)
 {
-    const PreviewFillInput input{preview, m_state.m_strFilter, parallelism()};
-    m_state.m_strFilter.clear();
+    const PreviewFillInput input{preview, m_state.filter, parallelism()};
+    m_state.filter.clear();
     if (!start([this, input] { FillAlbumGrid(m_state, input); })) {
-        m_state.m_nPreviewState.store(kPreviewIdle);
+        m_state.previewState.store(kPreviewIdle);
         return false;
     }
     return true;

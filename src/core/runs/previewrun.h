@@ -14,7 +14,7 @@
 // shown once its own cover was handled, and the fetchers never run more
 // than a few albums ahead of the last cell shown.
 //
-// Stop rule: m_nPreviewState 2 (written by the UI thread) is polled before
+// Stop rule: previewState kPreviewStopRequested (written by the UI thread) is polled before
 // each album; no album is taken after it, while the albums whose cover is
 // being fetched are finished and shown first.
 
@@ -35,7 +35,7 @@ struct PreviewFillInput {
 
 // The fill on the calling thread: every album of the album list, from
 // index 0, through albumAdded (list mode: filtered by input.filter), while
-// no stop is requested; then refreshAlbumGrid and m_nPreviewState 0.
+// no stop is requested; then refreshAlbumGrid and previewState kPreviewIdle.
 void FillAlbumGrid(AppState& state, const PreviewFillInput& input);
 
 // The cover file of an album: "<app folder>tmp/<index>.jpg".
@@ -58,7 +58,7 @@ public:
     // click. While a fill goes: asks "模式转换未完成,是否中断?" and on yes
     // requests its stop; either way the box is put back. Otherwise: the
     // links "筛选" and "查找" are disabled in the preview mode (enabled in
-    // the list mode), m_bPreview takes the box's state, the grid is set up
+    // the list mode), previewMode takes the box's state, the grid is set up
     // in that mode (resetAlbumGrid) and the fill starts on its own thread
     // with the current site's download thread count as its parallelism.
     // The front end hides its search window itself when the result is not
@@ -66,14 +66,14 @@ public:
     PreviewBoxResult onPreviewBox(bool checked);
 
     // The filter's refill, after the front end removed every album row of
-    // the grid: m_strFilter holds the keyword for this one refill and is
+    // the grid: filter holds the keyword for this one refill and is
     // empty again when it returns. In the list mode the fill runs at once
     // on this thread; in the preview mode (where the keyword does not
     // apply) on its own thread, since covers may have to be fetched.
     // Returns false, changing nothing, while a fill is going. UI thread.
     bool refill(const QString& filter);
 
-    // Asks a going fill to stop (m_nPreviewState 2); false when none goes.
+    // Asks a going fill to stop (previewState kPreviewStopRequested); false when none goes.
     bool requestStop();
 
     using RunThreads::isRunning;
@@ -81,7 +81,7 @@ public:
     using RunThreads::wait;
 
 private:
-    // Starts the fill with m_strFilter, which is emptied here on the UI
+    // Starts the fill with filter, which is emptied here on the UI
     // thread (the fill has its own copy). False when the thread failed.
     bool startFill(bool preview);
     int parallelism() const;

@@ -38,7 +38,7 @@ QString StaticAddress(const ServiceHosts& hosts, QStringView path)
 
 bool StopRequested(const AppState& state)
 {
-    return state.m_nListState.load() == kListStopRequested;
+    return state.listState.load() == kListStopRequested;
 }
 
 } // namespace
@@ -73,7 +73,7 @@ void ParseMainHostAlbums(AppState& state, const QString& address)
     const ServiceHosts hosts = state.hosts();
     // One request per parser run; only the address changes between fetches.
     HttpRequest request = MakePageRequest();
-    request.strUrl = address;
+    request.url = address;
     QString page = FetchPage(request);
     if (page.isEmpty())
         return;
@@ -81,30 +81,30 @@ void ParseMainHostAlbums(AppState& state, const QString& address)
     QString owner = ExtractBetween(page, u"photo163HostName:'", u"'");
     if (owner.isEmpty())
         owner = ExtractBetween(page, u"hostName : '", u"'");
-    state.m_strOwnerFolder = owner;
+    state.ownerFolder = owner;
     if (owner.isEmpty()) {
         state.ui().messageBox(kAddressError, QString(), MsgButtons::Ok);
         return;
     }
 
-    request.strUrl = ExtractBetween(page, u"albumUrl : '", u"'", kExtractConsume);
-    state.m_strMemberName = owner;
+    request.url = ExtractBetween(page, u"albumUrl : '", u"'", kExtractConsume);
+    state.memberName = owner;
 
-    if (request.strUrl.isEmpty()) {
+    if (request.url.isEmpty()) {
         // The page does not say where the album list is: read the member's
         // home page, on the member's own host when the address was one.
         const QString suffixWord = hosts.memberSuffix.mid(1, 4);
         if (!suffixWord.isEmpty() && address.indexOf(suffixWord, 2) >= 0)
-            request.strUrl = QStringLiteral("http://") + owner + hosts.memberSuffix + QStringLiteral("/album/");
+            request.url = QStringLiteral("http://") + owner + hosts.memberSuffix + QStringLiteral("/album/");
         else
-            request.strUrl = hosts.mainRoot() + QLatin1Char('/') + owner;
+            request.url = hosts.mainRoot() + QLatin1Char('/') + owner;
         QString home = FetchPage(request);
         if (home.isEmpty())
             return;
-        request.strUrl = ExtractBetween(home, u"albumUrl : '", u"'", kExtractConsume);
+        request.url = ExtractBetween(home, u"albumUrl : '", u"'", kExtractConsume);
     }
 
-    if (request.strUrl.isEmpty())
+    if (request.url.isEmpty())
         return;
     const QString list = FetchPage(request);
     if (list.isEmpty())
@@ -121,26 +121,26 @@ bool WalkMainHostAlbumList(AppState& state, QStringView listText, HttpRequest& r
 
     const ServiceHosts hosts = state.hosts();
     const QString mainRoot = hosts.mainRoot();
-    const QString member = state.m_strMemberName;
-    ST_PERLISTRECORD record; // the working record, reused for every album
+    const QString member = state.memberName;
+    AlbumRecord record; // the working record, reused for every album
 
     for (qsizetype i = 1; i < pieces.size(); ++i) {
         QStringView piece = pieces[i];
-        record.nAccess = 0;
+        record.access = 0;
         const qsizetype comma = piece.indexOf(QLatin1Char(','));
-        record.strAlbumId = comma < 0 ? QString() : piece.left(comma).toString();
-        record.strTitle = ExtractBetween(piece, u"name:'", u"'", kExtractConsume);
-        record.strDesc = ExtractBetween(piece, u"desc:'", u"'", kExtractConsume);
-        record.strDesc.remove(QStringLiteral("\\r"));
-        record.strDesc.replace(QStringLiteral("\\n"), QStringLiteral("\r\n"));
+        record.albumId = comma < 0 ? QString() : piece.left(comma).toString();
+        record.title = ExtractBetween(piece, u"name:'", u"'", kExtractConsume);
+        record.description = ExtractBetween(piece, u"desc:'", u"'", kExtractConsume);
+        record.description.remove(QStringLiteral("\\r"));
+        record.description.replace(QStringLiteral("\\n"), QStringLiteral("\r\n"));
         QString access = ExtractBetween(piece, u"au:", u",", kExtractConsume);
-        record.nCount = ReadDecimal(ExtractBetween(piece, u"count:", u",", kExtractConsume));
+        record.count = ReadDecimal(ExtractBetween(piece, u"count:", u",", kExtractConsume));
         QString cover = ExtractBetween(piece, u"curl:'", u"'", kExtractConsume);
         QString photoList = ExtractBetween(piece, u"purl:'", u"'", kExtractConsume);
 
         if (!cover.isEmpty())
             cover = CompleteImageAddress(cover, hosts);
-        if (record.nCount == 0)
+        if (record.count == 0)
             cover = StaticAddress(hosts, kCoverNone);
         access = access.trimmed();
 
@@ -148,37 +148,37 @@ bool WalkMainHostAlbumList(AppState& state, QStringView listText, HttpRequest& r
             // Albums that are not public carry no photo list address; the
             // access value says why, and the data call names the list.
             if (access == u"2") {
-                record.nAccess = kAccessPrivate;
+                record.access = kAccessPrivate;
             } else if (access == u"4") {
-                record.nAccess = kAccessFriends;
+                record.access = kAccessFriends;
                 if (cover.isEmpty())
                     cover = StaticAddress(hosts, kCoverFriends);
             } else if (access == u"8") {
-                record.nAccess = kAccessEncrypted;
+                record.access = kAccessEncrypted;
                 if (cover.isEmpty())
                     cover = StaticAddress(hosts, kCoverQuestion);
             } else if (access == u"0") {
             } else {
-                record.nAccess = kAccessEncrypted;
+                record.access = kAccessEncrypted;
                 cover = StaticAddress(hosts, kCoverPassword);
             }
 
             if (access == u"8") {
-                photoList = record.strAlbumId;
+                photoList = record.albumId;
             } else {
-                request.strUrl = AlbumDataCallAddress(mainRoot, member, record.strAlbumId);
+                request.url = AlbumDataCallAddress(mainRoot, member, record.albumId);
                 QString answer = FetchPage(request, int{kTextInflate} | int{kEncodingUtf8});
                 if (answer.isEmpty())
                     continue; // a failed or empty data call drops the album
                 photoList = ExtractBetween(answer, u"',\"", u"\");", kExtractConsume);
                 if (photoList.isEmpty())
-                    photoList = record.strAlbumId;
+                    photoList = record.albumId;
             }
         }
 
-        record.strCoverUrl = cover;
-        record.strPhotoListUrl = photoList;
-        state.AddAlbum(record);
+        record.coverUrl = cover;
+        record.photoListUrl = photoList;
+        state.addAlbum(record);
         if (StopRequested(state))
             return false;
     }
@@ -188,14 +188,14 @@ bool WalkMainHostAlbumList(AppState& state, QStringView listText, HttpRequest& r
 void ParseMemberHostAlbums(AppState& state, const QString& address)
 {
     HttpRequest request = MakePageRequest();
-    request.strUrl = address;
+    request.url = address;
     QString page = FetchPage(request);
     if (page.isEmpty())
         return;
 
     QString owner = ExtractBetween(page, u"nickName : '", u"'", kExtractConsume);
     MakeSafeFileName(owner, kNoNameIndex, true);
-    state.m_strOwnerFolder = owner;
+    state.ownerFolder = owner;
     WalkMemberHostAlbumPage(state, page);
 }
 
@@ -206,19 +206,19 @@ bool WalkMemberHostAlbumPage(AppState& state, QStringView pageText)
     if (pieces.size() < 2)
         return true;
 
-    ST_PERLISTRECORD record; // access, spare numbers, id and description stay empty
+    AlbumRecord record; // access, spare numbers, id and description stay empty
     for (qsizetype i = 1; i < pieces.size(); ++i) {
         QStringView piece = pieces[i];
-        record.strPhotoListUrl = ExtractBetween(piece, u"href=\"", u"\"", kExtractConsume);
-        if (record.strPhotoListUrl.isEmpty())
+        record.photoListUrl = ExtractBetween(piece, u"href=\"", u"\"", kExtractConsume);
+        if (record.photoListUrl.isEmpty())
             continue;
-        record.strTitle = ExtractBetween(piece, u"title=\"", u"\"", kExtractConsume);
-        record.strCoverUrl = ExtractBetween(piece, u"src=\"", u"\"", kExtractConsume);
+        record.title = ExtractBetween(piece, u"title=\"", u"\"", kExtractConsume);
+        record.coverUrl = ExtractBetween(piece, u"src=\"", u"\"", kExtractConsume);
         const qsizetype em = piece.indexOf(u"<em>");
         if (em >= 0)
             piece = piece.sliced(em + 4);
-        record.nCount = ReadDecimal(ExtractBetween(piece, u"~ [", u"张", kExtractConsume));
-        state.AddAlbum(record);
+        record.count = ReadDecimal(ExtractBetween(piece, u"~ [", u"张", kExtractConsume));
+        state.addAlbum(record);
         if (StopRequested(state))
             return false;
     }

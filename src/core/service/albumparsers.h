@@ -2,9 +2,9 @@
 
 // The album list parsers of the photo service. Both run on the album list
 // thread: they fetch the member's pages one request at a time, hand every
-// album at once to AppState::AddAlbum (so the grid fills while they read),
-// set AppState::m_strOwnerFolder (and, on the main host,
-// m_strMemberName) and return early when m_nListState becomes
+// album at once to AppState::addAlbum (so the grid fills while they read),
+// set AppState::ownerFolder (and, on the main host,
+// memberName) and return early when listState becomes
 // kListStopRequested, checked after every album handed over. Network
 // failures end a parser silently; the albums handed over until then stay.
 

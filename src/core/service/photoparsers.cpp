@@ -28,7 +28,7 @@ const QString kLoginCaption = QStringLiteral("提示");
 // a short or empty answer is the caller's to judge.
 bool FetchText(HttpRequest& request, const QString& url, QString& text)
 {
-    request.strUrl = url;
+    request.url = url;
     std::optional<QString> answer = FetchPageText(request);
     if (!answer)
         return false;
@@ -38,7 +38,7 @@ bool FetchText(HttpRequest& request, const QString& url, QString& text)
 
 bool ListingStopped(const AppState& state)
 {
-    const auto s = state.m_nDownState.load();
+    const auto s = state.downState.load();
     return s == kDownStopAlbum || s == kDownStopRequested;
 }
 
@@ -108,13 +108,13 @@ bool WalkMemberHostPhotoList(AppState& state, DownloadJob& job, int albumIndex, 
 
 void ParseMainHostPhotos(AppState& state, DownloadJob& job, int albumIndex)
 {
-    const auto album = state.m_pAlbums->at(albumIndex);
+    const auto album = state.albums->at(albumIndex);
     if (!album)
         return;
     const ServiceHosts hosts = state.hosts();
     const QString mainRoot = hosts.mainRoot();
     HttpRequest request = MakePageRequest();
-    const qsizetype length = album->strPhotoListUrl.size();
+    const qsizetype length = album->photoListUrl.size();
 
     QString listAddress;
     if (length == 0) {
@@ -126,16 +126,16 @@ void ParseMainHostPhotos(AppState& state, DownloadJob& job, int albumIndex)
             return;
         // Blocks until the user has closed the login window; its cookies
         // land in the shared jar and open the album to the calls below.
-        state.ui().requestLogin(AlbumPageAddress(mainRoot, state.m_strMemberName, album->strPhotoListUrl));
+        state.ui().requestLogin(AlbumPageAddress(mainRoot, state.memberName, album->photoListUrl));
         QString answer;
-        if (!FetchText(request, PhotoDataCallA(mainRoot, state.m_strMemberName, album->strPhotoListUrl), answer) ||
+        if (!FetchText(request, PhotoDataCallA(mainRoot, state.memberName, album->photoListUrl), answer) ||
             answer.isEmpty())
             return;
         listAddress = ListAddressFromAnswer(answer);
         if (listAddress.isEmpty())
             return;
     } else {
-        listAddress = QStringLiteral("http://") + album->strPhotoListUrl;
+        listAddress = QStringLiteral("http://") + album->photoListUrl;
     }
 
     QString text;
@@ -144,30 +144,30 @@ void ParseMainHostPhotos(AppState& state, DownloadJob& job, int albumIndex)
     if (text.size() < kShortListText) {
         // The list name the album list gave is outdated: ask for the current one.
         QString answer;
-        if (!FetchText(request, PhotoDataCallB(mainRoot, state.m_strMemberName, album->strAlbumId), answer) ||
+        if (!FetchText(request, PhotoDataCallB(mainRoot, state.memberName, album->albumId), answer) ||
             answer.isEmpty())
             return;
         listAddress = ListAddressFromAnswer(answer);
         if (listAddress.isEmpty() || !FetchText(request, listAddress, text) || text.isEmpty())
             return;
     }
-    WalkMainHostPhotoList(state, job, albumIndex, album->strTitle, text);
+    WalkMainHostPhotoList(state, job, albumIndex, album->title, text);
 }
 
 void ParseMemberHostPhotos(AppState& state, DownloadJob& job, int albumIndex)
 {
-    const auto album = state.m_pAlbums->at(albumIndex);
+    const auto album = state.albums->at(albumIndex);
     if (!album)
         return;
     HttpRequest request = MakePageRequest();
     // The client keeps only the text behind the last start marker and
     // before the next end marker: the page's own picture list.
-    request.strStartMarker = QByteArrayLiteral("window.picList");
-    request.strEndMarker = QByteArrayLiteral("photoidsList");
+    request.startMarker = QByteArrayLiteral("window.picList");
+    request.endMarker = QByteArrayLiteral("photoidsList");
     QString text;
-    if (!FetchText(request, album->strPhotoListUrl, text) || text.isEmpty())
+    if (!FetchText(request, album->photoListUrl, text) || text.isEmpty())
         return;
-    WalkMemberHostPhotoList(state, job, albumIndex, album->strTitle, text);
+    WalkMemberHostPhotoList(state, job, albumIndex, album->title, text);
 }
 
 } // namespace corvina

@@ -4,7 +4,7 @@
 // read the album's picture list and hand every picture at once to
 // AddPicture, which names it and appends it to the album's DownloadJob.
 // Both run on the download run's thread and stop after the current picture
-// when m_nDownState becomes kDownStopAlbum (AddPicture) or
+// when downState becomes kDownStopAlbum (AddPicture) or
 // kDownStopRequested (the download button). Network failures, empty
 // answers and lists without entries end a parser silently; the pictures
 // added until then stay in the job.
@@ -32,7 +32,7 @@ void ParseMemberHostPhotos(AppState& state, DownloadJob& job, int albumIndex);
 // and usable on their own (tests, benchmarks); both cost time linear in
 // the text. Each picture goes to AddPicture with albumTitle as the
 // description when the entry has none. Return false when they stopped on
-// m_nDownState 2 or 3.
+// downState kDownStopAlbum or kDownStopRequested.
 bool WalkMainHostPhotoList(AppState& state, DownloadJob& job, int albumIndex, const QString& albumTitle,
                            QStringView listText);
 bool WalkMemberHostPhotoList(AppState& state, DownloadJob& job, int albumIndex, const QString& albumTitle,

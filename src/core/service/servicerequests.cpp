@@ -36,8 +36,8 @@ std::optional<QString> FetchPageText(const HttpRequest& request, int textFlags)
 
 HttpRequest MakePageRequest()
 {
-    HttpRequest request(QString(), QString(), kPageTimeoutMs);
-    request.strHeaders = QStringLiteral("Accept-Encoding: gzip, deflate");
+    HttpRequest request(QString(), QString(), std::chrono::milliseconds{kPageTimeoutMs});
+    request.headers = QStringLiteral("Accept-Encoding: gzip, deflate");
     return request;
 }
 

@@ -14,7 +14,7 @@
 namespace corvina {
 
 // A page request: 20 s connect and read time-outs, gzip and deflate
-// accepted, no address yet (each fetch sets strUrl).
+// accepted, no address yet (each fetch sets url).
 HttpRequest MakePageRequest();
 
 // Fetches the request's address and reads the answer as text (by default

@@ -36,14 +36,14 @@ std::uint8_t encodingOf(const QString& value)
 }
 
 // A set value replaces the default; an empty or missing one keeps it.
-void readHost(const CIni& ini, const QString& key, QString& host)
+void readHost(const IniFile& ini, const QString& key, QString& host)
 {
     const QString value = ini.GetString(kSectionPhotos, key).trimmed();
     if (!value.isEmpty())
         host = value;
 }
 
-ServiceHosts readHosts(const CIni& ini)
+ServiceHosts readHosts(const IniFile& ini)
 {
     ServiceHosts hosts;
     readHost(ini, QStringLiteral("主站"), hosts.mainHost);
@@ -67,10 +67,10 @@ ServiceHosts readHosts(const CIni& ini)
 
 void LoadExtensionSettings(const QString& appFolder, ExtensionSettings& ext, ServiceHosts& hosts)
 {
-    ext.m_nV2Encoding = kEncodingAnsi;
-    ext.m_nV3Encoding = kEncodingAnsi;
-    ext.m_bPriceInName = 0;
-    ext.m_nPriceDelta = 0;
+    ext.v2Encoding = kEncodingAnsi;
+    ext.v3Encoding = kEncodingAnsi;
+    ext.priceInName = 0;
+    ext.priceDelta = 0;
 
     QString path = appFolder;
     if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')))
@@ -82,17 +82,17 @@ void LoadExtensionSettings(const QString& appFolder, ExtensionSettings& ext, Ser
     }
 
     // A file that exists but cannot be read gives every key its default,
-    // m_nOriginalNameMode included.
-    const CIni ini(path);
+    // originalNameMode included.
+    const IniFile ini(path);
     const QString ansi = QStringLiteral("ANSI");
-    ext.m_nV2Encoding = encodingOf(ini.GetString(kSectionQzone, QStringLiteral("V2编码"), ansi));
-    ext.m_nV3Encoding = encodingOf(ini.GetString(kSectionQzone, QStringLiteral("V3编码"), ansi));
-    ext.m_nOriginalNameMode = static_cast<std::uint8_t>(ini.GetInt(kSectionQzone, QStringLiteral("取原始名方式"), 1));
-    ext.m_bPriceInName =
+    ext.v2Encoding = encodingOf(ini.GetString(kSectionQzone, QStringLiteral("V2编码"), ansi));
+    ext.v3Encoding = encodingOf(ini.GetString(kSectionQzone, QStringLiteral("V3编码"), ansi));
+    ext.originalNameMode = static_cast<std::uint8_t>(ini.GetInt(kSectionQzone, QStringLiteral("取原始名方式"), 1));
+    ext.priceInName =
         ini.GetString(kSectionShop, QStringLiteral("图片名中是否有价格"), QStringLiteral("无")).startsWith(u'有') ? 1
                                                                                                                   : 0;
     // Read unsigned like every number of the file; "-5" comes back as -5.
-    ext.m_nPriceDelta = static_cast<std::int32_t>(ini.GetInt(kSectionShop, QStringLiteral("价格增减"), 0));
+    ext.priceDelta = static_cast<std::int32_t>(ini.GetInt(kSectionShop, QStringLiteral("价格增减"), 0));
     hosts = readHosts(ini);
 }
 

@@ -15,11 +15,11 @@ namespace corvina {
 inline constexpr char16_t kExtensionIniName[] = u"下载器扩展设置.ini";
 
 struct ExtensionSettings {
-    std::uint8_t m_nV2Encoding = 0;       // TextEncoding
-    std::uint8_t m_nV3Encoding = 0;       // TextEncoding
-    std::uint8_t m_nOriginalNameMode = 0; // kept across loads when the file is missing
-    std::uint8_t m_bPriceInName = 0;
-    std::int32_t m_nPriceDelta = 0;
+    std::uint8_t v2Encoding = 0;       // TextEncoding
+    std::uint8_t v3Encoding = 0;       // TextEncoding
+    std::uint8_t originalNameMode = 0; // kept across loads when the file is missing
+    std::uint8_t priceInName = 0;
+    std::int32_t priceDelta = 0;
 };
 
 // Host names of the photo service and the configuration service. A value
@@ -39,7 +39,7 @@ struct ServiceHosts {
 
 // Refreshes the extension values and the service hosts from
 // appFolder + "下载器扩展设置.ini". A missing file resets the values the
-// reader owns (m_nOriginalNameMode keeps its value) and restores the
+// reader owns (originalNameMode keeps its value) and restores the
 // default hosts.
 void LoadExtensionSettings(const QString& appFolder, ExtensionSettings& ext, ServiceHosts& hosts);
 

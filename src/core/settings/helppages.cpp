@@ -13,7 +13,7 @@ namespace {
 
 const QString kSectionHelp = QStringLiteral("帮助");
 
-QString pageOrDefault(const CIni& ini, const QString& key, const QString& localPage, const QString& section)
+QString pageOrDefault(const IniFile& ini, const QString& key, const QString& localPage, const QString& section)
 {
     const QString value = ini.GetString(kSectionHelp, key).trimmed();
     if (!value.isEmpty())
@@ -39,7 +39,7 @@ QString LocalUsagePage(const QString& programFolder)
 
 HelpPages LoadHelpPages(const QString& appFolder, const QString& localPage)
 {
-    const CIni ini(QDir(appFolder).filePath(QString::fromUtf16(kExtensionIniName)));
+    const IniFile ini(QDir(appFolder).filePath(QString::fromUtf16(kExtensionIniName)));
     HelpPages pages;
     pages.usage = pageOrDefault(ini, QStringLiteral("使用说明"), localPage, {});
     pages.consult = pageOrDefault(ini, QStringLiteral("软件咨询"), localPage, QStringLiteral("consult"));

@@ -108,7 +108,7 @@ std::uint32_t readUnsignedDecimal(QStringView text)
 
 } // namespace
 
-CIni::CIni(const QString& path)
+IniFile::IniFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -145,7 +145,7 @@ CIni::CIni(const QString& path)
     }
 }
 
-QString CIni::GetString(const QString& section, const QString& key, const QString& def) const
+QString IniFile::GetString(const QString& section, const QString& key, const QString& def) const
 {
     if (section.isEmpty() || key.isEmpty())
         return def;
@@ -158,7 +158,7 @@ QString CIni::GetString(const QString& section, const QString& key, const QStrin
     return *keyIt;
 }
 
-std::uint32_t CIni::GetInt(const QString& section, const QString& key, std::uint32_t def) const
+std::uint32_t IniFile::GetInt(const QString& section, const QString& key, std::uint32_t def) const
 {
     const QString text = GetString(section, key).left(kIntDigitsLooked);
     if (text.isEmpty())

@@ -16,10 +16,10 @@
 
 namespace corvina {
 
-class CIni {
+class IniFile {
 public:
-    explicit CIni(const QString& path);
-    virtual ~CIni() = default;
+    explicit IniFile(const QString& path);
+    virtual ~IniFile() = default;
 
     // Whether the file could be read (a missing file reads as empty).
     bool exists() const { return m_exists; }

@@ -21,13 +21,13 @@ QString AppendQuery(const QString& address, const QString& keys)
 // to the HTTP client.
 class ConfigRequester {
 public:
-    ConfigRequester() { m_request.strHeaders = QStringLiteral("Accept-Encoding: gzip, deflate\r\nReferer: ."); }
+    ConfigRequester() { m_request.headers = QStringLiteral("Accept-Encoding: gzip, deflate\r\nReferer: ."); }
 
     // The body as UTF-8 text (inflated when compressed), or nullopt when
     // the exchange failed.
     std::optional<QString> get(const QString& address)
     {
-        m_request.strUrl = address;
+        m_request.url = address;
         HttpResponse response;
         if (!Fetch(m_request, response, 0))
             return std::nullopt;

@@ -18,29 +18,29 @@ QString candidate(const QString& base, std::uint32_t number, int maxUnits)
 
 } // namespace
 
-int AlbumList::Append(const ST_PERLISTRECORD& record)
+int AlbumList::append(const AlbumRecord& record)
 {
     try {
-        ST_PERLISTRECORD copy;
-        copy.strTitle = record.strTitle;
-        copy.strPhotoListUrl = record.strPhotoListUrl;
-        copy.strCoverUrl = record.strCoverUrl;
-        copy.strAlbumId = record.strAlbumId;
-        copy.strDesc = record.strDesc;
-        copy.nCount = record.nCount;
-        copy.nAccess = record.nAccess;
-        copy.nSpareA = record.nSpareA;
-        copy.nSpareB = record.nSpareB;
-        copy.nImage = -1;
+        AlbumRecord copy;
+        copy.title = record.title;
+        copy.photoListUrl = record.photoListUrl;
+        copy.coverUrl = record.coverUrl;
+        copy.albumId = record.albumId;
+        copy.description = record.description;
+        copy.count = record.count;
+        copy.access = record.access;
+        copy.spareA = record.spareA;
+        copy.spareB = record.spareB;
+        copy.image = -1;
         // An empty title, or one of 1000 units or more, becomes the time stamp.
-        MakeSafeFileName(copy.strTitle, kNoNameIndex, true);
+        MakeSafeFileName(copy.title, kNoNameIndex, true);
 
         std::lock_guard lock(m_mutex);
-        if (m_titleCount.contains(copy.strTitle))
-            copy.strTitle = uniqueTitleLocked(copy.strTitle, -1);
-        copy.nIndex = static_cast<std::int32_t>(m_records.size());
+        if (m_titleCount.contains(copy.title))
+            copy.title = uniqueTitleLocked(copy.title, -1);
+        copy.index = static_cast<std::int32_t>(m_records.size());
         m_records.push_back(std::move(copy));
-        ++m_titleCount[m_records.back().strTitle];
+        ++m_titleCount[m_records.back().title];
         return static_cast<int>(m_records.size());
     } catch (const std::bad_alloc&) {
         return -1;
@@ -59,7 +59,7 @@ QString AlbumList::uniqueTitleLocked(const QString& title, int maxUnits)
 
 void AlbumList::renameLocked(int index, const QString& title)
 {
-    QString& stored = m_records[static_cast<std::size_t>(index)].strTitle;
+    QString& stored = m_records[static_cast<std::size_t>(index)].title;
     if (stored == title)
         return;
     auto it = m_titleCount.find(stored);
@@ -71,7 +71,7 @@ void AlbumList::renameLocked(int index, const QString& title)
     m_nextCandidate.clear();
 }
 
-void AlbumList::Clear()
+void AlbumList::clear()
 {
     std::lock_guard lock(m_mutex);
     m_records.clear();
@@ -85,7 +85,7 @@ int AlbumList::size() const
     return static_cast<int>(m_records.size());
 }
 
-std::optional<ST_PERLISTRECORD> AlbumList::at(int index) const
+std::optional<AlbumRecord> AlbumList::at(int index) const
 {
     std::lock_guard lock(m_mutex);
     if (index < 0 || static_cast<std::size_t>(index) >= m_records.size())
@@ -93,16 +93,16 @@ std::optional<ST_PERLISTRECORD> AlbumList::at(int index) const
     return m_records[static_cast<std::size_t>(index)];
 }
 
-void AlbumList::update(int index, const ST_PERLISTRECORD& record)
+void AlbumList::update(int index, const AlbumRecord& record)
 {
     std::lock_guard lock(m_mutex);
     if (index < 0 || static_cast<std::size_t>(index) >= m_records.size())
         return;
-    renameLocked(index, record.strTitle);
-    ST_PERLISTRECORD& r = m_records[static_cast<std::size_t>(index)];
-    const QString title = r.strTitle;
+    renameLocked(index, record.title);
+    AlbumRecord& r = m_records[static_cast<std::size_t>(index)];
+    const QString title = r.title;
     r = record;
-    r.strTitle = title;
+    r.title = title;
 }
 
 bool AlbumList::cutTitle(int index, int maxUnits)
@@ -110,7 +110,7 @@ bool AlbumList::cutTitle(int index, int maxUnits)
     std::lock_guard lock(m_mutex);
     if (index < 0 || static_cast<std::size_t>(index) >= m_records.size() || maxUnits < 0)
         return false;
-    const QString& title = m_records[static_cast<std::size_t>(index)].strTitle;
+    const QString& title = m_records[static_cast<std::size_t>(index)].title;
     if (title.size() <= maxUnits)
         return true;
     QString cut = title.left(maxUnits);
@@ -126,8 +126,8 @@ QStringList AlbumList::titles() const
     std::lock_guard lock(m_mutex);
     QStringList out;
     out.reserve(static_cast<qsizetype>(m_records.size()));
-    for (const ST_PERLISTRECORD& r : m_records)
-        out << r.strTitle;
+    for (const AlbumRecord& r : m_records)
+        out << r.title;
     return out;
 }
 

@@ -17,21 +17,21 @@
 
 namespace corvina {
 
-// Access flag bits of ST_PERLISTRECORD::nAccess.
+// Access flag bits of AlbumRecord::access.
 enum AlbumAccess : std::int32_t { kAccessEncrypted = 1, kAccessPrivate = 2, kAccessFriends = 4 };
 
-struct ST_PERLISTRECORD {
-    QString strTitle;
-    QString strPhotoListUrl; // where the picture list is read
-    QString strCoverUrl;
-    QString strAlbumId;
-    QString strDesc;
-    std::int32_t nCount = 0;  // -1: unknown
-    std::int32_t nAccess = 0; // AlbumAccess bits; negative: a number in the low 31 bits
-    std::int32_t nSpareA = 0;
-    std::int32_t nSpareB = 0;
-    std::int32_t nIndex = 0;  // position in the album list
-    std::int32_t nImage = -1; // thumbnail index, -1 while none
+struct AlbumRecord {
+    QString title;
+    QString photoListUrl; // where the picture list is read
+    QString coverUrl;
+    QString albumId;
+    QString description;
+    std::int32_t count = 0;  // -1: unknown
+    std::int32_t access = 0; // AlbumAccess bits; negative: a number in the low 31 bits
+    std::int32_t spareA = 0;
+    std::int32_t spareB = 0;
+    std::int32_t index = 0;  // position in the album list
+    std::int32_t image = -1; // thumbnail index, -1 while none
 };
 
 class AlbumList final {
@@ -41,15 +41,15 @@ public:
     AlbumList& operator=(const AlbumList&) = delete;
 
     // Appends a copy: title cleaned (fallback to a time stamp), made unique
-    // with " (n)", nIndex set, nImage -1. Returns the new number of albums,
+    // with " (n)", index set, image -1. Returns the new number of albums,
     // or -1 when the copy could not be allocated (nothing is added).
-    int Append(const ST_PERLISTRECORD& record);
-    void Clear();
+    int append(const AlbumRecord& record);
+    void clear();
     int size() const;
-    std::optional<ST_PERLISTRECORD> at(int index) const;
-    // Replaces the record at index (the preview sets nImage). A changed
+    std::optional<AlbumRecord> at(int index) const;
+    // Replaces the record at index (the preview sets image). A changed
     // title is taken as it is; it is not made unique again.
-    void update(int index, const ST_PERLISTRECORD& record);
+    void update(int index, const AlbumRecord& record);
     // Cuts the title of the album at index to maxUnits UTF-16 units (the
     // grid shows at most 80, and downloads use the stored, cut title). When
     // the cut title equals another album's title it is made unique again
@@ -60,7 +60,7 @@ public:
     QStringList titles() const;
 
     // Albums chosen for the current download (escape code "?6").
-    std::atomic<std::uint32_t> nChosen{0};
+    std::atomic<std::uint32_t> chosenCount{0};
 
 private:
     // Expects m_mutex held. The first "%s (%u)" candidate no album has.
@@ -68,7 +68,7 @@ private:
     void renameLocked(int index, const QString& title);
 
     mutable std::mutex m_mutex;
-    std::vector<ST_PERLISTRECORD> m_records;
+    std::vector<AlbumRecord> m_records;
     // Every stored title, for constant-time uniqueness tests.
     QHash<QString, int> m_titleCount;
     // Per base title, the lowest candidate number that may still be free.

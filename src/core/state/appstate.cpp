@@ -18,7 +18,7 @@ QString FolderWithSeparator(const QString& folder)
 } // namespace
 
 AppState::AppState(const QString& appFolder, UserInterface* ui)
-    : m_strAppFolder(FolderWithSeparator(appFolder)),
+    : appFolder(FolderWithSeparator(appFolder)),
       m_settings(FolderWithSeparator(appFolder) + QString::fromUtf16(kSettingsFileName)), m_ui(ui)
 {
 }
@@ -30,31 +30,31 @@ void AppState::loadExtensionSettings()
     ServiceHosts hosts;
     {
         std::lock_guard lock(m_extMutex);
-        ext = m_Ext;
+        ext = extensionValues;
     }
-    LoadExtensionSettings(m_strAppFolder, ext, hosts);
+    LoadExtensionSettings(appFolder, ext, hosts);
     std::lock_guard lock(m_extMutex);
-    m_Ext = ext;
-    m_Hosts = std::move(hosts);
+    extensionValues = ext;
+    serviceHosts = std::move(hosts);
 }
 
 ServiceHosts AppState::hosts() const
 {
     std::lock_guard lock(m_extMutex);
-    return m_Hosts;
+    return serviceHosts;
 }
 
 ExtensionSettings AppState::extension() const
 {
     std::lock_guard lock(m_extMutex);
-    return m_Ext;
+    return extensionValues;
 }
 
-void AppState::AddAlbum(const ST_PERLISTRECORD& record)
+void AppState::addAlbum(const AlbumRecord& record)
 {
-    if (m_bReady.load() != 1)
+    if (ready.load() != 1)
         return;
-    const int count = m_pAlbums->Append(record);
+    const int count = albums->append(record);
     if (count <= 0) {
         ui().messageBox(QStringLiteral("内存分配失败"), QString(), MsgButtons::Ok);
         return;
@@ -62,20 +62,20 @@ void AppState::AddAlbum(const ST_PERLISTRECORD& record)
     const int index = count - 1;
     // The grid shows at most 80 units of a title and the cut is kept: the
     // download run names the album folder after the stored title.
-    m_pAlbums->cutTitle(index, kShownTitleUnits);
-    const std::optional<ST_PERLISTRECORD> stored = m_pAlbums->at(index);
+    albums->cutTitle(index, kShownTitleUnits);
+    const std::optional<AlbumRecord> stored = albums->at(index);
     if (!stored)
         return;
     AlbumRow row;
     row.index = index;
-    row.title = stored->strTitle;
-    row.count = stored->nCount;
-    row.countText = AlbumCountText(stored->nCount);
-    row.access = stored->nAccess;
-    row.accessText = AlbumAccessText(stored->nAccess);
-    row.coverUrl = stored->strCoverUrl;
-    row.albumId = stored->strAlbumId;
-    row.description = stored->strDesc;
+    row.title = stored->title;
+    row.count = stored->count;
+    row.countText = AlbumCountText(stored->count);
+    row.access = stored->access;
+    row.accessText = AlbumAccessText(stored->access);
+    row.coverUrl = stored->coverUrl;
+    row.albumId = stored->albumId;
+    row.description = stored->description;
     ui().albumAdded(row);
 }
 

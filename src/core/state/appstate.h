@@ -7,8 +7,8 @@
 //
 // State bytes are std::atomic with the default sequentially consistent
 // ordering; they are also the hand-off of the plain members below. A run
-// writes m_strOwnerFolder, m_strSubFolder and m_strMemberName on its own
-// thread and only then stores its idle value (m_nListState 0); another
+// writes ownerFolder, subFolder and memberName on its own
+// thread and only then stores its idle value (listState kListIdle); another
 // thread reads those strings only after it has seen that idle value (or
 // joined the run's thread). Never read them while a list run is running.
 // The album list and the extension values carry their own locks.
@@ -28,11 +28,11 @@
 
 namespace corvina {
 
-// Values of m_nListState.
+// Values of listState.
 enum ListState : std::uint8_t { kListIdle = 0, kListRunning = 1, kListStopRequested = 2 };
-// Values of m_nDownState.
+// Values of downState.
 enum DownState : std::uint8_t { kDownIdle = 0, kDownRunning = 1, kDownStopAlbum = 2, kDownStopRequested = 3 };
-// Values of m_nPreviewState.
+// Values of previewState.
 enum PreviewState : std::uint8_t { kPreviewIdle = 0, kPreviewRunning = 1, kPreviewStopRequested = 2 };
 
 inline constexpr char16_t kSettingsFileName[] = u"soft.dat";
@@ -54,19 +54,19 @@ public:
     QString settingsPath() const { return m_settings.path(); }
 
     // Re-reads the extension INI (start of every run, on the run's thread).
-    // The run's own thread may then read m_Ext and m_Hosts directly; every
+    // The run's own thread may then read extensionValues and serviceHosts directly; every
     // other thread takes a copy through extension() or hosts().
     void loadExtensionSettings();
     ServiceHosts hosts() const;
     ExtensionSettings extension() const;
 
     // Add album: hands a filled working record to the album list. Drops it
-    // while m_bReady is not 1. Otherwise appends a copy (title cleaned and
+    // while ready is not 1. Otherwise appends a copy (title cleaned and
     // made unique), cuts the stored title to the 80 units the grid shows
     // (later downloads use the cut title) and calls ui().albumAdded with
     // everything the grid shows for it.
     // Called by the album list parsers on the album list thread.
-    void AddAlbum(const ST_PERLISTRECORD& record);
+    void addAlbum(const AlbumRecord& record);
 
     // Copies of the current site's records, and one of its option bits, read
     // when asked (the UI thread may change them during a run).
@@ -75,36 +75,36 @@ public:
     bool option(std::uint16_t bit) const { return m_settings.option(siteIndex(), bit); }
     int siteIndex() const
     {
-        const int s = m_nSite.load();
+        const int s = site.load();
         return s < 0 || s >= kSiteCount ? kCurrentSite : s;
     }
 
-    std::atomic<int> m_nSite{0};
-    std::atomic<int> m_nAlbumKind{-1};
-    std::atomic<std::uint8_t> m_bReady{0};
-    std::atomic<std::uint8_t> m_nListState{kListIdle};
-    std::atomic<std::uint8_t> m_nPreviewState{kPreviewIdle};
-    std::atomic<std::uint8_t> m_nDownState{kDownIdle};
-    std::atomic<std::uint8_t> m_bPreview{0};
+    std::atomic<int> site{0};
+    std::atomic<int> albumKind{-1};
+    std::atomic<std::uint8_t> ready{0};
+    std::atomic<std::uint8_t> listState{kListIdle};
+    std::atomic<std::uint8_t> previewState{kPreviewIdle};
+    std::atomic<std::uint8_t> downState{kDownIdle};
+    std::atomic<std::uint8_t> previewMode{0};
     // True while a download pool runs (the "open" button then opens the album folder).
     std::atomic<bool> poolRunning{false};
     // Pictures of the last download run that could not be downloaded.
     std::atomic<std::uint32_t> failedPictures{0};
 
-    QString m_strAppFolder;   // ends with a separator; fixed after construction
-    QString m_strOwnerFolder; // first folder level below the save folder (list run); ends with '/' when set
-    QString m_strSubFolder;   // second level; no parser fills it
-    QString m_strMemberName;  // member name used in data-call paths (list run)
-    QString m_strMarkerText;  // first address of the previous download of the album folder
-    QString m_strFilter;      // album name filter of the grid (UI thread only)
+    QString appFolder;   // ends with a separator; fixed after construction
+    QString ownerFolder; // first folder level below the save folder (list run); ends with '/' when set
+    QString subFolder;   // second level; no parser fills it
+    QString memberName;  // member name used in data-call paths (list run)
+    QString markerText;  // first address of the previous download of the album folder
+    QString filter;      // album name filter of the grid (UI thread only)
 
-    std::unique_ptr<AlbumList> m_pAlbums = std::make_unique<AlbumList>();
-    ExtensionSettings m_Ext;
-    ServiceHosts m_Hosts;
+    std::unique_ptr<AlbumList> albums = std::make_unique<AlbumList>();
+    ExtensionSettings extensionValues;
+    ServiceHosts serviceHosts;
 
 private:
     SettingsStore m_settings;
-    mutable std::mutex m_extMutex; // writes of m_Ext/m_Hosts, reads from other threads
+    mutable std::mutex m_extMutex; // writes of extensionValues/serviceHosts, reads from other threads
     UserInterface* m_ui = nullptr;
 };
 

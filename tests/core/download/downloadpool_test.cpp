@@ -55,7 +55,7 @@ protected:
         HttpRequest request(url(path));
         HttpResponse response;
         Fetch(request, response);
-        return response.strBody;
+        return response.body;
     }
     static int maxInFlight()
     {
@@ -113,9 +113,9 @@ TEST_F(PoolTest, DownloadsEveryPictureWithProgressAndNotice)
     DownloadJob j =
         job(box.path(), {QStringLiteral("/pool/pic?size=100&delay=50"), QStringLiteral("/pool/pic?size=200"),
                          QStringLiteral("/pool/pic?size=300&delay=100"), QStringLiteral("/pool/pic?size=9")});
-    j.m_arrHeaders = {QStringLiteral("X-Pool: first"), QString(), QStringLiteral("X-Pool: third"), QString()};
+    j.headers = {QStringLiteral("X-Pool: first"), QString(), QStringLiteral("X-Pool: third"), QString()};
     // Not a plain name: never written, still counted.
-    j.m_arrFileNames[3] = QStringLiteral("../escaped.jpg");
+    j.fileNames[3] = QStringLiteral("../escaped.jpg");
     params.threads = 5;
     std::unique_ptr<DownloadPool> pool = start(j, &ui);
     ASSERT_TRUE(pool);

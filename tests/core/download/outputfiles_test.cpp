@@ -67,12 +67,12 @@ TEST(WriteDownloadList, GbkLinesWithCrLf)
 {
     Sandbox box;
     DownloadJob job;
-    job.m_arrAddresses = {QStringLiteral("http://h/一.jpg"), QStringLiteral("http://h/한x"), QStringLiteral("b")};
+    job.addresses = {QStringLiteral("http://h/一.jpg"), QStringLiteral("http://h/한x"), QStringLiteral("b")};
     ASSERT_TRUE(WriteDownloadList(job, box.file(QStringLiteral("相册.lst"))));
     EXPECT_EQ(box.read(QStringLiteral("相册.lst")), QByteArray("http://h/\xD2\xBB.jpg\r\nhttp://h/?x\r\nb\r\n"));
 
     // Rewritten, not appended, on the next run.
-    job.m_arrAddresses = {QStringLiteral("c")};
+    job.addresses = {QStringLiteral("c")};
     ASSERT_TRUE(WriteDownloadList(job, box.file(QStringLiteral("相册.lst"))));
     EXPECT_EQ(box.read(QStringLiteral("相册.lst")), QByteArray("c\r\n"));
 

@@ -84,15 +84,15 @@ TEST(FixPictureFormats, ListKeepsTheNewNames)
 {
     Sandbox box;
     DownloadJob job;
-    job.m_strFolder = box.path();
-    job.m_arrFileNames = {QStringLiteral("a.png"), QStringLiteral("b.jpg"), QStringLiteral("c.png"),
+    job.folder = box.path();
+    job.fileNames = {QStringLiteral("a.png"), QStringLiteral("b.jpg"), QStringLiteral("c.png"),
                           QStringLiteral("missing.png")};
     box.write(QStringLiteral("a.png"), QByteArray::fromHex("FFD8"));
     box.write(QStringLiteral("b.jpg"), QByteArray::fromHex("FFD8"));
     box.write(QStringLiteral("c.png"), QByteArray::fromHex("FFD8"));
     box.write(QStringLiteral("c.jpg"), "taken");
     FixPictureFormats(job);
-    EXPECT_EQ(job.m_arrFileNames, (QStringList{QStringLiteral("a.jpg"), QStringLiteral("b.jpg"),
+    EXPECT_EQ(job.fileNames, (QStringList{QStringLiteral("a.jpg"), QStringLiteral("b.jpg"),
                                                QStringLiteral("c.png"), QStringLiteral("missing.png")}));
 }
 
@@ -100,8 +100,8 @@ TEST(FixPictureOrder, OneMinuteApartInListOrder)
 {
     Sandbox box;
     DownloadJob job;
-    job.m_strFolder = box.path();
-    job.m_arrFileNames = {QStringLiteral("z.jpg"), QStringLiteral("a.jpg"), QStringLiteral("missing.jpg"),
+    job.folder = box.path();
+    job.fileNames = {QStringLiteral("z.jpg"), QStringLiteral("a.jpg"), QStringLiteral("missing.jpg"),
                           QStringLiteral("m.jpg")};
     for (const QString& name : {QStringLiteral("z.jpg"), QStringLiteral("a.jpg"), QStringLiteral("m.jpg")})
         box.write(name, "x");
@@ -112,7 +112,7 @@ TEST(FixPictureOrder, OneMinuteApartInListOrder)
 
     for (int i : {0, 1, 3}) {
         SCOPED_TRACE(i);
-        const QFileInfo info(box.file(job.m_arrFileNames.at(i)));
+        const QFileInfo info(box.file(job.fileNames.at(i)));
         const qint64 modified = info.lastModified().toSecsSinceEpoch();
         const qint64 accessed = info.lastRead().toSecsSinceEpoch();
         EXPECT_GE(modified, before - 60 * i);

@@ -27,16 +27,16 @@ class NamingTest : public ::testing::Test {
 protected:
     NamingTest() : state(box.path(), &ui)
     {
-        state.m_nSite = kCurrentSite;
-        state.m_nDownState = kDownRunning;
+        state.site = kCurrentSite;
+        state.downState = kDownRunning;
         job.reset(box.path());
     }
 
     int addAlbum(const QString& title)
     {
-        ST_PERLISTRECORD record;
-        record.strTitle = title;
-        return state.m_pAlbums->Append(record) - 1;
+        AlbumRecord record;
+        record.title = title;
+        return state.albums->append(record) - 1;
     }
     void updateSite(const std::function<void(SiteSettings&)>& change)
     {
@@ -86,9 +86,9 @@ TEST_F(NamingTest, NameSourcesAndCleaning)
         updateSite([&](SiteSettings& s) { s.nNameSource = c.source; });
         add(QString::fromUtf16(c.url), QString::fromUtf16(c.description));
         ASSERT_EQ(job.size(), 1);
-        EXPECT_EQ(job.m_arrFileNames.at(0), QString::fromUtf16(c.expected));
-        EXPECT_EQ(job.m_arrAddresses.at(0), QString::fromUtf16(c.url));
-        EXPECT_EQ(job.m_strFolder, box.path());
+        EXPECT_EQ(job.fileNames.at(0), QString::fromUtf16(c.expected));
+        EXPECT_EQ(job.addresses.at(0), QString::fromUtf16(c.url));
+        EXPECT_EQ(job.folder, box.path());
     }
 }
 
@@ -97,22 +97,22 @@ TEST_F(NamingTest, EscapeCodesAndReplaceListInFileNames)
     addAlbum(QStringLiteral("A"));
     addAlbum(QStringLiteral("B"));
     const int third = addAlbum(QStringLiteral("标题"));
-    state.m_pAlbums->nChosen = 4;
-    state.m_strOwnerFolder = QStringLiteral("alice/");
+    state.albums->chosenCount = 4;
+    state.ownerFolder = QStringLiteral("alice/");
     updateSite([&](SiteSettings& s) { s.nFolderName = kFolderNone; });
     updateSite([&](SiteSettings& s) { s.nNameSource = kNameByNumber; });
 
     updateSite([&](SiteSettings& s) { SetSlotText(s.szFilePrefix, QStringLiteral("?9_")); });
     updateSite([&](SiteSettings& s) { SetSlotText(s.szFileSuffix, QStringLiteral("_?2")); });
     add(QStringLiteral("http://h/1"), {}, third);
-    EXPECT_EQ(job.m_arrFileNames.value(0), QStringLiteral("0003_1_1.jpg"));
+    EXPECT_EQ(job.fileNames.value(0), QStringLiteral("0003_1_1.jpg"));
 
     job.reset(box.path());
     updateSite([&](SiteSettings& s) { SetSlotText(s.szFilePrefix, QStringLiteral("?1-?3-?4-?5-?6-?7-?8-")); });
     updateSite([&](SiteSettings& s) { SetSlotText(s.szFileSuffix, QStringLiteral("-?2-?9")); });
     add(QStringLiteral("http://h/1"), {}, third);
     add(QStringLiteral("http://h/2"), {}, third);
-    EXPECT_EQ(job.m_arrFileNames, (QStringList{QStringLiteral("标题-3-0-0-4-3-alice-1-1-0003.jpg"),
+    EXPECT_EQ(job.fileNames, (QStringList{QStringLiteral("标题-3-0-0-4-3-alice-1-1-0003.jpg"),
                                                QStringLiteral("标题-3-0-0-4-3-alice-2-2-0003.jpg")}));
 
     job.reset(box.path());
@@ -121,7 +121,7 @@ TEST_F(NamingTest, EscapeCodesAndReplaceListInFileNames)
     updateSite([&](SiteSettings& s) { SetSlotText(s.szReplaceFrom, QStringLiteral("a|1")); });
     updateSite([&](SiteSettings& s) { SetSlotText(s.szReplaceTo, QStringLiteral("x|one")); });
     add(QStringLiteral("http://h/1"), {}, third);
-    EXPECT_EQ(job.m_arrFileNames.value(0), QStringLiteral("xbone.jpg"));
+    EXPECT_EQ(job.fileNames.value(0), QStringLiteral("xbone.jpg"));
 }
 
 struct FolderCase {
@@ -152,8 +152,8 @@ TEST_F(NamingTest, AlbumFolderModesAndEscapeCodes)
         add(QStringLiteral("http://h/1.jpg"), QStringLiteral("p"), album);
         add(QStringLiteral("http://h/2.jpg"), QStringLiteral("q"), album);
         const QString expected = QString::fromUtf16(c.expected);
-        EXPECT_EQ(job.m_strFolder, expected.isEmpty() ? box.path() : box.path() + expected + QLatin1Char('/'));
-        EXPECT_TRUE(QFileInfo(job.m_strFolder).isDir());
+        EXPECT_EQ(job.folder, expected.isEmpty() ? box.path() : box.path() + expected + QLatin1Char('/'));
+        EXPECT_TRUE(QFileInfo(job.folder).isDir());
     }
 }
 
@@ -162,8 +162,8 @@ TEST_F(NamingTest, AlbumFolderIsCreatedOneLevelOnly)
     const int album = addAlbum(QStringLiteral("相册"));
     job.reset(box.path() + QStringLiteral("missing/"));
     add(QStringLiteral("http://h/1.jpg"), QStringLiteral("p"), album);
-    EXPECT_EQ(job.m_strFolder, box.path() + QStringLiteral("missing/相册/"));
-    EXPECT_FALSE(QFileInfo::exists(job.m_strFolder));
+    EXPECT_EQ(job.folder, box.path() + QStringLiteral("missing/相册/"));
+    EXPECT_FALSE(QFileInfo::exists(job.folder));
     EXPECT_EQ(job.size(), 1);
 }
 
@@ -174,26 +174,26 @@ TEST_F(NamingTest, NamesAreUniqueWithinAnAlbumIgnoringCase)
     for (const char16_t* desc :
          {u"风景 照片.jpg", u"风景 照片.jpg", u"风景 照片.JPG", u"", u"", u"PIC.png", u"pic.PNG"})
         add(QStringLiteral("http://h/x"), QString::fromUtf16(desc), album);
-    EXPECT_EQ(job.m_arrFileNames,
+    EXPECT_EQ(job.fileNames,
               (QStringList{QStringLiteral("风景 照片.jpg"), QStringLiteral("风景 照片(1).jpg"),
                            QStringLiteral("风景 照片(2).JPG"), QStringLiteral("旅行.jpg"),
                            QStringLiteral("旅行(1).jpg"), QStringLiteral("PIC.png"), QStringLiteral("pic(1).PNG")}));
     for (int i = 0; i < job.size(); ++i)
-        EXPECT_EQ(FindFileName(job, job.m_arrFileNames.at(i).toUpper()), i);
+        EXPECT_EQ(FindFileName(job, job.fileNames.at(i).toUpper()), i);
     EXPECT_EQ(FindFileName(job, QStringLiteral("nothing.jpg")), -1);
 
     // Names that look like numbered ones take their place in the count.
     job.reset(box.path());
     for (const char16_t* desc : {u"p", u"p", u"p(2)", u"p", u"P(4)", u"p"})
         add(QStringLiteral("http://h/x"), QString::fromUtf16(desc), album);
-    EXPECT_EQ(job.m_arrFileNames,
+    EXPECT_EQ(job.fileNames,
               (QStringList{QStringLiteral("p.jpg"), QStringLiteral("p(1).jpg"), QStringLiteral("p(2).jpg"),
                            QStringLiteral("p(3).jpg"), QStringLiteral("P(4).jpg"), QStringLiteral("p(5).jpg")}));
 
     // The next album starts over, even in the shared save folder.
     job.reset(box.path());
     add(QStringLiteral("http://h/x"), QStringLiteral("风景 照片.jpg"), album);
-    EXPECT_EQ(job.m_arrFileNames, QStringList{QStringLiteral("风景 照片.jpg")});
+    EXPECT_EQ(job.fileNames, QStringList{QStringLiteral("风景 照片.jpg")});
 }
 
 TEST_F(NamingTest, ManyEqualNamesStayUnique)
@@ -203,8 +203,8 @@ TEST_F(NamingTest, ManyEqualNamesStayUnique)
     for (int i = 0; i < 3000; ++i)
         add(QStringLiteral("http://h/x"), QStringLiteral("same"), album);
     ASSERT_EQ(job.size(), 3000);
-    EXPECT_EQ(job.m_arrFileNames.at(2999), QStringLiteral("same(2999).jpg"));
-    EXPECT_EQ(QSet<QString>(job.m_arrFileNames.begin(), job.m_arrFileNames.end()).size(), 3000);
+    EXPECT_EQ(job.fileNames.at(2999), QStringLiteral("same(2999).jpg"));
+    EXPECT_EQ(QSet<QString>(job.fileNames.begin(), job.fileNames.end()).size(), 3000);
 }
 
 TEST_F(NamingTest, MarkerStopsTheListingAtThePreviousFirstPicture)
@@ -222,34 +222,34 @@ TEST_F(NamingTest, MarkerStopsTheListingAtThePreviousFirstPicture)
         SCOPED_TRACE(c.flags);
         job.reset(box.path());
         updateSite([&](SiteSettings& s) { s.wFlags = c.flags; });
-        state.m_nDownState = kDownRunning;
+        state.downState = kDownRunning;
         // The parser walks on while nothing asked it to stop.
-        for (int i = 1; i <= 8 && state.m_nDownState == kDownRunning; ++i)
+        for (int i = 1; i <= 8 && state.downState == kDownRunning; ++i)
             add(QStringLiteral("http://h/%1.jpg").arg(i), QString(), album);
-        EXPECT_EQ(state.m_strMarkerText, QStringLiteral("http://h/5.jpg"));
+        EXPECT_EQ(state.markerText, QStringLiteral("http://h/5.jpg"));
         EXPECT_EQ(job.size(), c.listed);
-        EXPECT_EQ(state.m_nDownState.load(), c.stateAfter);
+        EXPECT_EQ(state.downState.load(), c.stateAfter);
     }
 
     // A stop request that is already there is never overwritten, and the
     // picture equal to the marker is still not listed.
     job.reset(box.path());
     updateSite([&](SiteSettings& s) { s.wFlags = kOptSkipPrevious; });
-    state.m_nDownState = kDownStopRequested;
+    state.downState = kDownStopRequested;
     add(QStringLiteral("http://h/5.jpg"), QString(), album);
     EXPECT_EQ(job.size(), 0);
-    EXPECT_EQ(state.m_nDownState.load(), kDownStopRequested);
+    EXPECT_EQ(state.downState.load(), kDownStopRequested);
 
     // An album folder without a marker: the empty marker text matches no
     // picture, also not one whose address came out empty.
     const int fresh = addAlbum(QStringLiteral("新相册"));
     job.reset(box.path());
-    state.m_nDownState = kDownRunning;
+    state.downState = kDownRunning;
     add(QString(), QString(), fresh);
     add(QStringLiteral("http://h/1.jpg"), QString(), fresh);
-    EXPECT_TRUE(state.m_strMarkerText.isEmpty());
+    EXPECT_TRUE(state.markerText.isEmpty());
     EXPECT_EQ(job.size(), 2);
-    EXPECT_EQ(state.m_nDownState.load(), kDownRunning);
+    EXPECT_EQ(state.downState.load(), kDownRunning);
 }
 
 TEST_F(NamingTest, NameIsCutToTheFolderRoom)
@@ -264,12 +264,12 @@ TEST_F(NamingTest, NameIsCutToTheFolderRoom)
     job.reset(folder);
     add(QStringLiteral("http://h/1"), QStringLiteral("abcdefghijkl.png"), album);
     add(QStringLiteral("http://h/2"), QStringLiteral("abcdefghijkl.png"), album);
-    EXPECT_EQ(job.m_arrFileNames, (QStringList{QStringLiteral("abcdefghij.jpg"), QStringLiteral("abcdefghij(1).jpg")}));
+    EXPECT_EQ(job.fileNames, (QStringList{QStringLiteral("abcdefghij.jpg"), QStringLiteral("abcdefghij(1).jpg")}));
 
     // A folder longer than 250 units leaves an empty name.
     job.reset(folder + QString(20, QLatin1Char('e')) + QLatin1Char('/'));
     add(QStringLiteral("http://h/1"), QStringLiteral("abc.png"), album);
-    EXPECT_EQ(job.m_arrFileNames, QStringList{QStringLiteral(".jpg")});
+    EXPECT_EQ(job.fileNames, QStringList{QStringLiteral(".jpg")});
 }
 
 TEST_F(NamingTest, LongNamesFitTheFileSystemAndStayUnique)
@@ -282,16 +282,16 @@ TEST_F(NamingTest, LongNamesFitTheFileSystemAndStayUnique)
     for (int i = 0; i < 3; ++i)
         add(QStringLiteral("http://h/x"), desc, album);
     ASSERT_EQ(job.size(), 3);
-    for (const QString& name : job.m_arrFileNames) {
+    for (const QString& name : job.fileNames) {
         SCOPED_TRACE(name.toStdString());
         EXPECT_LE(name.toUtf8().size(), 255);
         EXPECT_GE(name.toUtf8().size(), 250);
-        QFile file(job.m_strFolder + name);
+        QFile file(job.folder + name);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::NewOnly));
     }
-    EXPECT_TRUE(job.m_arrFileNames.at(0).endsWith(QStringLiteral("图.png")));
-    EXPECT_TRUE(job.m_arrFileNames.at(1).endsWith(QStringLiteral("图(1).png")));
-    EXPECT_TRUE(job.m_arrFileNames.at(2).endsWith(QStringLiteral("图(2).png")));
+    EXPECT_TRUE(job.fileNames.at(0).endsWith(QStringLiteral("图.png")));
+    EXPECT_TRUE(job.fileNames.at(1).endsWith(QStringLiteral("图(1).png")));
+    EXPECT_TRUE(job.fileNames.at(2).endsWith(QStringLiteral("图(2).png")));
 }
 
 TEST_F(NamingTest, StatusTextAndDescriptionFile)
@@ -304,7 +304,7 @@ TEST_F(NamingTest, StatusTextAndDescriptionFile)
     add(QStringLiteral("http://h/2.jpg"), QStringLiteral("b"), album);
     EXPECT_EQ(ui.textOf(ctl::kStatus2), QStringLiteral("已获取到2张图片信息"));
 
-    const QString path = job.m_strFolder + QStringLiteral("相册.txt");
+    const QString path = job.folder + QStringLiteral("相册.txt");
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray expected = QByteArray::fromHex("FFFE"

@@ -25,10 +25,10 @@ namespace {
 // The Cookie header the stand-in received for a request to host.
 QByteArray cookiesSentTo(const QString& host)
 {
-    HttpRequest request(fxUrl(QStringLiteral("/fx/cookies"), host), QString(), 3000);
+    HttpRequest request(fxUrl(QStringLiteral("/fx/cookies"), host), QString(), std::chrono::milliseconds{3000});
     HttpResponse response;
     EXPECT_TRUE(FetchOnce(request, response));
-    return response.strBody;
+    return response.body;
 }
 
 class CookieJarTest : public ::testing::Test {
@@ -48,7 +48,7 @@ TEST_F(CookieJarTest, CookieSetByOneExchangeIsSentByAnotherOnAnotherThread)
     std::thread([] {
         HttpRequest request(fxUrl(QStringLiteral("/fx/setcookie?name=SESS&value=abc123&domain=.site.localhost"),
                                   QStringLiteral("login.site.localhost")),
-                            QString(), 3000);
+                            QString(), std::chrono::milliseconds{3000});
         HttpResponse response;
         EXPECT_TRUE(FetchOnce(request, response));
     }).join();
@@ -158,11 +158,11 @@ TEST_F(CookieJarTest, ManyThreadsShareTheStore)
                 HttpResponse response;
                 HttpRequest set(fxUrl(QStringLiteral("/fx/setcookie?name=t%1&value=%2").arg(t).arg(i),
                                       QStringLiteral("many.localhost")),
-                                QString(), 5000);
+                                QString(), std::chrono::milliseconds{5000});
                 HttpRequest get(fxUrl(QStringLiteral("/fx/cookies"), QStringLiteral("many.localhost")), QString(),
-                                5000);
-                if (FetchOnce(set, response) && FetchOnce(get, response) && response.strBody.contains("base=0") &&
-                    response.strBody.contains(QStringLiteral("t%1=%2").arg(t).arg(i).toLatin1()))
+                                std::chrono::milliseconds{5000});
+                if (FetchOnce(set, response) && FetchOnce(get, response) && response.body.contains("base=0") &&
+                    response.body.contains(QStringLiteral("t%1=%2").arg(t).arg(i).toLatin1()))
                     ++good;
             }
         });

@@ -19,7 +19,7 @@ namespace {
 
 QJsonObject echoed(const HttpResponse& r)
 {
-    return QJsonDocument::fromJson(r.strBody).object();
+    return QJsonDocument::fromJson(r.body).object();
 }
 
 // The header lines the stand-in saw, as "Name: value" texts.
@@ -36,7 +36,7 @@ QStringList echoedHeaders(const QJsonObject& echo)
 TEST(Exchange, SendsUserAgentAndCallerHeaderLinesUnchanged)
 {
     HttpRequest request = fxRequest(QStringLiteral("/fx/echo"));
-    request.strHeaders = QStringLiteral("Accept-Encoding: gzip, deflate\r\nReferer: http://a.localhost/x?y=1\r\n"
+    request.headers = QStringLiteral("Accept-Encoding: gzip, deflate\r\nReferer: http://a.localhost/x?y=1\r\n"
                                         "X-Odd:  two  blanks \r\n");
     HttpResponse response;
     ASSERT_TRUE(FetchOnce(request, response));
@@ -52,7 +52,7 @@ TEST(Exchange, SendsUserAgentAndCallerHeaderLinesUnchanged)
 TEST(Exchange, HeaderLineWithStrayLineBreakIsNotSplit)
 {
     HttpRequest request = fxRequest(QStringLiteral("/fx/echo"));
-    request.strHeaders = QStringLiteral("X-A: 1\rX-Injected: 2\r\nX-B: 3");
+    request.headers = QStringLiteral("X-A: 1\rX-Injected: 2\r\nX-B: 3");
     HttpResponse response;
     ASSERT_TRUE(FetchOnce(request, response));
     const QStringList headers = echoedHeaders(echoed(response));
@@ -64,11 +64,11 @@ TEST(Exchange, CompressedBodyArrivesRawAndMarked)
 {
     // The request asks for gzip; the client must not decode by itself.
     HttpRequest request = fxRequest(QStringLiteral("/fx/text?gzip=1&t=hello%20world"));
-    request.strHeaders = QStringLiteral("Accept-Encoding: gzip, deflate");
+    request.headers = QStringLiteral("Accept-Encoding: gzip, deflate");
     HttpResponse response;
     ASSERT_TRUE(FetchOnce(request, response));
-    EXPECT_TRUE(response.bCompressed);
-    EXPECT_TRUE(response.strBody.startsWith("\x1f\x8b"));
+    EXPECT_TRUE(response.compressed);
+    EXPECT_TRUE(response.body.startsWith("\x1f\x8b"));
     EXPECT_EQ(GetText(response, kTextInflate), QStringLiteral("hello world"));
 }
 
@@ -88,10 +88,10 @@ TEST(Exchange, GzipAnywhereInTheHeadersMarksCompressedDeflateDoesNot)
     for (const Case& c : cases) {
         HttpRequest request = fxRequest(QStringLiteral("/fx/text?t=abc&") + QLatin1StringView(c.query));
         HttpResponse response;
-        response.bCompressed = !c.compressed; // must be reset by the exchange
+        response.compressed = !c.compressed; // must be reset by the exchange
         ASSERT_TRUE(FetchOnce(request, response)) << c.query;
-        EXPECT_EQ(response.bCompressed, c.compressed) << c.query;
-        EXPECT_EQ(response.strBody, "abc") << c.query;
+        EXPECT_EQ(response.compressed, c.compressed) << c.query;
+        EXPECT_EQ(response.body, "abc") << c.query;
     }
 }
 
@@ -100,13 +100,13 @@ TEST(Exchange, HeaderBlockIsTheRawBlockOfTheFinalResponse)
     HttpRequest request = fxRequest(QStringLiteral("/fx/chain/3"));
     HttpResponse response;
     ASSERT_TRUE(FetchOnce(request, response));
-    EXPECT_EQ(response.strBody, "chain end");
-    EXPECT_TRUE(response.strHeaders.startsWith(QStringLiteral("HTTP/1.1 200 OK\r\n")));
-    EXPECT_TRUE(response.strHeaders.contains(QStringLiteral("\r\nContent-Type: text/plain\r\n")));
-    EXPECT_TRUE(response.strHeaders.endsWith(QStringLiteral("\r\n\r\n")));
-    EXPECT_TRUE(response.strHeaders.contains(QStringLiteral("\r\nContent-Length: 9\r\n")));
-    EXPECT_FALSE(response.strHeaders.contains(QStringLiteral("302")));
-    EXPECT_FALSE(response.strHeaders.contains(QStringLiteral("Location")));
+    EXPECT_EQ(response.body, "chain end");
+    EXPECT_TRUE(response.headers.startsWith(QStringLiteral("HTTP/1.1 200 OK\r\n")));
+    EXPECT_TRUE(response.headers.contains(QStringLiteral("\r\nContent-Type: text/plain\r\n")));
+    EXPECT_TRUE(response.headers.endsWith(QStringLiteral("\r\n\r\n")));
+    EXPECT_TRUE(response.headers.contains(QStringLiteral("\r\nContent-Length: 9\r\n")));
+    EXPECT_FALSE(response.headers.contains(QStringLiteral("302")));
+    EXPECT_FALSE(response.headers.contains(QStringLiteral("Location")));
 }
 
 TEST(Exchange, StatusIsNeverExamined)
@@ -114,8 +114,8 @@ TEST(Exchange, StatusIsNeverExamined)
     HttpRequest request = fxRequest(QStringLiteral("/fx/notfound"));
     HttpResponse response;
     EXPECT_TRUE(Fetch(request, response));
-    EXPECT_TRUE(response.strHeaders.startsWith(QStringLiteral("HTTP/1.1 404")));
-    EXPECT_TRUE(response.strBody.contains("<h1>Not Found</h1>"));
+    EXPECT_TRUE(response.headers.startsWith(QStringLiteral("HTTP/1.1 404")));
+    EXPECT_TRUE(response.body.contains("<h1>Not Found</h1>"));
 }
 
 TEST(Exchange, RequestBodyGoesOutWholeAndInOrder)
@@ -134,8 +134,8 @@ TEST(Exchange, RequestBodyGoesOutWholeAndInOrder)
     };
     for (const Case& c : cases) {
         HttpRequest request = fxRequest(QStringLiteral("/fx/echo"));
-        request.strVerb = c.verb;
-        request.pszBody = c.body;
+        request.verb = c.verb;
+        request.body = c.body;
         HttpResponse response;
         ASSERT_TRUE(FetchOnce(request, response)) << c.verb.toStdString();
         const QJsonObject echo = echoed(response);
@@ -148,11 +148,11 @@ TEST(Exchange, RequestBodyGoesOutWholeAndInOrder)
     }
 
     HttpRequest head = fxRequest(QStringLiteral("/fx/body?size=100"));
-    head.strVerb = QStringLiteral("HEAD");
+    head.verb = QStringLiteral("HEAD");
     HttpResponse response;
     ASSERT_TRUE(FetchOnce(head, response));
-    EXPECT_TRUE(response.strBody.isEmpty());
-    EXPECT_TRUE(response.strHeaders.contains(QStringLiteral("Content-Length: 100")));
+    EXPECT_TRUE(response.body.isEmpty());
+    EXPECT_TRUE(response.headers.contains(QStringLiteral("Content-Length: 100")));
 }
 
 TEST(Exchange, RedirectsAreFollowedAcrossHosts)
@@ -162,7 +162,7 @@ TEST(Exchange, RedirectsAreFollowedAcrossHosts)
         fxRequest(QStringLiteral("/fx/redirect?code=301&to=") + QString::fromLatin1(QUrl::toPercentEncoding(target)));
     HttpResponse response;
     ASSERT_TRUE(FetchOnce(request, response));
-    EXPECT_EQ(response.strBody, "elsewhere");
+    EXPECT_EQ(response.body, "elsewhere");
     const auto hits = loggedRequests(QStringLiteral("/fx/text?t=elsewhere"));
     ASSERT_FALSE(hits.isEmpty());
     EXPECT_EQ(hits.last().value(QStringLiteral("host")).toString(), QStringLiteral("other.localhost"));
@@ -182,7 +182,7 @@ TEST(Exchange, RedirectsToOtherSchemesFailCleanly)
         const auto started = std::chrono::steady_clock::now();
         EXPECT_FALSE(FetchOnce(request, response)) << to.toStdString();
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
-        EXPECT_TRUE(response.strBody.isEmpty());
+        EXPECT_TRUE(response.body.isEmpty());
     }
 }
 
@@ -201,12 +201,12 @@ TEST(Exchange, BadAddressesFailWithoutNetworkAccess)
         QStringLiteral("http://fx local:%1/fx/text?%2").arg(port, tag),
     };
     for (const QString& address : cases) {
-        HttpRequest request(address, QString(), 2000);
+        HttpRequest request(address, QString(), std::chrono::milliseconds{2000});
         HttpResponse response;
-        response.strBody = "stale";
-        response.strHeaders = QStringLiteral("HTTP/1.1 200 OK\r\n\r\n");
+        response.body = "stale";
+        response.headers = QStringLiteral("HTTP/1.1 200 OK\r\n\r\n");
         EXPECT_FALSE(FetchOnce(request, response)) << address.toStdString();
-        EXPECT_TRUE(response.strBody.isEmpty());
+        EXPECT_TRUE(response.body.isEmpty());
     }
     EXPECT_TRUE(loggedRequests(tag).isEmpty());
 }
@@ -222,7 +222,7 @@ TEST(Exchange, AddressWithSpacesAndNonAsciiIsSent)
 
 TEST(Exchange, RefusedConnectionFailsFast)
 {
-    HttpRequest request(QStringLiteral("http://127.0.0.1:1/x"), QString(), 3000);
+    HttpRequest request(QStringLiteral("http://127.0.0.1:1/x"), QString(), std::chrono::milliseconds{3000});
     HttpResponse response;
     const auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(FetchOnce(request, response));

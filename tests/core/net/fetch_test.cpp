@@ -14,7 +14,7 @@ TEST(Fetch, ZeroAttemptsMakeNoRequest)
 {
     const QString tag = uniqueTag();
     HttpRequest request = fxRequest(QStringLiteral("/fx/text?t=x&") + tag);
-    request.byRetryCount = 0;
+    request.retryCount = 0;
     HttpResponse response;
     EXPECT_FALSE(Fetch(request, response));
     EXPECT_TRUE(loggedRequests(tag).isEmpty());
@@ -46,11 +46,11 @@ TEST(Fetch, AcceptanceTestDecidesTheAttempts)
     for (const Case& c : cases) {
         const QString tag = uniqueTag();
         HttpRequest request = fxRequest(QLatin1StringView(c.path) + QStringLiteral("&") + tag);
-        request.dwReadTimeout = 300;
-        request.byRetryCount = 3;
-        request.byRetryDelay = 0;
-        request.dwMinLength = c.minLength;
-        request.strRetryMarker = c.retryMarker;
+        request.readTimeout = std::chrono::milliseconds(300);
+        request.retryCount = 3;
+        request.retryDelay = std::chrono::seconds(0);
+        request.minLength = c.minLength;
+        request.retryMarker = c.retryMarker;
         HttpResponse response;
         EXPECT_EQ(Fetch(request, response, c.flags), c.ok) << c.name;
         EXPECT_EQ(loggedRequests(tag).size(), c.requests) << c.name;
@@ -62,20 +62,20 @@ TEST(Fetch, AcceptanceTestAlsoWorksForSavedBodies)
     Sandbox box;
     const QString tag = uniqueTag();
     HttpRequest request = fxRequest(QStringLiteral("/fx/text?t=please%20retry&") + tag);
-    request.strSavePath = box.file(QStringLiteral("out.bin"));
-    request.byRetryCount = 2;
-    request.strRetryMarker = "retry";
+    request.savePath = box.file(QStringLiteral("out.bin"));
+    request.retryCount = 2;
+    request.retryMarker = "retry";
     HttpResponse response;
     EXPECT_FALSE(Fetch(request, response));
     EXPECT_EQ(loggedRequests(tag).size(), 2);
-    EXPECT_TRUE(response.strBody.isEmpty());
+    EXPECT_TRUE(response.body.isEmpty());
 }
 
 TEST(Fetch, PausesAfterEveryFailedAttemptIncludingTheLast)
 {
     HttpRequest request = fxRequest(QStringLiteral("/fx/reset"));
-    request.byRetryCount = 2;
-    request.byRetryDelay = 1;
+    request.retryCount = 2;
+    request.retryDelay = std::chrono::seconds(1);
     HttpResponse response;
     const auto started = Clock::now();
     EXPECT_FALSE(Fetch(request, response));
@@ -85,7 +85,7 @@ TEST(Fetch, PausesAfterEveryFailedAttemptIncludingTheLast)
 
     // A success returns at once.
     request = fxRequest(QStringLiteral("/fx/text?t=ok"));
-    request.byRetryDelay = 1;
+    request.retryDelay = std::chrono::seconds(1);
     const auto again = Clock::now();
     EXPECT_TRUE(Fetch(request, response));
     EXPECT_LT(Clock::now() - again, std::chrono::milliseconds(900));

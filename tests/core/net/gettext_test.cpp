@@ -13,8 +13,8 @@ namespace {
 HttpResponse plainResponse(const QByteArray& body, const QString& headers = QStringLiteral("HTTP/1.1 200 OK\r\n\r\n"))
 {
     HttpResponse r;
-    r.strHeaders = headers;
-    r.strBody = body;
+    r.headers = headers;
+    r.body = body;
     return r;
 }
 
@@ -22,7 +22,7 @@ HttpResponse gzipResponse(const QByteArray& plain)
 {
     HttpResponse r =
         plainResponse(gzipBytes(plain), QStringLiteral("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n"));
-    r.bCompressed = true;
+    r.compressed = true;
     return r;
 }
 
@@ -60,8 +60,8 @@ TEST(GetText, EncodingChoice)
 TEST(GetText, CompressedBodyIsInflatedAndCutAfterwards)
 {
     HttpResponse r = gzipResponse("head window.picList one window.picList LIST photoidsList x photoidsList tail");
-    r.strStartMarker = "window.picList";
-    r.strEndMarker = "photoidsList";
+    r.startMarker = "window.picList";
+    r.endMarker = "photoidsList";
     EXPECT_EQ(GetText(r, kTextInflate), QStringLiteral(" LIST "));
 
     // Without the inflate flag the compressed bytes are taken as they are.
@@ -72,7 +72,7 @@ TEST(GetText, PlainBodyIsNotCutAgain)
 {
     // Plain bodies were cut while reading; GetText leaves them alone.
     HttpResponse r = plainResponse("a window.picList b");
-    r.strStartMarker = "window.picList";
+    r.startMarker = "window.picList";
     EXPECT_EQ(GetText(r, 1), QStringLiteral("a window.picList b"));
 }
 
@@ -167,21 +167,21 @@ TEST(TryGetText, PageOverTheInflateLimitFails)
     deflateEnd(&s);
 
     HttpResponse r;
-    r.strHeaders = QStringLiteral("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n");
-    r.bCompressed = true;
-    r.strBody = bomb;
+    r.headers = QStringLiteral("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n");
+    r.compressed = true;
+    r.body = bomb;
     EXPECT_FALSE(TryGetText(r, kTextInflate).has_value());
     EXPECT_EQ(GetText(r, kTextInflate), QString());
 
     // Exactly at the limit is still a page.
-    r.strBody = gzipBytes(QByteArray(static_cast<qsizetype>(kMaxPageTextBytes), 'a'));
+    r.body = gzipBytes(QByteArray(static_cast<qsizetype>(kMaxPageTextBytes), 'a'));
     const std::optional<QString> full = TryGetText(r, kTextInflate);
     ASSERT_TRUE(full.has_value());
     EXPECT_EQ(static_cast<std::size_t>(full->size()), kMaxPageTextBytes);
 
     // Cut short: the text inflated so far, as before.
     const QByteArray whole = gzipBytes(QByteArray("abcdefgh").repeated(4096));
-    r.strBody = whole.first(whole.size() / 2);
+    r.body = whole.first(whole.size() / 2);
     const std::optional<QString> partial = TryGetText(r, kTextInflate);
     ASSERT_TRUE(partial.has_value());
     EXPECT_TRUE(partial->startsWith(QStringLiteral("abcdefgh")));

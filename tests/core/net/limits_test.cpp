@@ -38,17 +38,17 @@ TEST(SizeWindow, AnnouncedReadAndFinalLength)
     for (const Case& c : cases) {
         HttpRequest request =
             fxRequest(QStringLiteral("/fx/body?size=%1%2").arg(c.size).arg(c.announced ? "" : "&nolen=1"));
-        request.dwMinSizeK = c.minK;
-        request.dwMaxSizeK = c.maxK;
+        request.minSizeK = c.minK;
+        request.maxSizeK = c.maxK;
         HttpResponse response;
         EXPECT_EQ(FetchOnce(request, response), c.ok) << c.name;
-        EXPECT_EQ(response.strBody.isEmpty(), c.bodyEmpty) << c.name;
-        EXPECT_EQ(response.nBodyBytes, response.strBody.size()) << c.name;
+        EXPECT_EQ(response.body.isEmpty(), c.bodyEmpty) << c.name;
+        EXPECT_EQ(response.bodyBytes, response.body.size()) << c.name;
         if (c.ok) {
-            EXPECT_EQ(response.strBody, bodyPattern(c.size)) << c.name;
+            EXPECT_EQ(response.body, bodyPattern(c.size)) << c.name;
         }
         if (c.maxK && !c.ok) { // reading stopped soon after the limit
-            EXPECT_LT(response.strBody.size(), 1024 * c.maxK + 200 * 1024) << c.name;
+            EXPECT_LT(response.body.size(), 1024 * c.maxK + 200 * 1024) << c.name;
         }
     }
 }
@@ -56,7 +56,7 @@ TEST(SizeWindow, AnnouncedReadAndFinalLength)
 TEST(SizeWindow, AnnouncedLengthRejectsEvenAnEmptyBody)
 {
     HttpRequest request = fxRequest(QStringLiteral("/fx/body?size=0"));
-    request.dwMinSizeK = 1;
+    request.minSizeK = 1;
     HttpResponse response;
     EXPECT_FALSE(FetchOnce(request, response));
 }
@@ -79,12 +79,12 @@ TEST(Markers, PlainBodyIsCutWhileReading)
     for (const Case& c : cases) {
         HttpRequest request =
             fxRequest(QStringLiteral("/fx/markers?layout=%1%2").arg(c.layout, QLatin1StringView(c.shaping)));
-        request.strStartMarker = "window.picList";
-        request.strEndMarker = "photoidsList";
+        request.startMarker = "window.picList";
+        request.endMarker = "photoidsList";
         HttpResponse response;
         ASSERT_TRUE(FetchOnce(request, response)) << c.layout << c.shaping;
-        EXPECT_EQ(response.strBody, c.expected) << c.layout << c.shaping;
-        EXPECT_EQ(response.strStartMarker, "window.picList");
+        EXPECT_EQ(response.body, c.expected) << c.layout << c.shaping;
+        EXPECT_EQ(response.startMarker, "window.picList");
         EXPECT_EQ(GetText(response, kTextInflate), QString::fromLatin1(c.expected));
     }
 }
@@ -97,35 +97,35 @@ TEST(Markers, ReadingStopsAtTheEndMarker)
     const qsizetype upToEnd = text.indexOf("photoidsList") + 12;
     HttpRequest request = fxRequest(
         QStringLiteral("/fx/text?t=%1&stall=%2").arg(QString::fromLatin1(text.toPercentEncoding())).arg(upToEnd), 5000);
-    request.strStartMarker = "window.picList";
-    request.strEndMarker = "photoidsList";
+    request.startMarker = "window.picList";
+    request.endMarker = "photoidsList";
     HttpResponse response;
     const auto started = Clock::now();
     ASSERT_TRUE(FetchOnce(request, response));
     EXPECT_LT(Clock::now() - started, std::chrono::seconds(2));
-    EXPECT_EQ(response.strBody, " LIST ");
+    EXPECT_EQ(response.body, " LIST ");
 
     // The connection given up there does not spoil the next exchange.
     HttpRequest next = fxRequest(QStringLiteral("/fx/text?t=next"));
     ASSERT_TRUE(FetchOnce(next, response));
-    EXPECT_EQ(response.strBody, "next");
+    EXPECT_EQ(response.body, "next");
 }
 
 TEST(Markers, CompressedBodiesAndSavedBodiesAreNotCutWhileReading)
 {
     HttpRequest request = fxRequest(QStringLiteral("/fx/markers?layout=twice&gzip=1"));
-    request.strStartMarker = "window.picList";
-    request.strEndMarker = "photoidsList";
+    request.startMarker = "window.picList";
+    request.endMarker = "photoidsList";
     HttpResponse response;
     ASSERT_TRUE(FetchOnce(request, response));
-    ASSERT_TRUE(response.bCompressed);
+    ASSERT_TRUE(response.compressed);
     EXPECT_EQ(GetText(response, kTextInflate), QStringLiteral(" LIST "));
 
     Sandbox box;
     request = fxRequest(QStringLiteral("/fx/markers?layout=twice"));
-    request.strStartMarker = "window.picList";
-    request.strEndMarker = "photoidsList";
-    request.strSavePath = box.file(QStringLiteral("list.txt"));
+    request.startMarker = "window.picList";
+    request.endMarker = "photoidsList";
+    request.savePath = box.file(QStringLiteral("list.txt"));
     ASSERT_TRUE(FetchOnce(request, response));
     EXPECT_EQ(box.read(QStringLiteral("list.txt")), "head window.picList first window.picList LIST photoidsList tail");
 }
@@ -152,8 +152,8 @@ TEST(Timeouts, EachLimitBoundsItsOwnWait)
     };
     for (const Case& c : cases) {
         HttpRequest request = fxRequest(QStringLiteral("/fx/body?") + QLatin1StringView(c.query));
-        request.dwConnectTimeout = c.connectMs;
-        request.dwReadTimeout = c.readMs;
+        request.connectTimeout = std::chrono::milliseconds(c.connectMs);
+        request.readTimeout = std::chrono::milliseconds(c.readMs);
         HttpResponse response;
         const auto started = Clock::now();
         EXPECT_EQ(FetchOnce(request, response), c.ok) << c.name;
@@ -166,13 +166,13 @@ TEST(PageLimit, EndlessBodyFailsAtThePageLimit)
     HttpRequest request = fxRequest(QStringLiteral("/fx/endless"));
     HttpResponse response;
     EXPECT_FALSE(FetchOnce(request, response));
-    EXPECT_LE(response.strBody.size(), static_cast<qsizetype>(kMaxPageTextBytes) + 1024 * 1024);
+    EXPECT_LE(response.body.size(), static_cast<qsizetype>(kMaxPageTextBytes) + 1024 * 1024);
     EXPECT_EQ(response.strError, QStringLiteral("页面过大"));
 
     // A body just under the limit is still a page.
     request = fxRequest(QStringLiteral("/fx/endless?limit=%1").arg(kMaxPageTextBytes - 64 * 1024));
     EXPECT_TRUE(FetchOnce(request, response)) << response.strError.toStdString();
-    EXPECT_EQ(response.nBodyBytes, static_cast<qint64>(kMaxPageTextBytes - 64 * 1024));
+    EXPECT_EQ(response.bodyBytes, static_cast<qint64>(kMaxPageTextBytes - 64 * 1024));
 }
 
 TEST(SpeedFloor, TrickleFailsSteadyPicturesComplete)
@@ -197,18 +197,18 @@ TEST(SpeedFloor, TrickleFailsSteadyPicturesComplete)
     for (const Case& c : cases) {
         Sandbox box;
         HttpRequest request = fxRequest(QStringLiteral("/fx/body?") + QLatin1StringView(c.query));
-        request.dwReadTimeout = 1000;
+        request.readTimeout = std::chrono::milliseconds(1000);
         if (c.deadlineMs)
             request.pageDeadlineMs = c.deadlineMs;
         if (c.toFile)
-            request.strSavePath = box.file(QStringLiteral("picture.jpg"));
+            request.savePath = box.file(QStringLiteral("picture.jpg"));
         HttpResponse response;
         const auto started = Clock::now();
         EXPECT_EQ(FetchOnce(request, response), c.ok) << c.name;
         EXPECT_EQ(response.strError, QString::fromUtf8(c.error)) << c.name;
         EXPECT_LT(Clock::now() - started, std::chrono::seconds(4)) << c.name;
         if (c.toFile) {
-            EXPECT_EQ(QFileInfo::exists(request.strSavePath), c.ok) << c.name;
+            EXPECT_EQ(QFileInfo::exists(request.savePath), c.ok) << c.name;
         }
     }
 }

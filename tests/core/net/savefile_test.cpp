@@ -26,12 +26,12 @@ TEST(SaveFile, BodyIsWrittenWholeAndNothingElseRemains)
 {
     Sandbox box;
     HttpRequest request = fxRequest(QStringLiteral("/fx/body?size=300000&nolen=1"));
-    request.strSavePath = box.file(QStringLiteral("相片 1.jpg"));
+    request.savePath = box.file(QStringLiteral("相片 1.jpg"));
     HttpResponse response;
     ASSERT_TRUE(Fetch(request, response, kFetchCacheWrite | kFetchAllowCached));
     EXPECT_EQ(box.read(QStringLiteral("相片 1.jpg")), bodyPattern(300000));
-    EXPECT_TRUE(response.strBody.isEmpty());
-    EXPECT_EQ(response.nBodyBytes, 300000);
+    EXPECT_TRUE(response.body.isEmpty());
+    EXPECT_EQ(response.bodyBytes, 300000);
     EXPECT_EQ(folderEntries(box), QStringList{QStringLiteral("相片 1.jpg")});
 }
 
@@ -40,13 +40,13 @@ TEST(SaveFile, EmptyBodyMakesAnEmptyFile)
     Sandbox box;
     box.write(QStringLiteral("old.jpg"), "previous content");
     HttpRequest request = fxRequest(QStringLiteral("/fx/body?size=0"));
-    request.strSavePath = box.file(QStringLiteral("old.jpg"));
+    request.savePath = box.file(QStringLiteral("old.jpg"));
     HttpResponse response;
-    response.nBodyBytes = 99;
+    response.bodyBytes = 99;
     ASSERT_TRUE(FetchOnce(request, response));
-    EXPECT_TRUE(QFile::exists(request.strSavePath));
-    EXPECT_EQ(QFileInfo(request.strSavePath).size(), 0);
-    EXPECT_EQ(response.nBodyBytes, 0); // how callers see an empty body
+    EXPECT_TRUE(QFile::exists(request.savePath));
+    EXPECT_EQ(QFileInfo(request.savePath).size(), 0);
+    EXPECT_EQ(response.bodyBytes, 0); // how callers see an empty body
     EXPECT_EQ(folderEntries(box).size(), 1);
 }
 
@@ -68,14 +68,14 @@ TEST(SaveFile, FailedExchangesLeaveNoFileUnderTheTargetName)
         Sandbox box;
         box.write(QStringLiteral("kept.jpg"), "earlier picture");
         HttpRequest request = fxRequest(QStringLiteral("/fx/body?") + QLatin1StringView(c.query), 500);
-        request.dwMaxSizeK = c.maxK;
-        request.strSavePath = box.file(QStringLiteral("pic.jpg"));
+        request.maxSizeK = c.maxK;
+        request.savePath = box.file(QStringLiteral("pic.jpg"));
         HttpResponse response;
         EXPECT_FALSE(FetchOnce(request, response)) << c.name;
         EXPECT_EQ(folderEntries(box), QStringList{QStringLiteral("kept.jpg")}) << c.name;
 
         // An existing file under the target name stays as it was.
-        request.strSavePath = box.file(QStringLiteral("kept.jpg"));
+        request.savePath = box.file(QStringLiteral("kept.jpg"));
         EXPECT_FALSE(FetchOnce(request, response)) << c.name;
         EXPECT_EQ(box.read(QStringLiteral("kept.jpg")), "earlier picture") << c.name;
         EXPECT_EQ(folderEntries(box).size(), 1) << c.name;
@@ -95,7 +95,7 @@ TEST(SaveFile, TargetThatCannotBeWrittenFailsTheExchange)
     }
     for (const QString& target : targets) {
         HttpRequest request = fxRequest(QStringLiteral("/fx/body?size=5000"));
-        request.strSavePath = target;
+        request.savePath = target;
         HttpResponse response;
         EXPECT_FALSE(FetchOnce(request, response)) << target.toStdString();
     }

@@ -21,22 +21,22 @@ class DownloadRunFrameTest : public ::testing::Test {
 protected:
     DownloadRunFrameTest() : state(box.path(), &ui)
     {
-        state.m_nSite = kCurrentSite;
-        state.m_bReady = 1;
+        state.site = kCurrentSite;
+        state.ready = 1;
     }
 
     void addAlbums(int n)
     {
         for (int i = 0; i < n; ++i) {
-            ST_PERLISTRECORD record;
-            record.strTitle = QStringLiteral("相册%1").arg(i);
-            state.m_pAlbums->Append(record);
+            AlbumRecord record;
+            record.title = QStringLiteral("相册%1").arg(i);
+            state.albums->append(record);
         }
     }
     // RunDownload as the button starts it, on this thread.
     void run()
     {
-        state.m_nDownState = kDownRunning;
+        state.downState = kDownRunning;
         RunDownload(state, ui.downloadInput());
     }
 
@@ -66,14 +66,14 @@ TEST_F(DownloadRunFrameTest, SavePathChecksEndTheRunBeforeTheWindowChanges)
         ui.setInputText(ctl::kSavePath, c.savePath);
         run();
         EXPECT_EQ(ui.messages(), c.messages);
-        EXPECT_EQ(state.m_nDownState.load(), kDownIdle);
+        EXPECT_EQ(state.downState.load(), kDownIdle);
         EXPECT_TRUE(ui.events(QStringLiteral("text")).isEmpty()); // no busy state, no status text
     }
 }
 
 TEST_F(DownloadRunFrameTest, SaveFolderGetsOwnerFolderAndIsCreated)
 {
-    state.m_strOwnerFolder = QStringLiteral("member/");
+    state.ownerFolder = QStringLiteral("member/");
     ui.setInputText(ctl::kSavePath, QStringLiteral("  ") + box.path() + QStringLiteral("a/b  "));
     state.settings().updateSite(kCurrentSite, [](SiteSettings& s) { s.wFlags = kOptOpenFolder; });
     run(); // no album chosen
@@ -82,7 +82,7 @@ TEST_F(DownloadRunFrameTest, SaveFolderGetsOwnerFolderAndIsCreated)
     // The run still ends normally, and with nothing listed opens no folder.
     EXPECT_EQ(ui.textOf(ctl::kStatus1), QStringLiteral("下载完毕"));
     EXPECT_TRUE(ui.events(QStringLiteral("open folder")).isEmpty());
-    EXPECT_EQ(state.m_nDownState.load(), kDownIdle);
+    EXPECT_EQ(state.downState.load(), kDownIdle);
 }
 
 TEST_F(DownloadRunFrameTest, WindowStateDuringTheRun)
@@ -122,7 +122,7 @@ TEST_F(DownloadRunFrameTest, ChosenAlbumsInListAndPreviewMode)
         ui.setPreviewGrid(c.preview);
         ui.setSelectedAlbums(c.picks);
         EXPECT_EQ(CollectChosenAlbums(state, ui.downloadInput()), c.chosen);
-        EXPECT_EQ(state.m_pAlbums->nChosen.load(), c.chosen.size());
+        EXPECT_EQ(state.albums->chosenCount.load(), c.chosen.size());
     }
 }
 
@@ -132,20 +132,20 @@ TEST_F(DownloadRunFrameTest, ButtonStartsStopsAndReportsAThreadThatCannotStart)
     controller.setFailThreadStartForTest(true);
     EXPECT_FALSE(controller.onDownloadButton(ui.downloadInput()));
     EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("|Create thread:DownPicFunc failed.")});
-    EXPECT_EQ(state.m_nDownState.load(), kDownIdle);
+    EXPECT_EQ(state.downState.load(), kDownIdle);
 
     // A press while a run is busy asks it and its pool to stop.
     controller.setFailThreadStartForTest(false);
     ui.clearEvents();
-    state.m_nDownState = kDownStopAlbum;
+    state.downState = kDownStopAlbum;
     EXPECT_FALSE(controller.onDownloadButton(ui.downloadInput()));
-    EXPECT_EQ(state.m_nDownState.load(), kDownStopRequested);
+    EXPECT_EQ(state.downState.load(), kDownStopRequested);
 
     // A run that is asked to stop before its first album reads none.
     addAlbums(2);
     ui.setSelectedAlbums({{-1, 0}, {-1, 1}});
     ui.setInputText(ctl::kSavePath, box.path());
-    state.m_nDownState = kDownIdle;
+    state.downState = kDownIdle;
     ui.setHook([&](const QString& event) {
         if (event == QStringLiteral("text 1005 终止下载"))
             controller.onDownloadButton(ui.downloadInput());
@@ -154,7 +154,7 @@ TEST_F(DownloadRunFrameTest, ButtonStartsStopsAndReportsAThreadThatCannotStart)
     controller.wait();
     ui.setHook({});
     EXPECT_FALSE(controller.isRunning());
-    EXPECT_EQ(state.m_nDownState.load(), kDownIdle);
+    EXPECT_EQ(state.downState.load(), kDownIdle);
     EXPECT_TRUE(ui.events(QStringLiteral("text 1009 正在下载")).isEmpty());
     EXPECT_EQ(ui.textOf(ctl::kStatus1), QStringLiteral("下载完毕"));
     EXPECT_TRUE(ui.messages().isEmpty());

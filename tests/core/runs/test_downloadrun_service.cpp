@@ -58,7 +58,7 @@ protected:
         test::WriteServiceIni(app, *server);
         state = std::make_unique<AppState>(app, &ui);
         state->settings().loadAndRewrite();
-        state->m_bReady = 1;
+        state->ready = 1;
         CookieJar::instance().clear();
         server->setLatency(0);
     }
@@ -68,14 +68,14 @@ protected:
     int list(const QString& member)
     {
         ui.setInputText(ctl::kAddress, server->url(QStringLiteral("photo.localhost"), QLatin1Char('/') + member));
-        state->m_pAlbums->Clear();
-        state->m_nListState = kListRunning;
-        GetListFunc(*state, ui.listInput());
-        return state->m_pAlbums->size();
+        state->albums->clear();
+        state->listState = kListRunning;
+        runAlbumList(*state, ui.listInput());
+        return state->albums->size();
     }
     int album(const QString& title) const
     {
-        const QStringList titles = state->m_pAlbums->titles();
+        const QStringList titles = state->albums->titles();
         const auto at = titles.indexOf(title);
         EXPECT_GE(at, 0) << title.toStdString();
         return static_cast<int>(at);
@@ -90,9 +90,9 @@ protected:
     }
     void download()
     {
-        state->m_nDownState = kDownRunning;
+        state->downState = kDownRunning;
         RunDownload(*state, ui.downloadInput());
-        ASSERT_EQ(state->m_nDownState.load(), kDownIdle);
+        ASSERT_EQ(state->downState.load(), kDownIdle);
     }
     void updateSite(const std::function<void(SiteSettings&)>& change)
     {
@@ -190,7 +190,7 @@ TEST_F(DownloadEndToEnd, UniqueNamesAndDescriptionsThatArePathsOrTooLong)
 {
     ASSERT_EQ(list(QStringLiteral("demo")), 15);
     const int travel = 1; // "旅行/2013: 夏?" cleaned by the album list
-    const QString title = state->m_pAlbums->at(travel)->strTitle;
+    const QString title = state->albums->at(travel)->title;
     ASSERT_TRUE(title.startsWith(QStringLiteral("旅行"))) << title.toStdString();
     choose({travel}, pics);
     download();
@@ -273,14 +273,14 @@ TEST_F(DownloadEndToEnd, AlternateAddressAfterAnEmptyBody)
     const QString page = QStringLiteral("<script>window.picList = [{id:1,url:'%1\r\n%2',picDesc:'备用'},"
                                         "{id:2,url:'%3\r\n%4',picDesc:'首选'}];window.photoidsList=[1,2];</script>")
                              .arg(empty, p1, ok1, p6);
-    ST_PERLISTRECORD record;
-    record.strTitle = QStringLiteral("备用地址");
-    record.strPhotoListUrl =
+    AlbumRecord record;
+    record.title = QStringLiteral("备用地址");
+    record.photoListUrl =
         server->url(QStringLiteral("blogdemo.blog.localhost"), QStringLiteral("/fx/text?enc=gbk&t=")) +
         QString::fromLatin1(QUrl::toPercentEncoding(page));
-    state->m_pAlbums->Append(record);
-    state->m_nSite = kCurrentSite;
-    state->m_nAlbumKind = 1;
+    state->albums->append(record);
+    state->site = kCurrentSite;
+    state->albumKind = 1;
     choose({0}, pics);
     server->clearLog();
     download();
@@ -334,7 +334,7 @@ TEST_F(DownloadEndToEnd, HostileOwnerNameStaysInsideTheSaveFolder)
 {
     // The member page names its owner "? .. ?".
     ASSERT_EQ(list(QStringLiteral("hostile")), 1);
-    EXPECT_NE(state->m_strOwnerFolder, QStringLiteral("../"));
+    EXPECT_NE(state->ownerFolder, QStringLiteral("../"));
     choose({0}, pics);
     download();
     EXPECT_EQ(SandboxEntries(box), Sorted({QStringLiteral("app"), QStringLiteral("pics")}));
@@ -349,7 +349,7 @@ TEST_F(DownloadEndToEnd, TargetsOutsideTheSaveFolderAreRefused)
     ASSERT_EQ(list(QStringLiteral("demo")), 15);
     choose({album(QStringLiteral("春天的花"))}, pics);
     // Were cleaning ever to let a step up through, the run refuses it.
-    state->m_strOwnerFolder = QStringLiteral("../");
+    state->ownerFolder = QStringLiteral("../");
     download();
     EXPECT_EQ(SandboxEntries(box), Sorted({QStringLiteral("app"), QStringLiteral("pics")}));
     ASSERT_EQ(ui.messages().size(), 1);
@@ -358,7 +358,7 @@ TEST_F(DownloadEndToEnd, TargetsOutsideTheSaveFolderAreRefused)
 
     // A link inside the save folder that leads out of it is refused too.
     ui.clearEvents();
-    state->m_strOwnerFolder = QStringLiteral("demo/");
+    state->ownerFolder = QStringLiteral("demo/");
     QDir().mkpath(box.path() + QStringLiteral("elsewhere"));
     QDir().mkpath(pics);
     ASSERT_TRUE(QFile::link(box.path() + QStringLiteral("elsewhere"), pics + QStringLiteral("demo")));

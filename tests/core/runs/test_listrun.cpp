@@ -64,7 +64,7 @@ protected:
         s_server->setLatency(0);
         test::WriteServiceIni(m_box.path(), *s_server);
         m_state.settings().loadAndRewrite();
-        m_state.m_bReady = 1;
+        m_state.ready = 1;
     }
 
     QString photo(const QString& path) const { return s_server->url(QStringLiteral("photo.localhost"), path); }
@@ -80,7 +80,7 @@ protected:
         m_controller->onListButton(m_ui.listInput());
         m_controller->wait();
         EXPECT_FALSE(m_controller->isRunning());
-        EXPECT_EQ(m_state.m_nListState.load(), kListIdle);
+        EXPECT_EQ(m_state.listState.load(), kListIdle);
     }
 
     // The address history as stored in the program folder's soft.dat.
@@ -122,27 +122,27 @@ TEST_F(ListRun, MainHostRunFromButtonToHistory)
     expected << DoneEvents(15) << QStringLiteral("entry 1001 ") + address;
     EXPECT_EQ(m_ui.events(), expected);
 
-    EXPECT_EQ(m_state.m_pAlbums->size(), 15);
+    EXPECT_EQ(m_state.albums->size(), 15);
     // Each row carries what the grid shows, as stored (title cut and unique).
     const std::vector<AlbumRow> rows = m_ui.addedRows();
     ASSERT_EQ(rows.size(), 15u);
     for (int i = 0; i < 15; ++i) {
-        const auto stored = m_state.m_pAlbums->at(i);
+        const auto stored = m_state.albums->at(i);
         ASSERT_TRUE(stored);
         const AlbumRow& row = rows[static_cast<std::size_t>(i)];
         EXPECT_EQ(row.index, i);
-        EXPECT_EQ(row.title, stored->strTitle);
+        EXPECT_EQ(row.title, stored->title);
         EXPECT_LE(row.title.size(), kShownTitleUnits);
-        EXPECT_EQ(row.count, stored->nCount);
-        EXPECT_EQ(row.countText, AlbumCountText(stored->nCount));
-        EXPECT_EQ(row.accessText, AlbumAccessText(stored->nAccess));
-        EXPECT_EQ(row.coverUrl, stored->strCoverUrl);
+        EXPECT_EQ(row.count, stored->count);
+        EXPECT_EQ(row.countText, AlbumCountText(stored->count));
+        EXPECT_EQ(row.accessText, AlbumAccessText(stored->access));
+        EXPECT_EQ(row.coverUrl, stored->coverUrl);
     }
-    EXPECT_EQ(m_state.m_strOwnerFolder, QStringLiteral("demo/"));
-    EXPECT_TRUE(m_state.m_strSubFolder.isEmpty());
-    EXPECT_EQ(m_state.m_strMemberName, QStringLiteral("demo"));
-    EXPECT_EQ(m_state.m_nAlbumKind.load(), -1); // no sub-kind combo shown
-    EXPECT_EQ(m_state.m_nSite.load(), 2);
+    EXPECT_EQ(m_state.ownerFolder, QStringLiteral("demo/"));
+    EXPECT_TRUE(m_state.subFolder.isEmpty());
+    EXPECT_EQ(m_state.memberName, QStringLiteral("demo"));
+    EXPECT_EQ(m_state.albumKind.load(), -1); // no sub-kind combo shown
+    EXPECT_EQ(m_state.site.load(), 2);
     EXPECT_EQ(storedHistory(), QStringList{address});
     EXPECT_TRUE(m_ui.messages().isEmpty());
 }
@@ -155,7 +155,7 @@ TEST_F(ListRun, HistoryRulesThroughRuns)
     run(hostonly);
     // The same address in other letter case is not added again.
     run(QString(demo).replace(QStringLiteral("photo.localhost"), QStringLiteral("PHOTO.localhost")));
-    EXPECT_EQ(m_state.m_pAlbums->size(), 15);
+    EXPECT_EQ(m_state.albums->size(), 15);
     // A run that finds no album stores nothing.
     run(photo(QStringLiteral("/empty")));
     run(photo(QStringLiteral("/nohost")));
@@ -182,7 +182,7 @@ TEST_F(ListRun, AddressErrors)
         QStringList expected{"grid reset", "thumbs clear"};
         expected << BusyEvents() << QStringLiteral("box ") + kAddressError << DoneEvents(0);
         EXPECT_EQ(controlEvents(), expected);
-        EXPECT_EQ(m_state.m_pAlbums->size(), 0);
+        EXPECT_EQ(m_state.albums->size(), 0);
         EXPECT_FALSE(m_ui.enabledOf(ctl::kDownloadButton));
     }
     EXPECT_TRUE(storedHistory().isEmpty());
@@ -193,14 +193,14 @@ TEST_F(ListRun, PagesWithoutMemberOrAlbums)
     run(photo(QStringLiteral("/nohost")));
     EXPECT_EQ(m_ui.messages(), QStringList{QStringLiteral("|输入网址有误，应该输入相册网址或首页网址")});
     EXPECT_EQ(m_ui.textOf(ctl::kStatus1), QStringLiteral("获取相册列表完成，共0个"));
-    EXPECT_TRUE(m_state.m_strOwnerFolder.isEmpty());
+    EXPECT_TRUE(m_state.ownerFolder.isEmpty());
 
     m_ui.clearEvents();
     run(photo(QStringLiteral("/empty")));
     EXPECT_TRUE(m_ui.messages().isEmpty());
     EXPECT_EQ(m_ui.textOf(ctl::kAlbumGroup), QStringLiteral("相册列表(共0个)"));
     EXPECT_FALSE(m_ui.enabledOf(ctl::kDownloadButton));
-    EXPECT_EQ(m_state.m_strOwnerFolder, QStringLiteral("empty/"));
+    EXPECT_EQ(m_state.ownerFolder, QStringLiteral("empty/"));
     EXPECT_TRUE(storedHistory().isEmpty());
 }
 
@@ -216,9 +216,9 @@ TEST_F(ListRun, MemberHostAndAlbumKind)
         m_ui.setInputVisible(ctl::kSubKind, c.subKindShown);
         m_ui.setInputSelection(ctl::kSubKind, 2);
         run(c.member ? blog(QStringLiteral("blogdemo")) : photo(QStringLiteral("/hostonly")));
-        EXPECT_EQ(m_state.m_nAlbumKind.load(), c.expectedKind);
-        EXPECT_EQ(m_state.m_strOwnerFolder, c.member ? QStringLiteral("博客演示/") : QStringLiteral("hostonly/"));
-        EXPECT_EQ(m_state.m_pAlbums->size(), c.member ? 4 : 2);
+        EXPECT_EQ(m_state.albumKind.load(), c.expectedKind);
+        EXPECT_EQ(m_state.ownerFolder, c.member ? QStringLiteral("博客演示/") : QStringLiteral("hostonly/"));
+        EXPECT_EQ(m_state.albums->size(), c.member ? 4 : 2);
     }
 }
 
@@ -229,12 +229,12 @@ TEST_F(ListRun, ExtensionIniIsReadAtEveryRun)
     test::WriteServiceIni(m_box.path(), 1);
     run(blog(QStringLiteral("blogdemo")));
     EXPECT_EQ(m_ui.messages().size(), 1);
-    EXPECT_EQ(m_state.m_pAlbums->size(), 0);
+    EXPECT_EQ(m_state.albums->size(), 0);
 
     test::WriteServiceIni(m_box.path(), *s_server);
     run(blog(QStringLiteral("blogdemo")));
     EXPECT_EQ(m_ui.messages().size(), 1);
-    EXPECT_EQ(m_state.m_pAlbums->size(), 4);
+    EXPECT_EQ(m_state.albums->size(), 4);
 }
 
 TEST_F(ListRun, StopRequestEndsAfterTheAlbumHandedOver)
@@ -244,13 +244,13 @@ TEST_F(ListRun, StopRequestEndsAfterTheAlbumHandedOver)
         if (e == QStringLiteral("added 2")) {
             EXPECT_FALSE(m_controller->onListButton(m_ui.listInput()));
             EXPECT_FALSE(m_controller->onListButton(m_ui.listInput()));
-            EXPECT_EQ(m_state.m_nListState.load(), kListStopRequested);
+            EXPECT_EQ(m_state.listState.load(), kListStopRequested);
             EXPECT_EQ(m_ui.textOf(ctl::kListButton), kBusyCaption);
         }
     });
     const QString address = photo(QStringLiteral("/demo"));
     run(address);
-    EXPECT_EQ(m_state.m_pAlbums->size(), 3);
+    EXPECT_EQ(m_state.albums->size(), 3);
     // The stopped run completes like any other, history included.
     EXPECT_EQ(m_ui.textOf(ctl::kStatus1), QStringLiteral("获取相册列表完成，共3个"));
     EXPECT_EQ(m_ui.textOf(ctl::kListButton), kIdleCaption);
@@ -260,48 +260,48 @@ TEST_F(ListRun, StopRequestEndsAfterTheAlbumHandedOver)
     // The member host stops the same way.
     m_ui.clearEvents();
     run(blog(QStringLiteral("blogdemo")));
-    EXPECT_EQ(m_state.m_pAlbums->size(), 3);
+    EXPECT_EQ(m_state.albums->size(), 3);
 }
 
 TEST_F(ListRun, ButtonBeforeStartUpAndThreadFailure)
 {
-    m_state.m_bReady = 0;
+    m_state.ready = 0;
     m_ui.setInputText(ctl::kAddress, photo(QStringLiteral("/demo")));
     EXPECT_FALSE(m_controller->onListButton(m_ui.listInput()));
     EXPECT_TRUE(m_ui.events().isEmpty());
-    EXPECT_EQ(m_state.m_nListState.load(), kListIdle);
+    EXPECT_EQ(m_state.listState.load(), kListIdle);
 
-    m_state.m_bReady = 1;
+    m_state.ready = 1;
     m_controller->setFailThreadStartForTest(true);
     EXPECT_FALSE(m_controller->onListButton(m_ui.listInput()));
     EXPECT_EQ(m_ui.events(), (QStringList{"grid reset", "thumbs clear", "box |Create thread:GetListFunc failed."}));
-    EXPECT_EQ(m_state.m_nListState.load(), kListIdle);
+    EXPECT_EQ(m_state.listState.load(), kListIdle);
 
     // The button works again afterwards.
     m_controller->setFailThreadStartForTest(false);
     EXPECT_TRUE(m_controller->onListButton(m_ui.listInput()));
     m_controller->wait();
-    EXPECT_EQ(m_state.m_pAlbums->size(), 15);
+    EXPECT_EQ(m_state.albums->size(), 15);
 }
 
 TEST_F(ListRun, SecondRunClearsBeforeReadingTheAddress)
 {
     run(photo(QStringLiteral("/demo")));
-    m_state.m_pAlbums->nChosen = 3;
+    m_state.albums->chosenCount = 3;
     m_ui.clearEvents();
     // The run takes up the address with its busy state; by then the grid,
     // the thumbnails and the album list are empty.
     int albumsAtFirstUse = -1;
     m_ui.setHook([&](const QString& e) {
         if (e == BusyEvents().constFirst() && albumsAtFirstUse < 0)
-            albumsAtFirstUse = m_state.m_pAlbums->size();
+            albumsAtFirstUse = m_state.albums->size();
     });
     run(photo(QStringLiteral("/hostonly")));
     const QStringList events = m_ui.events();
     ASSERT_GE(events.size(), 3);
     EXPECT_EQ(events.mid(0, 3), (QStringList{"grid reset", "thumbs clear", BusyEvents().constFirst()}));
     EXPECT_EQ(albumsAtFirstUse, 0);
-    EXPECT_EQ(m_state.m_pAlbums->titles(), (QStringList{"只有主机名甲", "只有主机名乙"}));
+    EXPECT_EQ(m_state.albums->titles(), (QStringList{"只有主机名甲", "只有主机名乙"}));
 }
 
 TEST_F(ListRun, DestroyingTheControllerStopsAndJoinsARun)
@@ -317,8 +317,8 @@ TEST_F(ListRun, DestroyingTheControllerStopsAndJoinsARun)
     // over, then idle and history; a handful of requests at most.
     EXPECT_LT(timer.elapsed(), 3000);
     s_server->setLatency(0);
-    EXPECT_EQ(m_state.m_nListState.load(), kListIdle);
-    EXPECT_LT(m_state.m_pAlbums->size(), 15);
+    EXPECT_EQ(m_state.listState.load(), kListIdle);
+    EXPECT_LT(m_state.albums->size(), 15);
     EXPECT_EQ(m_ui.textOf(ctl::kListButton), kIdleCaption);
 }
 

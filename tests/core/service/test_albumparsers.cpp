@@ -95,10 +95,10 @@ struct WalkFixture {
     {
         test::WriteServiceIni(box.path(), 1);
         state.loadExtensionSettings();
-        state.m_bReady = 1;
-        state.m_strMemberName = QStringLiteral("demo");
+        state.ready = 1;
+        state.memberName = QStringLiteral("demo");
     }
-    ST_PERLISTRECORD album(int i) const { return *state.m_pAlbums->at(i); }
+    AlbumRecord album(int i) const { return *state.albums->at(i); }
 };
 
 struct Expect {
@@ -112,19 +112,19 @@ struct Expect {
 
 void ExpectAlbums(const AppState& state, const std::vector<Expect>& expected)
 {
-    ASSERT_EQ(state.m_pAlbums->size(), static_cast<int>(expected.size()))
-        << state.m_pAlbums->titles().join(u',').toStdString();
+    ASSERT_EQ(state.albums->size(), static_cast<int>(expected.size()))
+        << state.albums->titles().join(u',').toStdString();
     for (std::size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(expected[i].title);
-        const ST_PERLISTRECORD r = *state.m_pAlbums->at(static_cast<int>(i));
-        EXPECT_EQ(r.strAlbumId, QString::fromUtf8(expected[i].id));
-        EXPECT_EQ(r.strTitle, QString::fromUtf8(expected[i].title));
-        EXPECT_EQ(r.strPhotoListUrl, QString::fromUtf8(expected[i].list));
-        EXPECT_EQ(r.strCoverUrl, QString::fromUtf8(expected[i].cover));
-        EXPECT_EQ(r.nCount, expected[i].count);
-        EXPECT_EQ(r.nAccess, expected[i].access);
-        EXPECT_EQ(r.nSpareA, 0);
-        EXPECT_EQ(r.nSpareB, 0);
+        const AlbumRecord r = *state.albums->at(static_cast<int>(i));
+        EXPECT_EQ(r.albumId, QString::fromUtf8(expected[i].id));
+        EXPECT_EQ(r.title, QString::fromUtf8(expected[i].title));
+        EXPECT_EQ(r.photoListUrl, QString::fromUtf8(expected[i].list));
+        EXPECT_EQ(r.coverUrl, QString::fromUtf8(expected[i].cover));
+        EXPECT_EQ(r.count, expected[i].count);
+        EXPECT_EQ(r.access, expected[i].access);
+        EXPECT_EQ(r.spareA, 0);
+        EXPECT_EQ(r.spareB, 0);
     }
 }
 
@@ -153,7 +153,7 @@ TEST(WalkMainHostAlbumList, EntryFieldsAndAccessRules)
                               {"15", "有地址", "p/15.js", "http://img3.bimg.localhost:1/x/c.jpg", 4, 0},
                               {"17", "计数", "p/17.js", "", 12, 0},
                           });
-    EXPECT_EQ(f.state.m_pAlbums->at(0)->strDesc, QStringLiteral("a\r\nb\r\nc"));
+    EXPECT_EQ(f.state.albums->at(0)->description, QStringLiteral("a\r\nb\r\nc"));
     EXPECT_TRUE(f.ui.messages().isEmpty());
 }
 
@@ -166,7 +166,7 @@ TEST(WalkMainHostAlbumList, TextsWithoutTwoPiecesGiveNoAlbums)
         EXPECT_TRUE(WalkMainHostAlbumList(f.state, t, request));
         // "{id:" alone is two (empty) pieces: one album without any field
         // needs the data call, which fails here.
-        EXPECT_EQ(f.state.m_pAlbums->size(), 0) << text;
+        EXPECT_EQ(f.state.albums->size(), 0) << text;
     }
 }
 
@@ -201,13 +201,13 @@ TEST(AlbumWalks, StopAfterTheAlbumHandedOver)
         // The stop request arrives while the second album is being shown.
         f.ui.setHook([&](const QString& e) {
             if (e == QStringLiteral("added 1"))
-                f.state.m_nListState = kListStopRequested;
+                f.state.listState = kListStopRequested;
         });
         HttpRequest request;
         const bool completed =
             member ? WalkMemberHostAlbumPage(f.state, page + page) : WalkMainHostAlbumList(f.state, list, request);
         EXPECT_FALSE(completed);
-        EXPECT_EQ(f.state.m_pAlbums->size(), 2);
+        EXPECT_EQ(f.state.albums->size(), 2);
     }
 }
 
@@ -223,7 +223,7 @@ protected:
         ASSERT_TRUE(s_server->ok());
         test::WriteServiceIni(m_box.path(), *s_server);
         m_state.loadExtensionSettings();
-        m_state.m_bReady = 1;
+        m_state.ready = 1;
         s_server->clearLog();
     }
 
@@ -255,8 +255,8 @@ std::unique_ptr<StandinServer> AlbumParsers::s_server;
 TEST_F(AlbumParsers, MainHostMemberWithEveryAccessRow)
 {
     ParseMainHostAlbums(m_state, url(QStringLiteral("photo.localhost"), QStringLiteral("/demo")));
-    EXPECT_EQ(m_state.m_strOwnerFolder, QStringLiteral("demo"));
-    EXPECT_EQ(m_state.m_strMemberName, QStringLiteral("demo"));
+    EXPECT_EQ(m_state.ownerFolder, QStringLiteral("demo"));
+    EXPECT_EQ(m_state.memberName, QStringLiteral("demo"));
     EXPECT_TRUE(m_ui.messages().isEmpty());
 
     const QString list = QStringLiteral("photo.localhost:%1/photo/demo/pl/%2.js");
@@ -288,21 +288,21 @@ TEST_F(AlbumParsers, MainHostMemberWithEveryAccessRow)
         {"116", "格式错配", list.arg(port(), "116"), cover.arg(port(), "116"), 8, 0},
         {"117", "好友有封面", "117", cover.arg(port(), "117"), 1, 4},
     };
-    ASSERT_EQ(m_state.m_pAlbums->size(), static_cast<int>(std::size(rows)))
-        << m_state.m_pAlbums->titles().join(u',').toStdString();
+    ASSERT_EQ(m_state.albums->size(), static_cast<int>(std::size(rows)))
+        << m_state.albums->titles().join(u',').toStdString();
     for (int i = 0; i < static_cast<int>(std::size(rows)); ++i) {
         const Row& row = rows[i];
         SCOPED_TRACE(row.id);
-        const ST_PERLISTRECORD r = *m_state.m_pAlbums->at(i);
-        EXPECT_EQ(r.strAlbumId, QString::fromUtf8(row.id));
-        EXPECT_EQ(r.strTitle, QString::fromUtf8(row.title));
-        EXPECT_EQ(r.strPhotoListUrl, row.list);
-        EXPECT_EQ(r.strCoverUrl, row.cover);
-        EXPECT_EQ(r.nCount, row.count);
-        EXPECT_EQ(r.nAccess, row.access);
-        EXPECT_EQ(r.nIndex, i);
+        const AlbumRecord r = *m_state.albums->at(i);
+        EXPECT_EQ(r.albumId, QString::fromUtf8(row.id));
+        EXPECT_EQ(r.title, QString::fromUtf8(row.title));
+        EXPECT_EQ(r.photoListUrl, row.list);
+        EXPECT_EQ(r.coverUrl, row.cover);
+        EXPECT_EQ(r.count, row.count);
+        EXPECT_EQ(r.access, row.access);
+        EXPECT_EQ(r.index, i);
     }
-    EXPECT_EQ(m_state.m_pAlbums->at(0)->strDesc, QStringLiteral("春天\r\n在公园拍的"));
+    EXPECT_EQ(m_state.albums->at(0)->description, QStringLiteral("春天\r\n在公园拍的"));
 
     // Data calls: every album without a photo list address except the
     // encrypted one (8), also the empty (111) and failing (113) ones.
@@ -344,13 +344,13 @@ TEST_F(AlbumParsers, MainHostPagesThatNameTheMemberDifferently)
         AppState state(box.path(), &ui);
         test::WriteServiceIni(box.path(), *s_server);
         state.loadExtensionSettings();
-        state.m_bReady = 1;
+        state.ready = 1;
         ParseMainHostAlbums(state, url(QStringLiteral("photo.localhost"), QString::fromUtf8(c.path)));
-        EXPECT_EQ(state.m_strOwnerFolder, QString::fromUtf8(c.owner));
-        EXPECT_EQ(state.m_strMemberName, QString::fromUtf8(c.owner));
-        ASSERT_EQ(state.m_pAlbums->size(), c.albums);
+        EXPECT_EQ(state.ownerFolder, QString::fromUtf8(c.owner));
+        EXPECT_EQ(state.memberName, QString::fromUtf8(c.owner));
+        ASSERT_EQ(state.albums->size(), c.albums);
         if (c.firstTitle) {
-            EXPECT_EQ(state.m_pAlbums->at(0)->strTitle, QString::fromUtf8(c.firstTitle));
+            EXPECT_EQ(state.albums->at(0)->title, QString::fromUtf8(c.firstTitle));
         }
         EXPECT_TRUE(ui.messages().isEmpty());
         const QStringList sent = requests();
@@ -364,47 +364,47 @@ TEST_F(AlbumParsers, MainHostPageWithoutMemberOrUnreachable)
 {
     ParseMainHostAlbums(m_state, url(QStringLiteral("photo.localhost"), QStringLiteral("/nohost")));
     EXPECT_EQ(m_ui.messages(), QStringList{QStringLiteral("|输入网址有误，应该输入相册网址或首页网址")});
-    EXPECT_EQ(m_state.m_pAlbums->size(), 0);
-    EXPECT_TRUE(m_state.m_strOwnerFolder.isEmpty());
+    EXPECT_EQ(m_state.albums->size(), 0);
+    EXPECT_TRUE(m_state.ownerFolder.isEmpty());
 
     // A page that cannot be fetched ends the parser without a message.
     RecordingUi ui;
     AppState state(m_box.path(), &ui);
-    state.m_bReady = 1;
+    state.ready = 1;
     ParseMainHostAlbums(state, QStringLiteral("http://127.0.0.1:1/demo"));
     ParseMemberHostAlbums(state, QStringLiteral("http://127.0.0.1:1/album/"));
     EXPECT_TRUE(ui.messages().isEmpty());
-    EXPECT_EQ(state.m_pAlbums->size(), 0);
+    EXPECT_EQ(state.albums->size(), 0);
 }
 
 TEST_F(AlbumParsers, MemberHostPages)
 {
     const QString cover = QStringLiteral("http://img5.ph.localhost:%1/photo/blogdemo/covers/%2.jpg");
     ParseMemberHostAlbums(m_state, url(QStringLiteral("blogdemo.blog.localhost"), QStringLiteral("/album/")));
-    EXPECT_EQ(m_state.m_strOwnerFolder, QStringLiteral("博客演示"));
-    EXPECT_TRUE(m_state.m_strMemberName.isEmpty());
+    EXPECT_EQ(m_state.ownerFolder, QStringLiteral("博客演示"));
+    EXPECT_TRUE(m_state.memberName.isEmpty());
     const QStringList titles{"博客春天", "秋天", "冬天", "夏天海边"};
     const int counts[] = {4, 3, 0, 2};
     const char* ids[] = {"201", "202", "203", "204"};
-    ASSERT_EQ(m_state.m_pAlbums->titles(), titles);
+    ASSERT_EQ(m_state.albums->titles(), titles);
     for (int i = 0; i < 4; ++i) {
-        const ST_PERLISTRECORD r = *m_state.m_pAlbums->at(i);
-        EXPECT_EQ(r.nCount, counts[i]) << i;
-        EXPECT_EQ(r.strCoverUrl, cover.arg(port(), ids[i]));
-        EXPECT_TRUE(r.strPhotoListUrl.contains(QString::fromUtf8(ids[i]))) << r.strPhotoListUrl.toStdString();
-        EXPECT_TRUE(r.strAlbumId.isEmpty());
-        EXPECT_EQ(r.nAccess, 0);
+        const AlbumRecord r = *m_state.albums->at(i);
+        EXPECT_EQ(r.count, counts[i]) << i;
+        EXPECT_EQ(r.coverUrl, cover.arg(port(), ids[i]));
+        EXPECT_TRUE(r.photoListUrl.contains(QString::fromUtf8(ids[i]))) << r.photoListUrl.toStdString();
+        EXPECT_TRUE(r.albumId.isEmpty());
+        EXPECT_EQ(r.access, 0);
     }
 
     // Without a nick name the owner folder is the time stamp.
     RecordingUi ui;
     AppState state(m_box.path(), &ui);
     state.loadExtensionSettings();
-    state.m_bReady = 1;
+    state.ready = 1;
     ParseMemberHostAlbums(state, url(QStringLiteral("blognonick.blog.localhost"), QStringLiteral("/album/")));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{14}$")).match(state.m_strOwnerFolder).hasMatch())
-        << state.m_strOwnerFolder.toStdString();
-    EXPECT_EQ(state.m_pAlbums->size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{14}$")).match(state.ownerFolder).hasMatch())
+        << state.ownerFolder.toStdString();
+    EXPECT_EQ(state.albums->size(), 1);
 }
 
 } // namespace

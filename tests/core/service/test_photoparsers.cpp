@@ -30,19 +30,19 @@ class PhotoParserTest : public ::testing::Test {
 protected:
     PhotoParserTest() : state(box.path(), &ui)
     {
-        state.m_nSite = kCurrentSite;
-        state.m_nDownState = kDownRunning;
-        state.m_strMemberName = QStringLiteral("demo");
+        state.site = kCurrentSite;
+        state.downState = kDownRunning;
+        state.memberName = QStringLiteral("demo");
         job.reset(box.path());
     }
 
     int addAlbum(const QString& title, const QString& listUrl = {}, const QString& albumId = {})
     {
-        ST_PERLISTRECORD record;
-        record.strTitle = title;
-        record.strPhotoListUrl = listUrl;
-        record.strAlbumId = albumId;
-        return state.m_pAlbums->Append(record) - 1;
+        AlbumRecord record;
+        record.title = title;
+        record.photoListUrl = listUrl;
+        record.albumId = albumId;
+        return state.albums->append(record) - 1;
     }
 
     Sandbox box;
@@ -63,13 +63,13 @@ TEST_F(PhotoParserTest, MainWalkTakesLargestSizeAndFallsBackToTitle)
         "{id:6,s:0,ourl:'12/photo/a/6.jpg',desc:''}];");
     EXPECT_TRUE(WalkMainHostPhotoList(state, job, album, QStringLiteral("相册"), list));
 
-    EXPECT_EQ(job.m_arrAddresses, QStringList({QStringLiteral("http://img12.ph.126.net/photo/a/o.jpg"),
+    EXPECT_EQ(job.addresses, QStringList({QStringLiteral("http://img12.ph.126.net/photo/a/o.jpg"),
                                                QStringLiteral("http://img3.ph.126.net/photo/m.jpg"),
                                                QStringLiteral("http://img7.bimg.126.net/x/s.jpg"),
                                                QStringLiteral("http://img.bimg.126.net/solo.bmp"),
                                                QStringLiteral("http://img12.ph.126.net/photo/a/6.jpg")}));
     // Description mode: an entry without a description is named after the album.
-    EXPECT_EQ(job.m_arrFileNames,
+    EXPECT_EQ(job.fileNames,
               QStringList({QStringLiteral("大.jpg"), QStringLiteral("中.jpg"), QStringLiteral("小.jpg"),
                            QStringLiteral("相册.jpg"), QStringLiteral("相册(1).jpg")}));
 }
@@ -81,10 +81,10 @@ TEST_F(PhotoParserTest, MemberWalkKeepsAddressesAsTheyStand)
                                         "{id:2,url:'12/photo/2.png',w:8},"
                                         "{id:3,url:'http://h.example/3.gif',picDesc:'',w:8}];");
     EXPECT_TRUE(WalkMemberHostPhotoList(state, job, album, QStringLiteral("博客"), list));
-    EXPECT_EQ(job.m_arrAddresses,
+    EXPECT_EQ(job.addresses,
               QStringList({QStringLiteral("http://h.example/1.jpg"), QStringLiteral("12/photo/2.png"),
                            QStringLiteral("http://h.example/3.gif")}));
-    EXPECT_EQ(job.m_arrFileNames,
+    EXPECT_EQ(job.fileNames,
               QStringList({QStringLiteral("海边.jpg"), QStringLiteral("博客.jpg"), QStringLiteral("博客(1).jpg")}));
 }
 
@@ -99,11 +99,11 @@ TEST_F(PhotoParserTest, WalksEndAfterTheCurrentPictureOnAStop)
         for (const bool member : {false, true}) {
             SCOPED_TRACE(testing::Message() << "stop " << int(stop) << (member ? " member" : " main"));
             job.reset(box.path());
-            state.m_nDownState = kDownRunning;
+            state.downState = kDownRunning;
             // The press arrives while the second picture is being added.
             ui.setHook([&](const QString& event) {
                 if (event.startsWith(QStringLiteral("text 1006 已获取到2张")))
-                    state.m_nDownState = stop;
+                    state.downState = stop;
             });
             const bool done = member ? WalkMemberHostPhotoList(state, job, album, QStringLiteral("相册"), memberList)
                                      : WalkMainHostPhotoList(state, job, album, QStringLiteral("相册"), mainList);
@@ -256,7 +256,7 @@ TEST_F(PhotoParserServiceTest, PrivateAlbumAfterLoginIsReadThroughDataCallA)
                                                 "&c0-param2=string%3Afromblog&c0-param3=string%3A24881696")))
         << sent[0].toStdString();
     EXPECT_EQ(sent[1], QStringLiteral("/photo/demo/pl/107.js"));
-    EXPECT_EQ(job.m_arrFileNames, QStringList({QStringLiteral("加密1.jpg"), QStringLiteral("加密2.jpg")}));
+    EXPECT_EQ(job.fileNames, QStringList({QStringLiteral("加密1.jpg"), QStringLiteral("加密2.jpg")}));
 }
 
 TEST_F(PhotoParserServiceTest, ShortListAnswerIsRefreshedThroughDataCallB)
@@ -271,7 +271,7 @@ TEST_F(PhotoParserServiceTest, ShortListAnswerIsRefreshedThroughDataCallB)
                                                 "&c0-param3=number%3A24881696")))
         << sent[1].toStdString();
     EXPECT_EQ(sent[2], QStringLiteral("/photo/demo/pl/114.js"));
-    EXPECT_EQ(job.m_arrFileNames, QStringList({QStringLiteral("刷新1.jpg"), QStringLiteral("刷新2.jpg")}));
+    EXPECT_EQ(job.fileNames, QStringList({QStringLiteral("刷新1.jpg"), QStringLiteral("刷新2.jpg")}));
 
     // The threshold: nine units are refreshed, ten are read as the list.
     for (const int units : {9, 10}) {
@@ -299,10 +299,10 @@ TEST_F(PhotoParserServiceTest, MemberHostPageIsCutToItsOwnList)
         ParseMemberHostPhotos(state, job, album);
         const QString img = server->url(QStringLiteral("img5.ph.localhost"), QStringLiteral("/photo/")) +
                             QString::fromLatin1(member) + QStringLiteral("/201/");
-        EXPECT_EQ(job.m_arrAddresses, QStringList({img + QStringLiteral("1.jpg"), img + QStringLiteral("2.png"),
+        EXPECT_EQ(job.addresses, QStringList({img + QStringLiteral("1.jpg"), img + QStringLiteral("2.png"),
                                                    img + QStringLiteral("3.jpg"), img + QStringLiteral("4.gif")}));
-        EXPECT_EQ(job.m_arrFileNames.first(), QStringLiteral("海边.jpg"));
-        EXPECT_EQ(job.m_arrFileNames.at(2).left(4), QStringLiteral("博客春天"));
+        EXPECT_EQ(job.fileNames.first(), QStringLiteral("海边.jpg"));
+        EXPECT_EQ(job.fileNames.at(2).left(4), QStringLiteral("博客春天"));
     }
 }
 

@@ -23,11 +23,11 @@ protected:
     // Loads over values that no rule produces, so a value left unset shows.
     void load()
     {
-        m_ext.m_nV2Encoding = 99;
-        m_ext.m_nV3Encoding = 99;
-        m_ext.m_nOriginalNameMode = 99;
-        m_ext.m_bPriceInName = 99;
-        m_ext.m_nPriceDelta = 99;
+        m_ext.v2Encoding = 99;
+        m_ext.v3Encoding = 99;
+        m_ext.originalNameMode = 99;
+        m_ext.priceInName = 99;
+        m_ext.priceDelta = 99;
         m_hosts.mainHost = QStringLiteral("stale.example");
         m_hosts.configAddresses = QStringList{QStringLiteral("http://stale.example/")};
         LoadExtensionSettings(m_box.path(), m_ext, m_hosts);
@@ -53,11 +53,11 @@ void expectDefaultHosts(const ServiceHosts& hosts)
 TEST_F(ExtensionSettingsTest, MissingFileResetsValuesButKeepsTheNameMode)
 {
     load();
-    EXPECT_EQ(m_ext.m_nV2Encoding, 0);
-    EXPECT_EQ(m_ext.m_nV3Encoding, 0);
-    EXPECT_EQ(m_ext.m_nOriginalNameMode, 99);
-    EXPECT_EQ(m_ext.m_bPriceInName, 0);
-    EXPECT_EQ(m_ext.m_nPriceDelta, 0);
+    EXPECT_EQ(m_ext.v2Encoding, 0);
+    EXPECT_EQ(m_ext.v3Encoding, 0);
+    EXPECT_EQ(m_ext.originalNameMode, 99);
+    EXPECT_EQ(m_ext.priceInName, 0);
+    EXPECT_EQ(m_ext.priceDelta, 0);
     expectDefaultHosts(m_hosts);
 }
 
@@ -65,11 +65,11 @@ TEST_F(ExtensionSettingsTest, FileWithoutTheKeysGivesEveryDefault)
 {
     writeIni(QStringLiteral("; nothing here\n[其他]\nV2编码=UTF8\n"));
     load();
-    EXPECT_EQ(m_ext.m_nV2Encoding, 0);
-    EXPECT_EQ(m_ext.m_nV3Encoding, 0);
-    EXPECT_EQ(m_ext.m_nOriginalNameMode, 1); // the key's default, not the value kept
-    EXPECT_EQ(m_ext.m_bPriceInName, 0);
-    EXPECT_EQ(m_ext.m_nPriceDelta, 0);
+    EXPECT_EQ(m_ext.v2Encoding, 0);
+    EXPECT_EQ(m_ext.v3Encoding, 0);
+    EXPECT_EQ(m_ext.originalNameMode, 1); // the key's default, not the value kept
+    EXPECT_EQ(m_ext.priceInName, 0);
+    EXPECT_EQ(m_ext.priceDelta, 0);
     expectDefaultHosts(m_hosts);
 }
 
@@ -89,8 +89,8 @@ TEST_F(ExtensionSettingsTest, EncodingWordsAreTestedAtTheStartCaseSensitively)
             writeIni(QStringLiteral("[QQ空间]\n%1=%2\n")
                          .arg(v3 ? QStringLiteral("V3编码") : QStringLiteral("V2编码"), QString::fromUtf8(c.value)));
             load();
-            EXPECT_EQ(v3 ? m_ext.m_nV3Encoding : m_ext.m_nV2Encoding, c.expected);
-            EXPECT_EQ(v3 ? m_ext.m_nV2Encoding : m_ext.m_nV3Encoding, 0); // the other key is missing: ANSI
+            EXPECT_EQ(v3 ? m_ext.v3Encoding : m_ext.v2Encoding, c.expected);
+            EXPECT_EQ(v3 ? m_ext.v2Encoding : m_ext.v3Encoding, 0); // the other key is missing: ANSI
         }
     }
 }
@@ -117,9 +117,9 @@ TEST_F(ExtensionSettingsTest, NumbersAndThePriceFlag)
         SCOPED_TRACE(c.name);
         writeIni(QStringLiteral("[QQ空间]\n") + (c.line ? QString::fromUtf8(c.line) : QString()) + u'\n');
         load();
-        EXPECT_EQ(m_ext.m_nOriginalNameMode, c.mode);
-        EXPECT_EQ(m_ext.m_bPriceInName, c.price);
-        EXPECT_EQ(m_ext.m_nPriceDelta, c.delta);
+        EXPECT_EQ(m_ext.originalNameMode, c.mode);
+        EXPECT_EQ(m_ext.priceInName, c.price);
+        EXPECT_EQ(m_ext.priceDelta, c.delta);
     }
 }
 
@@ -165,7 +165,7 @@ TEST_F(ExtensionSettingsTest, ProgramFolderWithoutTrailingSeparator)
     QString folder = m_box.path();
     folder.chop(1);
     LoadExtensionSettings(folder, m_ext, m_hosts);
-    EXPECT_EQ(m_ext.m_nV2Encoding, 8);
+    EXPECT_EQ(m_ext.v2Encoding, 8);
 }
 
 } // namespace

@@ -47,7 +47,7 @@ TEST(Ini, ReadsTheSameTextsInEveryEncoding)
         Sandbox box;
         const QString newline = encoding == IniEncoding::Utf8 ? QStringLiteral("\n") : QStringLiteral("\r\n");
         box.write(QStringLiteral("a.ini"), test::iniBytes(sampleIni(newline), encoding));
-        const CIni ini(box.file(QStringLiteral("a.ini")));
+        const IniFile ini(box.file(QStringLiteral("a.ini")));
         ASSERT_TRUE(ini.exists());
 
         const QString none = QStringLiteral("<default>");
@@ -78,7 +78,7 @@ TEST(Ini, GbkFileWithABrokenLineKeepsTheOtherLines)
     const QByteArray bytes(raw, sizeof raw - 1);
     Sandbox box;
     box.write(QStringLiteral("a.ini"), bytes);
-    const CIni ini(box.file(QStringLiteral("a.ini")));
+    const IniFile ini(box.file(QStringLiteral("a.ini")));
     const QString photos = QStringLiteral("网易相册");
     EXPECT_EQ(ini.GetString(photos, QStringLiteral("Before")), QStringLiteral("1"));
     EXPECT_EQ(ini.GetString(photos, QStringLiteral("After")), QStringLiteral("有"));
@@ -87,7 +87,7 @@ TEST(Ini, GbkFileWithABrokenLineKeepsTheOtherLines)
 TEST(Ini, MissingFileGivesDefaults)
 {
     Sandbox box;
-    const CIni ini(box.file(QStringLiteral("none.ini")));
+    const IniFile ini(box.file(QStringLiteral("none.ini")));
     EXPECT_FALSE(ini.exists());
     EXPECT_EQ(ini.GetString(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("d")), QStringLiteral("d"));
     EXPECT_EQ(ini.GetInt(QStringLiteral("a"), QStringLiteral("b"), 7u), 7u);
@@ -121,7 +121,7 @@ TEST(Ini, GetIntReadsLeadingDigitsOfTheFirst64Units)
         text += QStringLiteral("n%1=%2\n").arg(i).arg(cases[i].value);
     Sandbox box;
     box.write(QStringLiteral("n.ini"), text.toUtf8());
-    const CIni ini(box.file(QStringLiteral("n.ini")));
+    const IniFile ini(box.file(QStringLiteral("n.ini")));
 
     for (int i = 0; i < int(std::size(cases)); ++i) {
         SCOPED_TRACE(cases[i].name);

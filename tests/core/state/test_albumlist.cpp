@@ -12,14 +12,14 @@
 namespace corvina {
 namespace {
 
-ST_PERLISTRECORD Album(const QString& title, std::int32_t count = 1)
+AlbumRecord Album(const QString& title, std::int32_t count = 1)
 {
-    ST_PERLISTRECORD r;
-    r.strTitle = title;
-    r.strPhotoListUrl = QStringLiteral("http://photo.localhost/pl/") + title + QStringLiteral(".js");
-    r.nCount = count;
-    r.nIndex = 99; // the list sets its own index and thumbnail
-    r.nImage = 5;
+    AlbumRecord r;
+    r.title = title;
+    r.photoListUrl = QStringLiteral("http://photo.localhost/pl/") + title + QStringLiteral(".js");
+    r.count = count;
+    r.index = 99; // the list sets its own index and thumbnail
+    r.image = 5;
     return r;
 }
 
@@ -48,11 +48,11 @@ TEST(AlbumList, AppendCleansTitlesAndMakesThemUnique)
         SCOPED_TRACE(c.name);
         AlbumList list;
         for (int i = 0; i < c.titles.size(); ++i)
-            EXPECT_EQ(list.Append(Album(c.titles[i])), i + 1);
+            EXPECT_EQ(list.append(Album(c.titles[i])), i + 1);
         EXPECT_EQ(list.titles(), c.expected);
         for (int i = 0; i < c.titles.size(); ++i) {
-            EXPECT_EQ(list.at(i)->nIndex, i);
-            EXPECT_EQ(list.at(i)->nImage, -1);
+            EXPECT_EQ(list.at(i)->index, i);
+            EXPECT_EQ(list.at(i)->image, -1);
         }
     }
 }
@@ -60,10 +60,10 @@ TEST(AlbumList, AppendCleansTitlesAndMakesThemUnique)
 TEST(AlbumList, TitlesThatCleanToNothingBecomeUniqueTimeStamps)
 {
     AlbumList list;
-    list.Append(Album(QStringLiteral("???")));
-    list.Append(Album(QString()));
-    list.Append(Album(QString(1000, QLatin1Char('x'))));
-    list.Append(Album(QString(999, QLatin1Char('x'))));
+    list.append(Album(QStringLiteral("???")));
+    list.append(Album(QString()));
+    list.append(Album(QString(1000, QLatin1Char('x'))));
+    list.append(Album(QString(999, QLatin1Char('x'))));
     const QStringList titles = list.titles();
     EXPECT_TRUE(IsTimeStamp(titles[0])) << titles[0].toStdString();
     // Within one second the second stamp equals the first and gets " (1)";
@@ -77,13 +77,13 @@ TEST(AlbumList, TitlesThatCleanToNothingBecomeUniqueTimeStamps)
 TEST(AlbumList, ClearEmptiesTheListAndForgetsTheTitles)
 {
     AlbumList list;
-    list.Append(Album(QStringLiteral("Travel")));
-    list.Append(Album(QStringLiteral("Travel")));
-    list.Clear();
+    list.append(Album(QStringLiteral("Travel")));
+    list.append(Album(QStringLiteral("Travel")));
+    list.clear();
     EXPECT_EQ(list.size(), 0);
     EXPECT_FALSE(list.at(0).has_value());
-    EXPECT_EQ(list.Append(Album(QStringLiteral("Travel"))), 1);
-    EXPECT_EQ(list.Append(Album(QStringLiteral("Travel"))), 2);
+    EXPECT_EQ(list.append(Album(QStringLiteral("Travel"))), 1);
+    EXPECT_EQ(list.append(Album(QStringLiteral("Travel"))), 2);
     EXPECT_EQ(list.titles(), (QStringList{"Travel", "Travel (1)"}));
 }
 
@@ -91,9 +91,9 @@ TEST(AlbumList, CutTitleKeepsTitlesUniqueWithinTheLimit)
 {
     AlbumList list;
     const QString base(78, QChar(u'长'));
-    list.Append(Album(base + QStringLiteral("甲甲甲甲甲")));
-    list.Append(Album(base + QStringLiteral("甲甲乙乙乙"))); // the same first 80 units
-    list.Append(Album(QStringLiteral("short")));
+    list.append(Album(base + QStringLiteral("甲甲甲甲甲")));
+    list.append(Album(base + QStringLiteral("甲甲乙乙乙"))); // the same first 80 units
+    list.append(Album(QStringLiteral("short")));
     EXPECT_TRUE(list.cutTitle(0, 80));
     EXPECT_TRUE(list.cutTitle(1, 80));
     EXPECT_TRUE(list.cutTitle(2, 80));
@@ -104,7 +104,7 @@ TEST(AlbumList, CutTitleKeepsTitlesUniqueWithinTheLimit)
     EXPECT_EQ(titles[1].size(), 80);
     EXPECT_EQ(titles[2], QStringLiteral("short"));
     // The long title has left the list: a new album may take it.
-    list.Append(Album(base + QStringLiteral("甲甲甲甲甲")));
+    list.append(Album(base + QStringLiteral("甲甲甲甲甲")));
     EXPECT_EQ(list.titles()[3], base + QStringLiteral("甲甲甲甲甲"));
 }
 
@@ -137,15 +137,15 @@ TEST(AddAlbum, DropsAlbumsBeforeStartUpHasFinished)
     test::Sandbox box;
     test::RecordingUi ui;
     AppState state(box.path(), &ui);
-    state.AddAlbum(Album(QStringLiteral("early")));
-    EXPECT_EQ(state.m_pAlbums->size(), 0);
+    state.addAlbum(Album(QStringLiteral("early")));
+    EXPECT_EQ(state.albums->size(), 0);
     EXPECT_TRUE(ui.addedIndices().empty());
 
-    state.m_bReady = 1;
-    state.AddAlbum(Album(QStringLiteral("first")));
-    state.AddAlbum(Album(QStringLiteral("first")));
+    state.ready = 1;
+    state.addAlbum(Album(QStringLiteral("first")));
+    state.addAlbum(Album(QStringLiteral("first")));
     EXPECT_EQ(ui.addedIndices(), (std::vector<int>{0, 1}));
-    EXPECT_EQ(state.m_pAlbums->titles(), (QStringList{"first", "first (1)"}));
+    EXPECT_EQ(state.albums->titles(), (QStringList{"first", "first (1)"}));
 }
 
 TEST(AddAlbum, StoresTheTitleCutToWhatTheGridShows)
@@ -153,7 +153,7 @@ TEST(AddAlbum, StoresTheTitleCutToWhatTheGridShows)
     test::Sandbox box;
     test::RecordingUi ui;
     AppState state(box.path(), &ui);
-    state.m_bReady = 1;
+    state.ready = 1;
     QString title;
     for (int i = 0; i < 100; ++i)
         title += QChar(u'a' + i % 26);
@@ -162,10 +162,10 @@ TEST(AddAlbum, StoresTheTitleCutToWhatTheGridShows)
     QString seen;
     ui.setHook([&](const QString& event) {
         if (event.startsWith(QStringLiteral("added ")))
-            seen = state.m_pAlbums->at(0)->strTitle;
+            seen = state.albums->at(0)->title;
     });
-    state.AddAlbum(Album(title));
-    EXPECT_EQ(state.m_pAlbums->at(0)->strTitle, title.left(80));
+    state.addAlbum(Album(title));
+    EXPECT_EQ(state.albums->at(0)->title, title.left(80));
     EXPECT_EQ(seen, title.left(80));
 }
 
@@ -176,25 +176,25 @@ TEST(AddAlbum, ReadersOnAnotherThreadSeeWholeRecords)
     test::Sandbox box;
     test::RecordingUi ui;
     AppState state(box.path(), &ui);
-    state.m_bReady = 1;
+    state.ready = 1;
     std::atomic<bool> done{false};
     std::thread writer([&] {
         for (int i = 0; i < 2000; ++i)
-            state.AddAlbum(Album(QStringLiteral("album %1").arg(i % 100), i));
+            state.addAlbum(Album(QStringLiteral("album %1").arg(i % 100), i));
         done = true;
     });
     int checked = 0;
-    while (!done.load() || checked < state.m_pAlbums->size()) {
-        const std::optional<ST_PERLISTRECORD> r = state.m_pAlbums->at(checked);
+    while (!done.load() || checked < state.albums->size()) {
+        const std::optional<AlbumRecord> r = state.albums->at(checked);
         if (!r)
             continue;
-        EXPECT_EQ(r->nIndex, checked);
-        EXPECT_EQ(r->nCount, checked);
+        EXPECT_EQ(r->index, checked);
+        EXPECT_EQ(r->count, checked);
         ++checked;
     }
     writer.join();
     EXPECT_EQ(checked, 2000);
-    const QStringList titles = state.m_pAlbums->titles();
+    const QStringList titles = state.albums->titles();
     EXPECT_EQ(QSet<QString>(titles.begin(), titles.end()).size(), 2000);
 }
 
