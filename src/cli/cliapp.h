@@ -17,7 +17,9 @@ class UserInterface;
 namespace corvina::cli {
 
 // Exit statuses of every command.
-enum ExitStatus : int { kExitDone = 0, kExitMessageShown = 1, kExitUsage = 2 };
+// kExitPicturesFailed: the download ran, but some pictures could not be
+// downloaded (their albums keep no marker, so the next run tries them again).
+enum ExitStatus : int { kExitDone = 0, kExitMessageShown = 1, kExitUsage = 2, kExitPicturesFailed = 3 };
 
 struct CliContext {
     QString appFolder; // absolute, ends with '/'

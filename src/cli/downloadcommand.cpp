@@ -179,6 +179,10 @@ int RunDownloadCommand(const CliContext& context, const QStringList& args)
         controller.onDownloadButton(input);
         controller.wait();
     }
+    if (const std::uint32_t failed = state->failedPictures.load(); failed > 0) {
+        PrintError(QStringLiteral("corvina-cli: %1 pictures failed").arg(failed));
+        return kExitPicturesFailed;
+    }
     return console.messageCount() > 0 ? kExitMessageShown : kExitDone;
 }
 

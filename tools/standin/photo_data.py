@@ -162,8 +162,9 @@ class Album:
 
 class Member:
     def __init__(self, name, albums, marker="photo163HostName", album_url=True, gzip=True,
-                 list_charset=None, nick=""):
+                 list_charset=None, nick="", host_name=None):
         self.name = name
+        self.host_name = name if host_name is None else host_name  # the owner name the page names
         self.albums = albums  # list of Album, or a callable building it (big)
         self.marker = marker  # "photo163HostName", "hostName" or None (no host-name marker)
         self.album_url = album_url  # the member page carries "albumUrl : '...'"
@@ -316,6 +317,8 @@ MEMBERS = {m.name: m for m in [
     Member("big", _big_albums),
     Member("thirteen", _thirteen_albums()),
     Member("bench", _bench_albums),
+    # An owner name that cleans down to dots: its folder must stay inside the save folder.
+    Member("hostile", _small_member_albums("hostile", 500000201, ["敌意甲"]), host_name="? .. ?"),
 ]}
 
 
@@ -396,9 +399,9 @@ def member_page(member, port, with_album_url):
         "var UD = {",
     ]
     if member.marker == "photo163HostName":
-        lines.append("  photo163HostName:'%s'," % member.name)
+        lines.append("  photo163HostName:'%s'," % member.host_name)
     elif member.marker == "hostName":
-        lines.append("  hostName : '%s'," % member.name)
+        lines.append("  hostName : '%s'," % member.host_name)
     lines.append("  nickName : '%s'," % member.nick)
     if with_album_url:
         lines.append("  albumUrl : '%s/photo/%s/albums.js'," % (main_root(port), member.name))

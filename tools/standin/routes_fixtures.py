@@ -29,6 +29,8 @@ Fixtures:
   /fx/redirect?to=URL[&code=302]
                              a redirect to URL (absolute or a path)
   /fx/chain/N                N redirects in a row, then the body "chain end"
+  /fx/endless[?limit=N]      an unannounced body that goes on until the client
+                             leaves (or N bytes, 1 GiB by default, have gone out)
   /fx/reset                  the connection is reset without a reply
   /fx/notfound               404 with an HTML body
 """
@@ -91,6 +93,14 @@ def _shape(req, reply):
 def fx_body(req):
     size = int(req.query.get("size", "0"))
     return _shape(req, Reply(_pattern(size, req.query.get("fill")), content_type="application/octet-stream"))
+
+
+@route("/fx/endless")
+def fx_endless(req):
+    limit = int(req.query.get("limit", str(1 << 30)))
+    reply = _shape(req, Reply(b""))
+    reply.endless = (_pattern(64 * 1024), limit)
+    return reply
 
 
 @route("/fx/text")

@@ -86,6 +86,7 @@ class Reply:
         self.stall_seconds = 30
         self.reset = False  # close the connection abruptly without a reply
         self.reset_after = None  # bytes of the body sent before the connection is reset
+        self.endless = None  # (chunk, limit_bytes): the body repeats chunk until the client leaves or limit
 
     def header(self, name, value):
         self.headers.append((name, value))
@@ -186,6 +187,8 @@ class Handler(BaseHTTPRequestHandler):
             self.close_connection = True
             return
         body = reply.body
+        if reply.endless is not None:
+            reply.send_length = False  # the body has no end to announce
         if reply.gzip:
             body = gzip.compress(body)
         self.send_response(reply.status)
@@ -219,6 +222,13 @@ class Handler(BaseHTTPRequestHandler):
                 self.wfile.flush()
                 time.sleep(0.05)
                 self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                return
+            if reply.endless is not None:
+                chunk, limit = reply.endless
+                sent = 0
+                while sent < limit:
+                    self.wfile.write(chunk)
+                    sent += len(chunk)
                 return
             if reply.trickle:
                 step, delay = reply.trickle

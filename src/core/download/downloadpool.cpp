@@ -21,6 +21,7 @@ struct DownloadPool::Shared {
     UserInterface* ui = nullptr;
 
     std::atomic<std::uint32_t> finished{0}; // pictures handled by this pool
+    std::atomic<std::uint32_t> failed{0};   // of them, pictures not downloaded
     std::atomic<int> next{0};               // next index a worker takes
     std::atomic<bool> stopped{false};       // workers take no more pictures
     std::atomic<int> liveWorkers{0};        // worker threads not yet ended
@@ -78,7 +79,8 @@ void WorkerLoop(Shared& shared)
         const int index = shared.next.fetch_add(1);
         if (index >= total)
             break;
-        DownloadPicture(shared.job, shared.params, shared.signals.abandon, index);
+        if (DownloadPicture(shared.job, shared.params, shared.signals.abandon, index) == PictureOutcome::Failed)
+            shared.failed.fetch_add(1);
         shared.finished.fetch_add(1);
         if (StopSignalled(shared))
             shared.stopped.store(true);
@@ -168,14 +170,15 @@ PoolParams PoolParams::fromSettings(const DownloadParams& stored)
     return p;
 }
 
-void DownloadPicture(const DownloadJob& job, const PoolParams& params, const std::atomic<bool>* abandon, int index)
+PictureOutcome DownloadPicture(const DownloadJob& job, const PoolParams& params, const std::atomic<bool>* abandon,
+                               int index)
 {
     try {
         if (index < 0 || index >= job.addresses.size() || index >= job.fileNames.size())
-            return;
+            return PictureOutcome::Failed;
         const QString& name = job.fileNames.at(index);
         if (!IsPlainFileName(name))
-            return;
+            return PictureOutcome::Failed;
 
         HttpRequest request(QString(), QString(), std::chrono::milliseconds{20000});
         HttpResponse response;
@@ -191,7 +194,7 @@ void DownloadPicture(const DownloadJob& job, const PoolParams& params, const std
         request.savePath = job.folder + name;
         request.abandon = abandon;
 
-        Fetch(request, response, kFetchCacheWrite | kFetchAllowCached);
+        bool saved = Fetch(request, response, kFetchCacheWrite | kFetchAllowCached);
         // Without an alternate address a second exchange could only fail
         // (after the client's retry pause), so it is not made.
         // A body streamed into the file leaves body empty: its size is
@@ -199,10 +202,13 @@ void DownloadPicture(const DownloadJob& job, const PoolParams& params, const std
         if (response.bodyBytes == 0 && response.body.isEmpty() && !alternate.isEmpty() &&
             !(abandon && abandon->load())) {
             request.url = alternate;
-            Fetch(request, response, kFetchCacheWrite | kFetchAllowCached);
+            saved = Fetch(request, response, kFetchCacheWrite | kFetchAllowCached);
         }
+        if (saved)
+            return PictureOutcome::Saved;
+        return response.filtered ? PictureOutcome::Filtered : PictureOutcome::Failed;
     } catch (...) {
-        // A failed picture simply counts as handled.
+        return PictureOutcome::Failed;
     }
 }
 
@@ -250,6 +256,11 @@ void DownloadPool::join()
 std::uint32_t DownloadPool::finished() const
 {
     return m_shared->finished.load();
+}
+
+std::uint32_t DownloadPool::failed() const
+{
+    return m_shared->failed.load();
 }
 
 bool DownloadPool::workersDone() const

@@ -73,6 +73,9 @@ public:
     void join();
     // Pictures handled so far.
     std::uint32_t finished() const;
+    // Pictures that could not be downloaded (a picture the size window
+    // refused is not among them: it was filtered, not failed).
+    std::uint32_t failed() const;
     // True when every worker thread has ended (they can be joined at once).
     bool workersDone() const;
     // After a stop, waits until the workers still finishing have ended.
@@ -87,9 +90,12 @@ private:
     std::unique_ptr<Shared> m_shared;
 };
 
+enum class PictureOutcome { Saved, Filtered, Failed };
+
 // Downloads picture index of the job into its file (the address, then the
-// alternate address after an empty body). Never throws; the result is not
-// looked at: a picture counts as handled whatever happened.
-void DownloadPicture(const DownloadJob& job, const PoolParams& params, const std::atomic<bool>* abandon, int index);
+// alternate address after an empty body). Never throws. A picture counts as
+// handled whatever happened; the outcome tells whether its file was written.
+PictureOutcome DownloadPicture(const DownloadJob& job, const PoolParams& params, const std::atomic<bool>* abandon,
+                               int index);
 
 } // namespace corvina

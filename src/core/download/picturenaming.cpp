@@ -3,6 +3,7 @@
 #include "download/outputfiles.h"
 #include "state/appstate.h"
 #include "state/controls.h"
+#include "text/pathguard.h"
 #include "text/safefilename.h"
 #include "text/textops.h"
 
@@ -116,6 +117,15 @@ void AddPicture(AppState& state, DownloadJob& job, const QString& url, const QSt
 
     if (count == 0) {
         const QString folderName = AlbumFolderName(site, *album);
+        if (!folderName.isEmpty() && !IsPlainName(folderName)) {
+            // Said once: the listing of this album ends here (a stop
+            // request that arrived meanwhile stays in place).
+            state.ui().messageBox(QStringLiteral("拒绝使用相册文件夹名：%1").arg(folderName), QString(),
+                                  MsgButtons::Ok);
+            std::uint8_t running = kDownRunning;
+            state.downState.compare_exchange_strong(running, kDownStopAlbum);
+            return;
+        }
         if (!folderName.isEmpty())
             job.folder += folderName + QLatin1Char('/');
         // One level only; an error (the folder exists, the parent is
@@ -146,6 +156,9 @@ void AddPicture(AppState& state, DownloadJob& job, const QString& url, const QSt
         }
         job.setCounterHint(key, counter + 1);
     }
+
+    if (!IsPlainName(fileName))
+        return; // a last guard: cleaning leaves only plain names
 
     // An empty marker (no previous download, or an unreadable marker file)
     // matches no picture, not even one whose address came out empty.

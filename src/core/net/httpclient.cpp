@@ -55,8 +55,50 @@ struct Exchange {
     bool failed = false; // size window or file error
     bool endMarkerReached = false;
     bool responseStarted = false; // a header byte has arrived
-    Clock::time_point lastActivity = Clock::now();
+    QString error;                // why the exchange failed, when a callback or a wait ended it
+    const Clock::time_point started = Clock::now();
+    Clock::time_point lastActivity = started;
+    // The speed floor's current stretch: where it began and the bytes
+    // received (headers and body) until then.
+    Clock::time_point windowStart = started;
+    qint64 windowBytes = 0;
+    qint64 receivedBytes = 0;
 };
+
+const QString kErrorTooSlow = QStringLiteral("传输过慢");
+const QString kErrorNoProgress = QStringLiteral("等待超时");
+const QString kErrorConnectTimeout = QStringLiteral("连接超时");
+const QString kErrorDeadline = QStringLiteral("页面读取超时");
+const QString kErrorTooLarge = QStringLiteral("页面过大");
+const QString kErrorSizeWindow = QStringLiteral("大小不在设定范围内");
+const QString kErrorWriteFile = QStringLiteral("写入文件失败");
+const QString kErrorBadAddress = QStringLiteral("网址无效");
+
+// A short text for the user on why libcurl ended a transfer.
+QString curlErrorText(CURLcode code)
+{
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return QStringLiteral("无法解析主机名");
+    case CURLE_COULDNT_CONNECT:
+        return QStringLiteral("无法连接服务器");
+    case CURLE_OPERATION_TIMEDOUT:
+        return kErrorConnectTimeout;
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+        return QStringLiteral("连接中断");
+    case CURLE_TOO_MANY_REDIRECTS:
+        return QStringLiteral("重定向过多");
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+        return kErrorBadAddress;
+    default:
+        return QString::fromUtf8(curl_easy_strerror(code));
+    }
+}
 
 // The decimal number after "Content-Length:" (blanks skipped), or nothing when
 // the header block does not announce a length.
@@ -93,6 +135,7 @@ bool finishHeaders(Exchange& x)
     if (const auto length = announcedLength(x.headerBlock); length && x.outsideWindow(*length)) {
         qCDebug(lcHttp) << "announced length" << *length << "outside the size window";
         x.failed = true;
+        x.error = kErrorSizeWindow;
     }
     return !x.failed;
 }
@@ -128,7 +171,12 @@ size_t onHeaderLine(char* data, size_t size, size_t count, void* user)
     auto& x = *static_cast<Exchange*>(user);
     const size_t length = size * count;
     x.lastActivity = Clock::now();
-    x.responseStarted = true;
+    if (!x.responseStarted) {
+        x.responseStarted = true;
+        x.windowStart = x.lastActivity;
+        x.windowBytes = 0;
+    }
+    x.receivedBytes += static_cast<qint64>(length);
     const QByteArrayView line(data, static_cast<qsizetype>(length));
     // Each status line starts a new response (interim 1xx, redirects): keep
     // only the block of the last one.
@@ -146,6 +194,7 @@ size_t onBodyBytes(char* data, size_t size, size_t count, void* user)
     auto& x = *static_cast<Exchange*>(user);
     const size_t length = size * count;
     x.lastActivity = Clock::now();
+    x.receivedBytes += static_cast<qint64>(length);
     if (!finishHeaders(x))
         return 0;
     HttpResponse& r = x.response;
@@ -153,8 +202,9 @@ size_t onBodyBytes(char* data, size_t size, size_t count, void* user)
         if (x.bodyCopy)
             x.bodyCopy->append(data, static_cast<qsizetype>(length));
         if (!x.file->write(data, static_cast<qint64>(length))) {
-            qCWarning(lcHttp) << "cannot write the file" << x.request.savePath;
+            qCWarning(lcHttp) << "写入文件失败" << x.request.savePath;
             x.failed = true;
+            x.error = kErrorWriteFile;
             return 0;
         }
         r.bodyBytes += static_cast<qint64>(length);
@@ -167,9 +217,16 @@ size_t onBodyBytes(char* data, size_t size, size_t count, void* user)
             return 0; // the rest of the response is not wanted
         }
         r.bodyBytes = r.body.size();
+        if (r.bodyBytes > static_cast<qint64>(kMaxPageTextBytes)) {
+            qCDebug(lcHttp) << "page body over the limit:" << x.request.url;
+            x.failed = true;
+            x.error = kErrorTooLarge;
+            return 0;
+        }
     }
     if (x.aboveMax(r.bodyBytes)) {
         x.failed = true;
+        x.error = kErrorSizeWindow;
         return 0;
     }
     return length;
@@ -261,9 +318,39 @@ bool buildHeaderList(const HttpRequest& request, bool withBody, net::Slist& list
     return true;
 }
 
-// Runs the easy handle inside a borrowed multi handle until it is done or a
-// wait runs out: before the first response byte no progress may pause longer
-// than connectTimeout, after it no longer than readTimeout.
+// Whether the exchange must end now though libcurl is still busy, and why:
+// no progress for too long (connectTimeout before the first response byte,
+// readTimeout after it), a stretch of readTimeout that brought less than
+// kMinBytesPerSecond on average, or a page past its deadline. Empty: go on.
+QString waitExceeded(Exchange& x, Clock::time_point now, milliseconds limit)
+{
+    const HttpRequest& request = x.request;
+    const auto idle = std::chrono::duration_cast<milliseconds>(now - x.lastActivity);
+    if (idle >= limit) {
+        qCDebug(lcHttp) << "no progress for" << idle.count() << "ms:" << request.url;
+        return x.responseStarted ? kErrorNoProgress : kErrorConnectTimeout;
+    }
+    if (x.responseStarted && request.readTimeout.count() > 0) {
+        const milliseconds window = request.readTimeout;
+        if (now - x.windowStart >= window) {
+            const qint64 wanted = static_cast<qint64>(kMinBytesPerSecond) * request.readTimeout.count() / 1000;
+            if (x.receivedBytes - x.windowBytes < wanted) {
+                qCDebug(lcHttp) << "slower than" << kMinBytesPerSecond << "bytes/s:" << request.url;
+                return kErrorTooSlow;
+            }
+            x.windowStart = now;
+            x.windowBytes = x.receivedBytes;
+        }
+    }
+    if (!x.file && request.pageDeadlineMs > 0 && now - x.started >= milliseconds(request.pageDeadlineMs)) {
+        qCDebug(lcHttp) << "page deadline passed:" << request.url;
+        return kErrorDeadline;
+    }
+    return {};
+}
+
+// Runs the easy handle inside a borrowed multi handle until it is done or
+// waitExceeded ends it (then x.error says why).
 std::optional<CURLcode> runTransfer(CURL* easy, Exchange& x)
 {
     net::MultiPool::Lease lease(net::MultiPool::instance());
@@ -295,12 +382,12 @@ std::optional<CURLcode> runTransfer(CURL* easy, Exchange& x)
             uploaded = up;
             x.lastActivity = now;
         }
-        const milliseconds limit(x.responseStarted ? x.request.readTimeout : x.request.connectTimeout);
-        const auto idle = std::chrono::duration_cast<milliseconds>(now - x.lastActivity);
-        if (idle >= limit) {
-            qCDebug(lcHttp) << "no progress for" << idle.count() << "ms:" << x.request.url;
+        const milliseconds limit = x.responseStarted ? x.request.readTimeout : x.request.connectTimeout;
+        if (QString why = waitExceeded(x, now, limit); !why.isEmpty()) {
+            x.error = why;
             break;
         }
+        const auto idle = std::chrono::duration_cast<milliseconds>(now - x.lastActivity);
         long curlWait = -1;
         curl_multi_timeout(multi, &curlWait);
         long long wait = std::min<long long>((limit - idle).count(), kMaxPollMs);
@@ -312,41 +399,35 @@ std::optional<CURLcode> runTransfer(CURL* easy, Exchange& x)
     return result;
 }
 
-bool fetchOnce(const HttpRequest& request, HttpResponse& response, QByteArray* bodyCopy)
+// Clears what a previous exchange left in response.
+void resetResponse(const HttpRequest& request, HttpResponse& response)
 {
     response.body.clear();
     response.bodyBytes = 0;
     response.startMarker = request.startMarker;
     response.endMarker = request.endMarker;
     response.compressed = false;
+    response.status = 0;
+    response.filtered = false;
+    response.error.clear();
+}
 
-    const auto address = checkedAddress(request.url);
-    if (!address) {
-        qCDebug(lcHttp) << "网址解析出错：" << request.url;
-        return false;
-    }
-
-    net::ensureCurlGlobalInit();
-    net::EasyHandle handle(curl_easy_init());
-    if (!handle)
-        return false;
-    CURL* easy = handle.get();
-
+// The request body as sent: the caller's bytes up to the first zero byte.
+QByteArray requestBody(const HttpRequest& request)
+{
     QByteArray body;
     if (request.body) {
         body = *request.body;
         if (const qsizetype zero = body.indexOf('\0'); zero >= 0)
             body.truncate(zero);
     }
-    const QByteArray verb = request.verb.toUtf8();
-    const bool sendsBody = verb != "HEAD" && (!body.isEmpty() || verb == "POST");
+    return body;
+}
 
-    net::Slist headers;
-    if (!buildHeaderList(request, sendsBody, headers))
-        return false;
-
-    Exchange x(request, response, bodyCopy);
-    curl_easy_setopt(easy, CURLOPT_URL, address->constData());
+// Address, limits, cookies and the callbacks into x.
+void setTransferOptions(CURL* easy, const QByteArray& address, curl_slist* headers, Exchange& x)
+{
+    curl_easy_setopt(easy, CURLOPT_URL, address.constData());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
@@ -359,16 +440,22 @@ bool fetchOnce(const HttpRequest& request, HttpResponse& response, QByteArray* b
     // Hand compressed bodies over as they arrive; GetText inflates them.
     curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(std::max<std::chrono::milliseconds::rep>(1, request.connectTimeout.count())));
+                     static_cast<long>(std::max<std::int64_t>(1, x.request.connectTimeout.count())));
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     curl_easy_setopt(easy, CURLOPT_SHARE, CookieJar::instance().shareHandle());
     curl_easy_setopt(easy, CURLOPT_COOKIEFILE, ""); // cookie engine on, no file
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeaderLine);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &x);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBodyBytes);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &x);
+}
+
+// The method and, for methods that send one, the body (which must outlive
+// the transfer).
+void setVerbOptions(CURL* easy, const QByteArray& verb, const QByteArray& body, bool sendsBody)
+{
     if (verb == "HEAD") {
         curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     } else if (sendsBody) {
@@ -379,22 +466,68 @@ bool fetchOnce(const HttpRequest& request, HttpResponse& response, QByteArray* b
     } else if (verb != "GET") {
         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, verb.constData());
     }
+}
 
-    const std::optional<CURLcode> result = runTransfer(easy, x);
+// Judges a finished transfer: libcurl's result, the size window, the file.
+// On failure response.error says why.
+bool transferSucceeded(CURL* easy, const std::optional<CURLcode>& result, Exchange& x)
+{
+    HttpResponse& response = x.response;
     const bool headersOk = finishHeaders(x);
-    if (!result)
-        return false; // a wait ran out
-    if (*result != CURLE_OK && !(*result == CURLE_WRITE_ERROR && x.endMarkerReached)) {
-        qCDebug(lcHttp) << curl_easy_strerror(*result) << request.url;
+    long status = 0;
+    if (curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK)
+        response.status = static_cast<int>(status);
+    if (!result) { // a wait ran out, or the exchange was abandoned
+        response.error = x.error.isEmpty() ? kErrorNoProgress : x.error;
         return false;
     }
-    if (!headersOk || x.failed || x.outsideWindow(response.bodyBytes))
+    if (*result != CURLE_OK && !(*result == CURLE_WRITE_ERROR && x.endMarkerReached)) {
+        qCDebug(lcHttp) << curl_easy_strerror(*result) << x.request.url;
+        response.error = x.error.isEmpty() ? curlErrorText(*result) : x.error;
         return false;
+    }
+    if (!headersOk || x.failed || x.outsideWindow(response.bodyBytes)) {
+        response.error = x.error.isEmpty() ? kErrorSizeWindow : x.error;
+        return false;
+    }
     if (x.file && !x.file->commit()) {
-        qCWarning(lcHttp) << "写入文件失败" << request.savePath;
+        qCWarning(lcHttp) << "写入文件失败" << x.request.savePath;
+        response.error = kErrorWriteFile;
         return false;
     }
     return true;
+}
+
+bool fetchOnce(const HttpRequest& request, HttpResponse& response, QByteArray* bodyCopy)
+{
+    resetResponse(request, response);
+    const auto address = checkedAddress(request.url);
+    if (!address) {
+        qCDebug(lcHttp) << "网址解析出错：" << request.url;
+        response.error = kErrorBadAddress;
+        return false;
+    }
+
+    net::ensureCurlGlobalInit();
+    net::EasyHandle handle(curl_easy_init());
+    if (!handle)
+        return false;
+    CURL* easy = handle.get();
+
+    const QByteArray body = requestBody(request);
+    const QByteArray verb = request.verb.toUtf8();
+    const bool sendsBody = verb != "HEAD" && (!body.isEmpty() || verb == "POST");
+    net::Slist headers;
+    if (!buildHeaderList(request, sendsBody, headers))
+        return false;
+
+    Exchange x(request, response, bodyCopy);
+    setTransferOptions(easy, *address, headers.get(), x);
+    setVerbOptions(easy, verb, body, sendsBody);
+    const std::optional<CURLcode> result = runTransfer(easy, x);
+    const bool ok = transferSucceeded(easy, result, x);
+    response.filtered = !ok && response.error == kErrorSizeWindow;
+    return ok;
 }
 
 // Fetch's acceptance test: the body (inflated when asked) must be longer than
@@ -429,6 +562,7 @@ bool Fetch(const HttpRequest& request, HttpResponse& response, int flags)
         if (fetchOnce(request, response, testsBody && toFile ? &fileBody : nullptr)) {
             if (!testsBody || accepted(request, response, toFile ? fileBody : response.body, flags))
                 return true;
+            response.error = QStringLiteral("内容不完整");
         }
         if (request.abandon && request.abandon->load())
             return false;

@@ -28,6 +28,18 @@ enum FetchFlags : int {
 // Flags of GetText: 1 inflates first; the TextEncoding bits choose the encoding.
 enum GetTextFlags : int { kTextInflate = 1 };
 
+// The largest page text, inflated, and the largest page or data-call body kept
+// in memory: far above any real page or data call.
+inline constexpr std::size_t kMaxPageTextBytes = 64u * 1024u * 1024u;
+// The slowest transfer accepted: once the answer has begun, every stretch of
+// readTimeout must bring at least this many bytes per second on average,
+// so a server that trickles a byte now and then cannot hold a run forever.
+inline constexpr std::uint32_t kMinBytesPerSecond = 1024;
+// The longest a page or data call (an exchange kept in memory) may take in
+// all. Pictures have no such deadline: a large one may take long as long as
+// it keeps coming at the rate above.
+inline constexpr std::uint32_t kPageDeadlineMs = 5u * 60u * 1000u;
+
 struct HttpRequest {
     HttpRequest(QString address = {}, QString saveTo = {},
                 std::chrono::milliseconds timeout = std::chrono::milliseconds(20000))
@@ -48,6 +60,7 @@ struct HttpRequest {
     std::uint32_t minSizeK = 0;               // smallest body, KiB
     std::uint32_t maxSizeK = 0;               // largest body, KiB; 0 = no limit
     std::uint32_t minLength = 0;              // the decoded body must be longer than this
+    std::uint32_t pageDeadlineMs = kPageDeadlineMs; // in-memory exchanges only; 0 = none
     std::uint8_t retryCount = 1;
     std::chrono::seconds retryDelay{1}; // after each failed attempt
     // When set and it turns true, the exchange is given up within about a
@@ -65,6 +78,11 @@ struct HttpResponse {
     // Body bytes received: body's size for in-memory exchanges, the bytes
     // streamed to the file for savePath exchanges. 0 means an empty body.
     qint64 bodyBytes = 0;
+    int status = 0;        // HTTP status of the final response; 0 when none arrived
+    bool filtered = false; // the body was refused for lying outside the size window
+    // Why the last exchange failed, as a short text for the user ("无法解析主机名",
+    // "连接超时", "HTTP 404" ...); empty after a success.
+    QString error;
 };
 
 // Up to retryCount attempts of FetchOnce with the acceptance test.
@@ -86,7 +104,5 @@ std::optional<QString> TryGetText(const HttpResponse& response, int flags);
 bool InflateBody(const char* data, std::size_t length, QByteArray& out);
 
 inline constexpr std::size_t kMaxInflatedBytes = 256u * 1024u * 1024u;
-// The largest page text, inflated: far above any real page or data call.
-inline constexpr std::size_t kMaxPageTextBytes = 64u * 1024u * 1024u;
 
 } // namespace corvina

@@ -7,6 +7,7 @@
 #include "service/photoparsers.h"
 #include "state/appstate.h"
 #include "state/controls.h"
+#include "text/pathguard.h"
 
 #include <QDir>
 
@@ -22,6 +23,7 @@ const QString kBadSavePath = QStringLiteral("请检测设置的保存路径是�
 const QString kNoAlbumChosen = QStringLiteral("请先选择要下载的相册");
 const QString kBadSite = QStringLiteral("Error ListType Code.");
 const QString kThreadFailed = QStringLiteral("Create thread:DownPicFunc failed.");
+const QString kOutsideSaveFolder = QStringLiteral("拒绝写入保存路径以外的位置：%1");
 
 // Sites above this index are not known to the program at all.
 constexpr int kLastKnownSite = 16;
@@ -74,6 +76,7 @@ void JoinFinishedPools(StoppedPools& pools)
 
 // What DownloadAlbum needs besides the state and the album's job.
 struct PoolContext {
+    QString saveFolder; // every file of the run goes below it
     PoolParams params;
     const std::atomic<bool>* abandon = nullptr;
     StoppedPools stopped;
@@ -95,10 +98,33 @@ void ListAlbumPictures(AppState& state, DownloadJob& job, int albumIndex)
         ParseMainHostPhotos(state, job, albumIndex);
 }
 
+// A folder part taken from a page ("owner/", "sub/" or empty) is one plain name.
+bool IsPlainFolderPart(const QString& part)
+{
+    return part.isEmpty() || IsPlainName(part.endsWith(QLatin1Char('/')) ? QStringView(part).chopped(1) : part);
+}
+
+// The last guard before any picture of the album is written: every target is
+// one plain name whose resolved path lies inside the run's save folder. An
+// album that fails it is refused whole, and the user is told.
+bool TargetsInsideSaveFolder(UserInterface& ui, const DownloadJob& job, const QString& saveFolder)
+{
+    for (const QString& name : job.fileNames) {
+        const QString target = job.folder + name;
+        if (!IsPlainName(name) || !IsInsideFolder(target, saveFolder)) {
+            ui.messageBox(kOutsideSaveFolder.arg(target), QString(), MsgButtons::Ok);
+            return false;
+        }
+    }
+    return true;
+}
+
 // Downloads the listed pictures of one album and does its post-processing.
 void DownloadAlbum(AppState& state, DownloadJob& job, PoolContext& context)
 {
     UserInterface& ui = state.ui();
+    if (!TargetsInsideSaveFolder(ui, job, context.saveFolder))
+        return;
     ui.setControlText(ctl::kStatus2, QStringLiteral("已开始下载图片"));
     JoinFinishedPools(context.stopped);
     PoolStopSignals signals;
@@ -113,12 +139,21 @@ void DownloadAlbum(AppState& state, DownloadJob& job, PoolContext& context)
     state.poolRunning.store(true);
     pool->join();
     state.poolRunning.store(false);
+    const std::uint32_t failed = pool->failed();
+    const std::uint32_t finished = pool->finished();
     if (!pool->workersDone())
         context.stopped.push_back(std::move(pool));
-    // A stopped album gets no marker, so the next run lists it again in full;
-    // its fixes still run over whatever was downloaded.
-    if (!StopRequested(state))
-        WriteDownloadMarker(job.addresses.front(), job.folder);
+    if (failed > 0) {
+        state.failedPictures.fetch_add(failed);
+        ui.setControlText(
+            ctl::kStatus2,
+            QStringLiteral("已下载%1/%2......其中%3张下载失败").arg(finished).arg(job.size()).arg(failed));
+    }
+    // A stopped album, or one with failed pictures, gets no marker, so the
+    // next run lists it again in full; its fixes still run over whatever was
+    // downloaded.
+    if (!StopRequested(state) && failed == 0 && !WriteDownloadMarker(job.addresses.front(), job.folder))
+        ui.messageBox(QStringLiteral("无法写入下载记录：%1").arg(job.folder), QString(), MsgButtons::Ok);
     if (OptionSet(state, kOptFixFormats))
         FixPictureFormats(job);
     if (OptionSet(state, kOptFixOrder))
@@ -182,6 +217,12 @@ void RunDownload(AppState& state, const DownloadRunInput& input, const std::atom
     // The list run has ended (its button is disabled while it reads), so
     // its folder strings are settled.
     QString saveFolder = savePath + state.ownerFolder + state.subFolder;
+    if (!IsPlainFolderPart(state.ownerFolder) || !IsPlainFolderPart(state.subFolder) ||
+        (saveFolder != savePath && !IsInsideFolder(saveFolder, savePath))) {
+        ui.messageBox(kOutsideSaveFolder.arg(saveFolder), QString(), MsgButtons::Ok);
+        state.downState.store(kDownIdle);
+        return;
+    }
     if (!CreateFolderPath(saveFolder, &ui)) {
         ui.messageBox(kBadSavePath, QString(), MsgButtons::Ok);
         state.downState.store(kDownIdle);
@@ -189,9 +230,11 @@ void RunDownload(AppState& state, const DownloadRunInput& input, const std::atom
     }
 
     EnterDownloadState(state);
+    state.failedPictures.store(0);
     DownloadJob job;
     job.reset(saveFolder);
     PoolContext pools;
+    pools.saveFolder = saveFolder;
     pools.params = PoolParams::fromSettings(state.downloadParams());
     pools.abandon = abandon;
 

@@ -91,6 +91,8 @@ public:
     // The album folder the running pool fills; any thread.
     void setPoolFolder(const QString& folder);
     QString poolFolder() const;
+    // Pictures of the last download run that could not be downloaded.
+    std::atomic<std::uint32_t> failedPictures{0};
 
     QString appFolder;   // ends with a separator; fixed after construction
     QString ownerFolder; // first folder level below the save folder (list run); ends with '/' when set

@@ -205,6 +205,28 @@ TEST_F(PoolTest, AlternateAddressAndSizeWindow)
     EXPECT_FALSE(log.contains("size=1300"));
     EXPECT_FALSE(log.contains("size=1400"));
     EXPECT_EQ(progress(ui, 7).back(), 7);
+    // Pictures the size window refused were filtered, not failed.
+    EXPECT_EQ(pool->failed(), 0u);
+}
+
+TEST_F(PoolTest, FailedPicturesAreCounted)
+{
+    params.minSizeK = 1;
+    std::unique_ptr<DownloadPool> pool = start(job(box.path(),
+                                                   {
+                                                       QStringLiteral("/pool/pic?size=1200"),
+                                                       QStringLiteral("/fx/reset"),
+                                                       QStringLiteral("/pool/pic?size=500"), // filtered
+                                                       QStringLiteral("/fx/body?size=3000&reset_after=1500"),
+                                                   }),
+                                               nullptr);
+    ASSERT_TRUE(pool);
+    pool->join();
+    EXPECT_EQ(pool->finished(), 4u);
+    EXPECT_EQ(pool->failed(), 2u);
+    EXPECT_EQ(sizeOf(box.file(QStringLiteral("p0.jpg"))), 1200);
+    EXPECT_EQ(sizeOf(box.file(QStringLiteral("p1.jpg"))), -1);
+    EXPECT_EQ(sizeOf(box.file(QStringLiteral("p3.jpg"))), -1);
 }
 
 TEST_F(PoolTest, StopEndsThePoolAndTheNextPoolIsUndisturbed)

@@ -5,6 +5,8 @@
 #include "nettestsupport.h"
 #include "support/sandbox.h"
 
+#include <QFileInfo>
+
 #include <chrono>
 
 using namespace corvina;
@@ -144,8 +146,9 @@ TEST(Timeouts, EachLimitBoundsItsOwnWait)
         {"slow answer, short read limit", "size=10&_latency=1500", 5000, 300, true, 3},
         // The body stalls after 100 bytes: the read limit applies.
         {"stall, short read limit", "size=1000&stall=100", 5000, 300, false, 1},
-        // 1 s of trickling, never more than 100 ms without a byte: no limit is hit.
-        {"trickle under the read limit", "size=1000&trickle=100,100", 5000, 400, true, 3},
+        // 1 s of trickling at 2 KB/s, never more than 100 ms without a byte:
+        // neither the read limit nor the speed floor is hit.
+        {"trickle under the read limit", "size=2000&trickle=200,100", 5000, 400, true, 3},
     };
     for (const Case& c : cases) {
         HttpRequest request = fxRequest(QStringLiteral("/fx/body?") + QLatin1StringView(c.query));
@@ -155,5 +158,57 @@ TEST(Timeouts, EachLimitBoundsItsOwnWait)
         const auto started = Clock::now();
         EXPECT_EQ(FetchOnce(request, response), c.ok) << c.name;
         EXPECT_LT(Clock::now() - started, std::chrono::seconds(c.maxSeconds)) << c.name;
+    }
+}
+
+TEST(PageLimit, EndlessBodyFailsAtThePageLimit)
+{
+    HttpRequest request = fxRequest(QStringLiteral("/fx/endless"));
+    HttpResponse response;
+    EXPECT_FALSE(FetchOnce(request, response));
+    EXPECT_LE(response.body.size(), static_cast<qsizetype>(kMaxPageTextBytes) + 1024 * 1024);
+    EXPECT_EQ(response.error, QStringLiteral("页面过大"));
+
+    // A body just under the limit is still a page.
+    request = fxRequest(QStringLiteral("/fx/endless?limit=%1").arg(kMaxPageTextBytes - 64 * 1024));
+    EXPECT_TRUE(FetchOnce(request, response)) << response.error.toStdString();
+    EXPECT_EQ(response.bodyBytes, static_cast<qint64>(kMaxPageTextBytes - 64 * 1024));
+}
+
+TEST(SpeedFloor, TrickleFailsSteadyPicturesComplete)
+{
+    struct Case {
+        const char* name;
+        const char* query;
+        bool toFile;
+        std::uint32_t deadlineMs;
+        bool ok;
+        const char* error;
+    };
+    const Case cases[] = {
+        // One byte every 300 ms: never 1 s without a byte, but far below the floor.
+        {"trickling page", "size=1000&trickle=1,300", false, 0, false, "传输过慢"},
+        {"trickling picture", "size=1000&trickle=1,300", true, 0, false, "传输过慢"},
+        // 3 KB/s for 2 s: above the floor.
+        {"steady picture past the page deadline", "size=6000&trickle=300,100", true, 800, true, ""},
+        {"steady page within its deadline", "size=6000&trickle=300,100", false, 0, true, ""},
+        {"steady page past its deadline", "size=6000&trickle=300,100", false, 800, false, "页面读取超时"},
+    };
+    for (const Case& c : cases) {
+        Sandbox box;
+        HttpRequest request = fxRequest(QStringLiteral("/fx/body?") + QLatin1StringView(c.query));
+        request.readTimeout = std::chrono::milliseconds(1000);
+        if (c.deadlineMs)
+            request.pageDeadlineMs = c.deadlineMs;
+        if (c.toFile)
+            request.savePath = box.file(QStringLiteral("picture.jpg"));
+        HttpResponse response;
+        const auto started = Clock::now();
+        EXPECT_EQ(FetchOnce(request, response), c.ok) << c.name;
+        EXPECT_EQ(response.error, QString::fromUtf8(c.error)) << c.name;
+        EXPECT_LT(Clock::now() - started, std::chrono::seconds(4)) << c.name;
+        if (c.toFile) {
+            EXPECT_EQ(QFileInfo::exists(request.savePath), c.ok) << c.name;
+        }
     }
 }

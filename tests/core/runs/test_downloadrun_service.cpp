@@ -16,6 +16,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
@@ -312,6 +313,49 @@ TEST_F(DownloadEndToEnd, MarkerStopsTheListingOnTheNextRuns)
     marker.close();
     download();
     EXPECT_EQ(files(folder), Sorted({QStringLiteral("p1.jpg"), QStringLiteral("p2m.png"), QStringLiteral("pic.zmk")}));
+}
+
+// Entries directly in the sandbox: the run may add nothing beside the save folder.
+QStringList SandboxEntries(const Sandbox& box)
+{
+    return Sorted(QDir(box.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+TEST_F(DownloadEndToEnd, HostileOwnerNameStaysInsideTheSaveFolder)
+{
+    // The member page names its owner "? .. ?".
+    ASSERT_EQ(list(QStringLiteral("hostile")), 1);
+    EXPECT_NE(state->ownerFolder, QStringLiteral("../"));
+    choose({0}, pics);
+    download();
+    EXPECT_EQ(SandboxEntries(box), Sorted({QStringLiteral("app"), QStringLiteral("pics")}));
+    int pictures = 0;
+    for (QDirIterator it(pics, QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next())
+        ++pictures;
+    EXPECT_GE(pictures, 2); // two pictures and the marker, all below pics/
+}
+
+TEST_F(DownloadEndToEnd, TargetsOutsideTheSaveFolderAreRefused)
+{
+    ASSERT_EQ(list(QStringLiteral("demo")), 15);
+    choose({album(QStringLiteral("春天的花"))}, pics);
+    // Were cleaning ever to let a step up through, the run refuses it.
+    state->ownerFolder = QStringLiteral("../");
+    download();
+    EXPECT_EQ(SandboxEntries(box), Sorted({QStringLiteral("app"), QStringLiteral("pics")}));
+    ASSERT_EQ(ui.messages().size(), 1);
+    EXPECT_TRUE(ui.messages().front().contains(QStringLiteral("拒绝写入保存路径以外的位置")))
+        << ui.messages().front().toStdString();
+
+    // A link inside the save folder that leads out of it is refused too.
+    ui.clearEvents();
+    state->ownerFolder = QStringLiteral("demo/");
+    QDir().mkpath(box.path() + QStringLiteral("elsewhere"));
+    QDir().mkpath(pics);
+    ASSERT_TRUE(QFile::link(box.path() + QStringLiteral("elsewhere"), pics + QStringLiteral("demo")));
+    download();
+    EXPECT_TRUE(QDir(box.path() + QStringLiteral("elsewhere")).isEmpty());
+    EXPECT_FALSE(ui.messages().isEmpty());
 }
 
 TEST_F(DownloadEndToEnd, ListOnlyWritesListsAndDownloadsNothing)
