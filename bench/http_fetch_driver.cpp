@@ -71,8 +71,9 @@ int main(int argc, char** argv)
     for (int t = 0; t < threads; ++t) {
         workers.emplace_back([&] {
             for (int i; (i = next++) < urls.size();) {
-                corvina::HttpRequest request(
-                    urls[i], outDir.isEmpty() ? QString() : outDir + QStringLiteral("/%1.bin").arg(i), 20000);
+                corvina::HttpRequest request(urls[i],
+                                             outDir.isEmpty() ? QString() : outDir + QStringLiteral("/%1.bin").arg(i),
+                                             std::chrono::milliseconds(20000));
                 corvina::HttpResponse response;
                 if (corvina::Fetch(request, response, corvina::kFetchCacheWrite | corvina::kFetchAllowCached))
                     bytes += response.bodyBytes;

@@ -49,17 +49,17 @@ struct HttpRequest {
 
     QString url;
     QString verb = QStringLiteral("GET");
-    QString headers;                          // extra request header lines, CRLF-separated, sent unchanged
-    QByteArray startMarker;                   // text cut: drop everything through this marker
-    QByteArray endMarker;                     // text cut: drop everything from this marker; reading stops there
-    QByteArray retryMarker;                   // a body containing it is a failed attempt
-    QString savePath;                         // when set, the body is written to this file
-    std::optional<QByteArray> body;           // request body (up to its first zero byte)
-    std::chrono::milliseconds readTimeout;    // without a byte before the exchange fails
-    std::chrono::milliseconds connectTimeout; // for connecting and sending
-    std::uint32_t minSizeK = 0;               // smallest body, KiB
-    std::uint32_t maxSizeK = 0;               // largest body, KiB; 0 = no limit
-    std::uint32_t minLength = 0;              // the decoded body must be longer than this
+    QString headers;                                // extra request header lines, CRLF-separated, sent unchanged
+    QByteArray startMarker;                         // text cut: drop everything through this marker
+    QByteArray endMarker;                           // text cut: drop everything from this marker; reading stops there
+    QByteArray retryMarker;                         // a body containing it is a failed attempt
+    QString savePath;                               // when set, the body is written to this file
+    std::optional<QByteArray> body;                 // request body (up to its first zero byte)
+    std::chrono::milliseconds readTimeout;          // without a byte before the exchange fails
+    std::chrono::milliseconds connectTimeout;       // for connecting and sending
+    std::uint32_t minSizeK = 0;                     // smallest body, KiB
+    std::uint32_t maxSizeK = 0;                     // largest body, KiB; 0 = no limit
+    std::uint32_t minLength = 0;                    // the decoded body must be longer than this
     std::uint32_t pageDeadlineMs = kPageDeadlineMs; // in-memory exchanges only; 0 = none
     std::uint8_t retryCount = 1;
     std::chrono::seconds retryDelay{1}; // after each failed attempt

@@ -247,8 +247,10 @@ TEST_F(DownloadEndToEnd, SizeWindowKeepsOnlyPicturesInside)
     download();
     const QString folder = pics + QStringLiteral("demo/大小窗口/");
     // The 404 page is inside the window and the status is not looked at.
-    EXPECT_EQ(files(folder), Sorted({QStringLiteral("ok1.jpg"), QStringLiteral("ok2.jpg"), QStringLiteral("gone.jpg"),
-                                     QStringLiteral("pic.zmk")}));
+    // The picture whose connection was reset failed, so the album gets no
+    // marker and the next run tries it again.
+    EXPECT_EQ(files(folder),
+              Sorted({QStringLiteral("ok1.jpg"), QStringLiteral("ok2.jpg"), QStringLiteral("gone.jpg")}));
     EXPECT_EQ(size(folder + QStringLiteral("ok1.jpg")), 30000);
     EXPECT_EQ(size(folder + QStringLiteral("gone.jpg")), 3000);
 }
@@ -342,7 +344,8 @@ TEST_F(DownloadEndToEnd, TargetsOutsideTheSaveFolderAreRefused)
     // Were cleaning ever to let a step up through, the run refuses it.
     state->ownerFolder = QStringLiteral("../");
     download();
-    EXPECT_EQ(SandboxEntries(box), Sorted({QStringLiteral("app"), QStringLiteral("pics")}));
+    // Refused before anything is created, the save folder included.
+    EXPECT_EQ(SandboxEntries(box), QStringList{QStringLiteral("app")});
     ASSERT_EQ(ui.messages().size(), 1);
     EXPECT_TRUE(ui.messages().front().contains(QStringLiteral("拒绝写入保存路径以外的位置")))
         << ui.messages().front().toStdString();
