@@ -84,6 +84,102 @@ QString AlbumFolderName(const SiteSettings& site, const AlbumRecord& album)
     return FitFileNameBytes(name, kMaxNameBytes);
 }
 
+// Ends the listing of the current album: downState goes 1 -> 2, a stop
+// request (3) that arrived meanwhile stays in place.
+void StopAlbumListing(AppState& state)
+{
+    std::uint8_t running = kDownRunning;
+    state.downState.compare_exchange_strong(running, kDownStopAlbum);
+}
+
+// The picture's name before the folder length and the extension are known:
+// base name, prefix and suffix, escape codes and the replace list, cleaned.
+QString PictureName(const AppState& state, const SiteSettings& site, const AlbumRecord& album, const QString& url,
+                    const QString& description, const QString& number)
+{
+    const QString& title = album.title;
+    const int position = album.index + 1;
+
+    QString name = BaseName(site, url, description, title, number);
+    name = SlotText(site.szFilePrefix) + name + SlotText(site.szFileSuffix);
+    ReplaceEscapeCodes(name, {
+                                 {QStringLiteral("?1"), title},
+                                 {QStringLiteral("?2"), number},
+                                 {QStringLiteral("?3"), QString::number(position)},
+                                 {QStringLiteral("?4"), QString::number(album.spareA)},
+                                 {QStringLiteral("?5"), QString::number(album.spareB)},
+                                 {QStringLiteral("?6"), QString::number(state.albums->chosenCount.load())},
+                                 {QStringLiteral("?7"), QString::number(state.albums->size())},
+                                 {QStringLiteral("?8"), state.ownerFolder},
+                                 {QStringLiteral("?9"), QStringLiteral("%1").arg(position, 4, 10, QLatin1Char('0'))},
+                             });
+    ReplaceList(name, SlotText(site.szReplaceFrom), SlotText(site.szReplaceTo));
+    MakeSafeFileName(name, kNoNameIndex, true);
+    return name;
+}
+
+// At the album's first picture: adds the album folder to job.folder,
+// creates it and reads its download marker. False when the folder name is
+// refused; the listing of the album then ends.
+bool OpenAlbumFolder(AppState& state, DownloadJob& job, const SiteSettings& site, const AlbumRecord& album)
+{
+    const QString folderName = AlbumFolderName(site, album);
+    if (!folderName.isEmpty() && !IsPlainName(folderName)) {
+        // Said once: the listing of this album ends here.
+        state.ui().messageBox(QStringLiteral("拒绝使用相册文件夹名：%1").arg(folderName), QString(), MsgButtons::Ok);
+        StopAlbumListing(state);
+        return false;
+    }
+    if (!folderName.isEmpty())
+        job.folder += folderName + QLatin1Char('/');
+    // One level only; an error (the folder exists, the parent is
+    // missing) is ignored: the downloads into it fail later.
+    QDir().mkdir(job.folder);
+    state.markerText = ReadDownloadMarker(job.folder);
+    return true;
+}
+
+// Takes a picture extension off name and returns it; ".jpg" when name
+// ends in none.
+QString TakeExtension(QString& name)
+{
+    if (!IsPictureExtension(name))
+        return QStringLiteral(".jpg");
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString extension = name.mid(dot);
+    name.truncate(dot);
+    return extension;
+}
+
+// name + extension, or "name(n)" + extension with the lowest free n when
+// the job already holds that file name.
+QString UniqueFileName(DownloadJob& job, const QString& name, const QString& extension)
+{
+    QString fileName = FitName(name, QString(), extension);
+    if (job.size() == 0 || !job.containsFileName(fileName))
+        return fileName;
+    // The job remembers where the search for this name ended, so equal
+    // names cost no rescans.
+    const QString key = name + QChar(u'\0') + extension;
+    std::uint32_t counter = job.counterHint(key);
+    for (;; ++counter) {
+        fileName = FitName(name, QStringLiteral("(%1)").arg(counter), extension);
+        if (!job.containsFileName(fileName))
+            break;
+    }
+    job.setCounterHint(key, counter + 1);
+    return fileName;
+}
+
+// With the "skip previous" option: the picture is the one the album
+// folder's download marker names, where an earlier download began. An
+// empty marker (no previous download, or an unreadable marker file)
+// matches no picture, not even one whose address came out empty.
+bool ReachedPreviousDownload(const AppState& state, const SiteSettings& site, const QString& url)
+{
+    return (site.wFlags & kOptSkipPrevious) && !state.markerText.isEmpty() && url == state.markerText;
+}
+
 } // namespace
 
 void AddPicture(AppState& state, DownloadJob& job, const QString& url, const QString& description,
@@ -94,79 +190,20 @@ void AddPicture(AppState& state, DownloadJob& job, const QString& url, const QSt
         return;
     // A copy: the menu and the settings dialogs may change the record meanwhile.
     const SiteSettings site = state.siteSettings();
-    const QString& title = album->title;
     const int count = job.size();
-    const QString number = QString::number(count + 1);
-    const int position = album->index + 1;
 
-    QString name = BaseName(site, url, description, title, number);
-    name = SlotText(site.szFilePrefix) + name + SlotText(site.szFileSuffix);
-    ReplaceEscapeCodes(name, {
-                                 {QStringLiteral("?1"), title},
-                                 {QStringLiteral("?2"), number},
-                                 {QStringLiteral("?3"), QString::number(position)},
-                                 {QStringLiteral("?4"), QString::number(album->spareA)},
-                                 {QStringLiteral("?5"), QString::number(album->spareB)},
-                                 {QStringLiteral("?6"), QString::number(state.albums->chosenCount.load())},
-                                 {QStringLiteral("?7"), QString::number(state.albums->size())},
-                                 {QStringLiteral("?8"), state.ownerFolder},
-                                 {QStringLiteral("?9"), QStringLiteral("%1").arg(position, 4, 10, QLatin1Char('0'))},
-                             });
-    ReplaceList(name, SlotText(site.szReplaceFrom), SlotText(site.szReplaceTo));
-    MakeSafeFileName(name, kNoNameIndex, true);
-
-    if (count == 0) {
-        const QString folderName = AlbumFolderName(site, *album);
-        if (!folderName.isEmpty() && !IsPlainName(folderName)) {
-            // Said once: the listing of this album ends here (a stop
-            // request that arrived meanwhile stays in place).
-            state.ui().messageBox(QStringLiteral("拒绝使用相册文件夹名：%1").arg(folderName), QString(),
-                                  MsgButtons::Ok);
-            std::uint8_t running = kDownRunning;
-            state.downState.compare_exchange_strong(running, kDownStopAlbum);
-            return;
-        }
-        if (!folderName.isEmpty())
-            job.folder += folderName + QLatin1Char('/');
-        // One level only; an error (the folder exists, the parent is
-        // missing) is ignored: the downloads into it fail later.
-        QDir().mkdir(job.folder);
-        state.markerText = ReadDownloadMarker(job.folder);
-    }
+    QString name = PictureName(state, site, *album, url, description, QString::number(count + 1));
+    if (count == 0 && !OpenAlbumFolder(state, job, site, *album))
+        return;
 
     name = LeftUnits(name, kPathUnits - job.folder.size());
-
-    QString extension = QStringLiteral(".jpg");
-    if (IsPictureExtension(name)) {
-        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-        extension = name.mid(dot);
-        name.truncate(dot);
-    }
-
-    QString fileName = FitName(name, QString(), extension);
-    if (count > 0 && job.containsFileName(fileName)) {
-        // "name(n)" with the lowest free n; the job remembers where the
-        // search for this name ended, so equal names cost no rescans.
-        const QString key = name + QChar(u'\0') + extension;
-        std::uint32_t counter = job.counterHint(key);
-        for (;; ++counter) {
-            fileName = FitName(name, QStringLiteral("(%1)").arg(counter), extension);
-            if (!job.containsFileName(fileName))
-                break;
-        }
-        job.setCounterHint(key, counter + 1);
-    }
-
+    const QString extension = TakeExtension(name);
+    const QString fileName = UniqueFileName(job, name, extension);
     if (!IsPlainName(fileName))
         return; // a last guard: cleaning leaves only plain names
 
-    // An empty marker (no previous download, or an unreadable marker file)
-    // matches no picture, not even one whose address came out empty.
-    if ((site.wFlags & kOptSkipPrevious) && !state.markerText.isEmpty() && url == state.markerText) {
-        // Ends the listing of this album; a stop request (3) that arrived
-        // meanwhile stays in place.
-        std::uint8_t running = kDownRunning;
-        state.downState.compare_exchange_strong(running, kDownStopAlbum);
+    if (ReachedPreviousDownload(state, site, url)) {
+        StopAlbumListing(state);
         return;
     }
 
@@ -174,7 +211,7 @@ void AddPicture(AppState& state, DownloadJob& job, const QString& url, const QSt
     state.ui().setControlText(ctl::kStatus2, QStringLiteral("已获取到%1张图片信息").arg(job.size()));
 
     if (site.wFlags & kOptWriteNames)
-        AppendDescriptionLine(job.folder + title + QStringLiteral(".txt"), description, job.size() == 1);
+        AppendDescriptionLine(job.folder + album->title + QStringLiteral(".txt"), description, job.size() == 1);
 }
 
 int FindFileName(const DownloadJob& job, const QString& name)
