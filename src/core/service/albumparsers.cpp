@@ -11,6 +11,8 @@
 #include <QList>
 
 #include <climits>
+#include <optional>
+#include <utility>
 
 namespace corvina {
 
@@ -39,6 +41,99 @@ QString StaticAddress(const ServiceHosts& hosts, QStringView path)
 bool StopRequested(const AppState& state)
 {
     return state.listState.load() == kListStopRequested;
+}
+
+// The member a main host page names, from either of its two page layouts.
+QString PageOwner(QStringView page)
+{
+    QString owner = ExtractBetween(page, u"photo163HostName:'", u"'");
+    if (owner.isEmpty())
+        owner = ExtractBetween(page, u"hostName : '", u"'");
+    return owner;
+}
+
+// The member's home page: on the member's own host when the address was
+// one, else on the main host.
+QString MemberHomeAddress(const ServiceHosts& hosts, const QString& address, const QString& owner)
+{
+    const QString suffixWord = hosts.memberSuffix.mid(1, 4);
+    if (!suffixWord.isEmpty() && address.indexOf(suffixWord, 2) >= 0)
+        return QStringLiteral("http://") + owner + hosts.memberSuffix + QStringLiteral("/album/");
+    return hosts.mainRoot() + QLatin1Char('/') + owner;
+}
+
+// What an entry of the album list says beyond the record's own fields.
+struct AlbumListEntry {
+    QString access; // the access code, trimmed
+    QString cover;
+    QString photoList; // empty for albums that are not public
+};
+
+// Reads one entry ("{id:" already cut off) into record and returns the
+// rest. The fields are read in the order the list writes them.
+AlbumListEntry ReadAlbumListEntry(QStringView piece, AlbumRecord& record, const ServiceHosts& hosts)
+{
+    AlbumListEntry entry;
+    record.access = 0;
+    const qsizetype comma = piece.indexOf(QLatin1Char(','));
+    record.albumId = comma < 0 ? QString() : piece.left(comma).toString();
+    record.title = ExtractBetween(piece, u"name:'", u"'", kExtractConsume);
+    record.description = ExtractBetween(piece, u"desc:'", u"'", kExtractConsume);
+    record.description.remove(QStringLiteral("\\r"));
+    record.description.replace(QStringLiteral("\\n"), QStringLiteral("\r\n"));
+    entry.access = ExtractBetween(piece, u"au:", u",", kExtractConsume);
+    record.count = ReadDecimal(ExtractBetween(piece, u"count:", u",", kExtractConsume));
+    entry.cover = ExtractBetween(piece, u"curl:'", u"'", kExtractConsume);
+    entry.photoList = ExtractBetween(piece, u"purl:'", u"'", kExtractConsume);
+
+    if (!entry.cover.isEmpty())
+        entry.cover = CompleteImageAddress(entry.cover, hosts);
+    if (record.count == 0)
+        entry.cover = StaticAddress(hosts, kCoverNone);
+    entry.access = entry.access.trimmed();
+    return entry;
+}
+
+// Sets record.access from the access code of an album that is not public,
+// and a placeholder cover where the list gave none; an unknown code is
+// taken for a password and always gets the password cover.
+void ApplyAccessCode(QStringView access, AlbumRecord& record, QString& cover, const ServiceHosts& hosts)
+{
+    if (access == u"2") {
+        record.access = kAccessPrivate;
+    } else if (access == u"4") {
+        record.access = kAccessFriends;
+        if (cover.isEmpty())
+            cover = StaticAddress(hosts, kCoverFriends);
+    } else if (access == u"8") {
+        record.access = kAccessEncrypted;
+        if (cover.isEmpty())
+            cover = StaticAddress(hosts, kCoverQuestion);
+    } else if (access == u"0") {
+        // no restriction to mark
+    } else {
+        record.access = kAccessEncrypted;
+        cover = StaticAddress(hosts, kCoverPassword);
+    }
+}
+
+// The photo list of an album that is not public: the album id for a
+// question-protected album, else what the album data call names (the
+// album id when it names none). Nothing when the data call failed or
+// answered empty: the album is dropped.
+std::optional<QString> HiddenPhotoList(QStringView access, const AlbumRecord& record, HttpRequest& request,
+                                       const QString& mainRoot, const QString& member)
+{
+    if (access == u"8")
+        return record.albumId;
+    request.url = AlbumDataCallAddress(mainRoot, member, record.albumId);
+    QString answer = FetchPage(request, int{kTextInflate} | int{kEncodingUtf8});
+    if (answer.isEmpty())
+        return std::nullopt;
+    QString photoList = ExtractBetween(answer, u"',\"", u"\");", kExtractConsume);
+    if (photoList.isEmpty())
+        photoList = record.albumId;
+    return photoList;
 }
 
 } // namespace
@@ -78,9 +173,7 @@ void ParseMainHostAlbums(AppState& state, const QString& address)
     if (page.isEmpty())
         return;
 
-    QString owner = ExtractBetween(page, u"photo163HostName:'", u"'");
-    if (owner.isEmpty())
-        owner = ExtractBetween(page, u"hostName : '", u"'");
+    const QString owner = PageOwner(page);
     state.ownerFolder = owner;
     if (owner.isEmpty()) {
         state.ui().messageBox(kAddressError, QString(), MsgButtons::Ok);
@@ -91,13 +184,9 @@ void ParseMainHostAlbums(AppState& state, const QString& address)
     state.memberName = owner;
 
     if (request.url.isEmpty()) {
-        // The page does not say where the album list is: read the member's
-        // home page, on the member's own host when the address was one.
-        const QString suffixWord = hosts.memberSuffix.mid(1, 4);
-        if (!suffixWord.isEmpty() && address.indexOf(suffixWord, 2) >= 0)
-            request.url = QStringLiteral("http://") + owner + hosts.memberSuffix + QStringLiteral("/album/");
-        else
-            request.url = hosts.mainRoot() + QLatin1Char('/') + owner;
+        // The page does not say where the album list is: the member's home
+        // page does.
+        request.url = MemberHomeAddress(hosts, address, owner);
         QString home = FetchPage(request);
         if (home.isEmpty())
             return;
@@ -125,59 +214,19 @@ bool WalkMainHostAlbumList(AppState& state, QStringView listText, HttpRequest& r
     AlbumRecord record; // the working record, reused for every album
 
     for (qsizetype i = 1; i < pieces.size(); ++i) {
-        QStringView piece = pieces[i];
-        record.access = 0;
-        const qsizetype comma = piece.indexOf(QLatin1Char(','));
-        record.albumId = comma < 0 ? QString() : piece.left(comma).toString();
-        record.title = ExtractBetween(piece, u"name:'", u"'", kExtractConsume);
-        record.description = ExtractBetween(piece, u"desc:'", u"'", kExtractConsume);
-        record.description.remove(QStringLiteral("\\r"));
-        record.description.replace(QStringLiteral("\\n"), QStringLiteral("\r\n"));
-        QString access = ExtractBetween(piece, u"au:", u",", kExtractConsume);
-        record.count = ReadDecimal(ExtractBetween(piece, u"count:", u",", kExtractConsume));
-        QString cover = ExtractBetween(piece, u"curl:'", u"'", kExtractConsume);
-        QString photoList = ExtractBetween(piece, u"purl:'", u"'", kExtractConsume);
-
-        if (!cover.isEmpty())
-            cover = CompleteImageAddress(cover, hosts);
-        if (record.count == 0)
-            cover = StaticAddress(hosts, kCoverNone);
-        access = access.trimmed();
-
-        if (photoList.isEmpty()) {
+        AlbumListEntry entry = ReadAlbumListEntry(pieces[i], record, hosts);
+        if (entry.photoList.isEmpty()) {
             // Albums that are not public carry no photo list address; the
-            // access value says why, and the data call names the list.
-            if (access == u"2") {
-                record.access = kAccessPrivate;
-            } else if (access == u"4") {
-                record.access = kAccessFriends;
-                if (cover.isEmpty())
-                    cover = StaticAddress(hosts, kCoverFriends);
-            } else if (access == u"8") {
-                record.access = kAccessEncrypted;
-                if (cover.isEmpty())
-                    cover = StaticAddress(hosts, kCoverQuestion);
-            } else if (access == u"0") {
-            } else {
-                record.access = kAccessEncrypted;
-                cover = StaticAddress(hosts, kCoverPassword);
-            }
-
-            if (access == u"8") {
-                photoList = record.albumId;
-            } else {
-                request.url = AlbumDataCallAddress(mainRoot, member, record.albumId);
-                QString answer = FetchPage(request, int{kTextInflate} | int{kEncodingUtf8});
-                if (answer.isEmpty())
-                    continue; // a failed or empty data call drops the album
-                photoList = ExtractBetween(answer, u"',\"", u"\");", kExtractConsume);
-                if (photoList.isEmpty())
-                    photoList = record.albumId;
-            }
+            // access code says why, and the data call names the list.
+            ApplyAccessCode(entry.access, record, entry.cover, hosts);
+            std::optional<QString> photoList = HiddenPhotoList(entry.access, record, request, mainRoot, member);
+            if (!photoList)
+                continue; // a failed or empty data call drops the album
+            entry.photoList = std::move(*photoList);
         }
 
-        record.coverUrl = cover;
-        record.photoListUrl = photoList;
+        record.coverUrl = entry.cover;
+        record.photoListUrl = entry.photoList;
         state.addAlbum(record);
         if (StopRequested(state))
             return false;
