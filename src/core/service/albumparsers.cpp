@@ -26,9 +26,9 @@ constexpr char16_t kCoverPassword[] = u"/photo/image/default/fwxmm.gif";
 
 // The page text; empty when the fetch failed or the page is empty (both
 // end a step of the album list parsers alike).
-QString FetchPage(const HttpRequest& request, int textFlags = kTextInflate)
+QString FetchPage(AppState& state, const HttpRequest& request, int textFlags = kTextInflate)
 {
-    return FetchPageText(request, textFlags).value_or(QString());
+    return FetchPageText(state, request, textFlags).value_or(QString());
 }
 
 QString StaticAddress(const ServiceHosts& hosts, QStringView path)
@@ -74,7 +74,7 @@ void ParseMainHostAlbums(AppState& state, const QString& address)
     // One request per parser run; only the address changes between fetches.
     HttpRequest request = MakePageRequest();
     request.url = address;
-    QString page = FetchPage(request);
+    QString page = FetchPage(state, request);
     if (page.isEmpty())
         return;
 
@@ -98,7 +98,7 @@ void ParseMainHostAlbums(AppState& state, const QString& address)
             request.url = QStringLiteral("http://") + owner + hosts.memberSuffix + QStringLiteral("/album/");
         else
             request.url = hosts.mainRoot() + QLatin1Char('/') + owner;
-        QString home = FetchPage(request);
+        QString home = FetchPage(state, request);
         if (home.isEmpty())
             return;
         request.url = ExtractBetween(home, u"albumUrl : '", u"'", kExtractConsume);
@@ -106,7 +106,7 @@ void ParseMainHostAlbums(AppState& state, const QString& address)
 
     if (request.url.isEmpty())
         return;
-    const QString list = FetchPage(request);
+    const QString list = FetchPage(state, request);
     if (list.isEmpty())
         return;
     WalkMainHostAlbumList(state, list, request);
@@ -167,7 +167,9 @@ bool WalkMainHostAlbumList(AppState& state, QStringView listText, HttpRequest& r
                 photoList = record.albumId;
             } else {
                 request.url = AlbumDataCallAddress(mainRoot, member, record.albumId);
-                QString answer = FetchPage(request, int{kTextInflate} | int{kEncodingUtf8});
+                // Not recorded as a page failure: the service refuses some of
+                // these calls, and the album is then dropped quietly.
+                QString answer = FetchPageText(request, int{kTextInflate} | int{kEncodingUtf8}).value_or(QString());
                 if (answer.isEmpty())
                     continue; // a failed or empty data call drops the album
                 photoList = ExtractBetween(answer, u"',\"", u"\");", kExtractConsume);
@@ -189,7 +191,7 @@ void ParseMemberHostAlbums(AppState& state, const QString& address)
 {
     HttpRequest request = MakePageRequest();
     request.url = address;
-    QString page = FetchPage(request);
+    QString page = FetchPage(state, request);
     if (page.isEmpty())
         return;
 
