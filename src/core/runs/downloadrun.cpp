@@ -265,7 +265,9 @@ void RunDownload(AppState& state, const DownloadRunInput& input, const std::atom
         if (OptionSet(state, kOptListOnly)) {
             const auto album = state.albums->at(albumIndex);
             const QString title = album ? album->title : QString();
-            WriteDownloadList(job, job.folder + title + QStringLiteral(".lst"));
+            const QString listPath = job.folder + title + QStringLiteral(".lst");
+            if (!WriteDownloadList(job, listPath))
+                ui.messageBox(QStringLiteral("无法写入图片列表：%1").arg(listPath), QString(), MsgButtons::Ok);
             continue;
         }
         DownloadAlbum(state, job, pools);
