@@ -17,6 +17,8 @@ class UserInterface;
 namespace corvina::cli {
 
 // Exit statuses of every command.
+// kExitMessageShown: a message was shown, or a page of the album list or
+// photo list could not be read (the reason is on standard error).
 // kExitPicturesFailed: the download ran, but some pictures could not be
 // downloaded (their albums keep no marker, so the next run tries them again).
 enum ExitStatus : int { kExitDone = 0, kExitMessageShown = 1, kExitUsage = 2, kExitPicturesFailed = 3 };

@@ -3,6 +3,7 @@
 #include "consoleui.h"
 #include "net/cookiejar.h"
 #include "runs/downloadrun.h"
+#include "service/servicerequests.h"
 #include "state/appstate.h"
 
 #include <QFileInfo>
@@ -152,9 +153,13 @@ int RunDownloadCommand(const CliContext& context, const QStringList& args)
 
     RunAlbumList(*state, options->address);
     const int albums = state->albums->size();
+    // A page that could not be read is told with its reason at any log level.
+    const QString listFailure = PageFailureText(*state);
+    if (!listFailure.isEmpty())
+        PrintError(QStringLiteral("corvina-cli: ") + listFailure);
     if (albums == 0) {
         PrintError(QStringLiteral("corvina-cli: no albums to download"));
-        return console.messageCount() > 0 ? kExitMessageShown : kExitDone;
+        return console.messageCount() > 0 || !listFailure.isEmpty() ? kExitMessageShown : kExitDone;
     }
 
     // Rows as the list command prints them: row n is album n - 1.
@@ -179,11 +184,15 @@ int RunDownloadCommand(const CliContext& context, const QStringList& args)
         controller.onDownloadButton(input);
         controller.wait();
     }
+    const QString photoListFailure = PageFailureText(*state);
+    if (!photoListFailure.isEmpty())
+        PrintError(QStringLiteral("corvina-cli: ") + photoListFailure);
     if (const std::uint32_t failed = state->failedPictures.load(); failed > 0) {
         PrintError(QStringLiteral("corvina-cli: %1 pictures failed").arg(failed));
         return kExitPicturesFailed;
     }
-    return console.messageCount() > 0 ? kExitMessageShown : kExitDone;
+    const bool pageFailed = !listFailure.isEmpty() || !photoListFailure.isEmpty();
+    return console.messageCount() > 0 || pageFailed ? kExitMessageShown : kExitDone;
 }
 
 } // namespace corvina::cli

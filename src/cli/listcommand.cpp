@@ -1,6 +1,7 @@
 #include "listcommand.h"
 
 #include "consoleui.h"
+#include "service/servicerequests.h"
 #include "state/appstate.h"
 #include "state/controls.h"
 #include "text/terminaltext.h"
@@ -27,6 +28,11 @@ int RunListCommand(const CliContext& context, const QStringList& args)
                      AlbumAccessText(album->access));
     }
     ui.printLine(ui.textOf(ctl::kStatus1));
+    // "共0个" alone cannot tell an unreachable service from a member without albums.
+    if (const QString failure = PageFailureText(*state); !failure.isEmpty()) {
+        PrintError(QStringLiteral("corvina-cli: ") + failure);
+        return kExitMessageShown;
+    }
     return ui.messageCount() > 0 ? kExitMessageShown : kExitDone;
 }
 

@@ -52,6 +52,20 @@ TEST_F(CliDownload, ChosenRowsArePrintedAndDownloaded)
               QStringList({QStringLiteral("pic.zmk"), QStringLiteral("三.jpg"), QStringLiteral("四.jpg")}));
 }
 
+TEST_F(CliDownload, FailedPicturesGiveExitStatusThreeAndNoMarker)
+{
+    // Row 13 (大小窗口) holds a picture whose connection is reset and one
+    // answered 404 with an HTML page.
+    const CliResult run =
+        download({demo(), QStringLiteral("--albums"), QStringLiteral("13"), QStringLiteral("--save"), m_save.path()});
+    EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("corvina-cli: 2 pictures failed"))) << run.err.toStdString();
+    EXPECT_TRUE(run.out.filter(QStringLiteral("其中2张下载失败")).size() == 1) << run.out.join(u'\n').toStdString();
+    const QStringList files = Files(m_save.path() + QStringLiteral("demo/大小窗口"));
+    EXPECT_FALSE(files.contains(QStringLiteral("pic.zmk")));
+    EXPECT_FALSE(files.isEmpty());
+}
+
 TEST_F(CliDownload, SettingsAndDefaultSaveFolderOfTheProgramFolder)
 {
     // List-only mode in the program folder's settings; no save folder in

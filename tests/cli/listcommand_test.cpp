@@ -7,6 +7,11 @@
 
 #include <QFileInfo>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 namespace corvina {
@@ -21,6 +26,25 @@ QStringList History(const QString& folder)
     SettingsFile file;
     LoadSettings(file, folder + QStringLiteral("soft.dat"));
     return HistoryEntries(file, kAddressHistory);
+}
+
+// A local port on which nothing listens: bound once by the system's choice,
+// then closed again.
+int UnusedPort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (fd >= 0)
+            close(fd);
+        return 0;
+    }
+    close(fd);
+    return ntohs(address.sin_port);
 }
 
 class CliList : public test::CliTest {
@@ -118,6 +142,20 @@ TEST_F(CliList, UsageErrorsAndHelp)
     }
     // No run, no settings file.
     EXPECT_FALSE(QFileInfo::exists(m_cwd.file(QStringLiteral("soft.dat"))));
+}
+
+// An unreachable service is not a member without albums: the reason is on
+// standard error at the default log level, and the exit status says so.
+TEST_F(CliList, UnreachablePageIsReportedWithItsReason)
+{
+    const int port = UnusedPort();
+    ASSERT_NE(port, 0);
+    const QString address = QStringLiteral("http://127.0.0.1:%1/demo").arg(port);
+    const CliResult r =
+        RunCli({QStringLiteral("--app-folder"), m_app.path(), QStringLiteral("list"), address}, m_cwd.path());
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("无法读取页面：无法连接服务器"))) << r.err.toStdString();
+    EXPECT_EQ(r.out.value(r.out.size() - 1), QStringLiteral("获取相册列表完成，共0个"));
 }
 
 } // namespace

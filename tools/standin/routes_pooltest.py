@@ -1,8 +1,9 @@
 """Pictures for the download pool's tests, under /pool/ on any host.
 
-  /pool/pic?size=N[&delay=MS][&magic=jpg|png|gif|bmp]
-        N bytes after MS milliseconds; the body starts with the magic bytes
-        of the type (JPEG by default) and is filled with "x". While the
+  /pool/pic?size=N[&delay=MS][&magic=jpg|png|gif|bmp|none][&status=CODE]
+        N bytes after MS milliseconds, answered with status CODE (200 by
+        default); the body starts with the magic bytes of the type (JPEG by
+        default, nothing for "none") and is filled with "x". While the
         request waits it counts as in flight.
   /pool/hold?size=N&gate=NAME
         like pic, but waits until the gate is opened (or 30 seconds pass)
@@ -53,7 +54,7 @@ def _serve(req, wait):
         with _lock:
             _stats["now"] -= 1
             _stats["count"] += 1
-    return Reply(_body(req), content_type="image/jpeg")
+    return Reply(_body(req), status=int(req.query.get("status", "200")), content_type="image/jpeg")
 
 
 @route("/pool/pic")

@@ -1,9 +1,12 @@
 #include "download/downloadpool.h"
 
+#include "download/picturefixes.h"
 #include "net/httpclient.h"
 #include "settings/settingsfile.h"
 #include "state/controls.h"
 #include "state/userinterface.h"
+
+#include <QFile>
 
 #include <algorithm>
 #include <condition_variable>
@@ -203,6 +206,13 @@ PictureOutcome DownloadPicture(const DownloadJob& job, const PoolParams& params,
             !(abandon && abandon->load())) {
             request.url = alternate;
             saved = Fetch(request, response, kFetchCacheWrite | kFetchAllowCached);
+        }
+        // An error status with a body that is no picture is the service's
+        // error page: a failed picture, and no file. A picture sent with such
+        // a status is still a picture.
+        if (saved && response.status >= 400 && !IsPictureFile(request.savePath)) {
+            QFile::remove(request.savePath);
+            return PictureOutcome::Failed;
         }
         if (saved)
             return PictureOutcome::Saved;

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -94,16 +95,20 @@ bool IsPictureExtension(QString name)
 
 bool WriteDownloadList(const DownloadJob& job, const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Written beside and renamed over the old list: never half-written.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
         return false;
     QByteArray bytes;
     for (const QString& address : job.addresses) {
         bytes += WideToGbk(address);
         bytes += "\r\n";
     }
-    file.write(bytes);
-    return true;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }
 
 void AppendDescriptionLine(const QString& path, const QString& description, bool firstLine)
@@ -145,12 +150,15 @@ bool WriteDownloadMarker(const QString& address, const QString& folder)
     if (before != INVALID_FILE_ATTRIBUTES)
         SetFileAttributesW(native, before & ~DWORD(FILE_ATTRIBUTE_HIDDEN));
 #endif
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Written beside and renamed over the old marker: a marker that cannot
+    // be written completely is not left behind half-written.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
         return false;
     const QByteArray bytes = ToUtf16Le(address);
-    const bool written = file.write(bytes) == bytes.size();
-    file.close();
+    if (file.write(bytes) != bytes.size())
+        file.cancelWriting();
+    const bool written = file.commit();
 #ifdef Q_OS_WIN
     const DWORD now = GetFileAttributesW(native);
     if (now != INVALID_FILE_ATTRIBUTES)

@@ -55,6 +55,16 @@ QString ExtensionFromMagic(const std::array<unsigned char, 8>& b)
 
 } // namespace
 
+bool IsPictureFile(const QString& path)
+{
+    std::array<unsigned char, 8> head{};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    file.read(reinterpret_cast<char*>(head.data()), 7);
+    return !ExtensionFromMagic(head).isEmpty();
+}
+
 bool FixPictureExtension(QString& path)
 {
     if (!QFileInfo::exists(path))

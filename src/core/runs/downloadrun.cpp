@@ -5,6 +5,7 @@
 #include "download/outputfiles.h"
 #include "download/picturefixes.h"
 #include "service/photoparsers.h"
+#include "service/servicerequests.h"
 #include "state/appstate.h"
 #include "state/controls.h"
 #include "text/pathguard.h"
@@ -179,7 +180,8 @@ void LeaveDownloadState(AppState& state)
     for (int control : kRunInputs)
         ui.setControlEnabled(control, true);
     ui.setControlText(ctl::kStatus1, QStringLiteral("下载完毕"));
-    ui.setControlText(ctl::kStatus2, QString());
+    // A photo list page that could not be read is named, not passed over.
+    ui.setControlText(ctl::kStatus2, PageFailureText(state));
 }
 
 std::vector<std::uint32_t> CollectChosenAlbums(AppState& state, const DownloadRunInput& input)
@@ -231,6 +233,7 @@ void RunDownload(AppState& state, const DownloadRunInput& input, const std::atom
 
     EnterDownloadState(state);
     state.failedPictures.store(0);
+    state.clearPageFailure();
     DownloadJob job;
     job.reset(saveFolder);
     PoolContext pools;
@@ -262,7 +265,9 @@ void RunDownload(AppState& state, const DownloadRunInput& input, const std::atom
         if (OptionSet(state, kOptListOnly)) {
             const auto album = state.albums->at(albumIndex);
             const QString title = album ? album->title : QString();
-            WriteDownloadList(job, job.folder + title + QStringLiteral(".lst"));
+            const QString listPath = job.folder + title + QStringLiteral(".lst");
+            if (!WriteDownloadList(job, listPath))
+                ui.messageBox(QStringLiteral("无法写入图片列表：%1").arg(listPath), QString(), MsgButtons::Ok);
             continue;
         }
         DownloadAlbum(state, job, pools);

@@ -1,6 +1,7 @@
 #include "runs/listrun.h"
 
 #include "service/albumparsers.h"
+#include "service/servicerequests.h"
 #include "state/appstate.h"
 #include "state/controls.h"
 #include "text/safefilename.h"
@@ -69,6 +70,7 @@ void runAlbumList(AppState& state, const ListRunInput& input)
     state.site.store(kCurrentSite);
     state.ownerFolder.clear();
     state.subFolder.clear();
+    state.clearPageFailure();
 
     const QString address = input.address.trimmed();
     if (address.isEmpty()) {
@@ -99,6 +101,9 @@ void runAlbumList(AppState& state, const ListRunInput& input)
     const int albums = state.albums->size();
     ui.setControlText(ctl::kAlbumGroup, QStringLiteral("相册列表(共%1个)").arg(albums));
     ui.setControlText(ctl::kStatus1, QStringLiteral("获取相册列表完成，共%1个").arg(albums));
+    // An unreachable page is not an empty member: the reason follows.
+    if (const QString failure = PageFailureText(state); !failure.isEmpty())
+        ui.setControlText(ctl::kStatus2, failure);
     LeaveBusyState(state, albums);
 
     // The address combo was disabled from the busy state until now, so the

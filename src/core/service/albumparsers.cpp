@@ -28,9 +28,9 @@ constexpr char16_t kCoverPassword[] = u"/photo/image/default/fwxmm.gif";
 
 // The page text; empty when the fetch failed or the page is empty (both
 // end a step of the album list parsers alike).
-QString FetchPage(const HttpRequest& request, int textFlags = kTextInflate)
+QString FetchPage(AppState& state, const HttpRequest& request, int textFlags = kTextInflate)
 {
-    return FetchPageText(request, textFlags).value_or(QString());
+    return FetchPageText(state, request, textFlags).value_or(QString());
 }
 
 QString StaticAddress(const ServiceHosts& hosts, QStringView path)
@@ -127,7 +127,9 @@ std::optional<QString> HiddenPhotoList(QStringView access, const AlbumRecord& re
     if (access == u"8")
         return record.albumId;
     request.url = AlbumDataCallAddress(mainRoot, member, record.albumId);
-    QString answer = FetchPage(request, int{kTextInflate} | int{kEncodingUtf8});
+    // Not recorded as a page failure: the service refuses some of these
+    // calls, and the album is then dropped quietly.
+    QString answer = FetchPageText(request, int{kTextInflate} | int{kEncodingUtf8}).value_or(QString());
     if (answer.isEmpty())
         return std::nullopt;
     QString photoList = ExtractBetween(answer, u"',\"", u"\");", kExtractConsume);
@@ -169,7 +171,7 @@ void ParseMainHostAlbums(AppState& state, const QString& address)
     // One request per parser run; only the address changes between fetches.
     HttpRequest request = MakePageRequest();
     request.url = address;
-    QString page = FetchPage(request);
+    QString page = FetchPage(state, request);
     if (page.isEmpty())
         return;
 
@@ -187,7 +189,7 @@ void ParseMainHostAlbums(AppState& state, const QString& address)
         // The page does not say where the album list is: the member's home
         // page does.
         request.url = MemberHomeAddress(hosts, address, owner);
-        QString home = FetchPage(request);
+        QString home = FetchPage(state, request);
         if (home.isEmpty())
             return;
         request.url = ExtractBetween(home, u"albumUrl : '", u"'", kExtractConsume);
@@ -195,7 +197,7 @@ void ParseMainHostAlbums(AppState& state, const QString& address)
 
     if (request.url.isEmpty())
         return;
-    const QString list = FetchPage(request);
+    const QString list = FetchPage(state, request);
     if (list.isEmpty())
         return;
     WalkMainHostAlbumList(state, list, request);
@@ -238,7 +240,7 @@ void ParseMemberHostAlbums(AppState& state, const QString& address)
 {
     HttpRequest request = MakePageRequest();
     request.url = address;
-    QString page = FetchPage(request);
+    QString page = FetchPage(state, request);
     if (page.isEmpty())
         return;
 

@@ -26,10 +26,10 @@ const QString kLoginCaption = QStringLiteral("提示");
 
 // Fetches url with the parser's request. False when the exchange failed;
 // a short or empty answer is the caller's to judge.
-bool FetchText(HttpRequest& request, const QString& url, QString& text)
+bool FetchText(AppState& state, HttpRequest& request, const QString& url, QString& text)
 {
     request.url = url;
-    std::optional<QString> answer = FetchPageText(request);
+    std::optional<QString> answer = FetchPageText(state, request);
     if (!answer)
         return false;
     text = std::move(*answer);
@@ -128,7 +128,7 @@ void ParseMainHostPhotos(AppState& state, DownloadJob& job, int albumIndex)
         // land in the shared jar and open the album to the calls below.
         state.ui().requestLogin(AlbumPageAddress(mainRoot, state.memberName, album->photoListUrl));
         QString answer;
-        if (!FetchText(request, PhotoDataCallA(mainRoot, state.memberName, album->photoListUrl), answer) ||
+        if (!FetchText(state, request, PhotoDataCallA(mainRoot, state.memberName, album->photoListUrl), answer) ||
             answer.isEmpty())
             return;
         listAddress = ListAddressFromAnswer(answer);
@@ -139,15 +139,16 @@ void ParseMainHostPhotos(AppState& state, DownloadJob& job, int albumIndex)
     }
 
     QString text;
-    if (!FetchText(request, listAddress, text))
+    if (!FetchText(state, request, listAddress, text))
         return;
     if (text.size() < kShortListText) {
         // The list name the album list gave is outdated: ask for the current one.
         QString answer;
-        if (!FetchText(request, PhotoDataCallB(mainRoot, state.memberName, album->albumId), answer) || answer.isEmpty())
+        if (!FetchText(state, request, PhotoDataCallB(mainRoot, state.memberName, album->albumId), answer) ||
+            answer.isEmpty())
             return;
         listAddress = ListAddressFromAnswer(answer);
-        if (listAddress.isEmpty() || !FetchText(request, listAddress, text) || text.isEmpty())
+        if (listAddress.isEmpty() || !FetchText(state, request, listAddress, text) || text.isEmpty())
             return;
     }
     WalkMainHostPhotoList(state, job, albumIndex, album->title, text);
@@ -164,7 +165,7 @@ void ParseMemberHostPhotos(AppState& state, DownloadJob& job, int albumIndex)
     request.startMarker = QByteArrayLiteral("window.picList");
     request.endMarker = QByteArrayLiteral("photoidsList");
     QString text;
-    if (!FetchText(request, album->photoListUrl, text) || text.isEmpty())
+    if (!FetchText(state, request, album->photoListUrl, text) || text.isEmpty())
         return;
     WalkMemberHostPhotoList(state, job, albumIndex, album->title, text);
 }

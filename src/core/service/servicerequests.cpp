@@ -1,6 +1,7 @@
 #include "service/servicerequests.h"
 
 #include "net/httpclient.h"
+#include "state/appstate.h"
 
 namespace corvina {
 
@@ -26,12 +27,42 @@ QString DataCall(const QString& mainRoot, const QString& member, const QString& 
 
 } // namespace
 
-std::optional<QString> FetchPageText(const HttpRequest& request, int textFlags)
+namespace {
+
+std::optional<QString> FetchPageText(const HttpRequest& request, int textFlags, QString& failure)
 {
     HttpResponse response;
-    if (!Fetch(request, response))
+    if (!Fetch(request, response)) {
+        failure = response.error;
         return std::nullopt;
-    return TryGetText(response, textFlags);
+    }
+    std::optional<QString> text = TryGetText(response, textFlags);
+    if (!text)
+        failure = QStringLiteral("页面过大");
+    return text;
+}
+
+} // namespace
+
+std::optional<QString> FetchPageText(const HttpRequest& request, int textFlags)
+{
+    QString failure;
+    return FetchPageText(request, textFlags, failure);
+}
+
+std::optional<QString> FetchPageText(AppState& state, const HttpRequest& request, int textFlags)
+{
+    QString failure;
+    std::optional<QString> text = FetchPageText(request, textFlags, failure);
+    if (!text)
+        state.recordPageFailure(failure);
+    return text;
+}
+
+QString PageFailureText(const AppState& state)
+{
+    const QString reason = state.pageFailure();
+    return reason.isEmpty() ? QString() : QStringLiteral("无法读取页面：") + reason;
 }
 
 HttpRequest MakePageRequest()

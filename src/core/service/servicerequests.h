@@ -13,6 +13,8 @@
 
 namespace corvina {
 
+class AppState;
+
 // A page request: 20 s connect and read time-outs, gzip and deflate
 // accepted, no address yet (each fetch sets url).
 HttpRequest MakePageRequest();
@@ -22,6 +24,13 @@ HttpRequest MakePageRequest();
 // answer inflated beyond kMaxPageTextBytes; an empty text when it succeeded
 // with an empty answer.
 std::optional<QString> FetchPageText(const HttpRequest& request, int textFlags = kTextInflate);
+// The same, and when the page cannot be read the reason is recorded on the
+// state (AppState::recordPageFailure) for the run to report.
+std::optional<QString> FetchPageText(AppState& state, const HttpRequest& request, int textFlags = kTextInflate);
+
+// The text the runs show (status line 1006) and the command line prints for
+// a recorded page failure; empty when there is none.
+QString PageFailureText(const AppState& state);
 
 // The album data call for one album id of a member (the album list run;
 // the id typed as a number).

@@ -91,4 +91,23 @@ QString AppState::poolFolder() const
     return m_poolFolder;
 }
 
+void AppState::recordPageFailure(const QString& reason)
+{
+    std::lock_guard lock(m_poolFolderMutex);
+    if (m_pageFailure.isEmpty())
+        m_pageFailure = reason.isEmpty() ? QStringLiteral("未知错误") : reason;
+}
+
+QString AppState::pageFailure() const
+{
+    std::lock_guard lock(m_poolFolderMutex);
+    return m_pageFailure;
+}
+
+void AppState::clearPageFailure()
+{
+    std::lock_guard lock(m_poolFolderMutex);
+    m_pageFailure.clear();
+}
+
 } // namespace corvina

@@ -93,6 +93,11 @@ public:
     QString poolFolder() const;
     // Pictures of the last download run that could not be downloaded.
     std::atomic<std::uint32_t> failedPictures{0};
+    // Why a page of the album list or photo list could not be read: the first
+    // reason of the run (runs clear it when they start); any thread.
+    void recordPageFailure(const QString& reason);
+    QString pageFailure() const;
+    void clearPageFailure();
 
     QString appFolder;   // ends with a separator; fixed after construction
     QString ownerFolder; // first folder level below the save folder (list run); ends with '/' when set
@@ -107,7 +112,8 @@ public:
 
 private:
     mutable std::mutex m_poolFolderMutex;
-    QString m_poolFolder; // guarded by m_poolFolderMutex
+    QString m_poolFolder;  // guarded by m_poolFolderMutex
+    QString m_pageFailure; // guarded by m_poolFolderMutex
 
     SettingsStore m_settings;
     mutable std::mutex m_extMutex; // writes of extensionValues/serviceHosts, reads from other threads

@@ -12,6 +12,7 @@
 #include "support/standinserver.h"
 #include "support/standinsuite.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -227,6 +228,29 @@ TEST_F(PoolTest, FailedPicturesAreCounted)
     EXPECT_EQ(sizeOf(box.file(QStringLiteral("p0.jpg"))), 1200);
     EXPECT_EQ(sizeOf(box.file(QStringLiteral("p1.jpg"))), -1);
     EXPECT_EQ(sizeOf(box.file(QStringLiteral("p3.jpg"))), -1);
+}
+
+TEST_F(PoolTest, ErrorStatusKeepsOnlyRealPictures)
+{
+    std::unique_ptr<DownloadPool> pool = start(job(box.path(),
+                                                   {
+                                                       QStringLiteral("/pool/pic?size=1200&status=404"),
+                                                       QStringLiteral("/pool/pic?size=1300&status=404&magic=none"),
+                                                       QStringLiteral("/pool/pic?size=1400&status=500&magic=png"),
+                                                       QStringLiteral("/pool/pic?size=1500&status=503&magic=none"),
+                                                       QStringLiteral("/pool/pic?size=1600&magic=none"),
+                                                   }),
+                                               nullptr);
+    ASSERT_TRUE(pool);
+    pool->join();
+    // A picture is kept whatever its status; an error page is a failed
+    // picture and leaves no file; a 200 answer is not judged by its bytes.
+    const qint64 expected[] = {1200, -1, 1400, -1, 1600};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(sizeOf(box.file(QStringLiteral("p%1.jpg").arg(i))), expected[i]) << i;
+    EXPECT_EQ(pool->failed(), 2u);
+    EXPECT_TRUE(QDir(box.path()).entryList(QDir::Hidden | QDir::Files).size() == 3)
+        << QDir(box.path()).entryList(QDir::Hidden | QDir::Files).join(u' ').toStdString();
 }
 
 TEST_F(PoolTest, StopEndsThePoolAndTheNextPoolIsUndisturbed)

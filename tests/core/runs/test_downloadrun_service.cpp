@@ -246,13 +246,11 @@ TEST_F(DownloadEndToEnd, SizeWindowKeepsOnlyPicturesInside)
     choose({album(QStringLiteral("大小窗口"))}, pics);
     download();
     const QString folder = pics + QStringLiteral("demo/大小窗口/");
-    // The 404 page is inside the window and the status is not looked at.
-    // The picture whose connection was reset failed, so the album gets no
-    // marker and the next run tries it again.
-    EXPECT_EQ(files(folder),
-              Sorted({QStringLiteral("ok1.jpg"), QStringLiteral("ok2.jpg"), QStringLiteral("gone.jpg")}));
+    // The 404 page is inside the window but is no picture: a failed picture
+    // that leaves no file. The picture whose connection was reset failed
+    // too, so the album gets no marker and the next run tries both again.
+    EXPECT_EQ(files(folder), Sorted({QStringLiteral("ok1.jpg"), QStringLiteral("ok2.jpg")}));
     EXPECT_EQ(size(folder + QStringLiteral("ok1.jpg")), 30000);
-    EXPECT_EQ(size(folder + QStringLiteral("gone.jpg")), 3000);
 }
 
 TEST_F(DownloadEndToEnd, AlternateAddressAfterAnEmptyBody)
