@@ -17,6 +17,7 @@
 #include "login/webenginesetup.h"
 #include "net/cookiejar.h"
 #include "state/controls.h"
+#include "support/gui/recordingdesktop.h"
 #include "support/sandbox.h"
 #include "support/serviceini.h"
 #include "support/standinserver.h"
@@ -56,25 +57,11 @@ const QString kLoginQuestion = QStringLiteral("为非公开相册,是否进行�
 // answered from the test and recorded; the login requests go to the
 // program's own BrowserDesktop (the modal window for a worker's blocking
 // request, the one modeless window of the login menu) and are recorded.
-class LoginTestDesktop final : public Desktop {
+class LoginTestDesktop final : public test::RecordingDesktop {
 public:
-    struct Box {
-        QString text;
-        QString caption;
-    };
-    QList<Box> boxes;
     QStringList modalAddresses;
     QStringList menuAddresses;
-    int answer = kIdNo;
 
-    int messageBox(QWidget*, const QString& text, const QString& caption, MsgButtons) override
-    {
-        boxes.append({text, caption});
-        return answer;
-    }
-    void openFolder(const QString&) override {}
-    void openUrl(const QString&) override {}
-    QString clipboardText() override { return {}; }
     bool canLogin() const override { return m_browser.canLogin(); }
     int openLogin(QWidget* parent, const QString& url) override
     {

@@ -12,6 +12,7 @@
 #include "net/cookiejar.h"
 #include "state/appstate.h"
 #include "state/controls.h"
+#include "support/gui/recordingdesktop.h"
 #include "support/sandbox.h"
 #include "support/serviceini.h"
 #include "support/standinserver.h"
@@ -32,28 +33,26 @@ using namespace corvina::gui;
 
 namespace {
 
-class FakeDesktop final : public Desktop {
-public:
-    struct Box {
-        QString text;
-        QString caption;
-    };
-    QList<Box> boxes;
-    int answer = kIdNo;
-    QString savePick;
-    QStringList saveFilters;
+using FakeDesktop = test::RecordingDesktop;
+QList<Box> boxes;
+int answer = kIdNo;
+QString savePick;
+QStringList saveFilters;
 
-    int messageBox(QWidget*, const QString& text, const QString& caption, MsgButtons) override
-    {
-        boxes.append({text, caption});
-        return answer;
-    }
-    QString saveFileName(QWidget*, const QString& filter, const QString&) override
-    {
-        saveFilters << filter;
-        return savePick;
-    }
-    QString clipboardText() override { return {}; }
+int messageBox(QWidget*, const QString& text, const QString& caption, MsgButtons) override
+{
+    boxes.append({text, caption});
+    return answer;
+}
+QString saveFileName(QWidget*, const QString& filter, const QString&) override
+{
+    saveFilters << filter;
+    return savePick;
+}
+QString clipboardText() override
+{
+    return {};
+}
 };
 
 // Answers the next modal filter window with a keyword ("筛选"), or closes

@@ -14,6 +14,7 @@
 #include "settings/settingsfile.h"
 #include "state/appstate.h"
 #include "state/controls.h"
+#include "support/gui/recordingdesktop.h"
 #include "support/sandbox.h"
 #include "support/serviceini.h"
 #include "support/standinserver.h"
@@ -40,31 +41,40 @@ using namespace corvina::gui;
 
 namespace {
 
-// Answers message boxes from a script and records what the window asked.
-class FakeDesktop final : public Desktop {
-public:
-    struct Box {
-        QString text;
-        QString caption;
-    };
-    QList<Box> boxes;
-    QStringList openedFolders;
-    QStringList openedUrls;
-    QString folderPick;
-    QString clipboard;
-    int answer = kIdNo;
+using FakeDesktop = test::RecordingDesktop;
+QList<Box> boxes;
+QStringList openedFolders;
+QStringList openedUrls;
+QString folderPick;
+QString clipboard;
+int answer = kIdNo;
 
-    int messageBox(QWidget*, const QString& text, const QString& caption, MsgButtons) override
-    {
-        boxes.append({text, caption});
-        return answer;
-    }
-    QString chooseFolder(QWidget*, const QString&, const QString&) override { return folderPick; }
-    void openFolder(const QString& path) override { openedFolders << path; }
-    void openUrl(const QString& url) override { openedUrls << url; }
-    QString clipboardText() override { return clipboard; }
-    void exitProgram(int code) override { exitCodes << code; }
-    QList<int> exitCodes;
+int messageBox(QWidget*, const QString& text, const QString& caption, MsgButtons) override
+{
+    boxes.append({text, caption});
+    return answer;
+}
+QString chooseFolder(QWidget*, const QString&, const QString&) override
+{
+    return folderPick;
+}
+void openFolder(const QString& path) override
+{
+    openedFolders << path;
+}
+void openUrl(const QString& url) override
+{
+    openedUrls << url;
+}
+QString clipboardText() override
+{
+    return clipboard;
+}
+void exitProgram(int code) override
+{
+    exitCodes << code;
+}
+QList<int> exitCodes;
 };
 
 QString Text(MainWindow& w, int number)
