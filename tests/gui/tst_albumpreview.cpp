@@ -34,26 +34,6 @@ using namespace corvina::gui;
 namespace {
 
 using FakeDesktop = test::RecordingDesktop;
-QList<Box> boxes;
-int answer = kIdNo;
-QString savePick;
-QStringList saveFilters;
-
-int messageBox(QWidget*, const QString& text, const QString& caption, MsgButtons) override
-{
-    boxes.append({text, caption});
-    return answer;
-}
-QString saveFileName(QWidget*, const QString& filter, const QString&) override
-{
-    saveFilters << filter;
-    return savePick;
-}
-QString clipboardText() override
-{
-    return {};
-}
-};
 
 // Answers the next modal filter window with a keyword ("筛选"), or closes
 // it ("×") when keyword is null.

@@ -42,40 +42,6 @@ using namespace corvina::gui;
 namespace {
 
 using FakeDesktop = test::RecordingDesktop;
-QList<Box> boxes;
-QStringList openedFolders;
-QStringList openedUrls;
-QString folderPick;
-QString clipboard;
-int answer = kIdNo;
-
-int messageBox(QWidget*, const QString& text, const QString& caption, MsgButtons) override
-{
-    boxes.append({text, caption});
-    return answer;
-}
-QString chooseFolder(QWidget*, const QString&, const QString&) override
-{
-    return folderPick;
-}
-void openFolder(const QString& path) override
-{
-    openedFolders << path;
-}
-void openUrl(const QString& url) override
-{
-    openedUrls << url;
-}
-QString clipboardText() override
-{
-    return clipboard;
-}
-void exitProgram(int code) override
-{
-    exitCodes << code;
-}
-QList<int> exitCodes;
-};
 
 QString Text(MainWindow& w, int number)
 {
