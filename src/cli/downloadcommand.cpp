@@ -115,6 +115,60 @@ std::optional<std::vector<int>> ParseRowList(const QString& list)
     return rows;
 }
 
+namespace {
+
+// Questions take the answer of --yes or --no; without either they are asked
+// on the terminal, if there is one. They arrive on the download run's thread
+// while the main thread waits for the run, so reading standard input there
+// is safe.
+void SetUpConsole(ConsoleUi& console, const DownloadOptions& options)
+{
+    console.setEchoStatus(true);
+    console.setYesNoAnswer(options.answer == 0 ? kIdNo : options.answer);
+    if (options.answer == 0 && isatty(STDIN_FILENO))
+        console.setQuestionInput(stdin);
+}
+
+// The chosen albums as grid picks: row n as the list command prints it is
+// album n - 1; no rows means every album. Nothing when a row lies beyond
+// the list (told on standard error).
+std::optional<std::vector<GridPick>> PicksForRows(const std::optional<std::vector<int>>& rows, int albums)
+{
+    std::vector<GridPick> picks;
+    if (!rows) {
+        for (int i = 0; i < albums; ++i)
+            picks.push_back(GridPick{-1, static_cast<std::uint32_t>(i)});
+        return picks;
+    }
+    for (int row : *rows) {
+        if (row > albums) {
+            PrintError(QStringLiteral("corvina-cli: no album in row %1 (the list has %2)").arg(row).arg(albums));
+            return std::nullopt;
+        }
+        picks.push_back(GridPick{-1, static_cast<std::uint32_t>(row - 1)});
+    }
+    return picks;
+}
+
+// A page that could not be read is told with its reason at any log level.
+// Returns the reason (empty when every page was read).
+QString ReportPageFailure(const AppState& state)
+{
+    const QString failure = PageFailureText(state);
+    if (!failure.isEmpty())
+        PrintError(QStringLiteral("corvina-cli: ") + failure);
+    return failure;
+}
+
+void DownloadAndWait(AppState& state, const DownloadRunInput& input)
+{
+    DownloadRunController controller(state);
+    controller.onDownloadButton(input);
+    controller.wait();
+}
+
+} // namespace
+
 int RunDownloadCommand(const CliContext& context, const QStringList& args)
 {
     QString why;
@@ -135,14 +189,7 @@ int RunDownloadCommand(const CliContext& context, const QStringList& args)
     }
 
     ConsoleUi console;
-    console.setEchoStatus(true);
-    console.setYesNoAnswer(options->answer == 0 ? kIdNo : options->answer);
-    // Neither --yes nor --no: questions are asked on the terminal, if any.
-    // They arrive on the download run's thread while the main thread waits
-    // for the run, so reading standard input there is safe.
-    if (options->answer == 0 && isatty(STDIN_FILENO))
-        console.setQuestionInput(stdin);
-
+    SetUpConsole(console, *options);
     // The program folder's own cookie file is loaded first, so cookies given
     // with --cookies win over older ones of the same name.
     std::unique_ptr<AppState> state = StartCoreState(context, console);
@@ -153,40 +200,21 @@ int RunDownloadCommand(const CliContext& context, const QStringList& args)
 
     RunAlbumList(*state, options->address);
     const int albums = state->albums->size();
-    // A page that could not be read is told with its reason at any log level.
-    const QString listFailure = PageFailureText(*state);
-    if (!listFailure.isEmpty())
-        PrintError(QStringLiteral("corvina-cli: ") + listFailure);
+    const QString listFailure = ReportPageFailure(*state);
     if (albums == 0) {
         PrintError(QStringLiteral("corvina-cli: no albums to download"));
         return console.messageCount() > 0 || !listFailure.isEmpty() ? kExitMessageShown : kExitDone;
     }
 
-    // Rows as the list command prints them: row n is album n - 1.
     DownloadRunInput input;
-    std::vector<GridPick>& picks = input.chosenAlbums;
-    if (rows) {
-        for (int row : *rows) {
-            if (row > albums) {
-                PrintError(QStringLiteral("corvina-cli: no album in row %1 (the list has %2)").arg(row).arg(albums));
-                return kExitUsage;
-            }
-            picks.push_back(GridPick{-1, static_cast<std::uint32_t>(row - 1)});
-        }
-    } else {
-        for (int i = 0; i < albums; ++i)
-            picks.push_back(GridPick{-1, static_cast<std::uint32_t>(i)});
-    }
+    std::optional<std::vector<GridPick>> picks = PicksForRows(rows, albums);
+    if (!picks)
+        return kExitUsage;
+    input.chosenAlbums = std::move(*picks);
     input.savePath = options->savePath.isEmpty() ? InitialSavePath(*state) : options->savePath;
+    DownloadAndWait(*state, input);
 
-    {
-        DownloadRunController controller(*state);
-        controller.onDownloadButton(input);
-        controller.wait();
-    }
-    const QString photoListFailure = PageFailureText(*state);
-    if (!photoListFailure.isEmpty())
-        PrintError(QStringLiteral("corvina-cli: ") + photoListFailure);
+    const QString photoListFailure = ReportPageFailure(*state);
     if (const std::uint32_t failed = state->failedPictures.load(); failed > 0) {
         PrintError(QStringLiteral("corvina-cli: %1 pictures failed").arg(failed));
         return kExitPicturesFailed;
