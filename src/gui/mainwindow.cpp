@@ -57,10 +57,8 @@ const QString kNotice = QStringLiteral("把相册主页网址粘贴到地址栏�
 const QString kChooseFolderTitle = QStringLiteral("请选择文件保存目录：");
 const QString kSubKinds[] = {QStringLiteral("QQ空间相册"), QStringLiteral("QQ群相册"), QStringLiteral("腾讯微博相册")};
 
-// How often a close that waits for the runs to end looks again.
-constexpr int kCloseCheckMs = 50;
-// How often a list button press that waits for a fill to stop looks again.
-constexpr int kFillCheckMs = 20;
+// How often a step that waits for a run to end looks again.
+constexpr int kIdleCheckMs = 20;
 
 // The export's save dialog: one filter entry whose text asks the person to
 // fit the column widths in the spreadsheet.
@@ -592,17 +590,13 @@ void MainWindow::fillPreviewAfterListRun()
     // In preview mode the cells of a list run get their covers from a fill
     // that follows the run: the covers are fetched by the fill's workers,
     // never by the list run's thread or the UI thread.
-    auto* check = new QTimer(this);
-    connect(check, &QTimer::timeout, this, [this, check] {
-        if (m_listRun->isRunning())
-            return;
-        check->deleteLater();
-        if (m_closing || m_state->previewMode.load() == 0 || m_previewRun->isRunning())
-            return;
-        m_gridModel->clear();
-        m_previewRun->refill(QString());
-    });
-    check->start(kFillCheckMs);
+    whenIdle([this] { return !m_listRun->isRunning(); },
+             [this] {
+                 if (m_closing || m_state->previewMode.load() == 0 || m_previewRun->isRunning())
+                     return;
+                 m_gridModel->clear();
+                 m_previewRun->refill(QString());
+             });
 }
 
 void MainWindow::startListRunAfterFill(const ListRunInput& input)
@@ -610,16 +604,27 @@ void MainWindow::startListRunAfterFill(const ListRunInput& input)
     if (m_listStartPending)
         return;
     m_listStartPending = true;
+    whenIdle([this] { return !m_previewRun->isRunning(); },
+             [this, input] {
+                 m_listStartPending = false;
+                 if (!m_closing && m_listRun->onListButton(input) && m_state->previewMode.load() != 0)
+                     fillPreviewAfterListRun();
+             });
+}
+
+void MainWindow::whenIdle(std::function<bool()> idle, std::function<void()> then)
+{
+    // Polled rather than waited for: the UI thread never blocks on a run,
+    // which may itself be waiting for this thread.
     auto* check = new QTimer(this);
-    connect(check, &QTimer::timeout, this, [this, check, input] {
-        if (m_previewRun->isRunning())
+    connect(check, &QTimer::timeout, this, [check, idle = std::move(idle), then = std::move(then)] {
+        if (!idle())
             return;
+        check->stop();
         check->deleteLater();
-        m_listStartPending = false;
-        if (!m_closing && m_listRun->onListButton(input) && m_state->previewMode.load() != 0)
-            fillPreviewAfterListRun();
+        then();
     });
-    check->start(kFillCheckMs);
+    check->start(kIdleCheckMs);
 }
 
 void MainWindow::onDownloadButton()
@@ -794,14 +799,8 @@ void MainWindow::waitForRunsThenClose()
         m_previewRun->requestStop();
         RequestRunStop(m_state->listState, kListIdle, kListStopRequested);
         RequestRunStop(m_state->downState, kDownIdle, kDownStopRequested);
-        m_closeTimer = new QTimer(this);
-        connect(m_closeTimer, &QTimer::timeout, this, [this] {
-            if (isListRunning() || isDownloadRunning() || isPreviewRunning())
-                return;
-            m_closeTimer->stop();
-            close();
-        });
-        m_closeTimer->start(kCloseCheckMs);
+        whenIdle([this] { return !isListRunning() && !isDownloadRunning() && !isPreviewRunning(); },
+                 [this] { close(); });
     }
 }
 

@@ -140,6 +140,8 @@ private:
     void buildControls();
     void buildMenu();
     void fillPreviewAfterListRun();
+    // Runs then on the UI thread once idle() holds, checked by a timer.
+    void whenIdle(std::function<bool()> idle, std::function<void()> then);
     // Message boxes of the settings dialogs, through the desktop seam.
     std::function<void(QWidget*, const QString&)> showMessage();
     void placeAddressCombo(bool subKindShown);
@@ -180,7 +182,6 @@ private:
     QLabel* m_version = nullptr;
     LinkLabel* m_updateLink = nullptr;
     QPointer<AlbumSearchDialog> m_search; // a child of the window once opened
-    QTimer* m_closeTimer = nullptr;
     MainMenu* m_menu = nullptr;
     bool m_listStartPending = false; // the list button waits for a fill to stop
     bool m_closing = false;
