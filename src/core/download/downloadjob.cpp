@@ -32,6 +32,8 @@ void DownloadJob::reset(const QString& saveFolder)
     fileNames.clear();
     headers.clear();
     folder = saveFolder;
+    descriptionFile.clear();
+    descriptions.clear();
     m_foldedNames.clear();
     m_counterHints.clear();
     m_foldedCount = 0;

@@ -33,6 +33,10 @@ struct DownloadJob {
     // The album folder, ending in '/': the save folder until AddPicture
     // appends the album's own folder at the first picture.
     QString folder;
+    // With the "write names" option: the description file's path and one
+    // line per listed picture, written whole when the listing has ended.
+    QString descriptionFile;
+    QStringList descriptions;
 
     int size() const { return static_cast<int>(addresses.size()); }
     bool isEmpty() const { return addresses.isEmpty(); }

@@ -2,11 +2,11 @@
 
 #include "state/userinterface.h"
 #include "text/encoding.h"
+#include "text/wholefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -95,37 +95,20 @@ bool IsPictureExtension(QString name)
 
 bool WriteDownloadList(const DownloadJob& job, const QString& path)
 {
-    // Written beside and renamed over the old list: never half-written.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     QByteArray bytes;
     for (const QString& address : job.addresses) {
         bytes += WideToGbk(address);
         bytes += "\r\n";
     }
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return WriteWholeFile(path, bytes);
 }
 
-void AppendDescriptionLine(const QString& path, const QString& description, bool firstLine)
+bool WriteDescriptionFile(const QString& path, const QStringList& descriptions)
 {
-    QFile file(path);
-    if (firstLine) {
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return;
-        file.write("\xFF\xFE", 2);
-    } else {
-        // Later lines go to the file the first line created; when it is
-        // gone the line is dropped rather than starting a file without BOM.
-        if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
-            return;
-        file.seek(file.size());
-    }
-    file.write(ToUtf16Le(description + QStringLiteral("\r\n")));
+    QByteArray bytes("\xFF\xFE", 2);
+    for (const QString& line : descriptions)
+        bytes += ToUtf16Le(line + QStringLiteral("\r\n"));
+    return WriteWholeFile(path, bytes);
 }
 
 QString ReadDownloadMarker(const QString& folder)
@@ -150,15 +133,7 @@ bool WriteDownloadMarker(const QString& address, const QString& folder)
     if (before != INVALID_FILE_ATTRIBUTES)
         SetFileAttributesW(native, before & ~DWORD(FILE_ATTRIBUTE_HIDDEN));
 #endif
-    // Written beside and renamed over the old marker: a marker that cannot
-    // be written completely is not left behind half-written.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = ToUtf16Le(address);
-    if (file.write(bytes) != bytes.size())
-        file.cancelWriting();
-    const bool written = file.commit();
+    const bool written = WriteWholeFile(path, ToUtf16Le(address));
 #ifdef Q_OS_WIN
     const DWORD now = GetFileAttributesW(native);
     if (now != INVALID_FILE_ATTRIBUTES)

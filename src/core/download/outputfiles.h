@@ -34,11 +34,11 @@ bool IsPictureExtension(QString name);
 // created.
 bool WriteDownloadList(const DownloadJob& job, const QString& path);
 
-// One line "<description>\r\n" of the UTF-16LE description file. With
-// firstLine the file is created or truncated and begins with FF FE; else
-// the line is appended to the existing file. A file that cannot be opened
-// is skipped silently.
-void AppendDescriptionLine(const QString& path, const QString& description, bool firstLine);
+// Writes the UTF-16LE description file: FF FE, then one line
+// "<description>\r\n" per entry, replacing any earlier file whole (written
+// beside and renamed). False when it cannot be written completely; the
+// earlier file, if any, is then left as it was.
+bool WriteDescriptionFile(const QString& path, const QStringList& descriptions);
 
 // The first line of "<folder>pic.zmk" (UTF-16LE, no byte-order mark);
 // empty when the file is missing or unreadable.

@@ -210,8 +210,10 @@ void AddPicture(AppState& state, DownloadJob& job, const QString& url, const QSt
     job.append({url, fileName, headers});
     state.ui().setControlText(ctl::kStatus2, QStringLiteral("已获取到%1张图片信息").arg(job.size()));
 
-    if (site.wFlags & kOptWriteNames)
-        AppendDescriptionLine(job.folder + album->title + QStringLiteral(".txt"), description, job.size() == 1);
+    if (site.wFlags & kOptWriteNames) {
+        job.descriptionFile = job.folder + album->title + QStringLiteral(".txt");
+        job.descriptions.append(description);
+    }
 }
 
 int FindFileName(const DownloadJob& job, const QString& name)

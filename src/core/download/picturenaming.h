@@ -20,7 +20,8 @@ class AppState;
 // address equals the marker, the picture is not added and the listing of
 // the album is stopped: downState goes 1 -> 2 (a stop request, 3, is
 // kept). Otherwise the status line 1006 shows the count, and with the
-// "write names" option the description is appended to "<folder><title>.txt".
+// "write names" option the description is kept in job.descriptions for
+// "<folder><title>.txt" (job.descriptionFile), which the run writes whole.
 // Every file name is a single name inside the album folder (never a path,
 // whatever the description holds), unique within the album ignoring case,
 // at most 250 - folder length UTF-16 units and 255 UTF-8 bytes long.

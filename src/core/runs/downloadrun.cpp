@@ -258,6 +258,10 @@ void RunDownload(AppState& state, const DownloadRunInput& input, const std::atom
         ui.setControlText(ctl::kStatus2, QStringLiteral("......"));
 
         ListAlbumPictures(state, job, albumIndex);
+        // The description file holds the lines of every picture listed, a
+        // stopped listing's too, and is never left half-written.
+        if (!job.descriptions.isEmpty() && !WriteDescriptionFile(job.descriptionFile, job.descriptions))
+            ui.messageBox(QStringLiteral("无法写入图片说明：%1").arg(job.descriptionFile), QString(), MsgButtons::Ok);
         if (job.isEmpty() || StopRequested(state))
             continue;
         listed += static_cast<std::uint32_t>(job.size());

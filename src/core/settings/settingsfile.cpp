@@ -1,8 +1,9 @@
 #include "settings/settingsfile.h"
 
+#include "text/wholefile.h"
+
 #include <QFile>
 #include <QLoggingCategory>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
@@ -125,22 +126,9 @@ bool SaveSettings(const SettingsFile& settings, const QString& path)
     // The block goes to a new file beside the old one, which is renamed over
     // it only when every byte was written: the old settings survive a crash
     // or a full disk.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        warn("cannot write", path, file.errorString());
-        return false;
-    }
-    const qint64 written = file.write(reinterpret_cast<const char*>(&settings), kSettingsFileSize);
-    if (written != kSettingsFileSize) {
-        // A short write (a full disk, a size limit) sets no error of its own.
-        warn("cannot write", path,
-             written < 0 ? file.errorString()
-                         : QStringLiteral("only %1 of %2 bytes written").arg(written).arg(kSettingsFileSize));
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        warn("cannot write", path, file.errorString());
+    QString error;
+    if (!WriteWholeFile(path, QByteArray(reinterpret_cast<const char*>(&settings), kSettingsFileSize), &error)) {
+        warn("cannot write", path, error);
         return false;
     }
     return true;

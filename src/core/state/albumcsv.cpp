@@ -1,8 +1,7 @@
 #include "state/albumcsv.h"
 
 #include "text/encoding.h"
-
-#include <QSaveFile>
+#include "text/wholefile.h"
 
 namespace corvina {
 
@@ -33,15 +32,7 @@ QByteArray AlbumCsvBytes(const QList<QStringList>& rows)
 
 bool WriteAlbumCsv(const QString& path, const QList<QStringList>& rows)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = AlbumCsvBytes(rows);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return WriteWholeFile(path, AlbumCsvBytes(rows));
 }
 
 } // namespace corvina

@@ -2,6 +2,7 @@
 // checked byte for byte on real files.
 
 #include "download/outputfiles.h"
+#include "support/filesizelimit.h"
 #include "support/recordingui.h"
 #include "support/sandbox.h"
 
@@ -13,6 +14,7 @@
 namespace corvina {
 namespace {
 
+using test::FileSizeLimit;
 using test::RecordingUi;
 using test::Sandbox;
 
@@ -79,19 +81,19 @@ TEST(WriteDownloadList, GbkLinesWithCrLf)
     EXPECT_FALSE(WriteDownloadList(job, box.file(QStringLiteral("missing/x.lst"))));
 }
 
-TEST(DescriptionFile, ByteOrderMarkOnlyOnTheFirstLine)
+TEST(DescriptionFile, ByteOrderMarkThenOneLinePerPicture)
 {
     Sandbox box;
     const QString path = box.file(QStringLiteral("t.txt"));
-    AppendDescriptionLine(path, QStringLiteral("甲"), true);
-    AppendDescriptionLine(path, QString(), false);
-    AppendDescriptionLine(path, QStringLiteral("b"), false);
+    ASSERT_TRUE(WriteDescriptionFile(path, {QStringLiteral("甲"), QString(), QStringLiteral("b")}));
     EXPECT_EQ(box.read(QStringLiteral("t.txt")).toHex(' '),
               QByteArray::fromHex("FFFE 3275 0D00 0A00 0D00 0A00 6200 0D00 0A00").toHex(' '));
 
-    // A later line without the file writes nothing (no file without its mark).
-    AppendDescriptionLine(box.file(QStringLiteral("none.txt")), QStringLiteral("x"), false);
-    EXPECT_FALSE(QFileInfo::exists(box.file(QStringLiteral("none.txt"))));
+    // The next listing replaces the file whole.
+    ASSERT_TRUE(WriteDescriptionFile(path, {QStringLiteral("c")}));
+    EXPECT_EQ(box.read(QStringLiteral("t.txt")).toHex(' '), QByteArray::fromHex("FFFE 6300 0D00 0A00").toHex(' '));
+
+    EXPECT_FALSE(WriteDescriptionFile(box.file(QStringLiteral("missing/x.txt")), {QStringLiteral("x")}));
 }
 
 TEST(DownloadMarker, RoundTripAndFileBytes)
@@ -118,6 +120,38 @@ TEST(DownloadMarker, RoundTripAndFileBytes)
     EXPECT_EQ(ReadDownloadMarker(box.path()), QStringLiteral("a"));
 
     EXPECT_FALSE(WriteDownloadMarker(QStringLiteral("x"), box.path() + QStringLiteral("missing/")));
+}
+
+// On a full disk every one of the three files reports the failure and the
+// file written before stays as it was: never a half-written list, marker or
+// description file, and no scratch file left beside it.
+TEST(OutputFiles, FullDiskKeepsTheEarlierFile)
+{
+    Sandbox box;
+    DownloadJob job;
+    job.addresses = {QStringLiteral("http://h/old.jpg")};
+    const QString list = box.file(QStringLiteral("a.lst"));
+    const QString text = box.file(QStringLiteral("a.txt"));
+    ASSERT_TRUE(WriteDownloadList(job, list));
+    ASSERT_TRUE(WriteDownloadMarker(QStringLiteral("http://h/old.jpg"), box.path()));
+    ASSERT_TRUE(WriteDescriptionFile(text, {QStringLiteral("old")}));
+    const QByteArray oldList = box.read(QStringLiteral("a.lst"));
+    const QByteArray oldMarker = box.read(QStringLiteral("pic.zmk"));
+    const QByteArray oldText = box.read(QStringLiteral("a.txt"));
+
+    const QString longAddress = QStringLiteral("http://h/") + QString(3000, QLatin1Char('x'));
+    job.addresses = QStringList(10, longAddress);
+    {
+        FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.active());
+        EXPECT_FALSE(WriteDownloadList(job, list));
+        EXPECT_FALSE(WriteDownloadMarker(longAddress, box.path()));
+        EXPECT_FALSE(WriteDescriptionFile(text, QStringList(10, longAddress)));
+    }
+    EXPECT_EQ(box.read(QStringLiteral("a.lst")), oldList);
+    EXPECT_EQ(box.read(QStringLiteral("pic.zmk")), oldMarker);
+    EXPECT_EQ(box.read(QStringLiteral("a.txt")), oldText);
+    EXPECT_EQ(QDir(box.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
 }
 
 } // namespace

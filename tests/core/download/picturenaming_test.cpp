@@ -304,20 +304,15 @@ TEST_F(NamingTest, StatusTextAndDescriptionFile)
     add(QStringLiteral("http://h/2.jpg"), QStringLiteral("b"), album);
     EXPECT_EQ(ui.textOf(ctl::kStatus2), QStringLiteral("已获取到2张图片信息"));
 
-    const QString path = job.folder + QStringLiteral("相册.txt");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray expected = QByteArray::fromHex("FFFE"
-                                                    "2C7B 004E 2000 205F 0D00 0A00"
-                                                    "6200 0D00 0A00");
-    EXPECT_EQ(file.readAll().toHex(), expected.toHex());
-    file.close();
+    // The lines are kept for the run to write whole when the listing ends.
+    EXPECT_EQ(job.descriptionFile, job.folder + QStringLiteral("相册.txt"));
+    EXPECT_EQ(job.descriptions, (QStringList{QStringLiteral("第一 张"), QStringLiteral("b")}));
+    EXPECT_FALSE(QFileInfo::exists(job.descriptionFile));
 
-    // The next listing of the album starts the file anew.
+    // The next listing of the album starts anew.
     job.reset(box.path());
     add(QStringLiteral("http://h/3.jpg"), QStringLiteral("c"), album);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll().toHex(), QByteArray::fromHex("FFFE 6300 0D00 0A00").toHex());
+    EXPECT_EQ(job.descriptions, QStringList{QStringLiteral("c")});
 }
 
 TEST_F(NamingTest, UnknownAlbumAddsNothing)

@@ -381,6 +381,32 @@ TEST_F(DownloadEndToEnd, ListOnlyWritesListsAndDownloadsNothing)
         EXPECT_FALSE(target.contains(QStringLiteral(".jpg"))) << target.toStdString();
 }
 
+TEST_F(DownloadEndToEnd, DescriptionFileIsWrittenWholeOrReported)
+{
+    ASSERT_EQ(list(QStringLiteral("demo")), 15);
+    updateSite([&](SiteSettings& s) { s.wFlags = kOptWriteNames; });
+    choose({album(QStringLiteral("同名相册"))}, pics);
+    download();
+    const QString text = pics + QStringLiteral("demo/同名相册/同名相册.txt");
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    EXPECT_TRUE(bytes.startsWith("\xFF\xFE"));
+    EXPECT_EQ(bytes.count(QByteArray("\r\0\n\0", 4)), 2); // one line per picture
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(u'|').toStdString();
+
+    // A folder in the file's place: the run says so and still downloads.
+    ASSERT_TRUE(QFile::remove(text));
+    ASSERT_TRUE(QDir().mkpath(text));
+    QFile::remove(pics + QStringLiteral("demo/同名相册/pic.zmk"));
+    ui.clearEvents();
+    download();
+    ASSERT_EQ(ui.messages().size(), 1);
+    EXPECT_TRUE(ui.messages().front().contains(QStringLiteral("|无法写入图片说明："))) << ui.messages().front().toStdString();
+    EXPECT_EQ(files(pics + QStringLiteral("demo/同名相册/")).size(), 3); // two pictures and the marker again
+}
+
 TEST_F(DownloadEndToEnd, ExtensionAndOrderFixesAfterTheDownload)
 {
     ASSERT_EQ(list(QStringLiteral("demo")), 15);

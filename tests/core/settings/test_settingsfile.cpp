@@ -1,5 +1,6 @@
 #include "settings/settingsfile.h"
 
+#include "support/filesizelimit.h"
 #include "support/sandbox.h"
 
 #include <QDir>
@@ -8,14 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstring>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace corvina {
 namespace {
 
+using test::FileSizeLimit;
 using test::Sandbox;
 
 // Offsets of the stored block, written out by hand so that a fixture built
@@ -363,33 +363,6 @@ TEST(SettingsHistory, OnlyKindsZeroAndOneHaveLists)
     }
     EXPECT_EQ(std::memcmp(&before, &settings, sizeof settings), 0);
 }
-
-// Limits the size of files this process may write (as a full disk would),
-// with the signal that would end the process ignored; restores both.
-class FileSizeLimit final {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        m_active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-    bool active() const { return m_active; }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = SIG_DFL;
-    bool m_active = false;
-};
 
 class SettingsSave : public testing::Test {
 protected:
