@@ -1,6 +1,7 @@
 #include "cliapp.h"
 
 #include "net/cookiejar.h"
+#include "stopsignals.h"
 #include "runs/listrun.h"
 #include "settings/settingsfile.h"
 #include "state/appstate.h"
@@ -32,6 +33,8 @@ bool RunAlbumList(AppState& state, const QString& address)
     ListRunInput input;
     input.address = address;
     const bool started = controller.onListButton(input);
+    // A stop signal presses the button again, which stops the run.
+    WaitStoppingOnSignal([&] { return controller.isRunning(); }, [&] { controller.onListButton(input); });
     controller.wait();
     return started;
 }

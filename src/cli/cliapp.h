@@ -21,6 +21,7 @@ namespace corvina::cli {
 // photo list could not be read (the reason is on standard error).
 // kExitPicturesFailed: the download ran, but some pictures could not be
 // downloaded (their albums keep no marker, so the next run tries them again).
+// A run stopped by Ctrl-C or SIGTERM ends with 128 + the signal number.
 enum ExitStatus : int { kExitDone = 0, kExitMessageShown = 1, kExitUsage = 2, kExitPicturesFailed = 3 };
 
 struct CliContext {

@@ -1,8 +1,35 @@
 #include "consoleui.h"
 
 #include "state/controls.h"
+#include "stopsignals.h"
+
+#ifndef _WIN32
+#include <poll.h>
+#endif
 
 namespace corvina::cli {
+
+namespace {
+
+// Waits until the stream has input to read; false when a stop signal came
+// first, so Ctrl-C at a question stops the run instead of waiting for a line.
+bool WaitForInputLine(std::FILE* in)
+{
+#ifdef _WIN32
+    (void)in;
+    return StopSignal() == 0;
+#else
+    pollfd watched{fileno(in), POLLIN, 0};
+    while (StopSignal() == 0) {
+        watched.revents = 0;
+        if (::poll(&watched, 1, 50) != 0)
+            return StopSignal() == 0; // input, end of input or an error: fgets tells which
+    }
+    return false;
+#endif
+}
+
+} // namespace
 
 ConsoleUi::ConsoleUi(std::FILE* out, std::FILE* err) : m_out(out), m_err(err) {}
 
@@ -72,6 +99,8 @@ int ConsoleUi::messageBox(const QString& text, const QString& caption, MsgButton
     std::fflush(m_err);
     // Other threads keep printing while the user types.
     lock.unlock();
+    if (!WaitForInputLine(in))
+        return kIdNo;
     char line[64] = {};
     if (!std::fgets(line, sizeof line, in))
         return kIdNo;

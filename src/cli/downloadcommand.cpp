@@ -1,6 +1,7 @@
 #include "downloadcommand.h"
 
 #include "consoleui.h"
+#include "stopsignals.h"
 #include "net/cookiejar.h"
 #include "runs/downloadrun.h"
 #include "service/servicerequests.h"
@@ -160,10 +161,14 @@ QString ReportPageFailure(const AppState& state)
     return failure;
 }
 
+// Ctrl-C or SIGTERM abandons the run: pictures in flight give up and leave
+// no part file, finished ones stay, and no album gets a marker it has not
+// earned.
 void DownloadAndWait(AppState& state, const DownloadRunInput& input)
 {
     DownloadRunController controller(state);
     controller.onDownloadButton(input);
+    WaitStoppingOnSignal([&] { return controller.isRunning(); }, [&] { controller.abandonRun(); });
     controller.wait();
 }
 
@@ -199,6 +204,8 @@ int RunDownloadCommand(const CliContext& context, const QStringList& args)
     }
 
     RunAlbumList(*state, options->address);
+    if (StopSignal() != 0)
+        return kExitDone; // main turns a stop signal into its own status
     const int albums = state->albums->size();
     const QString listFailure = ReportPageFailure(*state);
     if (albums == 0) {
@@ -213,6 +220,8 @@ int RunDownloadCommand(const CliContext& context, const QStringList& args)
     input.chosenAlbums = std::move(*picks);
     input.savePath = options->savePath.isEmpty() ? InitialSavePath(*state) : options->savePath;
     DownloadAndWait(*state, input);
+    if (StopSignal() != 0)
+        return kExitDone;
 
     const QString photoListFailure = ReportPageFailure(*state);
     if (const std::uint32_t failed = state->failedPictures.load(); failed > 0) {

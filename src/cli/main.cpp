@@ -5,6 +5,7 @@
 #include "downloadcommand.h"
 #include "listcommand.h"
 #include "net/cookiejar.h"
+#include "stopsignals.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -41,8 +42,9 @@ QString usageText()
                            "                    (default: the current directory)\n"
                            "  --help            show this text\n"
                            "\n"
-                           "Exit status: 0 the run completed without a message, 1 a message was shown,\n"
-                           "2 usage error.\n");
+                           "Exit status: 0 the run completed without a message, 1 a message was shown or\n"
+                           "a page could not be read, 2 usage error, 3 some pictures failed to download,\n"
+                           "130 or 143 stopped by Ctrl-C or SIGTERM (the run stops, no part file stays).\n");
     return text;
 }
 
@@ -97,9 +99,15 @@ int main(int argc, char** argv)
         context.appFolder = QDir(appFolder).absolutePath();
         if (!context.appFolder.endsWith(QLatin1Char('/')))
             context.appFolder += QLatin1Char('/');
+        corvina::cli::InstallStopSignals();
         const int status = c.run(context, args);
-        // Keep what the run's exchanges and --cookies brought for the next run.
+        // Keep what the run's exchanges and --cookies brought for the next
+        // run, a stopped run's too.
         corvina::CookieJar::instance().save();
+        if (const int signal = corvina::cli::StopSignal(); signal != 0) {
+            print(stderr, QStringLiteral("corvina-cli: stopped by signal %1\n").arg(signal));
+            return 128 + signal;
+        }
         return status;
     }
     return usageError(QStringLiteral("unknown command ") + name);

@@ -4,9 +4,15 @@
 #include "support/clirunner.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/types.h>
 
 namespace corvina {
 namespace {
@@ -98,6 +104,50 @@ TEST_F(CliDownload, PrivateAlbumAnsweredNoThenYesWithCookies)
     EXPECT_TRUE(yes.err.contains(QStringLiteral("/demo/list/#aid=107&m=1&p=1"))) << yes.err.toStdString();
     EXPECT_EQ(Files(m_save.path() + QStringLiteral("demo/加密相册")),
               QStringList({QStringLiteral("pic.zmk"), QStringLiteral("加密1.jpg"), QStringLiteral("加密2.jpg")}));
+}
+
+// Hidden part files of pictures being written, anywhere below folder.
+QStringList PartFiles(const QString& folder)
+{
+    QStringList found;
+    for (QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString path = it.next();
+        if (path.contains(QStringLiteral(".part-")))
+            found << path;
+    }
+    return found;
+}
+
+TEST_F(CliDownload, StopSignalEndsTheRunWithoutPartFilesAndSavesCookies)
+{
+    // Every picture trickles in, so pictures are half-written when the signal comes.
+    server().setPictureTrickle(2048, 100);
+    const auto untrickle = qScopeGuard([] { server().setPictureTrickle(0, 0); });
+    m_save.write(QStringLiteral("cookies.txt"),
+                 "# Netscape HTTP Cookie File\n"
+                 "photo.localhost\tFALSE\t/\tFALSE\t0\tkept\tafter-the-signal\n");
+
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        Sandbox save;
+        QFile::remove(m_app.file(QStringLiteral("cookies.txt")));
+        QProcess cli;
+        cli.setWorkingDirectory(m_app.path());
+        cli.setStandardInputFile(QProcess::nullDevice());
+        cli.start(QStringLiteral(CORVINA_BINARY_DIR "/bin/corvina-cli"),
+                  {QStringLiteral("--app-folder"), m_app.path(), QStringLiteral("download"), photo(QStringLiteral("/bench")),
+                   QStringLiteral("--save"), save.path(), QStringLiteral("--cookies"), m_save.file(QStringLiteral("cookies.txt"))});
+        ASSERT_TRUE(cli.waitForStarted());
+        ASSERT_TRUE(test::waitFor([&] { return !PartFiles(save.path()).isEmpty(); }, std::chrono::seconds(30)));
+
+        ::kill(static_cast<pid_t>(cli.processId()), signal);
+        ASSERT_TRUE(cli.waitForFinished(30000));
+        EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(cli.exitCode(), 128 + signal) << cli.readAllStandardError().toStdString();
+        EXPECT_TRUE(PartFiles(save.path()).isEmpty()) << PartFiles(save.path()).join(u' ').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(save.path() + QStringLiteral("bench/基准相册/pic.zmk")));
+        EXPECT_TRUE(m_app.read(QStringLiteral("cookies.txt")).contains("after-the-signal"));
+    }
 }
 
 TEST_F(CliDownload, UsageErrors)

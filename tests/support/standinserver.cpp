@@ -84,5 +84,9 @@ void StandinServer::setLatency(int ms) const
 {
     control(QStringLiteral("latency?ms=%1").arg(ms));
 }
+void StandinServer::setPictureTrickle(int bytes, int ms) const
+{
+    control(QStringLiteral("trickle?bytes=%1&ms=%2").arg(bytes).arg(ms));
+}
 
 } // namespace corvina::test

@@ -30,6 +30,8 @@ public:
     QByteArray requestLog() const;
     void clearLog() const;
     void setLatency(int ms) const;
+    // Picture hosts send their bodies bytes at a time, ms apart; 0 bytes ends it.
+    void setPictureTrickle(int bytes, int ms) const;
 
 private:
     QByteArray control(const QString& what) const;

@@ -15,6 +15,9 @@ Control routes on any host:
   GET /_standin/log          the request log as JSON lines
   GET /_standin/clear        empties the request log
   GET /_standin/latency?ms=N sets the latency added to every request
+  GET /_standin/trickle?bytes=B&ms=MS makes every picture host (img*)
+                             send its bodies B bytes at a time with MS
+                             milliseconds between them; bytes=0 ends it
 """
 import argparse
 import gzip
@@ -93,7 +96,7 @@ class Reply:
         return self
 
 
-STATE = {"latency_ms": 0, "log": [], "lock": threading.Lock(), "log_file": None}
+STATE = {"latency_ms": 0, "trickle": None, "log": [], "lock": threading.Lock(), "log_file": None}
 
 
 def not_found(req):
@@ -159,6 +162,8 @@ class Handler(BaseHTTPRequestHandler):
                 reply = find_handler(req)(req)
             except Exception as exc:  # a broken route answers 500, never kills the server
                 reply = Reply(("stand-in error: %r" % exc).encode(), status=500, content_type="text/plain")
+            if STATE["trickle"] and req.host.startswith("img") and reply.trickle is None:
+                reply.trickle = STATE["trickle"]
         self._send(reply)
 
     do_GET = _serve
@@ -177,6 +182,10 @@ class Handler(BaseHTTPRequestHandler):
             return Reply("ok", content_type="text/plain")
         if name == "latency":
             STATE["latency_ms"] = int(req.query.get("ms", "0"))
+            return Reply("ok", content_type="text/plain")
+        if name == "trickle":
+            step = int(req.query.get("bytes", "0"))
+            STATE["trickle"] = (step, int(req.query.get("ms", "0")) / 1000.0) if step > 0 else None
             return Reply("ok", content_type="text/plain")
         return not_found(req)
 

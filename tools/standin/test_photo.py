@@ -493,6 +493,18 @@ class ServiceTest(unittest.TestCase):
         with self.assertRaises((ConnectionError, http.client.HTTPException)):
             self.srv.get(self.url("img12.ph.localhost", "/photo/demo/115/reset.jpg"))
 
+    def test_trickle_control_slows_only_picture_hosts(self):
+        picture = self.url("img12.ph.localhost", "/photo/demo/101/p1.jpg")
+        whole = self.srv.get(picture, gzip_ok=False)[2]
+        self.srv.get(self.url("control.localhost", "/_standin/trickle?bytes=10000&ms=150"))
+        try:
+            started = time.monotonic()
+            self.assertEqual(self.srv.get(picture, gzip_ok=False)[2], whole)
+            self.assertGreaterEqual(time.monotonic() - started, 0.45)  # four chunks, a pause after each
+            self.assertEqual(self.srv.get(self.url("photo.localhost", "/demo"))[0], 200)
+        finally:
+            self.srv.get(self.url("control.localhost", "/_standin/trickle?bytes=0"))
+
     def test_login_rules(self):
         status, _, _, text = self.srv.get(self.url("login.localhost", "/login?user=demo&pass=wrong"))
         self.assertEqual((status, self.srv.cookies), (200, {}))

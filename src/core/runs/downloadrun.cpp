@@ -286,9 +286,14 @@ void RunDownload(AppState& state, const DownloadRunInput& input, const std::atom
 
 DownloadRunController::~DownloadRunController()
 {
+    abandonRun();
+    wait();
+}
+
+void DownloadRunController::abandonRun()
+{
     m_abandon.store(true);
     RequestStop(m_state);
-    wait();
 }
 
 bool DownloadRunController::onDownloadButton(const DownloadRunInput& input)

@@ -75,6 +75,11 @@ public:
     // started. UI thread.
     bool onDownloadButton(const DownloadRunInput& input);
 
+    // Asks a running run to stop and its pictures in flight to give up at
+    // once (their part files removed), as the destructor does; returns
+    // without waiting. For a shutdown such as an interrupted command line.
+    void abandonRun();
+
     // While a run goes, waiting for it, and the thread start seam (RunThreads).
     using RunThreads::isRunning;
     using RunThreads::setFailThreadStartForTest;
