@@ -31,16 +31,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QList<QByteArray> parts =
         QByteArray::fromRawData(reinterpret_cast<const char*>(data + 2), static_cast<qsizetype>(size - 2)).split('\0');
     const auto part = [&](int i) { return QString::fromUtf8(parts.value(i)); };
-    SiteSettings& site = state.site();
-    SetSlotText(site.szFilePrefix, part(1));
-    SetSlotText(site.szFileSuffix, part(2));
-    SetSlotText(site.szFolderPrefix, part(3));
-    SetSlotText(site.szFolderSuffix, part(4));
-    SetSlotText(site.szReplaceFrom, part(5));
-    SetSlotText(site.szReplaceTo, part(6));
-    site.nNameSource = naming & 3;
-    site.nFolderName = (naming >> 2) & 1;
-    site.wFlags = (naming & 0x10) ? kOptWriteNames : 0;
+    state.settings().updateSite(state.siteIndex(), [&](SiteSettings& site) {
+        SetSlotText(site.szFilePrefix, part(1));
+        SetSlotText(site.szFileSuffix, part(2));
+        SetSlotText(site.szFolderPrefix, part(3));
+        SetSlotText(site.szFolderSuffix, part(4));
+        SetSlotText(site.szReplaceFrom, part(5));
+        SetSlotText(site.szReplaceTo, part(6));
+        site.nNameSource = naming & 3;
+        site.nFolderName = (naming >> 2) & 1;
+        site.wFlags = (naming & 0x10) ? kOptWriteNames : 0;
+    });
     state.ownerFolder = part(7);
 
     const QString save = fuzz::ScratchFolder() + QStringLiteral("save/");
@@ -67,6 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(IsInsideFolder(job.folder + name, save));
         FUZZ_CHECK(name.toUtf8().size() <= 255);
     }
+    if (!job.descriptions.isEmpty())
+        FUZZ_CHECK(IsInsideFolder(job.descriptionFile, save));
     // Nothing was written beside the save folder.
     FUZZ_CHECK(QDir(fuzz::ScratchFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size() <=
                8);

@@ -37,17 +37,15 @@ public:
     void addComboEntry(int, const QString&) override {}
     void resetAlbumGrid() override {}
     void clearThumbnails() override {}
-    void albumAdded(int) override {}
+    void albumAdded(const AlbumRow&) override {}
     void refreshAlbumGrid() override {}
+    void coverFetched(int, const QString&) override {}
     int messageBox(const QString&, const QString&, MsgButtons) override { return kIdNo; }
     int requestLogin(const QString&) override { return 0; }
     void openFolder(const QString&) override {}
     void openUrl(const QString&) override {}
+    void downloadProgress(int, int) override {}
     void poolFinished(int, int) override {}
-    QString controlText(int) override { return {}; }
-    bool isControlVisible(int) override { return false; }
-    int comboSelection(int) override { return 0; }
-    std::vector<GridPick> selectedAlbums() override { return {}; }
 };
 
 } // namespace corvina::fuzz
