@@ -198,6 +198,10 @@ void AddPicture(AppState& state, DownloadJob& job, const QString& url, const QSt
 
     name = LeftUnits(name, kPathUnits - job.folder.size());
     const QString extension = TakeExtension(name);
+    // A folder path that leaves no room would give every picture the bare
+    // extension as its name, a hidden file: the picture's number stands in.
+    if (name.isEmpty())
+        name = QString::number(count + 1);
     const QString fileName = UniqueFileName(job, name, extension);
     if (!IsPlainName(fileName))
         return; // a last guard: cleaning leaves only plain names

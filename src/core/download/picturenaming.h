@@ -24,7 +24,8 @@ class AppState;
 // "<folder><title>.txt" (job.descriptionFile), which the run writes whole.
 // Every file name is a single name inside the album folder (never a path,
 // whatever the description holds), unique within the album ignoring case,
-// at most 250 - folder length UTF-16 units and 255 UTF-8 bytes long.
+// at most 250 - folder length UTF-16 units (the picture's number when that
+// leaves no room) and 255 UTF-8 bytes long.
 // An album index that names no album adds nothing.
 void AddPicture(AppState& state, DownloadJob& job, const QString& url, const QString& description,
                 const QString& headers, int albumIndex);

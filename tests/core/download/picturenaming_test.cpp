@@ -266,10 +266,12 @@ TEST_F(NamingTest, NameIsCutToTheFolderRoom)
     add(QStringLiteral("http://h/2"), QStringLiteral("abcdefghijkl.png"), album);
     EXPECT_EQ(job.fileNames, (QStringList{QStringLiteral("abcdefghij.jpg"), QStringLiteral("abcdefghij(1).jpg")}));
 
-    // A folder longer than 250 units leaves an empty name.
+    // A folder longer than 250 units leaves no room: the pictures are named
+    // by their number rather than all becoming the hidden ".jpg".
     job.reset(folder + QString(20, QLatin1Char('e')) + QLatin1Char('/'));
     add(QStringLiteral("http://h/1"), QStringLiteral("abc.png"), album);
-    EXPECT_EQ(job.fileNames, QStringList{QStringLiteral(".jpg")});
+    add(QStringLiteral("http://h/2"), QStringLiteral("abc.png"), album);
+    EXPECT_EQ(job.fileNames, (QStringList{QStringLiteral("1.jpg"), QStringLiteral("2.jpg")}));
 }
 
 TEST_F(NamingTest, LongNamesFitTheFileSystemAndStayUnique)
