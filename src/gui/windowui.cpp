@@ -70,12 +70,12 @@ WindowUi::WindowUi(MainWindow& window) : m_window(window) {}
 
 void WindowUi::detach()
 {
-    m_detached.store(true);
+    m_detached->store(true);
 }
 
 void WindowUi::post(Change change)
 {
-    if (m_detached.load())
+    if (m_detached->load())
         return;
     // Queued even on the UI thread, so a change made by a button operation
     // never overtakes the notifications a worker made before it.
@@ -108,30 +108,35 @@ void WindowUi::drain()
             change = std::move(m_queue.front());
             m_queue.pop_front();
         }
-        if (!m_detached.load())
+        if (!m_detached->load())
             change(m_window);
     }
 }
 
 template <typename F> int WindowUi::ask(F&& question, int fallback)
 {
-    if (m_detached.load())
+    if (m_detached->load())
         return fallback;
     if (QThread::currentThread() == m_window.thread())
         return question(m_window);
     auto answer = std::make_shared<std::promise<int>>();
     std::future<int> result = answer->get_future();
+    const std::shared_ptr<const std::atomic<bool>> detached = m_detached;
     QMetaObject::invokeMethod(
         &m_window,
         [this, answer, fallback, question = std::forward<F>(question)]() mutable {
-            answer->set_value(m_detached.load() ? fallback : question(m_window));
+            answer->set_value(m_detached->load() ? fallback : question(m_window));
         },
         Qt::QueuedConnection);
     while (result.wait_for(kAnswerPoll) != std::future_status::ready) {
-        if (m_detached.load())
+        if (detached->load())
             return fallback;
     }
-    return result.get();
+    try {
+        return result.get();
+    } catch (const std::future_error&) {
+        return fallback; // the window was destroyed with the question still queued
+    }
 }
 
 void WindowUi::setControlText(int control, const QString& text)
@@ -183,7 +188,7 @@ void WindowUi::refreshAlbumGrid()
 
 void WindowUi::coverFetched(int albumIndex, const QString& file)
 {
-    if (m_detached.load())
+    if (m_detached->load())
         return;
     // QImage is reentrant: the decoding and scaling stay on this worker, the
     // UI thread only stores the thumbnail. The worker yields the processor

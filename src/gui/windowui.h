@@ -17,6 +17,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 namespace corvina::gui {
@@ -31,7 +32,7 @@ public:
     // From now on questions get their default answer without being shown,
     // and notifications are dropped. UI thread.
     void detach();
-    bool isDetached() const { return m_detached.load(); }
+    bool isDetached() const { return m_detached->load(); }
 
     void setControlText(int control, const QString& text) override;
     void setControlEnabled(int control, bool enabled) override;
@@ -75,7 +76,9 @@ private:
     template <typename F> int ask(F&& question, int fallback);
 
     MainWindow& m_window;
-    std::atomic<bool> m_detached{false};
+    // Shared with the workers waiting for an answer: one that wakes after
+    // the window (and this object) is gone reads its own reference.
+    std::shared_ptr<std::atomic<bool>> m_detached = std::make_shared<std::atomic<bool>>(false);
     std::mutex m_queueMutex;
     std::deque<Change> m_queue; // guarded by m_queueMutex
     bool m_drainPosted = false; // guarded by m_queueMutex
