@@ -1,10 +1,11 @@
 #include "cliapp.h"
 
 #include "net/cookiejar.h"
-#include "stopsignals.h"
 #include "runs/listrun.h"
+#include "runs/runthreads.h"
 #include "settings/settingsfile.h"
 #include "state/appstate.h"
+#include "stopsignals.h"
 
 #include <cstdio>
 
@@ -33,8 +34,10 @@ bool RunAlbumList(AppState& state, const QString& address)
     ListRunInput input;
     input.address = address;
     const bool started = controller.onListButton(input);
-    // A stop signal presses the button again, which stops the run.
-    WaitStoppingOnSignal([&] { return controller.isRunning(); }, [&] { controller.onListButton(input); });
+    // A stop signal stops the run as the button does during a run; a run
+    // that has just ended is left alone (the button would start a new one).
+    WaitStoppingOnSignal([&] { return controller.isRunning(); },
+                         [&] { RequestRunStop(state.listState, kListIdle, kListStopRequested); });
     controller.wait();
     return started;
 }

@@ -1,11 +1,11 @@
 #include "downloadcommand.h"
 
 #include "consoleui.h"
-#include "stopsignals.h"
 #include "net/cookiejar.h"
 #include "runs/downloadrun.h"
 #include "service/servicerequests.h"
 #include "state/appstate.h"
+#include "stopsignals.h"
 
 #include <QFileInfo>
 #include <QSet>

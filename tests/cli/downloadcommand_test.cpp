@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QProcess>
 #include <QScopeGuard>
 
 #include <gtest/gtest.h>
@@ -131,19 +130,17 @@ TEST_F(CliDownload, StopSignalEndsTheRunWithoutPartFilesAndSavesCookies)
         SCOPED_TRACE(signal);
         Sandbox save;
         QFile::remove(m_app.file(QStringLiteral("cookies.txt")));
-        QProcess cli;
-        cli.setWorkingDirectory(m_app.path());
-        cli.setStandardInputFile(QProcess::nullDevice());
-        cli.start(QStringLiteral(CORVINA_BINARY_DIR "/bin/corvina-cli"),
-                  {QStringLiteral("--app-folder"), m_app.path(), QStringLiteral("download"), photo(QStringLiteral("/bench")),
-                   QStringLiteral("--save"), save.path(), QStringLiteral("--cookies"), m_save.file(QStringLiteral("cookies.txt"))});
-        ASSERT_TRUE(cli.waitForStarted());
+        const std::unique_ptr<QProcess> cli = test::StartCli(
+            {QStringLiteral("--app-folder"), m_app.path(), QStringLiteral("download"), photo(QStringLiteral("/bench")),
+             QStringLiteral("--save"), save.path(), QStringLiteral("--cookies"), m_save.file(QStringLiteral("cookies.txt"))},
+            m_app.path());
+        ASSERT_TRUE(cli);
         ASSERT_TRUE(test::waitFor([&] { return !PartFiles(save.path()).isEmpty(); }, std::chrono::seconds(30)));
 
-        ::kill(static_cast<pid_t>(cli.processId()), signal);
-        ASSERT_TRUE(cli.waitForFinished(30000));
-        EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(cli.exitCode(), 128 + signal) << cli.readAllStandardError().toStdString();
+        ::kill(static_cast<pid_t>(cli->processId()), signal);
+        ASSERT_TRUE(cli->waitForFinished(30000));
+        EXPECT_EQ(cli->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(cli->exitCode(), 128 + signal) << cli->readAllStandardError().toStdString();
         EXPECT_TRUE(PartFiles(save.path()).isEmpty()) << PartFiles(save.path()).join(u' ').toStdString();
         EXPECT_FALSE(QFileInfo::exists(save.path() + QStringLiteral("bench/基准相册/pic.zmk")));
         EXPECT_TRUE(m_app.read(QStringLiteral("cookies.txt")).contains("after-the-signal"));

@@ -6,6 +6,9 @@
 #include "support/serviceini.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
+
+#include <csignal>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -51,6 +54,25 @@ class CliList : public test::CliTest {
 protected:
     Sandbox m_cwd;
 };
+
+TEST_F(CliList, StopSignalDuringTheListEndsItWithTheSignalStatus)
+{
+    // Each page takes a second: the signal arrives while the member page is read.
+    server().clearLog();
+    server().setLatency(1000);
+    const auto fast = qScopeGuard([] { server().setLatency(0); });
+    const std::unique_ptr<QProcess> cli =
+        test::StartCli({QStringLiteral("--app-folder"), m_app.path(), QStringLiteral("list"), photo(QStringLiteral("/demo"))},
+                       m_cwd.path());
+    ASSERT_TRUE(cli);
+    // The handlers are in place once the run asks for the member page.
+    ASSERT_TRUE(test::waitFor([] { return server().requestLog().contains("\"target\": \"/demo\""); }));
+    ::kill(static_cast<pid_t>(cli->processId()), SIGINT);
+    ASSERT_TRUE(cli->waitForFinished(30000));
+    EXPECT_EQ(cli->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(cli->exitCode(), 130);
+    EXPECT_TRUE(QString::fromUtf8(cli->readAllStandardError()).contains(QStringLiteral("stopped by signal 2")));
+}
 
 TEST_F(CliList, PrintsOneLinePerAlbumAndTheFinalStatus)
 {

@@ -3,34 +3,45 @@
 #include "support/serviceini.h"
 
 #include <QFileInfo>
-#include <QProcess>
 
 namespace corvina::test {
 
-CliResult RunCli(const QStringList& args, const QString& workingDir)
+std::unique_ptr<QProcess> StartCli(const QStringList& args, const QString& workingDir)
 {
     const QString program = QStringLiteral(CORVINA_BINARY_DIR "/bin/corvina-cli");
-    CliResult result;
     if (!QFileInfo::exists(program)) {
         ADD_FAILURE() << "build corvina-cli first: " << program.toStdString();
-        return result;
+        return nullptr;
     }
-    QProcess p;
-    p.setWorkingDirectory(workingDir);
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.start(program, args);
-    if (!p.waitForFinished(60000)) {
+    auto p = std::make_unique<QProcess>();
+    p->setWorkingDirectory(workingDir);
+    p->setStandardInputFile(QProcess::nullDevice());
+    p->start(program, args);
+    if (!p->waitForStarted()) {
+        ADD_FAILURE() << "corvina-cli did not start";
+        return nullptr;
+    }
+    return p;
+}
+
+CliResult RunCli(const QStringList& args, const QString& workingDir)
+{
+    CliResult result;
+    const std::unique_ptr<QProcess> p = StartCli(args, workingDir);
+    if (!p)
+        return result;
+    if (!p->waitForFinished(60000)) {
         ADD_FAILURE() << "corvina-cli did not finish";
-        p.kill();
-        p.waitForFinished();
+        p->kill();
+        p->waitForFinished();
         return result;
     }
-    result.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    QString out = QString::fromUtf8(p.readAllStandardOutput());
+    result.exitCode = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
+    QString out = QString::fromUtf8(p->readAllStandardOutput());
     if (out.endsWith(QLatin1Char('\n')))
         out.chop(1);
     result.out = out.split(QLatin1Char('\n'));
-    result.err = QString::fromUtf8(p.readAllStandardError());
+    result.err = QString::fromUtf8(p->readAllStandardError());
     return result;
 }
 

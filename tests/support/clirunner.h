@@ -7,6 +7,7 @@
 #include "support/sandbox.h"
 #include "support/standinserver.h"
 
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +29,10 @@ struct CliResult {
 // Standard output is split at '\n' after dropping the last line break, so
 // no output at all gives one empty line.
 CliResult RunCli(const QStringList& args, const QString& workingDir);
+
+// Starts corvina-cli the same way and returns at once, for tests that act
+// while it runs (signals); null (and a failed test) when it did not start.
+std::unique_ptr<QProcess> StartCli(const QStringList& args, const QString& workingDir);
 
 class CliTest : public ::testing::Test {
 protected:
