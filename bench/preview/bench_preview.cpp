@@ -18,6 +18,7 @@
 #include "state/appstate.h"
 #include "state/controls.h"
 #include "support/sandbox.h"
+#include "support/gui/windowstart.h"
 #include "support/serviceini.h"
 #include "support/standinserver.h"
 
@@ -140,14 +141,9 @@ int main(int argc, char** argv)
         return 1;
     }
     test::Sandbox box;
-    const QString appFolder = box.path() + QStringLiteral("app/");
-    QDir().mkpath(appFolder);
-    test::WriteServiceIni(appFolder, server);
-
-    gui::MainWindow window(appFolder);
+    gui::MainWindow window(test::MakeServiceAppFolder(box.path(), server));
     window.initialise();
-    while (!window.isReady() || !window.isVisible())
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    test::WaitUntilStarted(window);
     window.state().settings().updateDownloadParams(
         corvina::kCurrentSite, [threads](corvina::DownloadParams& p) { p.wThreads = std::uint16_t(threads); });
 

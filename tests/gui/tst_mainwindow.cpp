@@ -131,11 +131,9 @@ private Q_SLOTS:
     void init()
     {
         m_box = std::make_unique<test::Sandbox>();
-        m_app = m_box->path() + QStringLiteral("app/");
+        m_app = test::MakeServiceAppFolder(m_box->path(), *m_server);
         m_pics = m_box->path() + QStringLiteral("pics/");
-        QDir().mkpath(m_app);
         QDir().mkpath(m_pics);
-        test::WriteServiceIni(m_app, *m_server);
         // The sandbox itself lies in the temporary folder; the window must
         // see the program folder outside of it unless a test says otherwise.
         qputenv("TMPDIR", (m_box->path() + QStringLiteral("temp")).toUtf8());

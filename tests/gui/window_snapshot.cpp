@@ -10,12 +10,12 @@
 #include "gui/dialogs/albumsearchdialog.h"
 #include "gui/mainwindow.h"
 #include "support/sandbox.h"
+#include "support/gui/windowstart.h"
 #include "support/serviceini.h"
 #include "support/standinserver.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -39,14 +39,9 @@ int main(int argc, char** argv)
         return 1;
     }
     test::Sandbox box;
-    const QString appFolder = box.path() + QStringLiteral("app/");
-    QDir().mkpath(appFolder);
-    test::WriteServiceIni(appFolder, server);
-
-    gui::MainWindow window(appFolder);
+    gui::MainWindow window(test::MakeServiceAppFolder(box.path(), server));
     window.initialise();
-    while (!window.isReady() || !window.isVisible())
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    test::WaitUntilStarted(window);
     QApplication::processEvents();
     window.setStartAddress(server.url(QStringLiteral("photo.localhost"), QStringLiteral("/demo")));
     window.setStartSaveFolder(QStringLiteral("/home/user/Pictures/"));

@@ -3,6 +3,7 @@
 #include "settings/extensionsettings.h"
 #include "support/standinserver.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -32,6 +33,14 @@ void WriteServiceIni(const QString& appFolder, quint16 port, const QString& extr
 void WriteServiceIni(const QString& appFolder, const StandinServer& server, const QString& extraLines)
 {
     WriteServiceIni(appFolder, server.port(), extraLines);
+}
+
+QString MakeServiceAppFolder(const QString& parent, const StandinServer& server)
+{
+    const QString appFolder = parent + QStringLiteral("app/");
+    QDir().mkpath(appFolder);
+    WriteServiceIni(appFolder, server);
+    return appFolder;
 }
 
 } // namespace corvina::test

@@ -15,4 +15,8 @@ class StandinServer;
 void WriteServiceIni(const QString& appFolder, quint16 port, const QString& extraLines = {});
 void WriteServiceIni(const QString& appFolder, const StandinServer& server, const QString& extraLines = {});
 
+// Creates the program folder "<parent>app/" with that INI and returns its
+// path (ending in '/'); parent ends in '/'.
+QString MakeServiceAppFolder(const QString& parent, const StandinServer& server);
+
 } // namespace corvina::test
