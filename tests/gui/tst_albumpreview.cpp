@@ -19,7 +19,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -124,9 +123,7 @@ private Q_SLOTS:
     void init()
     {
         m_box = std::make_unique<test::Sandbox>();
-        m_app = m_box->path() + QStringLiteral("app/");
-        QDir().mkpath(m_app);
-        test::WriteServiceIni(m_app, *m_server);
+        m_app = test::MakeServiceAppFolder(m_box->path(), *m_server);
         qputenv("TMPDIR", (m_box->path() + QStringLiteral("temp")).toUtf8());
         CookieJar::instance().clear();
         m_server->setLatency(0);
@@ -146,7 +143,9 @@ private Q_SLOTS:
         w.onListButton();
         QTRY_VERIFY_WITH_TIMEOUT(!w.isListRunning() && !w.isPreviewRunning(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(w.gridModel().hasThumbnail(0) && w.gridModel().hasThumbnail(12), 20000);
-        QCOMPARE(w.gridModel().rowCount(), 3);
+        // The fill follows the list run a timer tick later: both idle at
+        // once does not yet mean the cells are all shown.
+        QTRY_COMPARE_WITH_TIMEOUT(w.gridModel().rowCount(), 3, 20000);
         QCOMPARE(w.gridModel().cellText(2, 0).left(3), QStringLiteral("13."));
     }
 
