@@ -19,7 +19,8 @@ QString FolderWithSeparator(const QString& folder)
 
 AppState::AppState(const QString& folder, UserInterface* ui)
     : appFolder(FolderWithSeparator(folder)),
-      m_settings(FolderWithSeparator(folder) + QString::fromUtf16(kSettingsFileName)), m_ui(ui)
+      m_settings(FolderWithSeparator(folder) + QString::fromUtf16(kSettingsFileName)),
+      m_programSettings(ProgramSettings::load(folder)), m_ui(ui)
 {
 }
 

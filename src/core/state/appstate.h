@@ -14,6 +14,7 @@
 // The album list and the extension values carry their own locks.
 
 #include "settings/extensionsettings.h"
+#include "settings/programsettings.h"
 #include "settings/settingsfile.h"
 #include "settings/settingsstore.h"
 #include "state/albumlist.h"
@@ -52,6 +53,8 @@ public:
     SettingsStore& settings() { return m_settings; }
     const SettingsStore& settings() const { return m_settings; }
     QString settingsPath() const { return m_settings.path(); }
+    // The program's own settings ("corvina.ini"), read once at construction.
+    const ProgramSettings& programSettings() const { return m_programSettings; }
 
     // Re-reads the extension INI (start of every run, on the run's thread).
     // The run's own thread may then read extensionValues and serviceHosts directly; every
@@ -116,6 +119,7 @@ private:
     QString m_pageFailure; // guarded by m_poolFolderMutex
 
     SettingsStore m_settings;
+    const ProgramSettings m_programSettings;
     mutable std::mutex m_extMutex; // writes of extensionValues/serviceHosts, reads from other threads
     UserInterface* m_ui = nullptr;
 };

@@ -1,0 +1,69 @@
+#include "settings/programsettings.h"
+
+#include <QDir>
+#include <QSettings>
+
+#include <optional>
+
+namespace corvina {
+
+namespace {
+
+const QString kBusyRetriesKey = QStringLiteral("download/BusyRetries");
+const QString kLongestWaitKey = QStringLiteral("download/LongestWaitSeconds");
+
+// The key's value as a whole number within [low, high]; nothing when it is
+// missing, not a number or outside.
+std::optional<qint64> ReadNumber(const QSettings& ini, const QString& key, qint64 low, qint64 high)
+{
+    const QVariant value = ini.value(key);
+    if (!value.isValid())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 number = value.toString().trimmed().toLongLong(&ok);
+    if (!ok || number < low || number > high)
+        return std::nullopt;
+    return number;
+}
+
+} // namespace
+
+QString ProgramSettingsPath(const QString& folder)
+{
+    QString path = QDir::fromNativeSeparators(folder);
+    if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return path + QString::fromUtf16(kProgramSettingsName);
+}
+
+ProgramSettings ProgramSettings::load(const QString& folder)
+{
+    ProgramSettings s;
+    const QSettings ini(ProgramSettingsPath(folder), QSettings::IniFormat);
+    if (const auto n = ReadNumber(ini, kBusyRetriesKey, 0, kMaxBusyRetries))
+        s.m_busyRetries = static_cast<int>(*n);
+    if (const auto n = ReadNumber(ini, kLongestWaitKey, 0, kMaxLongestWait.count()))
+        s.m_longestWait = std::chrono::seconds(*n);
+    return s;
+}
+
+bool ProgramSettings::save(const QString& folder) const
+{
+    QSettings ini(ProgramSettingsPath(folder), QSettings::IniFormat);
+    ini.setValue(kBusyRetriesKey, m_busyRetries);
+    ini.setValue(kLongestWaitKey, static_cast<qint64>(m_longestWait.count()));
+    ini.sync();
+    return ini.status() == QSettings::NoError;
+}
+
+void ProgramSettings::setBusyRetries(int retries)
+{
+    m_busyRetries = retries < 0 || retries > kMaxBusyRetries ? kDefaultBusyRetries : retries;
+}
+
+void ProgramSettings::setLongestWait(std::chrono::seconds wait)
+{
+    m_longestWait = wait.count() < 0 || wait > kMaxLongestWait ? kDefaultLongestWait : wait;
+}
+
+} // namespace corvina

@@ -1,0 +1,52 @@
+#pragma once
+
+// The program's own settings: "corvina.ini" in the program folder, beside
+// "soft.dat" (whose fixed layout has no room for new values). A plain INI
+// file a person may edit; it is read at start, and a missing file, a missing
+// key or a value out of range gives the key's default.
+//
+// [download]
+// BusyRetries=5          how often a request the service refused as busy
+//                        (429, 503) is made again before it fails
+// LongestWaitSeconds=300 the longest wait the service may ask for; a longer
+//                        one is not waited, the request fails at once
+
+#include <QString>
+
+#include <chrono>
+
+namespace corvina {
+
+inline constexpr char16_t kProgramSettingsName[] = u"corvina.ini";
+
+class ProgramSettings final {
+public:
+    static constexpr int kDefaultBusyRetries = 5;
+    static constexpr int kMaxBusyRetries = 100;
+    static constexpr std::chrono::seconds kDefaultLongestWait{300};
+    static constexpr std::chrono::seconds kMaxLongestWait{24 * 60 * 60};
+
+    // The defaults.
+    ProgramSettings() = default;
+
+    // Reads folder + "corvina.ini" (folder with or without a trailing
+    // separator). Never fails: what cannot be read keeps its default.
+    static ProgramSettings load(const QString& folder);
+    // Writes every value to folder + "corvina.ini", replacing the file
+    // whole. False when it cannot be written.
+    bool save(const QString& folder) const;
+
+    int busyRetries() const { return m_busyRetries; }
+    void setBusyRetries(int retries);
+    std::chrono::seconds longestWait() const { return m_longestWait; }
+    void setLongestWait(std::chrono::seconds wait);
+
+private:
+    int m_busyRetries = kDefaultBusyRetries;
+    std::chrono::seconds m_longestWait = kDefaultLongestWait;
+};
+
+// The full path of the file in folder.
+QString ProgramSettingsPath(const QString& folder);
+
+} // namespace corvina

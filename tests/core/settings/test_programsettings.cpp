@@ -1,0 +1,71 @@
+#include "settings/programsettings.h"
+
+#include "support/sandbox.h"
+
+#include <gtest/gtest.h>
+
+namespace corvina {
+namespace {
+
+using std::chrono::seconds;
+using test::Sandbox;
+
+const QString kIniName = QString::fromUtf16(kProgramSettingsName);
+
+TEST(ProgramSettingsTest, MissingFileGivesTheDefaults)
+{
+    Sandbox box;
+    const ProgramSettings s = ProgramSettings::load(box.path());
+    EXPECT_EQ(s.busyRetries(), 5);
+    EXPECT_EQ(s.longestWait(), seconds(300));
+}
+
+TEST(ProgramSettingsTest, ReadsValuesAndFallsBackPerKey)
+{
+    struct Case {
+        const char* text;
+        int retries;
+        qint64 wait;
+    };
+    const Case cases[] = {
+        {"[download]\nBusyRetries=2\nLongestWaitSeconds=30\n", 2, 30},
+        {"[download]\nBusyRetries=0\nLongestWaitSeconds=0\n", 0, 0},
+        {"[download]\nBusyRetries = 7 \n", 7, 300},
+        {"[download]\nBusyRetries=many\nLongestWaitSeconds=-1\n", 5, 300},
+        {"[download]\nBusyRetries=101\nLongestWaitSeconds=86401\n", 5, 300},
+        {"[download]\nBusyRetries=100\nLongestWaitSeconds=86400\n", 100, 86400},
+        {"[other]\nBusyRetries=3\n", 5, 300},
+        {"\xff\xfe garbage without sections", 5, 300},
+    };
+    for (const Case& c : cases) {
+        Sandbox box;
+        box.write(kIniName, QByteArray(c.text));
+        const ProgramSettings s = ProgramSettings::load(box.path());
+        EXPECT_EQ(s.busyRetries(), c.retries) << c.text;
+        EXPECT_EQ(s.longestWait(), seconds(c.wait)) << c.text;
+    }
+}
+
+TEST(ProgramSettingsTest, SaveWritesValuesBackAndKeepsOtherKeys)
+{
+    Sandbox box;
+    box.write(kIniName, QByteArray("[other]\nKept=yes\n"));
+    ProgramSettings s;
+    s.setBusyRetries(9);
+    s.setLongestWait(seconds(42));
+    ASSERT_TRUE(s.save(box.path().chopped(1))); // without the trailing separator too
+
+    const ProgramSettings loaded = ProgramSettings::load(box.path());
+    EXPECT_EQ(loaded.busyRetries(), 9);
+    EXPECT_EQ(loaded.longestWait(), seconds(42));
+    EXPECT_TRUE(box.read(kIniName).contains("Kept=yes"));
+
+    // Out-of-range values given to the setters become the defaults.
+    s.setBusyRetries(-1);
+    s.setLongestWait(seconds(90000));
+    EXPECT_EQ(s.busyRetries(), 5);
+    EXPECT_EQ(s.longestWait(), seconds(300));
+}
+
+} // namespace
+} // namespace corvina
