@@ -1,5 +1,6 @@
 #include "gui/appicon.h"
 #include "gui/mainwindow.h"
+#include "startup/programfolder.h"
 #ifdef CORVINA_WITH_WEBENGINE
 #include "login/browserdesktop.h"
 #include "login/webenginesetup.h"
@@ -7,7 +8,6 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QDir>
 
 #include <memory>
 
@@ -17,7 +17,7 @@ int main(int argc, char** argv)
     corvina::prepareWebEngine();
 #endif
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Corvina"));
+    QApplication::setApplicationName(QString::fromUtf16(corvina::kApplicationName));
     QApplication::setApplicationDisplayName(QStringLiteral("Corvina"));
     QApplication::setWindowIcon(corvina::gui::applicationIcon());
 
@@ -26,9 +26,11 @@ int main(int argc, char** argv)
     // save-folder fields.
     QCommandLineParser parser;
     parser.addHelpOption();
-    const QCommandLineOption appFolder(QStringLiteral("app-folder"),
-                                       QStringLiteral("Program folder (settings, INI, thumbnails)."),
-                                       QStringLiteral("DIR"), QDir::currentPath());
+    const QCommandLineOption appFolder(
+        QStringLiteral("app-folder"),
+        QStringLiteral("Program folder (settings, INI, thumbnails). Default: the current directory, or the user's "
+                       "data folder when the program is installed."),
+        QStringLiteral("DIR"));
     const QCommandLineOption address(QStringLiteral("address"), QStringLiteral("Start value of the address field."),
                                      QStringLiteral("URL"));
     const QCommandLineOption save(QStringLiteral("save"), QStringLiteral("Start value of the save folder."),
@@ -41,7 +43,7 @@ int main(int argc, char** argv)
 #else
     auto desktop = std::make_unique<corvina::gui::Desktop>();
 #endif
-    corvina::gui::MainWindow window(parser.value(appFolder), std::move(desktop));
+    corvina::gui::MainWindow window(corvina::ProgramFolder(parser.value(appFolder)), std::move(desktop));
     window.initialise();
     if (parser.isSet(address))
         window.setStartAddress(parser.value(address));

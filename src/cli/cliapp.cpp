@@ -4,8 +4,12 @@
 #include "runs/listrun.h"
 #include "runs/runthreads.h"
 #include "settings/settingsfile.h"
+#include "startup/programfolder.h"
+#include "startup/startfolders.h"
 #include "state/appstate.h"
 #include "stopsignals.h"
+
+#include <QStandardPaths>
 
 #include <cstdio>
 
@@ -24,7 +28,13 @@ std::unique_ptr<AppState> StartCoreState(const CliContext& context, UserInterfac
 QString InitialSavePath(const AppState& state)
 {
     const QString first = SlotText(state.settings().snapshot().szFolderHistory[0]);
-    return first.isEmpty() ? state.appFolder : first;
+    if (!first.isEmpty())
+        return first;
+    // The program folder, unless it is the hidden data folder of an installed
+    // program; the temporary-folder rule of the window is not used here.
+    return InitialSaveFolder(state.appFolder, QString(),
+                             QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), UserDataFolder())
+        .folder;
 }
 
 bool RunAlbumList(AppState& state, const QString& address)

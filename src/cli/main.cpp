@@ -5,10 +5,10 @@
 #include "downloadcommand.h"
 #include "listcommand.h"
 #include "net/cookiejar.h"
+#include "startup/programfolder.h"
 #include "stopsignals.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -39,7 +39,8 @@ QString usageText()
                 .arg(text.isEmpty() ? QStringLiteral("usage:") : QStringLiteral("      "), QString::fromUtf8(c.usage));
     text += QStringLiteral("\n"
                            "  --app-folder DIR  program folder holding soft.dat and the extension INI\n"
-                           "                    (default: the current directory)\n"
+                           "                    (default: the current directory; installed, the\n"
+                           "                    user's data folder, ~/.local/share/Corvina)\n"
                            "  --help            show this text\n"
                            "\n"
                            "Exit status: 0 the run completed without a message, 1 a message was shown or\n"
@@ -65,9 +66,10 @@ int usageError(const QString& why)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QString::fromUtf16(corvina::kApplicationName));
     QStringList args = QCoreApplication::arguments().mid(1);
 
-    QString appFolder = QDir::currentPath();
+    QString appFolder; // empty: the default program folder
     while (!args.isEmpty() && args.front().startsWith(QLatin1String("--"))) {
         const QString option = args.takeFirst();
         if (option == QLatin1String("--help")) {
@@ -96,9 +98,7 @@ int main(int argc, char** argv)
             return corvina::cli::kExitDone;
         }
         CliContext context;
-        context.appFolder = QDir(appFolder).absolutePath();
-        if (!context.appFolder.endsWith(QLatin1Char('/')))
-            context.appFolder += QLatin1Char('/');
+        context.appFolder = corvina::ProgramFolder(appFolder);
         corvina::cli::InstallStopSignals();
         const int status = c.run(context, args);
         // Keep what the run's exchanges and --cookies brought for the next

@@ -22,6 +22,7 @@
 #include "runs/previewrun.h"
 #include "service/sitedetection.h"
 #include "settings/helppages.h"
+#include "startup/programfolder.h"
 #include "startup/startfolders.h"
 #include "startup/startupsequencer.h"
 #include "state/albumcsv.h"
@@ -384,10 +385,12 @@ void MainWindow::initialise()
         m_address->setEditText(*address);
 
     // The save folder: the program folder, or a documents sub-folder when
-    // the program was started from inside the temporary folder.
+    // the program was started from inside the temporary folder or keeps its
+    // files in the user's data folder.
     const QString appFolder = m_state->appFolder;
-    const StartSaveFolder start = InitialSaveFolder(
-        appFolder, QDir::tempPath(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    const StartSaveFolder start =
+        InitialSaveFolder(appFolder, QDir::tempPath(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                          UserDataFolder());
     if (start.inDocuments)
         QDir().mkpath(start.folder); // a failure still shows the path
     m_savePath->setEditText(QDir::toNativeSeparators(start.folder));

@@ -28,11 +28,15 @@ std::optional<QString> AddressFromClipboard(const QString& clipboardText)
     return text;
 }
 
-StartSaveFolder InitialSaveFolder(const QString& appFolder, const QString& tempFolder, const QString& documentsFolder)
+StartSaveFolder InitialSaveFolder(const QString& appFolder, const QString& tempFolder, const QString& documentsFolder,
+                                  const QString& userDataFolder)
 {
     const QString app = WithTrailingSeparator(appFolder).toLower();
     const QString temp = tempFolder.isEmpty() ? QString() : WithTrailingSeparator(tempFolder).toLower();
-    if (temp.isEmpty() || !app.startsWith(temp))
+    const bool inTemp = !temp.isEmpty() && app.startsWith(temp);
+    const bool inUserData =
+        !userDataFolder.isEmpty() && WithTrailingSeparator(appFolder) == WithTrailingSeparator(userDataFolder);
+    if (!inTemp && !inUserData)
         return {WithTrailingSeparator(appFolder), false};
     return {WithTrailingSeparator(WithTrailingSeparator(documentsFolder) + QString::fromUtf16(kDocumentsSubFolder)),
             true};

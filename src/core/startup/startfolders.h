@@ -15,15 +15,19 @@ namespace corvina {
 std::optional<QString> AddressFromClipboard(const QString& clipboardText);
 
 // The save folder shown at start before the settings are read: the program
-// folder, or, when the program was started from inside the system's
-// temporary folder (compared without regard to case, for example straight
-// out of an archive), documentsFolder + "鹭影/". The second element tells
-// whether the documents sub-folder is wanted (the caller creates it).
+// folder, or documentsFolder + "鹭影/" when the program was started from
+// inside the system's temporary folder (compared without regard to case, for
+// example straight out of an archive) or when the program folder is the
+// user's data folder of an installed program (a hidden folder is no place
+// for pictures). An empty tempFolder or userDataFolder leaves its rule out.
+// The second element tells whether the documents sub-folder is wanted (the
+// caller creates it).
 struct StartSaveFolder {
     QString folder;
     bool inDocuments = false;
 };
-StartSaveFolder InitialSaveFolder(const QString& appFolder, const QString& tempFolder, const QString& documentsFolder);
+StartSaveFolder InitialSaveFolder(const QString& appFolder, const QString& tempFolder, const QString& documentsFolder,
+                                  const QString& userDataFolder = {});
 
 // The folder a dropped path stands for: a path whose last "." stands after
 // its last separator names a file and is cut back to the folder holding it;
