@@ -7,6 +7,8 @@
 #   ./corvina.sh build   install what is missing and build
 #   ./corvina.sh window  install what is missing, build, run the window on the demo
 #   ./corvina.sh bench   build and run the benchmarks
+#   ./corvina.sh package install what is missing, build, write the Debian
+#                        package build/corvina_<version>_<arch>.deb
 #   ./corvina.sh fuzz [SECONDS]  run every fuzz target that long (default 60)
 #   ./corvina.sh sanitize        the tests under ASan+UBSan, then TSan
 set -euo pipefail
@@ -51,10 +53,20 @@ case "$cmd" in
     build
     bash "$root/scripts/bench.sh" "$build" "$@"
     ;;
+  package)
+    build
+    cd "$build"
+    rm -f corvina_*.deb
+    cpack -G DEB
+    lintian_args=(--fail-on error)
+    if [[ $(id -u) -eq 0 ]]; then lintian_args+=(--allow-root); fi
+    lintian "${lintian_args[@]}" corvina_*.deb
+    ls -l "$build"/corvina_*.deb
+    ;;
   fuzz) exec bash "$root/scripts/fuzz.sh" "$@" ;;
   sanitize) exec bash "$root/scripts/sanitize.sh" "$@" ;;
   *)
-    echo "usage: $0 demo|cli-demo|window|test|build|bench|fuzz [SECONDS]|sanitize" >&2
+    echo "usage: $0 demo|cli-demo|window|test|build|bench|package|fuzz [SECONDS]|sanitize" >&2
     exit 2
     ;;
 esac

@@ -12,6 +12,7 @@ packages=(
   python3
   curl aria2 time
   fonts-noto-cjk xvfb xauth
+  dpkg-dev desktop-file-utils appstream lintian
 )
 packages+=("$@")
 
