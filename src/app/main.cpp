@@ -20,6 +20,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QString::fromUtf16(corvina::kApplicationName));
     QApplication::setApplicationDisplayName(QStringLiteral("Corvina"));
     QApplication::setWindowIcon(corvina::gui::applicationIcon());
+    QApplication::setDesktopFileName(QStringLiteral(CORVINA_APP_ID));
 
     // The program needs no arguments. The options serve the demo and
     // scripts: another program folder, and start values for the address and
