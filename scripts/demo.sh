@@ -52,9 +52,7 @@ echo "== Written below demo/pictures (bytes, path)"
 
 echo
 echo "== Try it in the window"
-echo "The stand-in stops now. To browse the same albums in the window, start it again on"
-echo "the port the demo program folder names and run Corvina from that folder:"
-echo "  python3 tools/standin/standin.py --port $port --no-stdin-watch &"
-echo "  (cd demo/app && $build/bin/corvina)"
-echo "then paste this address into the window and press 获取相册:"
-echo "  $address"
+echo "The stand-in stops now. To browse the same albums in the window, run"
+echo "  ./corvina.sh window"
+echo "It starts the stand-in again, opens Corvina from demo/app with the demo member's"
+echo "address in the address field; press 获取相册."

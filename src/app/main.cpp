@@ -1,5 +1,6 @@
 #include "gui/appicon.h"
 #include "gui/mainwindow.h"
+#include "gui/qttranslations.h"
 #include "startup/programfolder.h"
 #ifdef CORVINA_WITH_WEBENGINE
 #include "login/browserdesktop.h"
@@ -21,6 +22,9 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Corvina"));
     QApplication::setWindowIcon(corvina::gui::applicationIcon());
     QApplication::setDesktopFileName(QStringLiteral(CORVINA_APP_ID));
+    // Qt's own buttons, dialogs and menus speak Chinese like the rest of
+    // the window, whatever the system's locale.
+    corvina::gui::installQtTranslations();
 
     // The program needs no arguments. The options serve the demo and
     // scripts: another program folder, and start values for the address and

@@ -25,6 +25,7 @@
 #include "startup/programfolder.h"
 #include "startup/startfolders.h"
 #include "startup/startupsequencer.h"
+#include "startup/updatecheck.h"
 #include "state/albumcsv.h"
 #include "state/appstate.h"
 #include "state/controls.h"
@@ -65,6 +66,7 @@ constexpr int kIdleCheckMs = 20;
 // fit the column widths in the spreadsheet.
 const QString kExportFilter = QStringLiteral("导出后，自行调整列宽(*.csv)");
 const QString kExportSuffix = QStringLiteral("csv");
+const QString kExportFailed = QStringLiteral("导出失败，无法写入文件：\n%1\n原因：%2");
 
 // The texts of every grid row below the header, in the order shown, every
 // column (the hidden ones too).
@@ -288,7 +290,7 @@ void MainWindow::buildControls()
     // Enter in the address field presses the default button.
     connect(m_address->lineEdit(), &QLineEdit::returnPressed, m_listButton, &QPushButton::click);
     connect(m_updateLink, &LinkLabel::activated, this, [this] {
-        if (!m_updatePage.isEmpty())
+        if (IsOpenableUpdatePage(m_updatePage))
             m_desktop->openUrl(m_updatePage);
     });
 }
@@ -710,8 +712,11 @@ void MainWindow::onExportLink()
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += u'.' + kExportSuffix;
-    // A file that cannot be written is not reported; none is left behind.
-    WriteAlbumCsv(path, GridRowTexts(*m_gridModel));
+    // A file that cannot be written is reported with the system's reason;
+    // an earlier file of that name stays as it was.
+    QString why;
+    if (!WriteAlbumCsv(path, GridRowTexts(*m_gridModel), &why))
+        m_desktop->messageBox(this, kExportFailed.arg(QDir::toNativeSeparators(path), why), QString(), MsgButtons::Ok);
 }
 
 void MainWindow::dropPath(const QString& path)

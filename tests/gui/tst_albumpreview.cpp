@@ -354,6 +354,22 @@ private Q_SLOTS:
                                        "01,   1,,,,\r"));
         QVERIFY(!QFile::exists(m_box->path() + QStringLiteral("albums")));
 
+        // A file that cannot be written: a message naming it and the reason.
+        const QByteArray before = m_box->read(QStringLiteral("albums.csv"));
+        const qsizetype boxes = m_desktop->boxes.size();
+        m_box->write(QStringLiteral("plain"), "p");
+        for (const QString& name : {QStringLiteral("missing/albums.csv"), QStringLiteral("plain/albums.csv")}) {
+            m_desktop->savePick = m_box->path() + name;
+            w.onExportLink();
+        }
+        QCOMPARE(m_desktop->boxes.size(), boxes + 2);
+        for (qsizetype i = boxes; i < m_desktop->boxes.size(); ++i) {
+            QVERIFY(m_desktop->boxes[i].text.startsWith(QStringLiteral("导出失败")));
+            QVERIFY(m_desktop->boxes[i].text.contains(QStringLiteral("/albums.csv\n原因：")));
+        }
+        QVERIFY(!QFile::exists(m_box->path() + QStringLiteral("missing")));
+        QCOMPARE(m_box->read(QStringLiteral("albums.csv")), before);
+
         // The grid without album rows: an empty file.
         m_window.reset();
         auto desktop = std::make_unique<FakeDesktop>();

@@ -44,7 +44,11 @@ class Picture:
     behaviour: "ok" (the picture), "reset" (connection reset, no reply),
     "empty" (200 with an empty body), "404" (status 404 with an HTML body),
     "text" (200, image/jpeg, a few bytes of text that match no picture type),
-    "nolen" (the picture without a Content-Length; the connection closes after it).
+    "nolen" (the picture without a Content-Length; the connection closes after it),
+    "endless" (200, image/jpeg, a JPEG start and then bytes without end, as fast
+    as the client reads), "drip" (the same at 1 KiB a second, for ever),
+    "slow" (the picture, sent in four parts over about two seconds),
+    "error" (status 500 with an HTML error page).
     """
 
     def __init__(self, path, kind="jpeg", size=0, behaviour="ok", width=32, height=24):
@@ -58,7 +62,7 @@ class Picture:
     def body(self):
         if self.behaviour == "text":
             return b"not a picture\n"
-        if self.behaviour not in ("ok", "nolen"):
+        if self.behaviour not in ("ok", "nolen", "slow"):
             return b""
         return photo_images.picture(self.kind, self.path, self.width, self.height, self.size)
 
@@ -278,6 +282,21 @@ def _thirteen_albums():
     ]
 
 
+def _cover_trap_albums():
+    """8 albums whose covers misbehave, for the cover preview: 陷阱02's cover
+    never ends, 陷阱03's drips for ever, 陷阱04's is slow, 陷阱05's is an
+    error page; the others are plain covers."""
+    member, first_id = "covertraps", 600000101
+    covers = {1: "endless", 2: "drip", 3: "slow", 4: "error"}
+    return [
+        Album(first_id + i, "陷阱%02d" % (i + 1),
+              [Photo(pic("5/photo/%s/%d/1.jpg" % (member, first_id + i), "jpeg", 5000), desc="图")],
+              cover=pic("5/photo/%s/covers/%d.jpg" % (member, first_id + i), "jpeg", 3000,
+                        covers.get(i, "ok"), width=48, height=36))
+        for i in range(8)
+    ]
+
+
 BIG_ALBUMS = 10000
 BIG_FIRST_ID = 300000000
 BENCH_ALBUM_ID = 400000001
@@ -316,6 +335,7 @@ MEMBERS = {m.name: m for m in [
     Member("empty", []),
     Member("big", _big_albums),
     Member("thirteen", _thirteen_albums()),
+    Member("covertraps", _cover_trap_albums()),
     Member("bench", _bench_albums),
     # An owner name that cleans down to dots: its folder must stay inside the save folder.
     Member("hostile", _small_member_albums("hostile", 500000201, ["敌意甲"]), host_name="? .. ?"),

@@ -23,6 +23,8 @@ def _picture_404():
 # A missing picture's page: 3000 bytes, large enough to pass a size window
 # of a few KB, so a client that ignores the status keeps it as the picture.
 PICTURE_404 = _picture_404()
+# A server error page in place of a cover.
+PICTURE_500 = b"<html><head><title>500</title></head><body><h1>500 Internal Server Error</h1></body></html>"
 
 
 def _accepts_gzip(req):
@@ -173,10 +175,21 @@ def _image_reply(req):
         return reply
     if p.behaviour == "404":
         return Reply(PICTURE_404, status=404, content_type="text/html")
+    if p.behaviour == "error":
+        return Reply(PICTURE_500, status=500, content_type="text/html")
+    if p.behaviour in ("endless", "drip"):
+        reply = Reply(content_type="image/jpeg")
+        step = 64 * 1024 if p.behaviour == "endless" else 1024
+        reply.endless = (b"\xff\xd8\xff\xfe" + b"\0" * (step - 4), 1 << 40)
+        if p.behaviour == "drip":
+            reply.trickle = (step, 1.0)
+        return reply
     ctype = {"jpeg": "image/jpeg", "png": "image/png", "gif": "image/gif", "bmp": "image/bmp",
              "tiff": "image/tiff"}[p.kind]
     reply = Reply(D.picture_body(p), content_type=ctype)
     reply.send_length = p.behaviour != "nolen"
+    if p.behaviour == "slow":
+        reply.trickle = (max(1, (len(reply.body) + 3) // 4), 0.5)
     return reply
 
 

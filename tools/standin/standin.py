@@ -90,6 +90,7 @@ class Reply:
         self.reset = False  # close the connection abruptly without a reply
         self.reset_after = None  # bytes of the body sent before the connection is reset
         self.endless = None  # (chunk, limit_bytes): the body repeats chunk until the client leaves or limit
+        # (with trickle set, a pause of its delay follows every chunk)
 
     def header(self, name, value):
         self.headers.append((name, value))
@@ -234,10 +235,14 @@ class Handler(BaseHTTPRequestHandler):
                 return
             if reply.endless is not None:
                 chunk, limit = reply.endless
+                pause = reply.trickle[1] if reply.trickle else 0
                 sent = 0
                 while sent < limit:
                     self.wfile.write(chunk)
                     sent += len(chunk)
+                    if pause:
+                        self.wfile.flush()
+                        time.sleep(pause)
                 return
             if reply.trickle:
                 step, delay = reply.trickle

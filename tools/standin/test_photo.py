@@ -505,6 +505,37 @@ class ServiceTest(unittest.TestCase):
         finally:
             self.srv.get(self.url("control.localhost", "/_standin/trickle?bytes=0"))
 
+    def test_cover_traps(self):
+        def cover(n):
+            return self.url("img5.ph.localhost", "/photo/covertraps/covers/%d.jpg" % (600000101 + n))
+
+        status, _, raw, _ = self.srv.get(cover(0), gzip_ok=False)
+        self.assertEqual((status, raw[:2]), (200, b"\xff\xd8"))
+        status, hdrs, raw, _ = self.srv.get(cover(4), gzip_ok=False)
+        self.assertEqual((status, hdrs["content-type"], raw[:5]), (500, "text/html", b"<html"))
+        started = time.monotonic()
+        status, _, slow, _ = self.srv.get(cover(3), gzip_ok=False)
+        self.assertEqual((status, slow[:2], len(slow)), (200, b"\xff\xd8", 3000))
+        self.assertGreaterEqual(time.monotonic() - started, 1.5)
+        # The endless cover keeps coming as fast as it is read; the dripping
+        # one brings 1 KiB a second. Neither announces a length.
+        for n, wanted, at_least in ((1, 4 << 20, 0.0), (2, 2048, 1.0)):
+            with self.subTest(cover=n):
+                conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
+                try:
+                    started = time.monotonic()
+                    conn.request("GET", "/photo/covertraps/covers/%d.jpg" % (600000101 + n),
+                                 headers={"Host": "img5.ph.localhost:%d" % self.port})
+                    resp = conn.getresponse()
+                    self.assertIsNone(resp.getheader("Content-Length"))
+                    body = b""
+                    while len(body) < wanted:
+                        body += resp.read1(wanted - len(body))
+                    self.assertTrue(body.startswith(b"\xff\xd8"))
+                    self.assertGreaterEqual(time.monotonic() - started, at_least)
+                finally:
+                    conn.close()
+
     def test_login_rules(self):
         status, _, _, text = self.srv.get(self.url("login.localhost", "/login?user=demo&pass=wrong"))
         self.assertEqual((status, self.srv.cookies), (200, {}))

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <array>
 
 namespace corvina {
@@ -62,6 +63,13 @@ bool IsPictureFile(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     file.read(reinterpret_cast<char*>(head.data()), 7);
+    return !ExtensionFromMagic(head).isEmpty();
+}
+
+bool IsPictureBytes(const QByteArray& bytes)
+{
+    std::array<unsigned char, 8> head{};
+    std::copy_n(bytes.constData(), std::min<qsizetype>(bytes.size(), 7), head.begin());
     return !ExtensionFromMagic(head).isEmpty();
 }
 

@@ -16,6 +16,8 @@ namespace corvina {
 // True when the file's first bytes are those of a picture type that
 // FixPictureExtension knows (an error page, for one, is not).
 bool IsPictureFile(const QString& path);
+// The same for bytes in memory.
+bool IsPictureBytes(const QByteArray& bytes);
 
 // Detects JPEG, PNG, GIF, BMP, TGA, ICO, CUR and TIFF from the first bytes
 // and moves the file to the matching extension; path is updated on success.

@@ -28,6 +28,9 @@ using std::chrono::milliseconds;
 constexpr long kMaxRedirects = 20;
 constexpr long kReceiveBufferBytes = 102400;
 constexpr int kMaxPollMs = 1000;
+// The longest wait between two looks at the abandon flag of a request that
+// has one: an abandoned exchange ends well within a second.
+constexpr int kAbandonPollMs = 200;
 
 // The state of one exchange. Only the calling thread touches it: libcurl runs
 // the header and write callbacks inside curl_multi_perform on that thread.
@@ -390,7 +393,7 @@ std::optional<CURLcode> runTransfer(CURL* easy, Exchange& x)
         const auto idle = std::chrono::duration_cast<milliseconds>(now - x.lastActivity);
         long curlWait = -1;
         curl_multi_timeout(multi, &curlWait);
-        long long wait = std::min<long long>((limit - idle).count(), kMaxPollMs);
+        long long wait = std::min<long long>((limit - idle).count(), x.request.abandon ? kAbandonPollMs : kMaxPollMs);
         if (curlWait >= 0)
             wait = std::min<long long>(wait, curlWait);
         curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait), nullptr);

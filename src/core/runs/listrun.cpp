@@ -1,5 +1,6 @@
 #include "runs/listrun.h"
 
+#include "runs/previewrun.h"
 #include "service/albumparsers.h"
 #include "service/servicerequests.h"
 #include "state/appstate.h"
@@ -66,6 +67,9 @@ void CleanFolderPart(QString& folder)
 void runAlbumList(AppState& state, const ListRunInput& input)
 {
     UserInterface& ui = state.ui();
+    // The covers of the previous album list go: their album indices now
+    // name other albums, and the folder holds one list's covers at most.
+    RemoveCoverFiles(state.appFolder);
     state.loadExtensionSettings();
     state.site.store(kCurrentSite);
     state.ownerFolder.clear();

@@ -1,12 +1,16 @@
 #include "runs/previewrun.h"
 
+#include "download/picturefixes.h"
 #include "net/httpclient.h"
 #include "state/appstate.h"
 #include "state/controls.h"
+#include "text/wholefile.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -53,17 +57,28 @@ AlbumRow RowOf(int index, const AlbumRecord& r)
 
 // Make thumbnail: fetches the album's cover into its file unless an earlier
 // fill of this album list run did (image set), and hands the file to the
-// front end. A cover that cannot be fetched leaves image at -1, so a later
-// fill tries again. Any thread.
-void FetchCover(AppState& state, int index)
+// front end. A cover that cannot be fetched, that is too large or too slow,
+// that was abandoned, or that is an error page, leaves image at -1, so a
+// later fill tries again. Any thread.
+void FetchCover(AppState& state, int index, const std::atomic<bool>* abandon)
 {
     std::optional<AlbumRecord> record = state.albums->at(index);
     if (!record || record->image != -1 || record->coverUrl.isEmpty())
         return;
-    const QString file = ThumbnailFilePath(state.appFolder, index);
-    HttpRequest request(record->coverUrl, file);
+    // Read into memory, bounded in size and time, and saved only when it is
+    // worth keeping: an endless or dripping answer never fills the disk or
+    // holds the fill.
+    HttpRequest request(record->coverUrl);
+    request.maxSizeK = kMaxCoverBytes / 1024;
+    request.pageDeadlineMs = std::uint32_t(kCoverDeadline.count());
+    request.abandon = abandon;
     HttpResponse response;
     if (!Fetch(request, response))
+        return;
+    if (response.status >= 400 && !IsPictureBytes(response.body))
+        return; // an error page stands in for the cover: not kept, asked for again next time
+    const QString file = ThumbnailFilePath(state.appFolder, index);
+    if (!WriteWholeFile(file, response.body))
         return;
     state.ui().coverFetched(index, file);
     // The front end keeps thumbnails by album index.
@@ -108,7 +123,7 @@ public:
                 std::unique_lock lock(m_mutex);
                 m_changed.wait(lock, [this] { return m_stop || m_next >= m_albums || m_next - m_shown < m_lookAhead; });
                 if (!m_stop && StopRequested(m_state))
-                    m_stop = true;
+                    stopLocked();
                 if (m_stop || m_next >= m_albums) {
                     m_changed.notify_all();
                     return;
@@ -116,7 +131,7 @@ public:
                 index = m_next++;
                 m_done.push_back(false);
             }
-            FetchCover(m_state, index);
+            FetchCover(m_state, index, &m_abandon);
             {
                 std::lock_guard lock(m_mutex);
                 m_done[std::size_t(index - m_shown)] = true;
@@ -134,7 +149,7 @@ public:
             const auto ready = [this] { return (!m_done.empty() && m_done.front()) || finished(); };
             while (!ready()) {
                 if (!m_stop && StopRequested(m_state)) {
-                    m_stop = true;
+                    stopLocked();
                     m_changed.notify_all();
                     continue;
                 }
@@ -155,12 +170,20 @@ public:
     void fetchAndShowInOrder()
     {
         for (int i = 0; i < m_albums && !StopRequested(m_state); ++i) {
-            FetchCover(m_state, i);
+            FetchCover(m_state, i, nullptr); // bounded by the cover deadline
             ShowAlbum(m_state, i);
         }
     }
 
 private:
+    // A stop was seen: no album is taken any more, and the fetches in
+    // flight give up. Expects m_mutex held.
+    void stopLocked()
+    {
+        m_stop = true;
+        m_abandon.store(true);
+    }
+
     // Expects m_mutex held.
     bool finished() const { return m_done.empty() && (m_stop || m_next >= m_albums); }
 
@@ -172,6 +195,7 @@ private:
     int m_next = 0;          // next album a fetcher takes
     int m_shown = 0;         // albums whose cell was shown
     bool m_stop = false;     // a stop was seen: no album is taken any more
+    std::atomic<bool> m_abandon{false}; // read by the fetchers' exchanges
     std::deque<bool> m_done; // albums m_shown .. m_next-1: cover handled
 };
 
@@ -204,6 +228,21 @@ void FillPreview(AppState& state, int albums, int parallel)
 QString ThumbnailFilePath(const QString& appFolder, int albumIndex)
 {
     return appFolder + QStringLiteral("tmp/%1.jpg").arg(albumIndex);
+}
+
+void RemoveCoverFiles(const QString& appFolder)
+{
+    QDir folder(appFolder + QStringLiteral("tmp"));
+    if (!folder.exists())
+        return;
+    // "<index>.jpg", and what an interrupted save may have left beside it
+    // ("<index>.jpg.<tag>").
+    static const QRegularExpression coverName(QStringLiteral("^\\d+\\.jpg(\\..*)?$"));
+    const QStringList files = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : files) {
+        if (coverName.match(name).hasMatch())
+            folder.remove(name);
+    }
 }
 
 void FillAlbumGrid(AppState& state, const PreviewFillInput& input)

@@ -15,14 +15,31 @@
 // than a few albums ahead of the last cell shown.
 //
 // Stop rule: previewState kPreviewStopRequested (written by the UI thread) is polled before
-// each album; no album is taken after it, while the albums whose cover is
-// being fetched are finished and shown first.
+// each album and while the fill waits for covers; no album is taken after
+// it, and the cover fetches in flight are abandoned within about a second
+// (their albums are shown without a cover).
+//
+// Hostile covers: a cover is read into memory up to kMaxCoverBytes and
+// within kCoverDeadline; one larger or slower fails like an unreachable
+// one. An answer with an error status whose bytes are no picture (an error
+// page) is not saved and does not count as fetched, so a later fill asks
+// for it again. The cover files of an album list are removed when the next
+// album list run starts (RemoveCoverFiles).
 
 #include "runs/runthreads.h"
 
 #include <QString>
 
+#include <chrono>
+#include <cstdint>
+
 namespace corvina {
+
+// The largest cover accepted: far above any real album cover (a few
+// hundred KiB at most).
+inline constexpr std::uint32_t kMaxCoverBytes = 8u * 1024u * 1024u;
+// The longest one cover may take in all, however steadily it arrives.
+inline constexpr std::chrono::milliseconds kCoverDeadline{60000};
 
 class AppState;
 
@@ -40,6 +57,11 @@ void FillAlbumGrid(AppState& state, const PreviewFillInput& input);
 
 // The cover file of an album: "<app folder>tmp/<index>.jpg".
 QString ThumbnailFilePath(const QString& appFolder, int albumIndex);
+// Removes the cover files ("<index>.jpg", and scratch files left beside
+// them) from "<app folder>tmp/"; anything else in that folder stays.
+// Called when an album list run starts, so the folder only ever holds the
+// covers of one album list.
+void RemoveCoverFiles(const QString& appFolder);
 
 // What a click on the check box did.
 enum class PreviewBoxResult {

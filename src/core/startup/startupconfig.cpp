@@ -104,6 +104,10 @@ std::optional<ConfigPage> ParseConfigPage(const QString& text)
         page.siteNames = {list.toString()};
     for (QString& name : page.siteNames)
         name = name.trimmed();
+    // An empty name would be an empty entry of the site combo.
+    page.siteNames.removeIf([](const QString& name) { return name.isEmpty(); });
+    if (page.siteNames.isEmpty())
+        return std::nullopt;
     return page;
 }
 

@@ -44,7 +44,8 @@ struct ConfigPage {
 // no page address).
 std::optional<QStringList> ParseServiceAnswer(const QString& text);
 // A complete configuration page, or nullopt (no header, no "end" line, an
-// empty version, no "update" line or no site names).
+// empty version, no "update" line or no site names). Site names are
+// trimmed, and empty ones ("sites=|", "甲||乙") are dropped.
 std::optional<ConfigPage> ParseConfigPage(const QString& text);
 
 } // namespace corvina

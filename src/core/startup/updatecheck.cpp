@@ -2,6 +2,8 @@
 
 #include "text/textops.h"
 
+#include <QUrl>
+
 #include <algorithm>
 #include <thread>
 
@@ -21,6 +23,13 @@ bool IsNewerVersion(QStringView published, QStringView own)
                                         published.utf16() + published.size());
 }
 
+bool IsOpenableUpdatePage(const QString& address)
+{
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
+}
+
 QString UpdateNoticeText()
 {
     return QStringLiteral("发现程序的新版本。点击“确定”后将打开更新页面，本程序随后退出，请下载新版本后再使用。");
@@ -37,10 +46,11 @@ void CheckForUpdate(const StartupConfig& config, UpdateActions& actions, std::ch
         actions.setVersionLine(UpToDateText());
         return;
     }
-    actions.showUpdateLink(config.updatePage);
+    const QString page = IsOpenableUpdatePage(config.updatePage) ? config.updatePage : QString();
+    actions.showUpdateLink(page);
     actions.showUpdateNotice(UpdateNoticeText());
-    if (!config.updatePage.isEmpty())
-        actions.openUpdatePage(config.updatePage);
+    if (!page.isEmpty())
+        actions.openUpdatePage(page);
     std::this_thread::sleep_for(exitDelay);
     actions.exitProgram(0);
 }

@@ -38,13 +38,21 @@ QString PublishedVersionText(const QString& latestVersion);
 // decides, a proper prefix is smaller. True when published > own.
 bool IsNewerVersion(QStringView published, QStringView own = kOwnVersionText);
 
+// Whether an update page address may be opened: an http or https address
+// with a host. The address comes from the configuration service over plain
+// HTTP, so anything else (file:, a local path, smb:, javascript:, ...) is
+// ignored rather than handed to the desktop's opener.
+bool IsOpenableUpdatePage(const QString& address);
+
 // Texts the check shows.
 QString UpdateNoticeText();
 QString UpToDateText();
 
 // Compares config.latestVersion with the own version and acts through
 // actions. For an update, waits exitDelay after opening the page and then
-// calls exitProgram(0).
+// calls exitProgram(0). An update page that IsOpenableUpdatePage refuses is
+// treated as an empty one: the link shows but opens nothing, and no page is
+// opened.
 void CheckForUpdate(const StartupConfig& config, UpdateActions& actions,
                     std::chrono::milliseconds exitDelay = std::chrono::milliseconds(1000));
 

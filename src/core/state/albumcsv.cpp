@@ -12,6 +12,10 @@ QString CleanCsvField(const QString& text)
     field.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     // After the apostrophes went: the ones added here stay.
     field.replace(QLatin1Char(','), QStringLiteral("','"));
+    // A spreadsheet would run a field starting like this as a formula.
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
+    if (!field.isEmpty() && formulaStarts.contains(field.front()))
+        field.prepend(QLatin1Char('\''));
     return field;
 }
 
@@ -30,9 +34,9 @@ QByteArray AlbumCsvBytes(const QList<QStringList>& rows)
     return bytes;
 }
 
-bool WriteAlbumCsv(const QString& path, const QList<QStringList>& rows)
+bool WriteAlbumCsv(const QString& path, const QList<QStringList>& rows, QString* error)
 {
-    return WriteWholeFile(path, AlbumCsvBytes(rows));
+    return WriteWholeFile(path, AlbumCsvBytes(rows), error);
 }
 
 } // namespace corvina

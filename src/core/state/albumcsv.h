@@ -7,6 +7,10 @@
 // no quoting, no header line, no byte-order mark; GBK bytes (characters
 // GBK lacks become '?'), lines ended by CR LF. A pure function of the
 // cell texts, so any front end's grid can be exported.
+//
+// Album titles come from the service: a field that would begin with "=",
+// "+", "-", "@", a tab or a carriage return gets a leading apostrophe, so
+// that a spreadsheet shows it as text instead of running it as a formula.
 
 #include <QByteArray>
 #include <QList>
@@ -22,7 +26,8 @@ QByteArray AlbumCsvBytes(const QList<QStringList>& rows);
 // Writes AlbumCsvBytes(rows) to path, creating or replacing the file. The
 // bytes go to a temporary file beside it that replaces the target only when
 // everything was written, so a failure leaves no partial file (and an
-// existing file as it was). False on any failure.
-bool WriteAlbumCsv(const QString& path, const QList<QStringList>& rows);
+// existing file as it was). False on any failure; error (when given) then
+// says why, as the system put it.
+bool WriteAlbumCsv(const QString& path, const QList<QStringList>& rows, QString* error = nullptr);
 
 } // namespace corvina

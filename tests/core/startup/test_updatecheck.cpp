@@ -66,6 +66,43 @@ TEST(UpdateCheck, EmptyUpdatePageOpensNothingButStillExits)
                                           QStringLiteral("exit 0")}));
 }
 
+// The update page comes from the configuration service over plain HTTP:
+// only web addresses are handed to the desktop's opener.
+TEST(UpdateCheck, OnlyWebUpdatePagesAreOpened)
+{
+    struct Case {
+        const char* page;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"http://u.localhost/new.htm", true},
+        {"HTTPS://u.localhost/new.htm", true},
+        {"https://u.localhost:8443/a?b=c#d", true},
+        {"file:///etc/passwd", false},
+        {"file://server/share/setup.exe", false},
+        {"/usr/bin/xterm", false},
+        {"C:\\Windows\\notepad.exe", false},
+        {"setup.sh", false},
+        {"smb://server/share/setup.exe", false},
+        {"javascript:alert(1)", false},
+        {"ftp://u.localhost/new.zip", false},
+        {"http:///no-host", false},
+        {"http://", false},
+    };
+    for (const Case& c : cases) {
+        const QString page = QString::fromUtf8(c.page);
+        EXPECT_EQ(IsOpenableUpdatePage(page), c.opened) << c.page;
+        test::RecordingStartupHost host;
+        CheckForUpdate(StartupConfig{{}, QStringLiteral("9"), page}, host, 0ms);
+        QStringList expected{QStringLiteral("link ") + (c.opened ? page : QString()),
+                             QStringLiteral("notice ") + UpdateNoticeText()};
+        if (c.opened)
+            expected << QStringLiteral("open ") + page;
+        expected << QStringLiteral("exit 0");
+        EXPECT_EQ(host.events(), expected) << c.page;
+    }
+}
+
 TEST(UpdateCheck, SameVersionOnlyWritesTheVersionLine)
 {
     test::RecordingStartupHost host;

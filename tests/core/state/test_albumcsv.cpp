@@ -2,6 +2,7 @@
 // GBK line bytes and the file that is either complete or not there.
 
 #include "state/albumcsv.h"
+#include "support/filesizelimit.h"
 #include "support/sandbox.h"
 
 #include <QDir>
@@ -41,6 +42,18 @@ const CsvCase kCases[] = {
      QByteArray("\xb4\xba\xcc\xec\xb5\xc4\xbb\xa8,\xbc\xd3\xc3\xdc\xcf\xe0\xb2\xe1,")},
     {"characters GBK lacks", {QStringLiteral("한글"), QString::fromUtf8("\xf0\x9f\x98\x80")}, "??,?,"},
     {"every column, the empty ones too", {QString(), QString(), QString()}, ",,,"},
+    // Fields a spreadsheet would run as a formula start with an apostrophe.
+    {"formula equals", {QStringLiteral("=HYPERLINK(\"x\")")}, "'=HYPERLINK(\"\"x\"\"),"},
+    {"formula plus", {QStringLiteral("+1")}, "'+1,"},
+    {"formula minus", {QStringLiteral("-2+3")}, "'-2+3,"},
+    {"formula at", {QStringLiteral("@SUM(A1)")}, "'@SUM(A1),"},
+    {"formula tab", {QStringLiteral("\t=1")}, "'\t=1,"},
+    {"formula carriage return", {QStringLiteral("\r=1")}, "'\r=1,"},
+    {"formula after removed apostrophe", {QStringLiteral("'=1")}, "'=1,"},
+    {"formula sign inside", {QStringLiteral("a=b-c")}, "a=b-c,"},
+    {"blank before the sign", {QStringLiteral(" =1")}, " =1,"},
+    {"formula before a comma", {QStringLiteral("=a,b")}, "'=a','b,"},
+    {"number column untouched", {QStringLiteral("0001"), QStringLiteral("  -1")}, "0001,  -1,"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Fields, AlbumCsvLine, testing::ValuesIn(kCases),
@@ -79,13 +92,35 @@ TEST(AlbumCsv, WritesAndReplacesTheFile)
 TEST(AlbumCsv, AFileThatCannotBeCreatedLeavesNothing)
 {
     test::Sandbox box;
-    EXPECT_FALSE(WriteAlbumCsv(box.file(QStringLiteral("missing/out.csv")), {{QStringLiteral("a")}}));
+    QString why;
+    EXPECT_FALSE(WriteAlbumCsv(box.file(QStringLiteral("missing/out.csv")), {{QStringLiteral("a")}}, &why));
+    EXPECT_FALSE(why.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(box.file(QStringLiteral("missing"))));
 
     // A path below a file: nothing is created beside that file either.
     box.write(QStringLiteral("plain"), "p");
     EXPECT_FALSE(WriteAlbumCsv(box.file(QStringLiteral("plain/out.csv")), {{QStringLiteral("a")}}));
     EXPECT_EQ(QDir(box.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("plain")});
+}
+
+// A full disk in the middle of an export: the reason is given and the
+// earlier export stays whole.
+TEST(AlbumCsv, AFailedWriteKeepsTheEarlierFile)
+{
+    test::Sandbox box;
+    const QString path = box.file(QStringLiteral("相册.csv"));
+    const QByteArray earlier = AlbumCsvBytes({{QStringLiteral("0001"), QStringLiteral("旧")}});
+    box.write(QStringLiteral("相册.csv"), earlier);
+    const QList<QStringList> rows(2000, QStringList{QStringLiteral("0001"), QString(40, QLatin1Char('x'))});
+    QString why;
+    {
+        test::FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.active());
+        EXPECT_FALSE(WriteAlbumCsv(path, rows, &why));
+    }
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_EQ(box.read(QStringLiteral("相册.csv")), earlier);
+    EXPECT_EQ(QDir(box.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("相册.csv")});
 }
 
 } // namespace

@@ -1,0 +1,172 @@
+// The cover preview against covers that misbehave: one that never ends,
+// one that drips for ever, error pages in place of a cover; and the cover
+// files of the last album list going when a new list run starts.
+
+#include "runs/listrun.h"
+#include "runs/previewrun.h"
+#include "state/appstate.h"
+#include "state/controls.h"
+#include "support/qstringprinter.h"
+#include "support/recordingui.h"
+#include "support/sandbox.h"
+#include "support/serviceini.h"
+#include "support/standinserver.h"
+#include "support/standinsuite.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace corvina {
+namespace {
+
+using test::RecordingUi;
+using test::Sandbox;
+
+// The albums of the stand-in member "covertraps", by position.
+enum Trap { kPlain = 0, kEndless = 1, kDrip = 2, kSlow = 3, kErrorPage = 4 };
+
+class CoverPreview : public test::StandinSuite<> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server().ok());
+        server().setLatency(0);
+        test::WriteServiceIni(m_box.path(), server());
+        m_state.settings().loadAndRewrite();
+        m_state.ready = 1;
+        m_state.previewMode = 1;
+    }
+
+    QString trapCover(int trap) const
+    {
+        return server().url(QStringLiteral("img5.ph.localhost"),
+                            QStringLiteral("/photo/covertraps/covers/%1.jpg").arg(600000101 + trap));
+    }
+    void addAlbum(const QString& coverUrl)
+    {
+        AlbumRecord record;
+        record.title = QStringLiteral("相册%1").arg(m_state.albums->size());
+        record.coverUrl = coverUrl;
+        m_state.albums->append(record);
+    }
+    // The files in the program folder's tmp/, sorted.
+    QStringList coverFiles() const
+    {
+        return QDir(m_box.path() + QStringLiteral("tmp"))
+            .entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    }
+    int image(int index) const { return m_state.albums->at(index)->image; }
+    // How often the stand-in was asked for this cover since the last clear.
+    int requestsFor(const QString& url) const
+    {
+        const QByteArray path = url.mid(url.indexOf(QLatin1Char('/'), 7)).toUtf8();
+        return int(server().requestLog().count(path));
+    }
+
+    Sandbox m_box;
+    RecordingUi m_ui;
+    AppState m_state{m_box.path(), &m_ui};
+};
+
+// A cover without end is given up at the size limit: nothing of it reaches
+// tmp/, the fill goes on and ends, and the next cover is shown.
+TEST_F(CoverPreview, AnEndlessCoverIsCutAtTheSizeLimit)
+{
+    addAlbum(trapCover(kEndless));
+    addAlbum(trapCover(kPlain));
+    QElapsedTimer clock;
+    clock.start();
+    FillAlbumGrid(m_state, PreviewFillInput{true, {}, 2});
+    EXPECT_LT(clock.elapsed(), 20000);
+
+    EXPECT_EQ(m_ui.events(QStringLiteral("cover ")), QStringList{QStringLiteral("cover 1 ") + m_box.path() +
+                                                                  QStringLiteral("tmp/1.jpg")});
+    EXPECT_EQ(m_ui.addedIndices(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(coverFiles(), QStringList{QStringLiteral("1.jpg")});
+    EXPECT_EQ(image(0), -1);
+    EXPECT_EQ(image(1), 1);
+    EXPECT_EQ(m_state.previewState.load(), kPreviewIdle);
+}
+
+// Error pages are no covers: neither saved nor counted as fetched, so the
+// next preview asks for them again. A picture that came with an error
+// status and an answer with status 200 are kept as before.
+TEST_F(CoverPreview, AnErrorPageIsNotKeptAndIsAskedForAgain)
+{
+    const QString server500 = trapCover(kErrorPage);
+    const QString page404 = server().url(QStringLiteral("img12.ph.localhost"), QStringLiteral("/photo/demo/115/gone.jpg"));
+    const QString text200 = server().url(QStringLiteral("img5.ph.localhost"),
+                                         QStringLiteral("/photo/thirteen/covers/600000009.jpg"));
+    addAlbum(server500);
+    addAlbum(page404);
+    addAlbum(text200);
+    addAlbum(trapCover(kPlain));
+    server().clearLog();
+    FillAlbumGrid(m_state, PreviewFillInput{true, {}, 4});
+
+    EXPECT_EQ(coverFiles(), (QStringList{QStringLiteral("2.jpg"), QStringLiteral("3.jpg")}));
+    EXPECT_EQ(image(0), -1);
+    EXPECT_EQ(image(1), -1);
+    EXPECT_EQ(image(2), 2);
+    EXPECT_EQ(m_ui.addedIndices(), (std::vector<int>{0, 1, 2, 3}));
+
+    server().clearLog();
+    m_state.previewState = kPreviewRunning;
+    FillAlbumGrid(m_state, PreviewFillInput{true, {}, 4});
+    EXPECT_EQ(requestsFor(server500), 1);
+    EXPECT_EQ(requestsFor(page404), 1);
+    EXPECT_EQ(requestsFor(text200), 0);
+    EXPECT_EQ(requestsFor(trapCover(kPlain)), 0);
+}
+
+// Covers that keep dripping hold nothing up: a stop request (the stop
+// question's "是", closing the window) ends the fill within about a second,
+// and the dripped bytes are not kept.
+TEST_F(CoverPreview, AStopAbandonsTheCoversInFlight)
+{
+    addAlbum(trapCover(kDrip));
+    addAlbum(trapCover(kDrip));
+    addAlbum(trapCover(kSlow));
+    PreviewRunController controller(m_state);
+    ASSERT_EQ(controller.onPreviewBox(true), PreviewBoxResult::Started);
+    // The slow cover arrives while the two others drip on.
+    for (int i = 0; i < 200 && m_ui.events(QStringLiteral("cover 2")).isEmpty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    ASSERT_EQ(m_ui.events(QStringLiteral("cover ")).size(), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(controller.isRunning());
+
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(controller.requestStop());
+    controller.wait();
+    EXPECT_LT(clock.elapsed(), 1500);
+    EXPECT_EQ(m_state.previewState.load(), kPreviewIdle);
+    EXPECT_EQ(coverFiles(), QStringList{QStringLiteral("2.jpg")});
+    EXPECT_EQ(image(0), -1);
+    EXPECT_EQ(image(1), -1);
+}
+
+// A new album list run removes the covers of the last one (and what an
+// interrupted save left beside them), and nothing else in tmp/.
+TEST_F(CoverPreview, ANewListRunRemovesTheLastListsCovers)
+{
+    for (const char* name : {"tmp/0.jpg", "tmp/17.jpg", "tmp/3.jpg.a1B2c3", "tmp/keep.txt", "tmp/12a.jpg",
+                             "tmp/x.jpg"})
+        m_box.write(QString::fromLatin1(name), "x");
+    ListRunController lists(m_state);
+    m_ui.setInputText(ctl::kAddress, server().url(QStringLiteral("photo.localhost"), QStringLiteral("/empty")));
+    ASSERT_TRUE(lists.onListButton(m_ui.listInput()));
+    lists.wait();
+    EXPECT_EQ(coverFiles(),
+              (QStringList{QStringLiteral("12a.jpg"), QStringLiteral("keep.txt"), QStringLiteral("x.jpg")}));
+}
+
+} // namespace
+} // namespace corvina
