@@ -1,14 +1,17 @@
 // Takes the picture of the main window that the README shows: the demo
 // member listed from the stand-in service, with a few albums picked; with
 // "preview" the same albums as cover thumbnails, with "search" the search
-// window over the list with a found row.
+// window over the list with a found row, with "message" the stop question of
+// the preview over the window (Qt's Chinese button texts, as the program
+// loads them).
 //
-//     xvfb-run -a -s "-screen 0 1280x900x24" build/bin/window_snapshot docs/screenshot-window.png [preview|search]
+//     xvfb-run -a -s "-screen 0 1280x900x24" build/bin/window_snapshot docs/screenshot-window.png [preview|search|message]
 
 #include "gui/albumgrid/albumgridmodel.h"
 #include "gui/albumgrid/albumgridview.h"
 #include "gui/dialogs/albumsearchdialog.h"
 #include "gui/mainwindow.h"
+#include "gui/qttranslations.h"
 #include "support/sandbox.h"
 #include "support/gui/windowstart.h"
 #include "support/serviceini.h"
@@ -19,6 +22,8 @@
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QScreen>
 #include <QThread>
 
@@ -32,6 +37,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Corvina"));
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshot-window.png");
     const QString view = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    gui::installQtTranslations();
 
     test::StandinServer server;
     if (!server.ok()) {
@@ -76,8 +82,25 @@ int main(int argc, char** argv)
         QApplication::processEvents();
         QThread::msleep(20);
     }
-    // The whole screen for the search window, which floats beside the window.
     QScreen* screen = window.screen();
+    if (view == QStringLiteral("message")) {
+        // The picture is taken while the question is shown; then it is answered.
+        QPixmap whole;
+        QTimer::singleShot(500, [&whole, screen] {
+            whole = screen ? screen->grabWindow(0) : QPixmap();
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->done(QMessageBox::No);
+        });
+        window.desktop().messageBox(&window, QStringLiteral("模式转换未完成,是否中断?"), QStringLiteral("提示"),
+                                    MsgButtons::YesNo);
+        if (!whole.save(out)) {
+            std::fprintf(stderr, "window_snapshot: cannot write %s\n", qPrintable(out));
+            return 1;
+        }
+        std::printf("%s\n", qPrintable(out));
+        return 0;
+    }
+    // The whole screen for the search window, which floats beside the window.
     const QPixmap shot = !screen                            ? QPixmap()
                          : view == QStringLiteral("search") ? screen->grabWindow(0)
                                                             : screen->grabWindow(window.winId());
