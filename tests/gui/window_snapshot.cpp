@@ -88,8 +88,8 @@ int main(int argc, char** argv)
         QPixmap whole;
         QTimer::singleShot(500, [&whole, screen] {
             whole = screen ? screen->grabWindow(0) : QPixmap();
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-                box->done(QMessageBox::No);
+            if (auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                question->done(QMessageBox::No);
         });
         window.desktop().messageBox(&window, QStringLiteral("模式转换未完成,是否中断?"), QStringLiteral("提示"),
                                     MsgButtons::YesNo);
