@@ -83,7 +83,7 @@ mkdir -p "$home" "$work"
 find "$dest" -printf '%P %s %T@\n' | LC_ALL=C sort >"$scratch/tree.before"
 data=$home/.local/share/Corvina
 
-standin_start --no-stdin-watch
+standin_start
 write_service_ini "$data"
 printf '[配置服务]\n地址1=http://config.localhost:%s/service/down\n' "$standin_port" >>"$data/下载器扩展设置.ini"
 run_env=(env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_CACHE_HOME HOME="$home" QT_QPA_PLATFORM=offscreen)
@@ -91,9 +91,10 @@ run_env=(env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_CACHE_HOME HOME="$home" 
 (cd "$work" && exec "${run_env[@]}" "$usr/bin/corvina" >"$scratch/window.log" 2>&1) &
 window_pid=$!
 settings=$data/soft.dat
-for _ in $(seq 300); do
+# Up to a minute: the test may share the machine with others.
+for _ in $(seq 600); do
   if [[ -f $settings && $(stat -c %s "$settings") -eq 19808 ]] &&
-    curl -s "http://127.0.0.1:$standin_port/_standin/log" | grep -q 'config.localhost'; then
+    curl -s --noproxy '*' "http://127.0.0.1:$standin_port/_standin/log" | grep -q 'config.localhost'; then
     break
   fi
   kill -0 "$window_pid" 2>/dev/null || break
@@ -104,8 +105,10 @@ done
   fail "the window wrote no $settings"
 }
 [[ $(stat -c %s "$settings") -eq 19808 ]] || fail "soft.dat has $(stat -c %s "$settings") bytes"
-curl -s "http://127.0.0.1:$standin_port/_standin/log" | grep -q 'config.localhost' ||
+curl -s --noproxy '*' "http://127.0.0.1:$standin_port/_standin/log" | grep -q 'config.localhost' || {
+  cat "$scratch/window.log" >&2
   fail "the window did not read the extension INI in $data"
+}
 kill "$window_pid" 2>/dev/null || true
 wait "$window_pid" 2>/dev/null || true
 window_pid=
