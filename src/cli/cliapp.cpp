@@ -21,6 +21,9 @@ std::unique_ptr<AppState> StartCoreState(const CliContext& context, UserInterfac
     state->settings().loadAndRewrite();
     // Cookies of earlier runs and logins live beside the settings.
     CookieJar::instance().open(state->appFolder + QString::fromUtf16(kCookieFileName));
+    // A ledger that cannot be used is told, and the run goes on without it.
+    if (const QString note = state->ledger().open(); !note.isEmpty())
+        PrintError(QStringLiteral("corvina-cli: ") + note);
     state->ready.store(1);
     return state;
 }

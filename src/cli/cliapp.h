@@ -30,7 +30,7 @@ struct CliContext {
 
 // Program folder, settings file "soft.dat" loaded, repaired and written
 // back (as at the window's start-up), the program folder's cookie file
-// opened, ready 1.
+// and album ledger opened, ready 1.
 std::unique_ptr<AppState> StartCoreState(const CliContext& context, UserInterface& ui);
 
 // The save folder a start-up shows: the first save-folder history entry,

@@ -19,7 +19,7 @@ namespace {
 
 const QString kUsage =
     QStringLiteral("usage: corvina-cli [--app-folder DIR] download ADDRESS [--albums LIST] [--save DIR] [--yes|--no]"
-                   " [--cookies FILE]");
+                   " [--cookies FILE] [--missing]");
 
 // Rows are numbered as the list command prints them; a run can hold no
 // more albums than this without the list being absurd.
@@ -31,6 +31,7 @@ struct DownloadOptions {
     QString savePath;
     QString cookies;
     int answer = 0; // kIdYes, kIdNo, or 0 when neither flag was given
+    bool missingOnly = false;
 };
 
 std::optional<DownloadOptions> ParseOptions(const QStringList& args, QString& why)
@@ -58,6 +59,8 @@ std::optional<DownloadOptions> ParseOptions(const QStringList& args, QString& wh
         } else if (a == QLatin1String("--cookies")) {
             if (!value(o.cookies))
                 return std::nullopt;
+        } else if (a == QLatin1String("--missing")) {
+            o.missingOnly = true;
         } else if (a == QLatin1String("--yes") || a == QLatin1String("--no")) {
             const int answer = a == QLatin1String("--yes") ? kIdYes : kIdNo;
             if (o.answer != 0 && o.answer != answer) {
@@ -219,6 +222,7 @@ int RunDownloadCommand(const CliContext& context, const QStringList& args)
         return kExitUsage;
     input.chosenAlbums = std::move(*picks);
     input.savePath = options->savePath.isEmpty() ? InitialSavePath(*state) : options->savePath;
+    input.missingOnly = options->missingOnly;
     DownloadAndWait(*state, input);
     if (StopSignal() != 0)
         return kExitDone;

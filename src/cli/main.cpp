@@ -4,6 +4,7 @@
 #include "cliapp.h"
 #include "downloadcommand.h"
 #include "listcommand.h"
+#include "statuscommand.h"
 #include "net/cookiejar.h"
 #include "startup/programfolder.h"
 #include "stopsignals.h"
@@ -26,8 +27,9 @@ struct Command {
 // One entry per command.
 const Command kCommands[] = {
     {"list", "list ADDRESS", &corvina::cli::RunListCommand},
-    {"download", "download ADDRESS [--albums LIST] [--save DIR] [--yes|--no] [--cookies FILE]",
+    {"download", "download ADDRESS [--albums LIST] [--save DIR] [--yes|--no] [--cookies FILE] [--missing]",
      &corvina::cli::RunDownloadCommand},
+    {"status", "status ADDRESS [--save DIR]", &corvina::cli::RunStatusCommand},
 };
 
 QString usageText()
@@ -42,6 +44,9 @@ QString usageText()
                            "                    (default: the current directory; installed, the\n"
                            "                    user's data folder, ~/.local/share/Corvina)\n"
                            "  --help            show this text\n"
+                           "  --missing         download: fetch only what the album ledger finds missing\n"
+                           "  status            per album: service count, saved count and complete, none,\n"
+                           "                    missing N and/or new N, from the ledger and the files\n"
                            "\n"
                            "Exit status: 0 the run completed without a message, 1 a message was shown or\n"
                            "a page could not be read, 2 usage error, 3 some pictures failed to download,\n"

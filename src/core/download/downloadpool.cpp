@@ -21,6 +21,7 @@ struct DownloadPool::Shared {
     DownloadJob job; // the pool's own copy
     PoolParams params;
     PoolStopSignals signals;
+    PictureEnded pictureEnded;
     UserInterface* ui = nullptr;
 
     std::atomic<std::uint32_t> finished{0}; // pictures handled by this pool
@@ -82,8 +83,13 @@ void WorkerLoop(Shared& shared)
         const int index = shared.next.fetch_add(1);
         if (index >= total)
             break;
-        if (DownloadPicture(shared.job, shared.params, shared.signals.abandon, index) == PictureOutcome::Failed)
+        QString reason;
+        const PictureOutcome outcome = DownloadPicture(shared.job, shared.params, shared.signals.abandon, index, &reason);
+        if (outcome == PictureOutcome::Failed)
             shared.failed.fetch_add(1);
+        const bool abandoned = shared.signals.abandon && shared.signals.abandon->load();
+        if (shared.pictureEnded && !abandoned)
+            shared.pictureEnded(index, outcome, reason);
         shared.finished.fetch_add(1);
         if (StopSignalled(shared))
             shared.stopped.store(true);
@@ -174,14 +180,19 @@ PoolParams PoolParams::fromSettings(const DownloadParams& stored)
 }
 
 PictureOutcome DownloadPicture(const DownloadJob& job, const PoolParams& params, const std::atomic<bool>* abandon,
-                               int index)
+                               int index, QString* reason)
 {
+    auto failed = [reason](const QString& why) {
+        if (reason)
+            *reason = why;
+        return PictureOutcome::Failed;
+    };
     try {
         if (index < 0 || index >= job.addresses.size() || index >= job.fileNames.size())
-            return PictureOutcome::Failed;
+            return failed(QStringLiteral("没有这张图片"));
         const QString& name = job.fileNames.at(index);
         if (!IsPlainFileName(name))
-            return PictureOutcome::Failed;
+            return failed(QStringLiteral("文件名无效"));
 
         HttpRequest request(QString(), QString(), std::chrono::milliseconds{20000});
         HttpResponse response;
@@ -212,18 +223,20 @@ PictureOutcome DownloadPicture(const DownloadJob& job, const PoolParams& params,
         // a status is still a picture.
         if (saved && response.status >= 400 && !IsPictureFile(request.savePath)) {
             QFile::remove(request.savePath);
-            return PictureOutcome::Failed;
+            return failed(QStringLiteral("HTTP %1").arg(response.status));
         }
         if (saved)
             return PictureOutcome::Saved;
-        return response.filtered ? PictureOutcome::Filtered : PictureOutcome::Failed;
+        if (response.filtered)
+            return PictureOutcome::Filtered;
+        return failed(response.error.isEmpty() ? QStringLiteral("下载失败") : response.error);
     } catch (...) {
-        return PictureOutcome::Failed;
+        return failed(QStringLiteral("下载失败"));
     }
 }
 
 std::unique_ptr<DownloadPool> DownloadPool::start(DownloadJob job, const PoolParams& params, UserInterface* ui,
-                                                  PoolStopSignals signals)
+                                                  PoolStopSignals signals, PictureEnded pictureEnded)
 {
     std::unique_ptr<DownloadPool> pool(new DownloadPool);
     pool->m_shared = std::make_unique<Shared>();
@@ -231,6 +244,7 @@ std::unique_ptr<DownloadPool> DownloadPool::start(DownloadJob job, const PoolPar
     shared.job = std::move(job);
     shared.params = params;
     shared.signals = std::move(signals);
+    shared.pictureEnded = std::move(pictureEnded);
     shared.ui = ui;
     try {
         shared.controller = std::thread(ControllerLoop, std::ref(shared));

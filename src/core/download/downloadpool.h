@@ -48,6 +48,14 @@ struct PoolStopSignals {
     const std::atomic<bool>* abandon = nullptr;
 };
 
+enum class PictureOutcome { Saved, Filtered, Failed };
+
+// Told on the worker thread when a picture of the pool has ended: its index
+// in the pool's job, the outcome, and for a failure the reason as a short
+// text ("HTTP 404", "连接超时", ...). Pictures given up because the pool was
+// abandoned are not told. Called from several workers at once.
+using PictureEnded = std::function<void(int index, PictureOutcome outcome, const QString& reason)>;
+
 class DownloadPool final {
 public:
     // Starts the controller thread for the job. ui, when given, gets the
@@ -55,8 +63,9 @@ public:
     // and the end notice (downloadProgress(0, 0), then poolFinished with the
     // seconds and the picture count); it must outlive the pool. Null when
     // the controller thread cannot be created.
+    // pictureEnded, when given, hears how each picture ended.
     static std::unique_ptr<DownloadPool> start(DownloadJob job, const PoolParams& params, UserInterface* ui,
-                                               PoolStopSignals signals = {});
+                                               PoolStopSignals signals = {}, PictureEnded pictureEnded = {});
 
     // Stops (workers finish their current picture), then joins the
     // controller and every worker: returns once the pictures in flight have
@@ -90,12 +99,11 @@ private:
     std::unique_ptr<Shared> m_shared;
 };
 
-enum class PictureOutcome { Saved, Filtered, Failed };
-
 // Downloads picture index of the job into its file (the address, then the
 // alternate address after an empty body). Never throws. A picture counts as
 // handled whatever happened; the outcome tells whether its file was written.
+// reason, when given, receives why a picture failed.
 PictureOutcome DownloadPicture(const DownloadJob& job, const PoolParams& params, const std::atomic<bool>* abandon,
-                               int index);
+                               int index, QString* reason = nullptr);
 
 } // namespace corvina

@@ -2,15 +2,18 @@
 
 #include "download/downloadjob.h"
 #include "download/downloadpool.h"
+#include "download/missingpictures.h"
 #include "download/outputfiles.h"
 #include "download/picturefixes.h"
 #include "service/photoparsers.h"
 #include "service/servicerequests.h"
+#include "state/albumledger.h"
 #include "state/appstate.h"
 #include "state/controls.h"
 #include "text/pathguard.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <memory>
 #include <vector>
@@ -78,10 +81,59 @@ void JoinFinishedPools(StoppedPools& pools)
 // What DownloadAlbum needs besides the state and the album's job.
 struct PoolContext {
     QString saveFolder; // every file of the run goes below it
+    // The save path the ledger records files below: the save folder without
+    // the owner's folders, as the user chose it, and the same made absolute.
+    QString ledgerBase;
+    QString ledgerRoot;
+    bool missingOnly = false;
     PoolParams params;
     const std::atomic<bool>* abandon = nullptr;
     StoppedPools stopped;
 };
+
+// Where the album's pictures go, for the ledger.
+struct LedgerPlace {
+    AlbumKey key;
+    QString root;   // absolute save path, ends with '/'
+    QString folder; // the album folder below root, ends with '/' unless empty
+};
+
+LedgerPlace PlaceOf(const AppState& state, const AlbumRecord& album, const DownloadJob& job,
+                    const PoolContext& context)
+{
+    LedgerPlace place{LedgerKeyOf(state, album), context.ledgerRoot, job.folder};
+    if (job.folder.startsWith(context.ledgerBase))
+        place.folder = job.folder.mid(context.ledgerBase.size());
+    return place;
+}
+
+// Tells the ledger how each picture of the pool ended; runs on the workers.
+PictureEnded RecordOutcomes(Ledger& ledger, const LedgerPlace& place, const DownloadJob& fetch)
+{
+    return [&ledger, place, folder = fetch.folder, addresses = fetch.addresses,
+            names = fetch.fileNames](int index, PictureOutcome outcome, const QString& reason) {
+        if (index < 0 || index >= addresses.size())
+            return;
+        PictureRecord record;
+        record.address = addresses.at(index);
+        record.root = place.root;
+        record.file = place.folder + names.at(index);
+        switch (outcome) {
+        case PictureOutcome::Saved:
+            record.state = PictureState::Saved;
+            record.size = QFileInfo(folder + names.at(index)).size();
+            break;
+        case PictureOutcome::Filtered:
+            record.state = PictureState::Filtered;
+            break;
+        case PictureOutcome::Failed:
+            record.state = PictureState::Failed;
+            record.reason = reason;
+            break;
+        }
+        ledger.recordOutcome(place.key, record);
+    };
+}
 
 // Reads the album's pictures into the job with the parser of the site.
 void ListAlbumPictures(AppState& state, DownloadJob& job, int albumIndex)
@@ -120,45 +172,86 @@ bool TargetsInsideSaveFolder(UserInterface& ui, const DownloadJob& job, const QS
     return true;
 }
 
-// Downloads the listed pictures of one album and does its post-processing.
-void DownloadAlbum(AppState& state, DownloadJob& job, PoolContext& context)
+// Downloads the listed pictures of one album (in the fetch-what-is-missing
+// mode those the ledger does not find there) and does its post-processing.
+void DownloadAlbum(AppState& state, DownloadJob& job, PoolContext& context, const AlbumRecord& album)
 {
     UserInterface& ui = state.ui();
+    Ledger& ledger = state.ledger();
+    const LedgerPlace place = PlaceOf(state, album, job, context);
+    const MissingPlan plan =
+        context.missingOnly ? PlanMissingFetch(job, ledger.pictures(place.key)) : PlanFullFetch(job);
     if (!TargetsInsideSaveFolder(ui, job, context.saveFolder))
         return;
-    ui.setControlText(ctl::kStatus2, QStringLiteral("已开始下载图片"));
-    JoinFinishedPools(context.stopped);
-    PoolStopSignals signals;
-    signals.stopRequested = [&state] { return StopRequested(state); };
-    signals.abandon = context.abandon;
-    std::unique_ptr<DownloadPool> pool = DownloadPool::start(job, context.params, &ui, std::move(signals));
-    if (!pool) {
-        ui.messageBox(kThreadFailed, QString(), MsgButtons::Ok);
-        return;
+
+    ledger.recordAlbum(place.key, album.title, album.count);
+    for (int i = 0; i < plan.fetch.size(); ++i) {
+        const PictureItem item = plan.fetch.item(i);
+        PictureRecord listed;
+        listed.address = item.url;
+        listed.root = place.root;
+        listed.file = place.folder + item.fileName;
+        ledger.recordListed(place.key, listed);
     }
-    state.setPoolFolder(job.folder);
-    state.poolRunning.store(true);
-    pool->join();
-    state.poolRunning.store(false);
-    const std::uint32_t failed = pool->failed();
-    const std::uint32_t finished = pool->finished();
-    if (!pool->workersDone())
-        context.stopped.push_back(std::move(pool));
-    if (failed > 0) {
-        state.failedPictures.fetch_add(failed);
-        ui.setControlText(
-            ctl::kStatus2,
-            QStringLiteral("已下载%1/%2......其中%3张下载失败").arg(finished).arg(job.size()).arg(failed));
+    if (plan.present > 0)
+        ui.setControlText(ctl::kStatus2, QStringLiteral("已存在%1张").arg(plan.present));
+
+    std::uint32_t failed = 0;
+    if (!plan.fetch.isEmpty()) {
+        ui.setControlText(ctl::kStatus2, QStringLiteral("已开始下载图片"));
+        JoinFinishedPools(context.stopped);
+        PoolStopSignals signals;
+        signals.stopRequested = [&state] { return StopRequested(state); };
+        signals.abandon = context.abandon;
+        std::unique_ptr<DownloadPool> pool = DownloadPool::start(plan.fetch, context.params, &ui, std::move(signals),
+                                                                 RecordOutcomes(ledger, place, plan.fetch));
+        if (!pool) {
+            ui.messageBox(kThreadFailed, QString(), MsgButtons::Ok);
+            return;
+        }
+        state.setPoolFolder(job.folder);
+        state.poolRunning.store(true);
+        pool->join();
+        state.poolRunning.store(false);
+        failed = pool->failed();
+        const std::uint32_t finished = pool->finished();
+        if (!pool->workersDone())
+            context.stopped.push_back(std::move(pool));
+        if (failed > 0) {
+            state.failedPictures.fetch_add(failed);
+            ui.setControlText(ctl::kStatus2, QStringLiteral("已下载%1/%2......其中%3张下载失败")
+                                                 .arg(finished)
+                                                 .arg(plan.fetch.size())
+                                                 .arg(failed));
+        }
     }
     // A stopped album, or one with failed pictures, gets no marker, so the
     // next run lists it again in full; its fixes still run over whatever was
     // downloaded.
     if (!StopRequested(state) && failed == 0 && !WriteDownloadMarker(job.addresses.front(), job.folder))
         ui.messageBox(QStringLiteral("无法写入下载记录：%1").arg(job.folder), QString(), MsgButtons::Ok);
-    if (OptionSet(state, kOptFixFormats))
+    if (OptionSet(state, kOptFixFormats)) {
+        const QStringList before = job.fileNames;
         FixPictureFormats(job);
+        for (qsizetype i = 0; i < job.fileNames.size() && i < before.size(); ++i)
+            if (job.fileNames.at(i) != before.at(i))
+                ledger.recordRename(place.key, job.addresses.at(i), place.folder + job.fileNames.at(i));
+    }
     if (OptionSet(state, kOptFixOrder))
         FixPictureOrder(job);
+}
+
+// The save path the ledger keeps: the save folder without the owner's
+// folders, when it ends in them.
+void SetLedgerRoot(PoolContext& context, const AppState& state)
+{
+    const QString owner = state.ownerFolder + state.subFolder;
+    context.ledgerBase = context.saveFolder;
+    if (!owner.isEmpty() && context.saveFolder.endsWith(owner))
+        context.ledgerBase.chop(owner.size());
+    context.ledgerRoot = QDir(context.ledgerBase).absolutePath();
+    if (!context.ledgerRoot.endsWith(QLatin1Char('/')))
+        context.ledgerRoot += QLatin1Char('/');
 }
 
 } // namespace
@@ -240,6 +333,8 @@ void RunDownload(AppState& state, const DownloadRunInput& input, const std::atom
     pools.saveFolder = saveFolder;
     pools.params = PoolParams::fromSettings(state.downloadParams());
     pools.abandon = abandon;
+    pools.missingOnly = input.missingOnly;
+    SetLedgerRoot(pools, state);
 
     const std::vector<std::uint32_t> chosen = CollectChosenAlbums(state, input);
     const auto count = static_cast<int>(chosen.size());
@@ -274,9 +369,12 @@ void RunDownload(AppState& state, const DownloadRunInput& input, const std::atom
                 ui.messageBox(QStringLiteral("无法写入图片列表：%1").arg(listPath), QString(), MsgButtons::Ok);
             continue;
         }
-        DownloadAlbum(state, job, pools);
+        if (const std::optional<AlbumRecord> album = state.albums->at(albumIndex))
+            DownloadAlbum(state, job, pools, *album);
     }
 
+    // What the run recorded is committed before it says it is done.
+    state.ledger().flush();
     LeaveDownloadState(state);
     // The folder the last album left: its own folder when it listed
     // pictures, else the save folder.

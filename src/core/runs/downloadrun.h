@@ -35,6 +35,10 @@ struct DownloadRunInput {
     std::vector<GridPick> chosenAlbums;
     // Whether the grid showed the preview table when the picks were taken.
     bool previewGrid = false;
+    // Fetch only what is missing: pictures the ledger records saved, whose
+    // file is still there with its size, are left out (counted as already
+    // there); the failed, the vanished and the new ones are downloaded.
+    bool missingOnly = false;
 };
 
 // The whole run, on the calling thread (the controller gives it its own).

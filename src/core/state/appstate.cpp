@@ -20,7 +20,8 @@ QString FolderWithSeparator(const QString& folder)
 AppState::AppState(const QString& folder, UserInterface* ui)
     : appFolder(FolderWithSeparator(folder)),
       m_settings(FolderWithSeparator(folder) + QString::fromUtf16(kSettingsFileName)),
-      m_programSettings(ProgramSettings::load(folder)), m_ui(ui)
+      m_programSettings(ProgramSettings::load(folder)),
+      m_ledger(std::make_unique<Ledger>(FolderWithSeparator(folder) + QString::fromUtf16(kLedgerFileName))), m_ui(ui)
 {
 }
 

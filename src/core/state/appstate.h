@@ -13,6 +13,7 @@
 // joined the run's thread). Never read them while a list run is running.
 // The album list and the extension values carry their own locks.
 
+#include "ledger/ledger.h"
 #include "settings/extensionsettings.h"
 #include "settings/programsettings.h"
 #include "settings/settingsfile.h"
@@ -110,6 +111,10 @@ public:
     QString filter;      // album name filter of the grid (UI thread only)
 
     std::unique_ptr<AlbumList> albums = std::make_unique<AlbumList>();
+    // The album ledger "ledger.sqlite" of the program folder. Front ends
+    // open it at start-up (Ledger::open); until then it records nothing.
+    Ledger& ledger() { return *m_ledger; }
+    const Ledger& ledger() const { return *m_ledger; }
     ExtensionSettings extensionValues;
     ServiceHosts serviceHosts;
 
@@ -120,6 +125,7 @@ private:
 
     SettingsStore m_settings;
     const ProgramSettings m_programSettings;
+    std::unique_ptr<Ledger> m_ledger;
     mutable std::mutex m_extMutex; // writes of extensionValues/serviceHosts, reads from other threads
     UserInterface* m_ui = nullptr;
 };

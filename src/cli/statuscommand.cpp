@@ -1,0 +1,65 @@
+#include "statuscommand.h"
+
+#include "consoleui.h"
+#include "service/servicerequests.h"
+#include "state/albumledger.h"
+#include "state/appstate.h"
+#include "state/controls.h"
+#include "text/terminaltext.h"
+
+#include <QDir>
+
+namespace corvina::cli {
+
+namespace {
+
+const QString kUsage = QStringLiteral("usage: corvina-cli [--app-folder DIR] status ADDRESS [--save DIR]");
+
+} // namespace
+
+int RunStatusCommand(const CliContext& context, const QStringList& args)
+{
+    QString address;
+    QString saveRoot;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QLatin1String("--save") && i + 1 < args.size()) {
+            saveRoot = QDir(args[++i]).absolutePath();
+            if (!saveRoot.endsWith(QLatin1Char('/')))
+                saveRoot += QLatin1Char('/');
+        } else if (!a.startsWith(QLatin1String("--")) && address.isEmpty()) {
+            address = a;
+        } else {
+            PrintError(QStringLiteral("corvina-cli: unexpected ") + a + QLatin1Char('\n') + kUsage);
+            return kExitUsage;
+        }
+    }
+    if (address.isEmpty()) {
+        PrintError(QStringLiteral("corvina-cli: no address\n") + kUsage);
+        return kExitUsage;
+    }
+
+    ConsoleUi ui;
+    std::unique_ptr<AppState> state = StartCoreState(context, ui);
+    RunAlbumList(*state, address);
+
+    const std::vector<AlbumStatus> statuses = ListedAlbumStatuses(*state, saveRoot);
+    const AlbumList& albums = *state->albums;
+    for (int i = 0, n = albums.size(); i < n && i < static_cast<int>(statuses.size()); ++i) {
+        const std::optional<AlbumRecord> album = albums.at(i);
+        if (!album)
+            continue;
+        const AlbumStatus& status = statuses[static_cast<std::size_t>(i)];
+        const QString count = album->count < 0 ? AlbumCountText(album->count) : QString::number(album->count);
+        ui.printLine(QString::asprintf("%04d", i + 1) + QLatin1Char('\t') + EscapeForTerminal(album->title) +
+                     QLatin1Char('\t') + count + QLatin1Char('\t') + QString::number(status.saved) +
+                     QLatin1Char('\t') + StatusWords(status));
+    }
+    if (const QString failure = PageFailureText(*state); !failure.isEmpty()) {
+        PrintError(QStringLiteral("corvina-cli: ") + failure);
+        return kExitMessageShown;
+    }
+    return ui.messageCount() > 0 ? kExitMessageShown : kExitDone;
+}
+
+} // namespace corvina::cli

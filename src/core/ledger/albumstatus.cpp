@@ -1,0 +1,110 @@
+#include "ledger/albumstatus.h"
+
+#include <QFileInfo>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace corvina {
+
+AlbumStatus EvaluateAlbum(const std::vector<PictureRecord>& pictures, int listedNow, const QString& rootOverride)
+{
+    AlbumStatus status;
+    status.known = true;
+    status.listed = listedNow;
+    for (const PictureRecord& p : pictures) {
+        switch (p.state) {
+        case PictureState::Saved: {
+            const QFileInfo file((rootOverride.isEmpty() ? p.root : rootOverride) + p.file);
+            if (file.isFile() && file.size() == p.size)
+                ++status.saved;
+            else
+                ++status.vanished;
+            break;
+        }
+        case PictureState::Failed:
+            ++status.failed;
+            if (status.reason.isEmpty())
+                status.reason = p.reason;
+            break;
+        case PictureState::Filtered:
+            ++status.filtered;
+            break;
+        case PictureState::Listed:
+        default:
+            ++status.unfinished;
+            break;
+        }
+    }
+    if (listedNow >= 0)
+        status.added = std::max(0, listedNow - static_cast<int>(pictures.size()));
+    return status;
+}
+
+std::vector<AlbumStatus> AlbumStatuses(const Ledger& ledger, int site, const QString& owner,
+                                       const std::vector<ListedAlbum>& albums, const QString& rootOverride)
+{
+    std::vector<AlbumStatus> out(albums.size());
+    for (std::size_t i = 0; i < albums.size(); ++i)
+        out[i].listed = albums[i].listed;
+    std::vector<LedgerAlbum> known = ledger.ownerAlbums(site, owner);
+    if (known.empty())
+        return out;
+    QHash<QString, const LedgerAlbum*> byKey;
+    byKey.reserve(static_cast<qsizetype>(known.size()));
+    for (const LedgerAlbum& album : known)
+        byKey.insert(album.album, &album);
+    for (std::size_t i = 0; i < albums.size(); ++i) {
+        if (const LedgerAlbum* album = byKey.value(albums[i].album))
+            out[i] = EvaluateAlbum(album->pictures, albums[i].listed, rootOverride);
+    }
+    return out;
+}
+
+QString StatusWords(const AlbumStatus& status)
+{
+    if (!status.known)
+        return QStringLiteral("none");
+    if (status.complete())
+        return QStringLiteral("complete");
+    QStringList words;
+    if (status.missing() > 0)
+        words << QStringLiteral("missing %1").arg(status.missing());
+    if (status.added > 0)
+        words << QStringLiteral("new %1").arg(status.added);
+    return words.join(QLatin1Char(','));
+}
+
+QString StatusLabel(const AlbumStatus& status)
+{
+    if (!status.known)
+        return {};
+    if (status.complete())
+        return QStringLiteral("完整");
+    QStringList parts;
+    if (status.missing() > 0)
+        parts << QStringLiteral("缺%1张").arg(status.missing());
+    if (status.added > 0)
+        parts << QStringLiteral("新增%1张").arg(status.added);
+    return parts.join(QLatin1Char(' '));
+}
+
+QString StatusDetails(const AlbumStatus& status)
+{
+    if (!status.known)
+        return QStringLiteral("尚未下载");
+    QStringList lines{QStringLiteral("已保存%1张").arg(status.saved)};
+    const std::pair<int, const char16_t*> counts[] = {
+        {status.failed, u"下载失败%1张"},       {status.vanished, u"文件已删除或大小不符%1张"},
+        {status.unfinished, u"未下载完%1张"},   {status.filtered, u"大小不合未保存%1张"},
+        {status.added, u"相册新增%1张"},
+    };
+    for (const auto& [count, text] : counts)
+        if (count > 0)
+            lines << QString::fromUtf16(text).arg(count);
+    if (!status.reason.isEmpty())
+        lines << QStringLiteral("失败原因：%1").arg(status.reason);
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace corvina

@@ -1,0 +1,54 @@
+#pragma once
+
+// What the ledger says of a listed album: complete, how many pictures are
+// missing, how many the service lists beyond what the ledger knows. Saved
+// pictures count only while their file is still there with its size.
+
+#include "ledger/ledger.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace corvina {
+
+struct AlbumStatus {
+    bool known = false; // the ledger has the album: a download was started
+    int listed = -1;    // the service's picture count now; -1 unknown
+    int saved = 0;      // recorded saved, file there with its size
+    int failed = 0;     // recorded failed
+    int vanished = 0;   // recorded saved, but the file is gone or has another size
+    int unfinished = 0; // listed for a download that ended before them
+    int filtered = 0;   // refused by the size window (not missing)
+    int added = 0;      // listed by the service beyond the pictures the ledger knows
+    QString reason;     // the failure text of a failed picture
+
+    int missing() const { return failed + vanished + unfinished; }
+    bool complete() const { return known && missing() == 0 && added == 0; }
+};
+
+// The status of one album from its recorded pictures and the service's
+// count now. Files are looked for at root + file, where root is the
+// recorded one unless rootOverride (ending in '/') is given.
+AlbumStatus EvaluateAlbum(const std::vector<PictureRecord>& pictures, int listedNow,
+                          const QString& rootOverride = {});
+
+// The statuses of an owner's albums, in the order given: for each album
+// its key (AlbumKey::album) and the service's count now. One query; files
+// are looked at only for albums the ledger knows.
+struct ListedAlbum {
+    QString album;
+    int listed = -1;
+};
+std::vector<AlbumStatus> AlbumStatuses(const Ledger& ledger, int site, const QString& owner,
+                                       const std::vector<ListedAlbum>& albums, const QString& rootOverride = {});
+
+// "complete", "none", or "missing N" and "new N" joined by ','.
+QString StatusWords(const AlbumStatus& status);
+// The window's short form: "完整", "缺N张", "新增N张", both joined by a
+// space, or an empty text for an album the ledger does not know.
+QString StatusLabel(const AlbumStatus& status);
+// Lines for a tooltip: the counts that are not zero and a failure reason.
+QString StatusDetails(const AlbumStatus& status);
+
+} // namespace corvina

@@ -1,0 +1,25 @@
+#pragma once
+
+// The albums of the last album list run as the ledger knows them. Read the
+// owner folder only after the list run has ended (see AppState).
+
+#include "ledger/albumstatus.h"
+#include "ledger/ledger.h"
+#include "state/albumlist.h"
+
+#include <vector>
+
+namespace corvina {
+
+class AppState;
+
+// The ledger's key of an album of the album list: the site, the owner
+// folder's name and the album id (the photo list address when the service
+// gave no id).
+AlbumKey LedgerKeyOf(const AppState& state, const AlbumRecord& album);
+
+// The status of every album of the album list, in list order, from one
+// ledger query. rootOverride: see EvaluateAlbum.
+std::vector<AlbumStatus> ListedAlbumStatuses(const AppState& state, const QString& rootOverride = {});
+
+} // namespace corvina
