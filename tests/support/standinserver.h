@@ -32,6 +32,8 @@ public:
     void setLatency(int ms) const;
     // Picture hosts send their bodies bytes at a time, ms apart; 0 bytes ends it.
     void setPictureTrickle(int bytes, int ms) const;
+    // Any other control below /_standin/ ("ledger-heal?member=..."); its answer.
+    QByteArray sendControl(const QString& what) const { return control(what); }
 
 private:
     QByteArray control(const QString& what) const;

@@ -94,7 +94,7 @@ def picture_for(path):
     p = PICTURES.get(path)
     if p is not None:
         return p
-    return _generated_picture(path)
+    return _generated_picture(path) or ledger_picture(path)
 
 
 def picture_body(p):
@@ -340,6 +340,100 @@ MEMBERS = {m.name: m for m in [
     # An owner name that cleans down to dots: its folder must stay inside the save folder.
     Member("hostile", _small_member_albums("hostile", 500000201, ["敌意甲"]), host_name="? .. ?"),
 ]}
+
+
+# --- members that tests change at run time ----------------------------------------
+
+LEDGER_PREFIX = "ledger"
+# (album id, title, pictures, pictures that fail until healed, milliseconds each picture waits)
+LEDGER_ALBUMS = (
+    (700000001, "账本甲", 5, (3,), 0),
+    (700000002, "账本乙", 3, (), 0),
+    (700000003, "账本大", 600, (), 40),
+)
+
+
+class LedgerMember(Member):
+    """A member "ledger<anything>": every such name gets its own copy of the
+    LEDGER_ALBUMS, made at its first request, so tests sharing one stand-in
+    never see each other's changes. Pictures are
+    6/photo/<member>/<album>/<n>.jpg, n from 1, 8000 + (n * 37 mod 1000) bytes,
+    descriptions <title>-<n>. The failing ones answer 404 with an HTML page
+    until healed; controls (routes_ledger.py) heal them and add pictures."""
+
+    mutable = True
+
+    def __init__(self, name):
+        super().__init__(name, [], nick="账本用户")
+        self.lock = threading.Lock()
+        self.state = {str(aid): {"title": title, "count": count, "failing": set(failing), "delay": delay}
+                      for aid, title, count, failing, delay in LEDGER_ALBUMS}
+
+    def _album(self, aid, st):
+        photos = [Photo("6/photo/%s/%s/%d.jpg" % (self.name, aid, n), desc="%s-%d" % (st["title"], n))
+                  for n in range(1, st["count"] + 1)]
+        return Album(aid, st["title"], photos, cover="6/photo/%s/%s/1.jpg" % (self.name, aid))
+
+    def album_list(self):
+        with self.lock:
+            return [self._album(aid, st) for aid, st in self.state.items()]
+
+    def album(self, aid):
+        with self.lock:
+            st = self.state.get(aid)
+            return None if st is None else self._album(aid, st)
+
+    def heal(self, aid, n):
+        with self.lock:
+            st = self.state.get(aid)
+            if st is None or n not in st["failing"]:
+                return False
+            st["failing"].discard(n)
+            return True
+
+    def grow(self, aid, count):
+        with self.lock:
+            st = self.state.get(aid)
+            if st is None:
+                return False
+            st["count"] += count
+            return True
+
+    def picture(self, path, aid, n):
+        with self.lock:
+            st = self.state.get(aid)
+            if st is None or not 1 <= n <= st["count"]:
+                return None
+            p = Picture(path, "jpeg", 8000 + (n * 37) % 1000, "404" if n in st["failing"] else "ok")
+            p.delay_ms = st["delay"]
+            return p
+
+
+_LEDGER_MEMBERS = {}
+_LEDGER_LOCK = threading.Lock()
+
+
+def member(name):
+    """The main-host member of that name, or None."""
+    m = MEMBERS.get(name)
+    if m is not None or not name.startswith(LEDGER_PREFIX):
+        return m
+    with _LEDGER_LOCK:
+        if name not in _LEDGER_MEMBERS:
+            _LEDGER_MEMBERS[name] = LedgerMember(name)
+        return _LEDGER_MEMBERS[name]
+
+
+def ledger_picture(path):
+    parts = path.split("/")
+    if len(parts) != 5 or parts[1] != "photo" or not parts[2].startswith(LEDGER_PREFIX):
+        return None
+    stem = parts[4][:-4] if parts[4].endswith(".jpg") else ""
+    if not stem.isdigit():
+        return None
+    with _LEDGER_LOCK:
+        m = _LEDGER_MEMBERS.get(parts[2])
+    return m.picture(path, parts[3], int(stem)) if m else None
 
 
 # --- per-member host members --------------------------------------------------

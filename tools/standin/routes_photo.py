@@ -6,6 +6,7 @@ Pages go out GBK-encoded, gzip-compressed when the request accepts gzip
 (unless the member says otherwise). Pages that name members or lists use
 the port the request came in on in every absolute address.
 """
+import time
 import urllib.parse
 
 import photo_data as D
@@ -63,7 +64,7 @@ def main_host(req):
     if req.path == "/login/status":
         return _login_status(req)
     if parts and parts[0] == "photo" and len(parts) >= 3:
-        member = D.MEMBERS.get(parts[1])
+        member = D.member(parts[1])
         if member is None:
             return _not_found(req)
         rest = "/" + "/".join(parts[2:])
@@ -79,7 +80,7 @@ def main_host(req):
         return _not_found(req)
     if not parts:
         return _index(req)
-    member = D.MEMBERS.get(parts[0])
+    member = D.member(parts[0])
     if member is None:
         return _not_found(req)
     if len(parts) >= 2 and parts[1] == "list":
@@ -96,7 +97,10 @@ def _index(req):
 
 
 def _album_list(req, member):
-    body = D.cached_bytes("album_list", member.name, req.port)
+    if getattr(member, "mutable", False):
+        body = D.album_list_text(member, req.port).encode("gbk")
+    else:
+        body = D.cached_bytes("album_list", member.name, req.port)
     return _text(req, body, "application/x-javascript", member.list_charset, member.gzip)
 
 
@@ -121,6 +125,8 @@ def _photo_list(req, member, aid, stale):
         return _text(req, "null;", ctype, charset, member.gzip)
     if album.login and not _logged_in(req):
         return _text(req, "", ctype, charset, member.gzip)
+    if getattr(member, "mutable", False):
+        return _text(req, D.photo_list_text(album).encode("gbk"), ctype, charset, member.gzip)
     return _text(req, D.cached_bytes("photo_list", (member.name, aid), req.port), ctype, charset, member.gzip)
 
 
@@ -173,6 +179,8 @@ def _image_reply(req):
         reply = Reply()
         reply.reset = True
         return reply
+    if getattr(p, "delay_ms", 0):
+        time.sleep(p.delay_ms / 1000.0)
     if p.behaviour == "404":
         return Reply(PICTURE_404, status=404, content_type="text/html")
     if p.behaviour == "error":

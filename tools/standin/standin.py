@@ -32,6 +32,17 @@ import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 ROUTES = []  # list of (host_suffix_or_None, path_prefix, handler)
+CONTROLS = {}  # name below /_standin/ -> handler(req) of a route module's control
+
+
+def control(name):
+    """Registers handler(req) -> Reply for GET /_standin/<name>."""
+
+    def deco(fn):
+        CONTROLS[name] = fn
+        return fn
+
+    return deco
 
 
 def route(path_prefix, host=None):
@@ -188,6 +199,8 @@ class Handler(BaseHTTPRequestHandler):
             step = int(req.query.get("bytes", "0"))
             STATE["trickle"] = (step, int(req.query.get("ms", "0")) / 1000.0) if step > 0 else None
             return Reply("ok", content_type="text/plain")
+        if name in CONTROLS:
+            return CONTROLS[name](req)
         return not_found(req)
 
     def _send(self, reply):

@@ -1,0 +1,208 @@
+// The album ledger through corvina-cli: status after failed, deleted, new and
+// killed downloads, and download --missing fetching exactly what status
+// calls missing (checked in the stand-in's request log).
+
+#include "support/clirunner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/types.h>
+
+namespace corvina {
+namespace {
+
+using test::CliResult;
+using test::Sandbox;
+
+// The stand-in's "ledger<name>" albums (tools/standin/photo_data.py).
+constexpr char kFailing[] = "700000001"; // 5 pictures, picture 3 answers 404 until healed
+constexpr char kSmall[] = "700000002";   // 3 pictures
+constexpr char kLarge[] = "700000003";   // 600 pictures, 40 ms each
+
+class CliLedger : public test::CliTest {
+protected:
+    // Each test has a member of its own, so a shared stand-in keeps tests apart.
+    void SetUp() override
+    {
+        test::CliTest::SetUp();
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_member = QStringLiteral("ledger") + QString::fromLatin1(info->name()).toLower();
+    }
+
+    CliResult cli(const QString& command, const QStringList& args) const
+    {
+        return test::RunCli(QStringList{QStringLiteral("--app-folder"), m_app.path(), command} + args, m_app.path());
+    }
+    QStringList downloadArgs(int row, bool missing) const
+    {
+        QStringList args{address(), QStringLiteral("--albums"), QString::number(row), QStringLiteral("--save"),
+                         m_save.path()};
+        if (missing)
+            args << QStringLiteral("--missing");
+        return args;
+    }
+    CliResult download(int row, bool missing = false) const
+    {
+        return cli(QStringLiteral("download"), downloadArgs(row, missing));
+    }
+    // The status line of a row ("0001\t账本甲\t5\t4\tmissing 1").
+    QString statusLine(int row) const
+    {
+        const CliResult run = cli(QStringLiteral("status"), {address()});
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QString prefix = QString::asprintf("%04d\t", row);
+        for (const QString& line : run.out)
+            if (line.startsWith(prefix))
+                return line;
+        return {};
+    }
+    QString address() const { return photo(QLatin1Char('/') + m_member); }
+    QString albumFolder(const QString& title) const { return m_save.path() + m_member + QLatin1Char('/') + title; }
+    void control(const QString& name, const QString& album, const QString& argument) const
+    {
+        EXPECT_EQ(server().sendControl(QStringLiteral("%1?member=%2&album=%3&%4").arg(name, m_member, album, argument)),
+                  QByteArray("ok"));
+    }
+    // The pictures of an album requested since the log was cleared, as their numbers.
+    QList<int> pictureRequests(const QString& album) const
+    {
+        QList<int> numbers;
+        const QRegularExpression path(QStringLiteral("^/photo/%1/%2/(\\d+)\\.jpg$").arg(m_member, album));
+        for (const QByteArray& line : server().requestLog().split('\n')) {
+            const QJsonObject entry = QJsonDocument::fromJson(line).object();
+            if (!entry.value(QStringLiteral("host")).toString().startsWith(QLatin1String("img")))
+                continue;
+            const auto match = path.match(entry.value(QStringLiteral("target")).toString());
+            if (match.hasMatch())
+                numbers << match.captured(1).toInt();
+        }
+        std::sort(numbers.begin(), numbers.end());
+        return numbers;
+    }
+
+    QString m_member;
+    Sandbox m_save;
+};
+
+TEST_F(CliLedger, FailedPictureIsMissingAndFetchedAlone)
+{
+    const CliResult first = download(1);
+    EXPECT_EQ(first.exitCode, 3) << first.err.toStdString();
+    EXPECT_EQ(statusLine(1), QStringLiteral("0001\t账本甲\t5\t4\tmissing 1"));
+    EXPECT_EQ(statusLine(2), QStringLiteral("0002\t账本乙\t3\t0\tnone"));
+
+    control(QStringLiteral("ledger-heal"), QString::fromLatin1(kFailing), QStringLiteral("picture=3"));
+    server().clearLog();
+    const CliResult again = download(1, true);
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_TRUE(again.out.contains(QStringLiteral("已存在4张"))) << again.out.join(u'\n').toStdString();
+    EXPECT_TRUE(again.out.contains(QStringLiteral("已下载1/1......")));
+    EXPECT_EQ(pictureRequests(QString::fromLatin1(kFailing)), QList<int>{3});
+    EXPECT_EQ(statusLine(1), QStringLiteral("0001\t账本甲\t5\t5\tcomplete"));
+    // The picture kept the name the naming rules gave it the first time.
+    EXPECT_TRUE(QFile::exists(albumFolder(QStringLiteral("账本甲")) + QStringLiteral("/账本甲-3.jpg")));
+}
+
+TEST_F(CliLedger, DeletedFileIsMissingAndFetchedAgainAlone)
+{
+    ASSERT_EQ(download(2).exitCode, 0);
+    EXPECT_EQ(statusLine(2), QStringLiteral("0002\t账本乙\t3\t3\tcomplete"));
+
+    ASSERT_TRUE(QFile::remove(albumFolder(QStringLiteral("账本乙")) + QStringLiteral("/账本乙-2.jpg")));
+    EXPECT_EQ(statusLine(2), QStringLiteral("0002\t账本乙\t3\t2\tmissing 1"));
+    // Looked for below another save folder, none of the files is there.
+    const CliResult elsewhere = cli(QStringLiteral("status"), {address(), QStringLiteral("--save"), m_app.path()});
+    EXPECT_TRUE(elsewhere.out.contains(QStringLiteral("0002\t账本乙\t3\t0\tmissing 3")))
+        << elsewhere.out.join(u'\n').toStdString();
+
+    server().clearLog();
+    const CliResult again = download(2, true);
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_EQ(pictureRequests(QString::fromLatin1(kSmall)), QList<int>{2});
+    EXPECT_EQ(statusLine(2), QStringLiteral("0002\t账本乙\t3\t3\tcomplete"));
+
+    // A file of another size is missing too.
+    QFile file(albumFolder(QStringLiteral("账本乙")) + QStringLiteral("/账本乙-1.jpg"));
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("x");
+    file.close();
+    EXPECT_EQ(statusLine(2), QStringLiteral("0002\t账本乙\t3\t2\tmissing 1"));
+}
+
+TEST_F(CliLedger, NewPicturesAreNewAndFetchedAlone)
+{
+    ASSERT_EQ(download(2).exitCode, 0);
+    control(QStringLiteral("ledger-grow"), QString::fromLatin1(kSmall), QStringLiteral("count=2"));
+    EXPECT_EQ(statusLine(2), QStringLiteral("0002\t账本乙\t5\t3\tnew 2"));
+
+    // Missing and new at once.
+    ASSERT_TRUE(QFile::remove(albumFolder(QStringLiteral("账本乙")) + QStringLiteral("/账本乙-1.jpg")));
+    EXPECT_EQ(statusLine(2), QStringLiteral("0002\t账本乙\t5\t2\tmissing 1,new 2"));
+
+    server().clearLog();
+    const CliResult again = download(2, true);
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_TRUE(again.out.contains(QStringLiteral("已存在2张"))) << again.out.join(u'\n').toStdString();
+    EXPECT_EQ(pictureRequests(QString::fromLatin1(kSmall)), QList<int>({1, 4, 5}));
+    EXPECT_EQ(statusLine(2), QStringLiteral("0002\t账本乙\t5\t5\tcomplete"));
+}
+
+TEST_F(CliLedger, KilledRunIsCompletedByMissingRun)
+{
+    const QString folder = albumFolder(QStringLiteral("账本大"));
+    server().clearLog();
+    const std::unique_ptr<QProcess> killed =
+        test::StartCli(QStringList{QStringLiteral("--app-folder"), m_app.path(), QStringLiteral("download")} +
+                           downloadArgs(3, false),
+                       m_app.path());
+    ASSERT_TRUE(killed);
+    ASSERT_TRUE(test::waitFor([&] { return QDir(folder).entryList(QDir::Files).size() >= 150; },
+                              std::chrono::seconds(60)));
+    ::kill(static_cast<pid_t>(killed->processId()), SIGKILL);
+    ASSERT_TRUE(killed->waitForFinished(10000));
+    const QList<int> before = pictureRequests(QString::fromLatin1(kLarge));
+    ASSERT_LT(before.size(), 600);
+
+    // The ledger stayed readable: what was saved counts, the rest is missing.
+    const QStringList fields = statusLine(3).split(QLatin1Char('\t'));
+    ASSERT_EQ(fields.size(), 5);
+    const int saved = fields[3].toInt();
+    EXPECT_GE(saved, 140);
+    EXPECT_EQ(fields[4], QStringLiteral("missing %1").arg(600 - saved));
+
+    server().clearLog();
+    const CliResult rest = download(3, true);
+    EXPECT_EQ(rest.exitCode, 0) << rest.err.toStdString();
+    const QList<int> after = pictureRequests(QString::fromLatin1(kLarge));
+    EXPECT_EQ(after.size(), 600 - saved);
+    // Fetched twice: at most the pictures in flight when the run was killed
+    // (5 workers) and those finished a moment before it, not yet recorded.
+    QSet<int> all(before.begin(), before.end());
+    all.unite(QSet<int>(after.begin(), after.end()));
+    EXPECT_EQ(all.size(), 600);
+    EXPECT_LE(before.size() + after.size() - 600, 10);
+    EXPECT_EQ(statusLine(3), QStringLiteral("0003\t账本大\t600\t600\tcomplete"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 601); // and the marker
+}
+
+TEST_F(CliLedger, DamagedLedgerIsSetAsideAndANewOneStarted)
+{
+    m_app.write(QStringLiteral("ledger.sqlite"), QByteArray("not a database, just some bytes").repeated(200));
+    const CliResult run = download(2);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("已损坏"))) << run.err.toStdString();
+    const QStringList aside = QDir(m_app.path()).entryList({QStringLiteral("ledger.sqlite.damaged-*")});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(m_app.read(aside.front()).startsWith("not a database"));
+    EXPECT_EQ(statusLine(2), QStringLiteral("0002\t账本乙\t3\t3\tcomplete"));
+}
+
+} // namespace
+} // namespace corvina
