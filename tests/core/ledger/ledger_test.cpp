@@ -1,0 +1,211 @@
+// The album ledger: records kept across a reopen with many writers at once,
+// the transitions of a picture's state, a damaged or unreachable file, and
+// the album status read from records and files.
+
+#include "ledger/albumstatus.h"
+#include "ledger/ledger.h"
+#include "support/sandbox.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace corvina {
+namespace {
+
+using test::Sandbox;
+
+const AlbumKey kAlbum{2, QStringLiteral("owner"), QStringLiteral("101")};
+
+PictureRecord Picture(const QString& address, PictureState state, const QString& file = {}, qint64 size = -1)
+{
+    PictureRecord r;
+    r.address = address;
+    r.root = QStringLiteral("/save/");
+    r.file = file.isEmpty() ? QStringLiteral("owner/album/") + address + QStringLiteral(".jpg") : file;
+    r.size = size;
+    r.state = state;
+    if (state == PictureState::Failed)
+        r.reason = QStringLiteral("HTTP 404");
+    return r;
+}
+
+TEST(Ledger, ConcurrentWritersAreAllCommittedAndSurviveAReopen)
+{
+    Sandbox folder;
+    const QString path = folder.file(QStringLiteral("ledger.sqlite"));
+    constexpr int kThreads = 6;
+    constexpr int kEach = 400;
+    {
+        Ledger ledger(path);
+        ASSERT_TRUE(ledger.open().isEmpty());
+        ledger.recordAlbum(kAlbum, QStringLiteral("春天"), kThreads * kEach);
+        std::vector<std::thread> writers;
+        for (int t = 0; t < kThreads; ++t) {
+            writers.emplace_back([&ledger, t] {
+                for (int i = 0; i < kEach; ++i) {
+                    const QString address = QStringLiteral("http://img/%1/%2.jpg").arg(t).arg(i);
+                    ledger.recordListed(kAlbum, Picture(address, PictureState::Listed));
+                    ledger.recordOutcome(kAlbum, Picture(address, i % 10 == 0 ? PictureState::Failed
+                                                                              : PictureState::Saved,
+                                                         {}, 1000 + i));
+                }
+            });
+        }
+        for (std::thread& w : writers)
+            w.join();
+        ledger.flush();
+        EXPECT_EQ(ledger.pictures(kAlbum).size(), kThreads * kEach);
+    }
+    Ledger reopened(path);
+    ASSERT_TRUE(reopened.open().isEmpty());
+    const std::vector<LedgerAlbum> albums = reopened.ownerAlbums(2, QStringLiteral("owner"));
+    ASSERT_EQ(albums.size(), 1u);
+    EXPECT_EQ(albums[0].title, QStringLiteral("春天"));
+    EXPECT_EQ(albums[0].listed, kThreads * kEach);
+    ASSERT_EQ(albums[0].pictures.size(), static_cast<std::size_t>(kThreads * kEach));
+    const auto failed = std::count_if(albums[0].pictures.begin(), albums[0].pictures.end(),
+                                      [](const PictureRecord& p) { return p.state == PictureState::Failed; });
+    EXPECT_EQ(failed, kThreads * kEach / 10);
+    EXPECT_TRUE(reopened.ownerAlbums(2, QStringLiteral("other")).empty());
+}
+
+TEST(Ledger, ListingAgainNeverForgetsASavedPicture)
+{
+    Sandbox folder;
+    Ledger ledger(folder.file(QStringLiteral("ledger.sqlite")));
+    ASSERT_TRUE(ledger.open().isEmpty());
+    const QString a = QStringLiteral("a");
+    const QString b = QStringLiteral("b");
+    ledger.recordOutcome(kAlbum, Picture(a, PictureState::Saved, QStringLiteral("owner/x/a.jpg"), 10));
+    ledger.recordOutcome(kAlbum, Picture(b, PictureState::Failed, QStringLiteral("owner/x/b.jpg")));
+    // A later run lists both under another folder.
+    ledger.recordListed(kAlbum, Picture(a, PictureState::Listed, QStringLiteral("owner/y/a.jpg")));
+    ledger.recordListed(kAlbum, Picture(b, PictureState::Listed, QStringLiteral("owner/y/b.jpg")));
+    ledger.recordRename(kAlbum, a, QStringLiteral("owner/x/a.png"));
+    ledger.flush();
+    const QHash<QString, PictureRecord> pictures = ledger.pictures(kAlbum);
+    EXPECT_EQ(pictures[a].state, PictureState::Saved);
+    EXPECT_EQ(pictures[a].file, QStringLiteral("owner/x/a.png"));
+    EXPECT_EQ(pictures[a].size, 10);
+    // The failed one keeps its state and reason but takes the new place.
+    EXPECT_EQ(pictures[b].state, PictureState::Failed);
+    EXPECT_EQ(pictures[b].reason, QStringLiteral("HTTP 404"));
+    EXPECT_EQ(pictures[b].file, QStringLiteral("owner/y/b.jpg"));
+}
+
+TEST(Ledger, DamagedFileIsSetAsideUnreachableOneIsToldAndRecordsNothing)
+{
+    Sandbox folder;
+    const QString path = folder.file(QStringLiteral("ledger.sqlite"));
+    const QByteArray garbage = QByteArray("SQLite format 3").append(4096, '\x5a');
+    folder.write(QStringLiteral("ledger.sqlite"), garbage);
+    {
+        Ledger ledger(path);
+        const QString note = ledger.open();
+        EXPECT_TRUE(note.contains(QStringLiteral("已损坏"))) << note.toStdString();
+        const QStringList aside = QDir(folder.path()).entryList({QStringLiteral("ledger.sqlite.damaged-*")});
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_TRUE(note.contains(aside.front()));
+        EXPECT_EQ(folder.read(aside.front()), garbage);
+        EXPECT_TRUE(ledger.isOpen());
+        ledger.recordOutcome(kAlbum, Picture(QStringLiteral("a"), PictureState::Saved));
+        ledger.flush();
+        EXPECT_EQ(ledger.pictures(kAlbum).size(), 1);
+    }
+
+    Ledger nowhere(folder.file(QStringLiteral("no/such/folder/ledger.sqlite")));
+    EXPECT_FALSE(nowhere.open().isEmpty());
+    EXPECT_FALSE(nowhere.isOpen());
+    nowhere.recordOutcome(kAlbum, Picture(QStringLiteral("a"), PictureState::Saved));
+    nowhere.flush(); // returns: nothing is queued
+    EXPECT_TRUE(nowhere.pictures(kAlbum).isEmpty());
+
+    Ledger unopened(folder.file(QStringLiteral("unopened.sqlite")));
+    unopened.recordAlbum(kAlbum, QStringLiteral("x"), 1);
+    unopened.flush();
+    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("unopened.sqlite"))));
+}
+
+TEST(AlbumStatus, FromRecordsFilesAndTheServiceCount)
+{
+    Sandbox save;
+    QDir().mkpath(save.file(QStringLiteral("owner/album")));
+    save.write(QStringLiteral("owner/album/ok.jpg"), QByteArray(100, 'x'));
+    save.write(QStringLiteral("owner/album/resized.jpg"), QByteArray(99, 'x'));
+
+    auto saved = [&](const QString& name, qint64 size) {
+        PictureRecord r = Picture(name, PictureState::Saved, QStringLiteral("owner/album/") + name, size);
+        r.root = save.path();
+        return r;
+    };
+    const PictureRecord ok = saved(QStringLiteral("ok.jpg"), 100);
+    const PictureRecord gone = saved(QStringLiteral("gone.jpg"), 100);
+    const PictureRecord resized = saved(QStringLiteral("resized.jpg"), 100);
+    const PictureRecord failed = Picture(QStringLiteral("f"), PictureState::Failed);
+    const PictureRecord filtered = Picture(QStringLiteral("t"), PictureState::Filtered);
+    const PictureRecord unfinished = Picture(QStringLiteral("u"), PictureState::Listed);
+
+    struct Case {
+        const char* name;
+        std::vector<PictureRecord> pictures;
+        int listed;
+        QString words;
+        QString label;
+        int saved;
+    };
+    const Case cases[] = {
+        {"all there", {ok, filtered}, 2, QStringLiteral("complete"), QStringLiteral("完整"), 1},
+        {"count unknown", {ok}, -1, QStringLiteral("complete"), QStringLiteral("完整"), 1},
+        {"empty album", {}, 0, QStringLiteral("complete"), QStringLiteral("完整"), 0},
+        {"gone and resized", {ok, gone, resized}, 3, QStringLiteral("missing 2"), QStringLiteral("缺2张"), 1},
+        {"failed and unfinished", {ok, failed, unfinished}, 3, QStringLiteral("missing 2"), QStringLiteral("缺2张"), 1},
+        {"new", {ok}, 3, QStringLiteral("new 2"), QStringLiteral("新增2张"), 1},
+        {"both", {ok, failed}, 5, QStringLiteral("missing 1,new 3"), QStringLiteral("缺1张 新增3张"), 1},
+        {"service lists fewer", {ok, filtered}, 1, QStringLiteral("complete"), QStringLiteral("完整"), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AlbumStatus status = EvaluateAlbum(c.pictures, c.listed);
+        EXPECT_EQ(StatusWords(status), c.words);
+        EXPECT_EQ(StatusLabel(status), c.label);
+        EXPECT_EQ(status.saved, c.saved);
+    }
+    EXPECT_EQ(StatusWords(AlbumStatus{}), QStringLiteral("none"));
+    EXPECT_TRUE(StatusLabel(AlbumStatus{}).isEmpty());
+    EXPECT_TRUE(StatusDetails(EvaluateAlbum({ok, failed}, 2)).contains(QStringLiteral("HTTP 404")));
+
+    // The files looked for below another save folder.
+    Sandbox moved;
+    QDir().mkpath(moved.file(QStringLiteral("owner/album")));
+    moved.write(QStringLiteral("owner/album/gone.jpg"), QByteArray(100, 'x'));
+    EXPECT_EQ(StatusWords(EvaluateAlbum({ok, gone}, 2, moved.path())), QStringLiteral("missing 1"));
+    EXPECT_EQ(EvaluateAlbum({ok, gone}, 2, moved.path()).saved, 1);
+}
+
+TEST(AlbumStatus, OneQueryForAnOwnersAlbumsInListOrder)
+{
+    Sandbox folder;
+    Ledger ledger(folder.file(QStringLiteral("ledger.sqlite")));
+    ASSERT_TRUE(ledger.open().isEmpty());
+    const AlbumKey second{2, QStringLiteral("owner"), QStringLiteral("102")};
+    ledger.recordAlbum(kAlbum, QStringLiteral("a"), 1);
+    ledger.recordOutcome(kAlbum, Picture(QStringLiteral("f"), PictureState::Failed));
+    ledger.recordAlbum(second, QStringLiteral("b"), 0);
+    ledger.flush();
+    const std::vector<AlbumStatus> statuses =
+        AlbumStatuses(ledger, 2, QStringLiteral("owner"),
+                      {{QStringLiteral("999"), 4}, {QStringLiteral("102"), 0}, {QStringLiteral("101"), 3}});
+    ASSERT_EQ(statuses.size(), 3u);
+    EXPECT_EQ(StatusWords(statuses[0]), QStringLiteral("none"));
+    EXPECT_EQ(statuses[0].listed, 4);
+    EXPECT_EQ(StatusWords(statuses[1]), QStringLiteral("complete"));
+    EXPECT_EQ(StatusWords(statuses[2]), QStringLiteral("missing 1,new 2"));
+}
+
+} // namespace
+} // namespace corvina
