@@ -1,0 +1,35 @@
+"""Tests of the "ledger<name>" members and their controls: run with
+`python3 -m unittest` in tools/standin."""
+import os
+import sys
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+import photo_data as D  # noqa: E402
+
+
+class LedgerMemberTest(unittest.TestCase):
+    def test_members_are_separate_and_change_at_run_time(self):
+        a, b = D.member("ledgerunit-a"), D.member("ledgerunit-b")
+        self.assertIs(a, D.member("ledgerunit-a"))
+        self.assertIsNone(D.member("nobody"))
+        path = "/photo/ledgerunit-a/700000001/3.jpg"
+        self.assertEqual(D.picture_for(path).behaviour, "404")
+        self.assertTrue(a.heal("700000001", 3))
+        self.assertFalse(a.heal("700000001", 3))
+        self.assertEqual(D.picture_for(path).behaviour, "ok")
+        self.assertEqual(D.picture_for("/photo/ledgerunit-b/700000001/3.jpg").behaviour, "404")
+
+        self.assertIsNone(D.picture_for("/photo/ledgerunit-a/700000002/4.jpg"))
+        self.assertTrue(a.grow("700000002", 2))
+        self.assertEqual(D.picture_for("/photo/ledgerunit-a/700000002/5.jpg").size, 8000 + 5 * 37)
+        self.assertIn("count:5,", D.album_list_text(a, 1))
+        self.assertIn("count:3,", D.album_list_text(b, 1))
+        self.assertEqual(len(a.album("700000002").photos), 5)
+        self.assertIsNone(a.album("1"))
+
+
+if __name__ == "__main__":
+    unittest.main()
