@@ -9,7 +9,6 @@
 #include "service/albumparsers.h"
 #include "service/servicerequests.h"
 #include "state/appstate.h"
-#include "state/controls.h"
 #include "text/encoding.h"
 
 #include <QCoreApplication>
@@ -31,26 +30,12 @@ using namespace corvina;
 // A UserInterface that ignores everything but message boxes.
 class QuietUi final : public UserInterface {
 public:
-    void setControlText(int, const QString&) override {}
-    void setControlEnabled(int, bool) override {}
-    void setControlVisible(int, bool) override {}
-    void setControlChecked(int, bool) override {}
-    void addComboEntry(int, const QString&) override {}
-    void resetAlbumGrid() override {}
-    void clearThumbnails() override {}
-    void albumAdded(const AlbumRow&) override {}
-    void refreshAlbumGrid() override {}
-    void coverFetched(int, const QString&) override {}
     int messageBox(const QString& text, const QString&, MsgButtons) override
     {
         std::fprintf(stderr, "message: %s\n", text.toUtf8().constData());
         return kIdOk;
     }
     int requestLogin(const QString&) override { return kIdOk; }
-    void openFolder(const QString&) override {}
-    void openUrl(const QString&) override {}
-    void downloadProgress(int, int) override {}
-    void poolFinished(int, int) override {}
 };
 
 // The stand-in service and an app folder whose INI points at it.

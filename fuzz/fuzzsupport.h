@@ -30,22 +30,7 @@ QByteArray ReadFile(const QString& path);
 // Answers No to every question and never opens a window.
 class SilentUi final : public UserInterface {
 public:
-    void setControlText(int, const QString&) override {}
-    void setControlEnabled(int, bool) override {}
-    void setControlVisible(int, bool) override {}
-    void setControlChecked(int, bool) override {}
-    void addComboEntry(int, const QString&) override {}
-    void resetAlbumGrid() override {}
-    void clearThumbnails() override {}
-    void albumAdded(const AlbumRow&) override {}
-    void refreshAlbumGrid() override {}
-    void coverFetched(int, const QString&) override {}
     int messageBox(const QString&, const QString&, MsgButtons) override { return kIdNo; }
-    int requestLogin(const QString&) override { return 0; }
-    void openFolder(const QString&) override {}
-    void openUrl(const QString&) override {}
-    void downloadProgress(int, int) override {}
-    void poolFinished(int, int) override {}
 };
 
 } // namespace corvina::fuzz

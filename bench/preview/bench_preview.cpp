@@ -16,7 +16,7 @@
 #include "gui/historycombobox.h"
 #include "gui/mainwindow.h"
 #include "state/appstate.h"
-#include "state/controls.h"
+#include "gui/controls.h"
 #include "support/sandbox.h"
 #include "support/gui/windowstart.h"
 #include "support/serviceini.h"
@@ -184,7 +184,7 @@ int main(int argc, char** argv)
     beat.start();
     heartbeat.start(5);
     app.setMeasuring(true);
-    qobject_cast<QAbstractButton*>(window.control(ctl::kPreview))->click();
+    qobject_cast<QAbstractButton*>(window.control(gui::ctl::kPreview))->click();
     const qint64 clickMs = clock.elapsed();
     QApplication::processEvents();
     const qint64 firstEventsMs = clock.elapsed() - clickMs;

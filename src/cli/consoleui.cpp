@@ -1,6 +1,5 @@
 #include "consoleui.h"
 
-#include "state/controls.h"
 #include "stopsignals.h"
 
 #ifndef _WIN32
@@ -57,10 +56,10 @@ int ConsoleUi::messageCount() const
     return m_messages;
 }
 
-QString ConsoleUi::textOf(int control) const
+QString ConsoleUi::statusText(StatusLine line) const
 {
     std::lock_guard lock(m_mutex);
-    return m_texts.value(control);
+    return m_texts[static_cast<int>(line)];
 }
 
 void ConsoleUi::printLine(const QString& line)
@@ -76,12 +75,13 @@ void ConsoleUi::writeLocked(std::FILE* stream, const QString& line)
     std::fflush(stream);
 }
 
-void ConsoleUi::setControlText(int control, const QString& text)
+void ConsoleUi::statusChanged(StatusLine line, const QString& text)
 {
     std::lock_guard lock(m_mutex);
-    const bool changed = m_texts.value(control) != text;
-    m_texts[control] = text;
-    if (m_echoStatus && changed && !text.isEmpty() && (control == ctl::kStatus1 || control == ctl::kStatus2))
+    QString& shown = m_texts[static_cast<int>(line)];
+    const bool changed = shown != text;
+    shown = text;
+    if (m_echoStatus && changed && !text.isEmpty())
         writeLocked(m_out, text);
 }
 

@@ -8,7 +8,6 @@
 
 #include "state/userinterface.h"
 
-#include <QHash>
 #include <QString>
 
 #include <cstdio>
@@ -29,30 +28,19 @@ public:
     // character is 'y' or 'Y' answers yes; any other line or the end of the
     // input answers no. Null (the default): the answer set above.
     void setQuestionInput(std::FILE* in);
-    // Print every new text of the status lines 1009 and 1006 on its own line.
+    // Print every new text of the two status lines on its own line.
     void setEchoStatus(bool echo);
 
     // Number of message boxes shown so far.
     int messageCount() const;
-    // Last text set on a control (the final phase text of ctl::kStatus1).
-    QString textOf(int control) const;
+    // Last text of a status line (after a run: its final text).
+    QString statusText(StatusLine line) const;
     // Writes one line (UTF-8, '\n' appended) to the output stream under the lock.
     void printLine(const QString& line);
 
-    void setControlText(int control, const QString& text) override;
-    void setControlEnabled(int, bool) override {}
-    void setControlVisible(int, bool) override {}
-    void setControlChecked(int, bool) override {}
-    void addComboEntry(int, const QString&) override {}
-    void resetAlbumGrid() override {}
-    void clearThumbnails() override {}
-    void albumAdded(const AlbumRow&) override {}
-    void refreshAlbumGrid() override {}
-    void coverFetched(int, const QString&) override {}
+    void statusChanged(StatusLine line, const QString& text) override;
     void openFolder(const QString& path) override;
     void openUrl(const QString& url) override;
-    void downloadProgress(int, int) override {}
-    void poolFinished(int, int) override {}
     int messageBox(const QString& text, const QString& caption, MsgButtons buttons) override;
     int requestLogin(const QString& url) override;
 
@@ -66,7 +54,7 @@ private:
     std::FILE* m_questionInput = nullptr;
     bool m_echoStatus = false;
     int m_messages = 0;
-    QHash<int, QString> m_texts;
+    QString m_texts[2]; // by StatusLine
 };
 
 } // namespace corvina::cli

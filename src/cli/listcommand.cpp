@@ -3,7 +3,6 @@
 #include "consoleui.h"
 #include "service/servicerequests.h"
 #include "state/appstate.h"
-#include "state/controls.h"
 #include "text/terminaltext.h"
 
 namespace corvina::cli {
@@ -27,7 +26,7 @@ int RunListCommand(const CliContext& context, const QStringList& args)
                      QLatin1Char('\t') + AlbumCountText(album->count) + QLatin1Char('\t') +
                      AlbumAccessText(album->access));
     }
-    ui.printLine(ui.textOf(ctl::kStatus1));
+    ui.printLine(ui.statusText(StatusLine::Phase));
     // "共0个" alone cannot tell an unreachable service from a member without albums.
     if (const QString failure = PageFailureText(*state); !failure.isEmpty()) {
         PrintError(QStringLiteral("corvina-cli: ") + failure);

@@ -4,7 +4,6 @@
 #include "service/servicerequests.h"
 #include "state/albumledger.h"
 #include "state/appstate.h"
-#include "state/controls.h"
 #include "text/terminaltext.h"
 
 #include <QDir>

@@ -4,6 +4,7 @@
 #include "gui/albumgrid/albumgridview.h"
 #include "gui/albumgroupbox.h"
 #include "gui/appicon.h"
+#include "gui/controls.h"
 #include "gui/desktop.h"
 #include "gui/dialogs/aboutdialog.h"
 #include "gui/dialogs/albumsearchdialog.h"
@@ -14,6 +15,7 @@
 #include "gui/menu/mainmenu.h"
 #include "gui/menu/menutargets.h"
 #include "gui/menu/optiontoggle.h"
+#include "gui/runpresenter.h"
 #include "gui/splashwindow.h"
 #include "gui/windowui.h"
 #include "net/cookiejar.h"
@@ -28,7 +30,6 @@
 #include "startup/updatecheck.h"
 #include "state/albumcsv.h"
 #include "state/appstate.h"
-#include "state/controls.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -86,8 +87,7 @@ QList<QStringList> GridRowTexts(AlbumGridModel& model)
 
 QPushButton* MakeButton(const QString& text, int number, QWidget* parent)
 {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QStringLiteral("c%1").arg(number));
+    auto* button = NameControl(new QPushButton(text, parent), number);
     button->setAccessibleName(text);
     button->setAutoDefault(false);
     return button;
@@ -95,23 +95,19 @@ QPushButton* MakeButton(const QString& text, int number, QWidget* parent)
 
 QLabel* MakeText(const QString& text, int number, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QStringLiteral("c%1").arg(number));
+    auto* label = NameControl(new QLabel(text, parent), number);
     label->setTextFormat(Qt::PlainText);
     return label;
 }
 
 LinkLabel* MakeLink(const QString& text, int number, QWidget* parent)
 {
-    auto* link = new LinkLabel(text, parent);
-    link->setObjectName(QStringLiteral("c%1").arg(number));
-    return link;
+    return NameControl(new LinkLabel(text, parent), number);
 }
 
 QCheckBox* MakeCheck(const QString& text, int number, QWidget* parent)
 {
-    auto* box = new QCheckBox(text, parent);
-    box->setObjectName(QStringLiteral("c%1").arg(number));
+    auto* box = NameControl(new QCheckBox(text, parent), number);
     box->setAccessibleName(text);
     return box;
 }
@@ -189,16 +185,13 @@ void MainWindow::buildControls()
 
     // Address row.
     auto* addressRow = new QHBoxLayout;
-    m_site = new QComboBox(central);
-    m_site->setObjectName(QStringLiteral("c%1").arg(ctl::kSiteCombo));
+    m_site = NameControl(new QComboBox(central), ctl::kSiteCombo);
     m_site->setAccessibleName(QStringLiteral("网站"));
     m_site->setMinimumWidth(120);
-    m_subKind = new QComboBox(central);
-    m_subKind->setObjectName(QStringLiteral("c%1").arg(ctl::kSubKind));
+    m_subKind = NameControl(new QComboBox(central), ctl::kSubKind);
     m_subKind->setAccessibleName(QStringLiteral("相册类别"));
     m_subKind->setMinimumWidth(100);
-    m_address = new HistoryComboBox(central);
-    m_address->setObjectName(QStringLiteral("c%1").arg(ctl::kAddress));
+    m_address = NameControl(new HistoryComboBox(central), ctl::kAddress);
     m_address->setAccessibleName(QStringLiteral("相册网址"));
     m_address->setToolTip(QStringLiteral("相册网址或首页网址"));
     m_listButton = MakeButton(QStringLiteral("获取相册"), ctl::kListButton, central);
@@ -215,8 +208,7 @@ void MainWindow::buildControls()
     // Save folder row.
     auto* saveRow = new QHBoxLayout;
     auto* saveLabel = new QLabel(QStringLiteral("保存路径:"), central);
-    m_savePath = new HistoryComboBox(central);
-    m_savePath->setObjectName(QStringLiteral("c%1").arg(ctl::kSavePath));
+    m_savePath = NameControl(new HistoryComboBox(central), ctl::kSavePath);
     m_savePath->setAccessibleName(QStringLiteral("保存路径"));
     saveLabel->setBuddy(m_savePath);
     m_chooseFolder = MakeButton(QStringLiteral("设置"), ctl::kChooseFolder, central);
@@ -228,12 +220,13 @@ void MainWindow::buildControls()
     rows->addLayout(saveRow);
 
     // The album group with its edge controls and the grid.
-    m_group = new AlbumGroupBox(QStringLiteral("相册列表"), central);
-    m_group->setObjectName(QStringLiteral("c%1").arg(ctl::kAlbumGroup));
+    m_group = NameControl(new AlbumGroupBox(QStringLiteral("相册列表"), central), ctl::kAlbumGroup);
     m_group->setAccessibleName(QStringLiteral("相册列表"));
+    QList<QWidget*> rateLinks;
     for (int number : {ctl::kRateLink1, ctl::kRateLink2, ctl::kRateLink3}) {
         LinkLabel* rate = MakeLink(QStringLiteral("好评"), number, m_group);
         rate->hide(); // kept for the control numbers; never shown
+        rateLinks.append(rate);
     }
     m_exportLink = MakeLink(QStringLiteral("导出"), ctl::kExportLink, m_group);
     m_filterLink = MakeLink(QStringLiteral("筛选"), ctl::kFilterLink, m_group);
@@ -259,6 +252,26 @@ void MainWindow::buildControls()
     bottomRow->addWidget(m_version, 1);
     bottomRow->addWidget(m_updateLink);
     rows->addLayout(bottomRow);
+
+    RunControls runControls;
+    runControls.notice = m_notice;
+    runControls.status1 = m_status1;
+    runControls.status2 = m_status2;
+    runControls.progress = m_progress;
+    runControls.site = m_site;
+    runControls.address = m_address;
+    runControls.listButton = m_listButton;
+    runControls.downloadButton = m_downloadButton;
+    runControls.savePath = m_savePath;
+    runControls.chooseFolder = m_chooseFolder;
+    runControls.albumGroup = m_group;
+    runControls.rateLinks = rateLinks;
+    runControls.exportLink = m_exportLink;
+    runControls.filterLink = m_filterLink;
+    runControls.findLink = m_findLink;
+    runControls.preview = m_preview;
+    runControls.selectAll = m_selectAll;
+    m_presenter = std::make_unique<RunPresenter>(std::move(runControls));
 
     // Keyboard path: the inputs of a run, then the save folder, then the grid.
     setTabOrder(m_site, m_subKind);
@@ -377,7 +390,7 @@ std::function<void(QWidget*, const QString&)> MainWindow::showMessage()
 QWidget* MainWindow::control(int number) const
 {
     // Only the window's own controls: the search window reuses numbers.
-    return centralWidget()->findChild<QWidget*>(QStringLiteral("c%1").arg(number));
+    return centralWidget()->findChild<QWidget*>(ControlName(number));
 }
 
 void MainWindow::initialise()
@@ -495,54 +508,16 @@ bool MainWindow::isPreviewRunning() const
     return m_previewRun->isRunning();
 }
 
-// --- Changes by control number -------------------------------------------
+// --- Where the runs' events end ---------------------------------------------
 
-void MainWindow::setControlText(int number, const QString& text)
+void MainWindow::addAddressEntry(const QString& address)
 {
-    QWidget* widget = control(number);
-    if (auto* link = qobject_cast<LinkLabel*>(widget))
-        link->setAccessibleName(text);
-    else if (auto* label = qobject_cast<QLabel*>(widget))
-        label->setText(text);
-    else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-        button->setText(text);
-        button->setAccessibleName(text);
-    } else if (auto* group = qobject_cast<QGroupBox*>(widget))
-        group->setTitle(text);
-    else if (auto* combo = qobject_cast<QComboBox*>(widget); combo && combo->isEditable())
-        combo->setEditText(text);
+    m_address->appendEntry(address);
 }
 
-void MainWindow::setControlEnabled(int number, bool enabled)
+void MainWindow::setVersionLine(const QString& text)
 {
-    if (QWidget* widget = control(number))
-        widget->setEnabled(enabled);
-}
-
-void MainWindow::setControlVisible(int number, bool visible)
-{
-    QWidget* widget = control(number);
-    if (!widget)
-        return;
-    if (widget == m_notice && !visible) {
-        // Hiding the notice uncovers the status lines below it.
-        static_cast<QStackedLayout*>(m_notice->parentWidget()->layout())->setCurrentIndex(0);
-    }
-    widget->setVisible(visible);
-}
-
-void MainWindow::setControlChecked(int number, bool checked)
-{
-    if (auto* box = qobject_cast<QAbstractButton*>(control(number)))
-        box->setChecked(checked);
-}
-
-void MainWindow::addComboEntry(int number, const QString& text)
-{
-    if (number == ctl::kAddress)
-        m_address->appendEntry(text);
-    else if (number == ctl::kSavePath)
-        m_savePath->appendEntry(text);
+    m_version->setText(text);
 }
 
 void MainWindow::showAlbum(const AlbumRow& row)
@@ -561,17 +536,6 @@ void MainWindow::refreshAlbumGrid()
 {
     m_gridModel->flushPending();
     m_grid->viewport()->update();
-}
-
-void MainWindow::showProgress(int finished, int total)
-{
-    if (total <= 0) {
-        m_progress->hide();
-        return;
-    }
-    m_progress->setRange(0, total);
-    m_progress->setValue(std::min(finished, total));
-    m_progress->show();
 }
 
 // --- Handlers --------------------------------------------------------------
@@ -681,7 +645,12 @@ void MainWindow::onSelectAll(bool checked)
 void MainWindow::onPreviewBox(bool checked)
 {
     const PreviewBoxResult result = m_previewRun->onPreviewBox(checked);
-    if (result != PreviewBoxResult::StopOffered && checked && m_search)
+    if (result == PreviewBoxResult::StopOffered) {
+        m_preview->setChecked(!checked); // the mode stays until the fill has ended
+        return;
+    }
+    m_presenter->gridModeChosen(checked);
+    if (checked && m_search)
         m_search->hide();
 }
 

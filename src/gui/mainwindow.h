@@ -42,6 +42,7 @@ class AlbumGroupBox;
 class HistoryComboBox;
 class LinkLabel;
 class MainMenu;
+class RunPresenter;
 class SplashWindow;
 class WindowUi;
 struct AlbumRow;
@@ -90,16 +91,13 @@ public:
     // The search window of "查找", once it was opened; null before.
     AlbumSearchDialog* searchWindow() const;
 
-    // Changes by control number; the run notifications end here.
-    void setControlText(int number, const QString& text);
-    void setControlEnabled(int number, bool enabled);
-    void setControlVisible(int number, bool visible);
-    void setControlChecked(int number, bool checked);
-    void addComboEntry(int number, const QString& text);
+    // Where the runs' events end (WindowUi carries them here).
+    RunPresenter& presenter() const { return *m_presenter; }
+    void addAddressEntry(const QString& address);
+    void setVersionLine(const QString& text);
     void showAlbum(const AlbumRow& row);
     void resetAlbumGrid();
     void refreshAlbumGrid();
-    void showProgress(int finished, int total);
 
     // The handlers of the window's controls (public so tests drive them).
     void onListButton();
@@ -158,6 +156,7 @@ private:
     QPointer<SplashWindow> m_splash;
     QString m_updatePage;
     std::unique_ptr<PreviewRunController> m_previewRun;
+    std::unique_ptr<RunPresenter> m_presenter;
 
     QLabel* m_notice = nullptr;
     QLabel* m_status1 = nullptr;

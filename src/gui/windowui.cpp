@@ -4,7 +4,7 @@
 #include "gui/desktop.h"
 #include "gui/mainwindow.h"
 #include "state/appstate.h"
-#include "state/controls.h"
+#include "gui/runpresenter.h"
 
 #include <QCoreApplication>
 
@@ -139,39 +139,34 @@ template <typename F> int WindowUi::ask(F&& question, int fallback)
     }
 }
 
-void WindowUi::setControlText(int control, const QString& text)
+void WindowUi::runPhaseChanged(Run run, RunPhase phase)
 {
-    post([control, text](MainWindow& w) { w.setControlText(control, text); });
+    post([run, phase](MainWindow& w) { w.presenter().runPhaseChanged(run, phase); });
 }
 
-void WindowUi::setControlEnabled(int control, bool enabled)
+void WindowUi::statusChanged(StatusLine line, const QString& text)
 {
-    post([control, enabled](MainWindow& w) { w.setControlEnabled(control, enabled); });
+    post([line, text](MainWindow& w) { w.presenter().statusChanged(line, text); });
 }
 
-void WindowUi::setControlVisible(int control, bool visible)
+void WindowUi::albumListEnded(int albums)
 {
-    post([control, visible](MainWindow& w) { w.setControlVisible(control, visible); });
+    post([albums](MainWindow& w) { w.presenter().albumListEnded(albums); });
 }
 
-void WindowUi::setControlChecked(int control, bool checked)
-{
-    post([control, checked](MainWindow& w) { w.setControlChecked(control, checked); });
-}
-
-void WindowUi::addComboEntry(int control, const QString& text)
-{
-    post([control, text](MainWindow& w) { w.addComboEntry(control, text); });
-}
-
-void WindowUi::resetAlbumGrid()
+void WindowUi::gridReset()
 {
     post([](MainWindow& w) { w.resetAlbumGrid(); });
 }
 
-void WindowUi::clearThumbnails()
+void WindowUi::thumbnailsCleared()
 {
     post([](MainWindow& w) { w.gridModel().clearThumbnails(); });
+}
+
+void WindowUi::addressRemembered(const QString& address)
+{
+    post([address](MainWindow& w) { w.addAddressEntry(address); });
 }
 
 void WindowUi::albumAdded(const corvina::AlbumRow& album)
@@ -181,7 +176,7 @@ void WindowUi::albumAdded(const corvina::AlbumRow& album)
     post([row = std::move(row)](MainWindow& w) { w.showAlbum(row); });
 }
 
-void WindowUi::refreshAlbumGrid()
+void WindowUi::gridRefreshDue()
 {
     post([](MainWindow& w) { w.refreshAlbumGrid(); });
 }
@@ -212,21 +207,15 @@ void WindowUi::openUrl(const QString& url)
     post([url](MainWindow& w) { w.desktop().openUrl(url); });
 }
 
-void WindowUi::poolFinished(int, int)
-{
-    // The end of a pool changes nothing in the window.
-}
-
 void WindowUi::downloadProgress(int finished, int total)
 {
-    post([finished, total](MainWindow& w) { w.showProgress(finished, total); });
+    post([finished, total](MainWindow& w) { w.presenter().downloadProgress(finished, total); });
 }
 
 int WindowUi::messageBox(const QString& text, const QString& caption, MsgButtons buttons)
 {
-    const int fallback = buttons == MsgButtons::YesNo ? kIdNo : (buttons == MsgButtons::OkCancel ? kIdCancel : kIdOk);
     return ask([text, caption, buttons](MainWindow& w) { return w.desktop().messageBox(&w, text, caption, buttons); },
-               fallback);
+               DefaultAnswer(buttons));
 }
 
 int WindowUi::requestLogin(const QString& url)
@@ -283,7 +272,7 @@ void WindowUi::exitProgram(int code)
 
 void WindowUi::setVersionLine(const QString& text)
 {
-    setControlText(ctl::kVersionLine, text);
+    post([text](MainWindow& w) { w.setVersionLine(text); });
 }
 
 } // namespace corvina::gui

@@ -34,22 +34,20 @@ public:
     void detach();
     bool isDetached() const { return m_detached->load(); }
 
-    void setControlText(int control, const QString& text) override;
-    void setControlEnabled(int control, bool enabled) override;
-    void setControlVisible(int control, bool visible) override;
-    void setControlChecked(int control, bool checked) override;
-    void addComboEntry(int control, const QString& text) override;
-    void resetAlbumGrid() override;
-    void clearThumbnails() override;
+    void runPhaseChanged(Run run, RunPhase phase) override;
+    void statusChanged(StatusLine line, const QString& text) override;
+    void albumListEnded(int albums) override;
+    void gridReset() override;
+    void thumbnailsCleared() override;
     void albumAdded(const corvina::AlbumRow& album) override;
-    void refreshAlbumGrid() override;
+    void gridRefreshDue() override;
     // Decodes and scales the cover here, on the fetching worker, and posts
     // only the finished thumbnail to the window.
     void coverFetched(int albumIndex, const QString& file) override;
+    void downloadProgress(int finished, int total) override;
+    void addressRemembered(const QString& address) override;
     void openFolder(const QString& path) override;
     void openUrl(const QString& url) override;
-    void poolFinished(int seconds, int pictures) override;
-    void downloadProgress(int finished, int total) override;
 
     int messageBox(const QString& text, const QString& caption, MsgButtons buttons) override;
     int requestLogin(const QString& url) override;

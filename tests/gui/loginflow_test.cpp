@@ -16,7 +16,7 @@
 #include "login/loginwindow.h"
 #include "login/webenginesetup.h"
 #include "net/cookiejar.h"
-#include "state/controls.h"
+#include "gui/controls.h"
 #include "support/gui/recordingdesktop.h"
 #include "support/sandbox.h"
 #include "support/serviceini.h"

@@ -11,7 +11,7 @@
 #include "gui/mainwindow.h"
 #include "net/cookiejar.h"
 #include "state/appstate.h"
-#include "state/controls.h"
+#include "gui/controls.h"
 #include "support/gui/recordingdesktop.h"
 #include "support/sandbox.h"
 #include "support/serviceini.h"

@@ -13,7 +13,7 @@
 #include "net/cookiejar.h"
 #include "settings/settingsfile.h"
 #include "state/appstate.h"
-#include "state/controls.h"
+#include "gui/controls.h"
 #include "support/gui/recordingdesktop.h"
 #include "support/sandbox.h"
 #include "support/serviceini.h"

@@ -1,32 +1,54 @@
 #include "support/recordingui.h"
 
-#include "state/controls.h"
-
 namespace corvina::test {
 
 namespace {
-QString flag(bool value)
+
+QString RunName(Run run)
 {
-    return value ? QStringLiteral("1") : QStringLiteral("0");
+    switch (run) {
+    case Run::List:
+        return QStringLiteral("list");
+    case Run::Download:
+        return QStringLiteral("download");
+    case Run::Preview:
+        break;
+    }
+    return QStringLiteral("preview");
 }
+
+QString PhaseName(RunPhase phase)
+{
+    switch (phase) {
+    case RunPhase::Idle:
+        return QStringLiteral("idle");
+    case RunPhase::Running:
+        return QStringLiteral("running");
+    case RunPhase::Stopping:
+        break;
+    }
+    return QStringLiteral("stopping");
+}
+
 } // namespace
 
-void RecordingUi::setInputText(int control, const QString& text)
+void RecordingUi::setAddress(const QString& text)
 {
     std::lock_guard lock(m_mutex);
-    m_inputTexts[control] = text;
+    m_address = text;
 }
 
-void RecordingUi::setInputVisible(int control, bool visible)
+void RecordingUi::setSavePath(const QString& text)
 {
     std::lock_guard lock(m_mutex);
-    m_inputVisible[control] = visible;
+    m_savePath = text;
 }
 
-void RecordingUi::setInputSelection(int control, int index)
+void RecordingUi::setSubKind(bool shown, int selection)
 {
     std::lock_guard lock(m_mutex);
-    m_inputSelection[control] = index;
+    m_subKindShown = shown;
+    m_subKindSelection = selection;
 }
 
 void RecordingUi::setSelectedAlbums(std::vector<GridPick> picks)
@@ -45,9 +67,9 @@ ListRunInput RecordingUi::listInput() const
 {
     std::lock_guard lock(m_mutex);
     ListRunInput input;
-    input.address = m_inputTexts.value(ctl::kAddress);
-    input.subKindShown = m_inputVisible.value(ctl::kSubKind, false);
-    input.subKindSelection = m_inputSelection.value(ctl::kSubKind, -1);
+    input.address = m_address;
+    input.subKindShown = m_subKindShown;
+    input.subKindSelection = m_subKindSelection;
     return input;
 }
 
@@ -55,7 +77,7 @@ DownloadRunInput RecordingUi::downloadInput() const
 {
     std::lock_guard lock(m_mutex);
     DownloadRunInput input;
-    input.savePath = m_inputTexts.value(ctl::kSavePath);
+    input.savePath = m_savePath;
     input.chosenAlbums = m_picks;
     input.previewGrid = m_previewGrid;
     return input;
@@ -115,34 +137,28 @@ QStringList RecordingUi::messages() const
     return m_messages;
 }
 
-QString RecordingUi::textOf(int control) const
+QString RecordingUi::textOf(StatusLine line) const
 {
     std::lock_guard lock(m_mutex);
-    return m_texts.value(control);
+    return m_texts.value(static_cast<int>(line));
 }
 
-bool RecordingUi::hasText(int control) const
+bool RecordingUi::hasText(StatusLine line) const
 {
     std::lock_guard lock(m_mutex);
-    return m_texts.contains(control);
+    return m_texts.contains(static_cast<int>(line));
 }
 
-bool RecordingUi::enabledOf(int control, bool defaultValue) const
+RunPhase RecordingUi::phaseOf(Run run) const
 {
     std::lock_guard lock(m_mutex);
-    return m_enabled.value(control, defaultValue);
+    return m_phases.value(static_cast<int>(run), RunPhase::Idle);
 }
 
-bool RecordingUi::visibleOf(int control, bool defaultValue) const
+int RecordingUi::listedAlbums() const
 {
     std::lock_guard lock(m_mutex);
-    return m_visible.value(control, defaultValue);
-}
-
-bool RecordingUi::checkedOf(int control, bool defaultValue) const
-{
-    std::lock_guard lock(m_mutex);
-    return m_checked.value(control, defaultValue);
+    return m_listed;
 }
 
 std::vector<int> RecordingUi::addedIndices() const
@@ -173,56 +189,47 @@ void RecordingUi::record(const QString& line)
         hook(line);
 }
 
-void RecordingUi::setControlText(int control, const QString& text)
+void RecordingUi::runPhaseChanged(Run run, RunPhase phase)
 {
     {
         std::lock_guard lock(m_mutex);
-        m_texts[control] = text;
+        m_phases[static_cast<int>(run)] = phase;
     }
-    record(QStringLiteral("text %1 %2").arg(control).arg(text));
+    record(QStringLiteral("run %1 %2").arg(RunName(run), PhaseName(phase)));
 }
 
-void RecordingUi::setControlEnabled(int control, bool enabled)
+void RecordingUi::statusChanged(StatusLine line, const QString& text)
 {
     {
         std::lock_guard lock(m_mutex);
-        m_enabled[control] = enabled;
+        m_texts[static_cast<int>(line)] = text;
     }
-    record(QStringLiteral("enable %1 %2").arg(control).arg(flag(enabled)));
+    record((line == StatusLine::Phase ? QStringLiteral("status1 ") : QStringLiteral("status2 ")) + text);
 }
 
-void RecordingUi::setControlVisible(int control, bool visible)
+void RecordingUi::albumListEnded(int albums)
 {
     {
         std::lock_guard lock(m_mutex);
-        m_visible[control] = visible;
+        m_listed = albums;
     }
-    record(QStringLiteral("visible %1 %2").arg(control).arg(flag(visible)));
+    record(QStringLiteral("listed %1").arg(albums));
 }
 
-void RecordingUi::setControlChecked(int control, bool checked)
+void RecordingUi::addressRemembered(const QString& address)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_checked[control] = checked;
-    }
-    record(QStringLiteral("check %1 %2").arg(control).arg(flag(checked)));
+    record(QStringLiteral("remember ") + address);
 }
 
-void RecordingUi::addComboEntry(int control, const QString& text)
-{
-    record(QStringLiteral("entry %1 %2").arg(control).arg(text));
-}
-
-void RecordingUi::resetAlbumGrid()
+void RecordingUi::gridReset()
 {
     record(QStringLiteral("grid reset"));
 }
-void RecordingUi::clearThumbnails()
+void RecordingUi::thumbnailsCleared()
 {
     record(QStringLiteral("thumbs clear"));
 }
-void RecordingUi::refreshAlbumGrid()
+void RecordingUi::gridRefreshDue()
 {
     record(QStringLiteral("grid refresh"));
 }

@@ -15,19 +15,18 @@
 
 namespace corvina::test {
 
-// A UserInterface for tests of every run: records each call, in order, as
-// one line of text, keeps the last state of every control and answers
-// message boxes from a queue. It also stands in for the window's inputs:
+// A UserInterface for tests of every run: records each event, in order, as
+// one line of text, keeps the last text of each status line and the last
+// phase of each run, and answers message boxes from a queue. It also stands in for the window's inputs:
 // the test sets them, and listInput()/downloadInput() take them as the
 // window's button operations do. Thread-safe: runs call it from their
 // worker threads while the test reads it.
 //
 // Event lines:
-//   "text <ctl> <text>"       setControlText
-//   "enable <ctl> 0|1"        setControlEnabled
-//   "visible <ctl> 0|1"       setControlVisible
-//   "check <ctl> 0|1"         setControlChecked
-//   "entry <ctl> <text>"      addComboEntry
+//   "run list|download|preview idle|running|stopping"   runPhaseChanged
+//   "status1 <text>" / "status2 <text>"  statusChanged (phase / progress line)
+//   "listed <albums>"         albumListEnded
+//   "remember <address>"      addressRemembered
 //   "grid reset" / "thumbs clear" / "grid refresh"
 //   "added <index>"           albumAdded (the rows in addedRows())
 //   "cover <index> <file>"    coverFetched
@@ -38,9 +37,10 @@ namespace corvina::test {
 class RecordingUi final : public UserInterface {
 public:
     // --- what the test sets -----------------------------------------------
-    void setInputText(int control, const QString& text);
-    void setInputVisible(int control, bool visible);
-    void setInputSelection(int control, int index);
+    void setAddress(const QString& text);
+    void setSavePath(const QString& text);
+    // The sub-kind combo: shown or not, and its selection index.
+    void setSubKind(bool shown, int selection);
     void setSelectedAlbums(std::vector<GridPick> picks);
     void setPreviewGrid(bool preview);
     // The inputs as the run buttons take them (not recorded as events).
@@ -62,26 +62,25 @@ public:
     void clearEvents();
     // Message boxes shown, each "caption|text".
     QStringList messages() const;
-    // Last text set on a control (empty when never set) and whether it was set.
-    QString textOf(int control) const;
-    bool hasText(int control) const;
-    // Last enabled/visible/checked state (defaultValue when never set).
-    bool enabledOf(int control, bool defaultValue = true) const;
-    bool visibleOf(int control, bool defaultValue = true) const;
-    bool checkedOf(int control, bool defaultValue = false) const;
+    // Last text of a status line (empty when never set) and whether it was set.
+    QString textOf(StatusLine line) const;
+    bool hasText(StatusLine line) const;
+    // Last phase reported for a run (Idle when none was).
+    RunPhase phaseOf(Run run) const;
+    // Albums of the last albumListEnded (-1 when none came).
+    int listedAlbums() const;
     std::vector<int> addedIndices() const;
     std::vector<AlbumRow> addedRows() const;
 
     // --- UserInterface ------------------------------------------------------
-    void setControlText(int control, const QString& text) override;
-    void setControlEnabled(int control, bool enabled) override;
-    void setControlVisible(int control, bool visible) override;
-    void setControlChecked(int control, bool checked) override;
-    void addComboEntry(int control, const QString& text) override;
-    void resetAlbumGrid() override;
-    void clearThumbnails() override;
+    void runPhaseChanged(Run run, RunPhase phase) override;
+    void statusChanged(StatusLine line, const QString& text) override;
+    void albumListEnded(int albums) override;
+    void addressRemembered(const QString& address) override;
+    void gridReset() override;
+    void thumbnailsCleared() override;
     void albumAdded(const AlbumRow& row) override;
-    void refreshAlbumGrid() override;
+    void gridRefreshDue() override;
     void coverFetched(int albumIndex, const QString& file) override;
     void openFolder(const QString& path) override;
     void openUrl(const QString& url) override;
@@ -96,12 +95,14 @@ private:
     mutable std::mutex m_mutex;
     QStringList m_events;
     QStringList m_messages;
-    QHash<int, QString> m_texts;
-    QHash<int, bool> m_enabled, m_visible, m_checked;
+    QHash<int, QString> m_texts;    // by StatusLine
+    QHash<int, RunPhase> m_phases;  // by Run
+    int m_listed = -1;
     std::vector<AlbumRow> m_added;
-    QHash<int, QString> m_inputTexts;
-    QHash<int, bool> m_inputVisible;
-    QHash<int, int> m_inputSelection;
+    QString m_address;
+    QString m_savePath;
+    bool m_subKindShown = false;
+    int m_subKindSelection = -1;
     std::vector<GridPick> m_picks;
     bool m_previewGrid = false;
     std::deque<int> m_answers;

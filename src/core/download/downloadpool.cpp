@@ -3,7 +3,6 @@
 #include "download/picturefixes.h"
 #include "net/httpclient.h"
 #include "settings/settingsfile.h"
-#include "state/controls.h"
 #include "state/userinterface.h"
 
 #include <QFile>
@@ -148,7 +147,7 @@ void ControllerLoop(Shared& shared)
         seen = shared.finished.load();
         const bool last = seen >= total;
         if (ui && (seen != lastShown || last)) {
-            ui->setControlText(ctl::kStatus2, QStringLiteral("已下载%1/%2......").arg(seen).arg(total));
+            ui->statusChanged(StatusLine::Progress, QStringLiteral("已下载%1/%2......").arg(seen).arg(total));
             ui->downloadProgress(static_cast<int>(seen), static_cast<int>(total));
             lastShown = seen;
         }

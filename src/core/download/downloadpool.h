@@ -59,7 +59,7 @@ using PictureEnded = std::function<void(int index, PictureOutcome outcome, const
 class DownloadPool final {
 public:
     // Starts the controller thread for the job. ui, when given, gets the
-    // progress ("已下载%d/%d......" in ctl::kStatus2 with downloadProgress)
+    // progress ("已下载%d/%d......" on the progress line with downloadProgress)
     // and the end notice (downloadProgress(0, 0), then poolFinished with the
     // seconds and the picture count); it must outlive the pool. Null when
     // the controller thread cannot be created.

@@ -2,7 +2,6 @@
 
 #include "download/outputfiles.h"
 #include "state/appstate.h"
-#include "state/controls.h"
 #include "text/pathguard.h"
 #include "text/safefilename.h"
 #include "text/textops.h"
@@ -212,7 +211,7 @@ void AddPicture(AppState& state, DownloadJob& job, const QString& url, const QSt
     }
 
     job.append({url, fileName, headers});
-    state.ui().setControlText(ctl::kStatus2, QStringLiteral("已获取到%1张图片信息").arg(job.size()));
+    state.ui().statusChanged(StatusLine::Progress, QStringLiteral("已获取到%1张图片信息").arg(job.size()));
 
     if (site.wFlags & kOptWriteNames) {
         job.descriptionFile = job.folder + album->title + QStringLiteral(".txt");

@@ -9,7 +9,6 @@
 #include "service/servicerequests.h"
 #include "state/albumledger.h"
 #include "state/appstate.h"
-#include "state/controls.h"
 #include "text/pathguard.h"
 
 #include <QDir>
@@ -31,10 +30,6 @@ const QString kOutsideSaveFolder = QStringLiteral("拒绝写入保存路径以�
 
 // Sites above this index are not known to the program at all.
 constexpr int kLastKnownSite = 16;
-
-// The controls that must not change while a run downloads.
-constexpr int kRunInputs[] = {ctl::kSavePath,     ctl::kAddress,   ctl::kSiteCombo, ctl::kListButton,
-                              ctl::kChooseFolder, ctl::kRateLink1, ctl::kRateLink2, ctl::kRateLink3};
 
 // downState = kDownRunning unless the button has asked for a stop meanwhile: a
 // plain store could overwrite a 3 written by the UI thread a moment
@@ -194,11 +189,11 @@ void DownloadAlbum(AppState& state, DownloadJob& job, PoolContext& context, cons
         ledger.recordListed(place.key, listed);
     }
     if (plan.present > 0)
-        ui.setControlText(ctl::kStatus2, QStringLiteral("已存在%1张").arg(plan.present));
+        ui.statusChanged(StatusLine::Progress, QStringLiteral("已存在%1张").arg(plan.present));
 
     std::uint32_t failed = 0;
     if (!plan.fetch.isEmpty()) {
-        ui.setControlText(ctl::kStatus2, QStringLiteral("已开始下载图片"));
+        ui.statusChanged(StatusLine::Progress, QStringLiteral("已开始下载图片"));
         JoinFinishedPools(context.stopped);
         PoolStopSignals signals;
         signals.stopRequested = [&state] { return StopRequested(state); };
@@ -219,7 +214,7 @@ void DownloadAlbum(AppState& state, DownloadJob& job, PoolContext& context, cons
             context.stopped.push_back(std::move(pool));
         if (failed > 0) {
             state.failedPictures.fetch_add(failed);
-            ui.setControlText(ctl::kStatus2, QStringLiteral("已下载%1/%2......其中%3张下载失败")
+            ui.statusChanged(StatusLine::Progress, QStringLiteral("已下载%1/%2......其中%3张下载失败")
                                                  .arg(finished)
                                                  .arg(plan.fetch.size())
                                                  .arg(failed));
@@ -259,22 +254,17 @@ void SetLedgerRoot(PoolContext& context, const AppState& state)
 void EnterDownloadState(AppState& state)
 {
     MarkRunning(state);
-    UserInterface& ui = state.ui();
-    ui.setControlText(ctl::kDownloadButton, QStringLiteral("终止下载"));
-    for (int control : kRunInputs)
-        ui.setControlEnabled(control, false);
+    state.ui().runPhaseChanged(Run::Download, RunPhase::Running);
 }
 
 void LeaveDownloadState(AppState& state)
 {
     state.downState.store(kDownIdle);
     UserInterface& ui = state.ui();
-    ui.setControlText(ctl::kDownloadButton, QStringLiteral("下载"));
-    for (int control : kRunInputs)
-        ui.setControlEnabled(control, true);
-    ui.setControlText(ctl::kStatus1, QStringLiteral("下载完毕"));
+    ui.runPhaseChanged(Run::Download, RunPhase::Idle);
+    ui.statusChanged(StatusLine::Phase, QStringLiteral("下载完毕"));
     // A photo list page that could not be read is named, not passed over.
-    ui.setControlText(ctl::kStatus2, PageFailureText(state));
+    ui.statusChanged(StatusLine::Progress, PageFailureText(state));
 }
 
 std::vector<std::uint32_t> CollectChosenAlbums(AppState& state, const DownloadRunInput& input)
@@ -349,8 +339,8 @@ void RunDownload(AppState& state, const DownloadRunInput& input, const std::atom
         job.reset(saveFolder);
         if (!MarkRunning(state))
             break;
-        ui.setControlText(ctl::kStatus1, QStringLiteral("正在下载第%1/%2个图集").arg(k + 1).arg(count));
-        ui.setControlText(ctl::kStatus2, QStringLiteral("......"));
+        ui.statusChanged(StatusLine::Phase, QStringLiteral("正在下载第%1/%2个图集").arg(k + 1).arg(count));
+        ui.statusChanged(StatusLine::Progress, QStringLiteral("......"));
 
         ListAlbumPictures(state, job, albumIndex);
         // The description file holds the lines of every picture listed, a
@@ -396,8 +386,10 @@ void DownloadRunController::abandonRun()
 
 bool DownloadRunController::onDownloadButton(const DownloadRunInput& input)
 {
-    if (RequestStop(m_state))
+    if (RequestStop(m_state)) {
+        m_state.ui().runPhaseChanged(Run::Download, RunPhase::Stopping);
         return false;
+    }
     m_state.downState.store(kDownRunning);
     if (!start([this, input] { RunDownload(m_state, input, &m_abandon); })) {
         m_state.ui().messageBox(kThreadFailed, QString(), MsgButtons::Ok);

@@ -48,9 +48,9 @@ struct DownloadRunInput {
 // flight give up at once (shutdown); may be null.
 void RunDownload(AppState& state, const DownloadRunInput& input, const std::atomic<bool>* abandon = nullptr);
 
-// Switch the window's controls into and out of the download state: the
-// button caption, the inputs that must not change during a run. Leaving
-// also sets downState to kDownIdle and the phase text "下载完毕".
+// Report the download run Running and Idle. Entering marks downState
+// kDownRunning unless a stop is pending; leaving sets it to kDownIdle and
+// writes "下载完毕" and the page failure (if any) to the status lines.
 void EnterDownloadState(AppState& state);
 void LeaveDownloadState(AppState& state);
 

@@ -4,7 +4,6 @@
 #include "service/albumparsers.h"
 #include "service/servicerequests.h"
 #include "state/appstate.h"
-#include "state/controls.h"
 #include "text/safefilename.h"
 
 namespace corvina {
@@ -13,37 +12,17 @@ namespace {
 
 const QString kAddressError = QStringLiteral("请输入相册网址或首页网址");
 
-// The links that the list run disables while it reads.
-constexpr int kRunLinks[] = {ctl::kRateLink1, ctl::kRateLink2,  ctl::kRateLink3,
-                             ctl::kFindLink,  ctl::kFilterLink, ctl::kExportLink};
-
 void EnterBusyState(UserInterface& ui)
 {
-    ui.setControlEnabled(ctl::kSiteCombo, false);
-    ui.setControlEnabled(ctl::kDownloadButton, false);
-    ui.setControlEnabled(ctl::kAddress, false);
-    ui.setControlEnabled(ctl::kPreview, false);
-    ui.setControlChecked(ctl::kSelectAll, false);
-    ui.setControlText(ctl::kListButton, QStringLiteral("终止获取"));
-    ui.setControlText(ctl::kAlbumGroup, QStringLiteral("相册列表"));
-    ui.setControlText(ctl::kStatus1, QStringLiteral("正在获取相册列表，请稍等..."));
-    ui.setControlText(ctl::kStatus2, QString());
-    ui.setControlVisible(ctl::kNotice, false); // the notice line stays hidden from now on
-    for (int link : kRunLinks)
-        ui.setControlEnabled(link, false);
+    ui.runPhaseChanged(Run::List, RunPhase::Running);
+    ui.statusChanged(StatusLine::Phase, QStringLiteral("正在获取相册列表，请稍等..."));
+    ui.statusChanged(StatusLine::Progress, QString());
 }
 
-void LeaveBusyState(AppState& state, int albums)
+void LeaveBusyState(AppState& state)
 {
-    UserInterface& ui = state.ui();
     state.listState.store(kListIdle);
-    ui.setControlEnabled(ctl::kSiteCombo, true);
-    ui.setControlEnabled(ctl::kDownloadButton, albums >= 1);
-    ui.setControlText(ctl::kListButton, QStringLiteral("获取相册"));
-    ui.setControlEnabled(ctl::kAddress, true);
-    ui.setControlEnabled(ctl::kPreview, true);
-    for (int link : kRunLinks)
-        ui.setControlEnabled(link, true);
+    state.ui().runPhaseChanged(Run::List, RunPhase::Idle);
 }
 
 // Asks a going run to stop (listState kListStopRequested); false when no run was going.
@@ -100,20 +79,20 @@ void runAlbumList(AppState& state, const ListRunInput& input)
 
     CleanFolderPart(state.ownerFolder);
     CleanFolderPart(state.subFolder);
-    ui.refreshAlbumGrid();
+    ui.gridRefreshDue();
 
     const int albums = state.albums->size();
-    ui.setControlText(ctl::kAlbumGroup, QStringLiteral("相册列表(共%1个)").arg(albums));
-    ui.setControlText(ctl::kStatus1, QStringLiteral("获取相册列表完成，共%1个").arg(albums));
+    ui.albumListEnded(albums);
+    ui.statusChanged(StatusLine::Phase, QStringLiteral("获取相册列表完成，共%1个").arg(albums));
     // An unreachable page is not an empty member: the reason follows.
     if (const QString failure = PageFailureText(state); !failure.isEmpty())
-        ui.setControlText(ctl::kStatus2, failure);
-    LeaveBusyState(state, albums);
+        ui.statusChanged(StatusLine::Progress, failure);
+    LeaveBusyState(state);
 
-    // The address combo was disabled from the busy state until now, so the
-    // text at the press is the text the combo still holds.
+    // A front end keeps the address field read-only while the run is
+    // Running, so the text at the press is the text the field still holds.
     if (albums >= 1 && state.settings().addToHistory(kAddressHistory, address))
-        ui.addComboEntry(ctl::kAddress, address);
+        ui.addressRemembered(address);
 }
 
 ListRunController::~ListRunController()
@@ -126,13 +105,15 @@ bool ListRunController::onListButton(const ListRunInput& input)
 {
     if (m_state.ready.load() != 1)
         return false;
-    if (RequestStop(m_state))
-        return false;
-
     UserInterface& ui = m_state.ui();
-    ui.resetAlbumGrid();
+    if (RequestStop(m_state)) {
+        ui.runPhaseChanged(Run::List, RunPhase::Stopping);
+        return false;
+    }
+
+    ui.gridReset();
     m_state.albums->clear();
-    ui.clearThumbnails();
+    ui.thumbnailsCleared();
 
     m_state.listState.store(kListRunning);
     m_state.albumKind.store(-1);

@@ -17,10 +17,9 @@ class AppState;
 //
 // The run uses the address twice: before it starts parsing and once more,
 // after it has restored the idle state, for the address history. Both uses
-// see the text at the press: the address combo is disabled for the whole
-// run (the busy state disables it before any page is read and the idle
-// state enables it again right before the history step), so the text
-// cannot change in between. The sub-kind combo is used before the first
+// see the text at the press: a front end keeps the address field read-only
+// while the run is Running (reported before any page is read; Idle comes
+// right before the history step), so the text cannot change in between. The sub-kind combo is used before the first
 // page is read; a change between the press and that moment would race with
 // the run either way.
 struct ListRunInput {
@@ -30,8 +29,8 @@ struct ListRunInput {
 };
 
 // The whole run, on the calling thread (the controller gives it its own).
-// Moves the window into its busy state and back, fills the album list,
-// writes the completion texts and adds the address to the history. Leaves
+// Reports the run Running and Idle again, fills the album list, writes the
+// completion texts and adds the address to the history. Leaves
 // listState at kListIdle.
 void runAlbumList(AppState& state, const ListRunInput& input);
 

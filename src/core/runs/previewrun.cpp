@@ -3,7 +3,6 @@
 #include "download/picturefixes.h"
 #include "net/httpclient.h"
 #include "state/appstate.h"
-#include "state/controls.h"
 #include "text/wholefile.h"
 
 #include <QDir>
@@ -252,21 +251,30 @@ void FillAlbumGrid(AppState& state, const PreviewFillInput& input)
         FillPreview(state, albums, input.parallel);
     else
         FillList(state, input.filter, albums);
-    state.ui().refreshAlbumGrid();
+    state.ui().gridRefreshDue();
     state.previewState.store(kPreviewIdle);
+    state.ui().runPhaseChanged(Run::Preview, RunPhase::Idle);
 }
 
 PreviewRunController::~PreviewRunController()
 {
-    requestStop();
+    markStopRequested();
     wait();
+}
+
+bool PreviewRunController::markStopRequested()
+{
+    std::uint8_t running = kPreviewRunning;
+    return m_state.previewState.compare_exchange_strong(running, kPreviewStopRequested);
 }
 
 bool PreviewRunController::requestStop()
 {
-    std::uint8_t running = kPreviewRunning;
-    return m_state.previewState.compare_exchange_strong(running, kPreviewStopRequested) ||
-           running == kPreviewStopRequested;
+    if (markStopRequested()) {
+        m_state.ui().runPhaseChanged(Run::Preview, RunPhase::Stopping);
+        return true;
+    }
+    return m_state.previewState.load() == kPreviewStopRequested;
 }
 
 int PreviewRunController::parallelism() const
@@ -282,15 +290,13 @@ PreviewBoxResult PreviewRunController::onPreviewBox(bool checked)
         // leave a stop request behind, so only a running fill is stopped.
         if (ui.messageBox(kStopQuestion, kStopCaption, MsgButtons::YesNo) == kIdYes)
             requestStop();
-        ui.setControlChecked(ctl::kPreview, !checked);
         return PreviewBoxResult::StopOffered;
     }
 
-    ui.setControlEnabled(ctl::kFilterLink, !checked);
-    ui.setControlEnabled(ctl::kFindLink, !checked);
     m_state.previewState.store(kPreviewRunning);
     m_state.previewMode.store(checked ? 1 : 0);
-    ui.resetAlbumGrid();
+    ui.runPhaseChanged(Run::Preview, RunPhase::Running);
+    ui.gridReset();
     return startFill(checked) ? PreviewBoxResult::Started : PreviewBoxResult::NotStarted;
 }
 
@@ -302,9 +308,11 @@ bool PreviewRunController::refill(const QString& filter)
     const bool preview = m_state.previewMode.load() != 0;
     if (preview) {
         m_state.previewState.store(kPreviewRunning);
+        m_state.ui().runPhaseChanged(Run::Preview, RunPhase::Running);
         startFill(true);
         return true;
     }
+    m_state.ui().runPhaseChanged(Run::Preview, RunPhase::Running);
     const PreviewFillInput input{false, m_state.filter, parallelism()};
     m_state.filter.clear();
     FillAlbumGrid(m_state, input);
@@ -317,6 +325,7 @@ bool PreviewRunController::startFill(bool preview)
     m_state.filter.clear();
     if (!start([this, input] { FillAlbumGrid(m_state, input); })) {
         m_state.previewState.store(kPreviewIdle);
+        m_state.ui().runPhaseChanged(Run::Preview, RunPhase::Idle);
         return false;
     }
     return true;

@@ -52,7 +52,8 @@ struct PreviewFillInput {
 
 // The fill on the calling thread: every album of the album list, from
 // index 0, through albumAdded (list mode: filtered by input.filter), while
-// no stop is requested; then refreshAlbumGrid and previewState kPreviewIdle.
+// no stop is requested; then gridRefreshDue, previewState kPreviewIdle and
+// the fill's Idle.
 void FillAlbumGrid(AppState& state, const PreviewFillInput& input);
 
 // The cover file of an album: "<app folder>tmp/<index>.jpg".
@@ -65,7 +66,7 @@ void RemoveCoverFiles(const QString& appFolder);
 
 // What a click on the check box did.
 enum class PreviewBoxResult {
-    StopOffered, // a fill was going: the stop question was asked and the box is put back
+    StopOffered, // a fill was going: the stop question was asked; the front end puts the box back
     Started,     // the grid was set up in the box's mode and the fill started
     NotStarted,  // as Started, but the fill thread could not be started (state idle again)
 };
@@ -78,13 +79,13 @@ public:
 
     // Check box "预览图" clicked; checked is the box's state after the
     // click. While a fill goes: asks "模式转换未完成,是否中断?" and on yes
-    // requests its stop; either way the box is put back. Otherwise: the
-    // links "筛选" and "查找" are disabled in the preview mode (enabled in
-    // the list mode), previewMode takes the box's state, the grid is set up
-    // in that mode (resetAlbumGrid) and the fill starts on its own thread
-    // with the current site's download thread count as its parallelism.
-    // The front end hides its search window itself when the result is not
-    // StopOffered and the box is checked. UI thread.
+    // requests its stop; either way the mode stays (the front end puts its
+    // box back). Otherwise: previewMode takes the box's state, the fill is
+    // Running, the grid is set up in that mode (gridReset) and the fill
+    // starts on its own thread with the current site's download thread
+    // count as its parallelism. What the mode allows in the window (the
+    // links "筛选" and "查找", the search window) is the front end's
+    // business. UI thread.
     PreviewBoxResult onPreviewBox(bool checked);
 
     // The filter's refill, after the front end removed every album row of
@@ -95,7 +96,8 @@ public:
     // Returns false, changing nothing, while a fill is going. UI thread.
     bool refill(const QString& filter);
 
-    // Asks a going fill to stop (previewState kPreviewStopRequested); false when none goes.
+    // Asks a going fill to stop (previewState kPreviewStopRequested) and
+    // reports it Stopping; false when none goes.
     bool requestStop();
 
     using RunThreads::isRunning;
@@ -106,6 +108,9 @@ private:
     // Starts the fill with filter, which is emptied here on the UI
     // thread (the fill has its own copy). False when the thread failed.
     bool startFill(bool preview);
+    // previewState kPreviewRunning to kPreviewStopRequested, without the
+    // event (the destructor's); false when the fill was not running.
+    bool markStopRequested();
     int parallelism() const;
 
     AppState& m_state;

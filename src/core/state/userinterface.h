@@ -1,20 +1,25 @@
 #pragma once
 
-// What the runs need from a front end. The core never touches widgets and
-// never reads the window back: what a run needs from the window (the typed
-// address, the save path, the chosen albums, ...) is handed to the run's
-// button operation as a value (ListRunInput, DownloadRunInput).
+// What the core reports to a front end while it works: the phases of the
+// three runs, the texts of the two status lines, the albums for the grid,
+// download progress, and two questions that wait for a person. The core
+// knows runs, albums, pictures and questions; which widget shows what is
+// the front end's business. Every event has an empty default, so a front
+// end overrides only what it uses.
+//
+// The core never reads the window back: what a run needs from it (the
+// typed address, the save path, the chosen albums, ...) is handed to the
+// run's button operation as a value (ListRunInput, DownloadRunInput).
 //
 // Threads:
 // - The UI thread calls the button operations (ListRunController::
-//   onListButton, DownloadRunController::onDownloadButton). They call
-//   resetAlbumGrid, clearThumbnails and messageBox directly on that thread.
+//   onListButton, DownloadRunController::onDownloadButton, PreviewRun-
+//   Controller::onPreviewBox). They report some events on that thread.
 // - Worker threads (the album list run, the download run, its pool
-//   controller, the preview fill and its cover fetchers, the start-up
-//   configuration worker) call every function of this interface.
-// - Notifications (every void function) are one-way: a front end may queue
-//   them onto its UI thread and carry them out later, but must keep their
-//   order. Nothing in the core waits for them to be carried out.
+//   controller, the preview fill and its cover fetchers) report the rest.
+// - Events (every void function) are one-way: a front end may queue them
+//   onto its UI thread and carry them out later, but must keep their order.
+//   Nothing in the core waits for them to be carried out.
 // - Exactly two calls block and return an answer: messageBox and
 //   requestLogin. A worker waits in them until a person has answered, so a
 //   front end that waits for a run (closing the window, RunThreads::wait)
@@ -34,6 +39,25 @@ enum class MsgButtons { Ok, OkCancel, YesNo };
 
 // Answers of messageBox, with the values the Windows dialog API uses.
 enum MsgResult : int { kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7 };
+
+// The answer a question gets when nobody is there to give one: OK, Cancel
+// or No, whichever does least.
+inline int DefaultAnswer(MsgButtons buttons)
+{
+    return buttons == MsgButtons::YesNo ? kIdNo : (buttons == MsgButtons::OkCancel ? kIdCancel : kIdOk);
+}
+
+// The three runs a front end can follow.
+enum class Run { List, Download, Preview };
+
+// Where a run stands. A run that was asked to stop is Stopping until its
+// thread has wound down; Idle follows every Running (or Stopping).
+enum class RunPhase { Idle, Running, Stopping };
+
+// The two status lines: the phase line ("正在获取相册列表，请稍等...",
+// "正在下载第1/3个图集", "下载完毕", ...) and the progress line below it
+// ("已获取到12张图片信息", "已下载3/12......", failures, ...).
+enum class StatusLine { Phase, Progress };
 
 // One selected album as the grid reports it: the album index kept with the
 // row (list mode) or cell (preview mode), and in preview mode the cell's
@@ -61,57 +85,74 @@ class UserInterface {
 public:
     virtual ~UserInterface() = default;
 
-    // --- Notifications (one-way; may be queued, order kept) ---------------
-    // Text of a static text, button caption or group box caption (ctl::):
-    // the phase line ctl::kStatus1, the progress line ctl::kStatus2, the
-    // caption of the album group ctl::kAlbumGroup, the captions of the run
-    // buttons ctl::kListButton and ctl::kDownloadButton.
-    virtual void setControlText(int control, const QString& text) = 0;
-    virtual void setControlEnabled(int control, bool enabled) = 0;
-    virtual void setControlVisible(int control, bool visible) = 0;
-    virtual void setControlChecked(int control, bool checked) = 0;
-    // Appends text to the entry list of a combo (address or save folder).
-    virtual void addComboEntry(int control, const QString& text) = 0;
+    // --- Runs ------------------------------------------------------------
+    // A run changed its phase. The list run is Running from the moment it
+    // starts reading (an empty address ends it before that, with a message
+    // box only) until Idle; the download run from the moment its save
+    // folder was accepted; the preview fill from the moment it was asked to
+    // fill the grid. Stopping is reported on the UI thread when a button
+    // asks a run to stop; it may arrive after that run's Idle, which it
+    // does not undo.
+    virtual void runPhaseChanged(Run /*run*/, RunPhase /*phase*/) {}
+    // A status line shows a new text (empty clears it).
+    virtual void statusChanged(StatusLine /*line*/, const QString& /*text*/) {}
+    // The list run has read the album list (whole, or up to a stop or an
+    // unreadable page): albums in it. Comes before the list run's Idle.
+    virtual void albumListEnded(int /*albums*/) {}
 
-    // Rebuild the empty grid in the current mode (list or preview).
-    virtual void resetAlbumGrid() = 0;
-    // Drop every cover thumbnail (the image list becomes empty).
-    virtual void clearThumbnails() = 0;
+    // --- Album grid ------------------------------------------------------
+    // Start the grid over, empty, in the current mode (list or preview).
+    virtual void gridReset() {}
+    // Every cover thumbnail is gone (a new album list is on its way).
+    virtual void thumbnailsCleared() {}
     // An album was appended to the album list at row.index: show it. Rows
-    // arrive in index order, 0, 1, 2, ... after each resetAlbumGrid.
-    virtual void albumAdded(const AlbumRow& row) = 0;
-    // Fit rows to their content and repaint the whole grid.
-    virtual void refreshAlbumGrid() = 0;
+    // arrive in index order, 0, 1, 2, ... after each gridReset.
+    virtual void albumAdded(const AlbumRow& /*row*/) {}
+    // The rows are complete for now: fit them to their content and repaint.
+    virtual void gridRefreshDue() {}
     // The cover of the album at albumIndex was saved to file (the preview
     // fill, before the album's cell is shown). Called on a fetching worker
     // thread, several at once and in no particular order; the front end may
     // decode the picture there, so that only the finished thumbnail reaches
     // its UI thread. A cover that the front end cannot decode leaves the
     // cell without a picture. The core does not fetch that cover again
-    // until the next album list run, which calls clearThumbnails first.
-    virtual void coverFetched(int albumIndex, const QString& file) = 0;
+    // until the next album list run, which reports thumbnailsCleared first.
+    virtual void coverFetched(int /*albumIndex*/, const QString& /*file*/) {}
 
-    virtual void openFolder(const QString& path) = 0;
-    virtual void openUrl(const QString& url) = 0;
-
+    // --- Download ----------------------------------------------------------
     // Download progress of the running album as numbers, for a progress bar.
     // - finished > 0 or total > 0: right after each "已下载%d/%d......" text
-    //   of ctl::kStatus2, with the same two numbers (0 <= finished <= total).
+    //   of the progress line, with the same two numbers (0 <= finished <=
+    //   total).
     // - (0, 0): once when a pool that started workers ends, whether every
     //   picture was handled or it was stopped; the bar can hide. It comes
     //   before poolFinished of that pool.
     // An album without pictures starts no pool and sends neither.
-    virtual void downloadProgress(int finished, int total) = 0;
+    virtual void downloadProgress(int /*finished*/, int /*total*/) {}
     // A download pool ended: elapsed seconds and the album's picture count.
-    virtual void poolFinished(int seconds, int pictures) = 0;
+    virtual void poolFinished(int /*seconds*/, int /*pictures*/) {}
+
+    // --- Settings and the desktop -------------------------------------------
+    // A list run's address was added to the address history (it was not
+    // in it yet); the front end's address list gains the entry.
+    virtual void addressRemembered(const QString& /*address*/) {}
+    // Show this folder in the file manager.
+    virtual void openFolder(const QString& /*path*/) {}
+    // Show this page in the web browser.
+    virtual void openUrl(const QString& /*url*/) {}
 
     // --- Blocking questions (return only when answered) -------------------
     // Shows a modal message box; returns a MsgResult. Called from worker
-    // threads and, by the button operations, from the UI thread.
-    virtual int messageBox(const QString& text, const QString& caption, MsgButtons buttons) = 0;
+    // threads and, by the button operations, from the UI thread. Without a
+    // person to ask: DefaultAnswer.
+    virtual int messageBox(const QString& /*text*/, const QString& /*caption*/, MsgButtons buttons)
+    {
+        return DefaultAnswer(buttons);
+    }
     // Opens the login browser on the address and returns when it was
-    // closed (a MsgResult). Called from the download run's thread only.
-    virtual int requestLogin(const QString& url) = 0;
+    // closed (a MsgResult; 0 when no browser could be shown). Called from
+    // the download run's thread only.
+    virtual int requestLogin(const QString& /*url*/) { return 0; }
 };
 
 } // namespace corvina

@@ -1,5 +1,6 @@
 #include "gui/albumgrid/albumgridview.h"
 
+#include "gui/controls.h"
 #include "gui/albumgrid/albumgriddelegate.h"
 #include "gui/albumgrid/albumgridmodel.h"
 
@@ -20,7 +21,7 @@ AlbumGridView::AlbumGridView(QWidget* parent) : AlbumGridView(nullptr, parent) {
 AlbumGridView::AlbumGridView(AlbumGridModel* model, QWidget* parent)
     : QTableView(parent), m_model(model ? model : new AlbumGridModel(this))
 {
-    setObjectName(QStringLiteral("c1003"));
+    NameControl(this, ctl::kGrid);
     setAccessibleName(QStringLiteral("相册列表"));
     setAccessibleDescription(QStringLiteral("选择要下载的相册"));
 

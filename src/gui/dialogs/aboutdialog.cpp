@@ -1,5 +1,7 @@
 #include "gui/dialogs/aboutdialog.h"
 
+#include "gui/controls.h"
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -19,20 +21,20 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
         icon->setPixmap(appIcon.pixmap(48, 48));
 
     auto* version = new QLabel(QString::fromUtf16(kVersionText), this);
-    version->setObjectName(QStringLiteral("c%1").arg(kVersionLabel));
+    NameControl(version, kVersionLabel);
 
     auto* description = new QLabel(QStringLiteral("Corvina 把网易相册中一位用户的相册整册下载到你的电脑上，"
                                                   "每个相册一个文件夹。图片和文件夹的命名、图片大小范围和"
                                                   "同时下载的数量都可以在“设置”菜单中调整。"),
                                    this);
-    description->setObjectName(QStringLiteral("c%1").arg(kDescriptionLabel));
+    NameControl(description, kDescriptionLabel);
     description->setWordWrap(true);
     description->setMinimumWidth(280);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
     ok->setText(QStringLiteral("确定"));
-    ok->setObjectName(QStringLiteral("c1"));
+    NameControl(ok, 1);
     ok->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
 

@@ -1,5 +1,6 @@
 #include "gui/dialogs/albumsearchdialog.h"
 
+#include "gui/controls.h"
 #include "gui/albumgrid/albumgridmodel.h"
 #include "gui/albumgrid/albumgridview.h"
 #include "gui/albumgrid/albumrowsearch.h"
@@ -24,7 +25,7 @@ const QString kEmptyKeyword = QStringLiteral("关键字不能为空");
 
 template <typename W> W* Numbered(W* widget, int number, const QString& accessibleName)
 {
-    widget->setObjectName(QStringLiteral("c%1").arg(number));
+    NameControl(widget, number);
     widget->setAccessibleName(accessibleName);
     return widget;
 }
@@ -101,7 +102,7 @@ AlbumSearchDialog::AlbumSearchDialog(Desktop& desktop, QWidget* parent)
 
 QWidget* AlbumSearchDialog::control(int number) const
 {
-    return findChild<QWidget*>(QStringLiteral("c%1").arg(number));
+    return findChild<QWidget*>(ControlName(number));
 }
 
 void AlbumSearchDialog::applyMode()

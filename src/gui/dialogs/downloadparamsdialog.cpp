@@ -1,5 +1,6 @@
 #include "gui/dialogs/downloadparamsdialog.h"
 
+#include "gui/controls.h"
 #include "text/leadingnumber.h"
 
 #include <QFormLayout>
@@ -19,7 +20,7 @@ inline constexpr int kMinTimeout = 10;
 
 QString controlName(int number)
 {
-    return QStringLiteral("c%1").arg(number);
+    return ControlName(number);
 }
 
 // The edit's text read as a number and cut to 16 bits: "-1" gives 65535.

@@ -1,5 +1,7 @@
 #include "gui/dialogs/filenamesettingsdialog.h"
 
+#include "gui/controls.h"
+
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -16,7 +18,7 @@ namespace {
 
 QString controlName(int number)
 {
-    return QStringLiteral("c%1").arg(number);
+    return ControlName(number);
 }
 
 // At most kMaxTextLength UTF-16 units, never half a surrogate pair.

@@ -1,5 +1,6 @@
 #include "login/loginwindow.h"
 
+#include "gui/controls.h"
 #include "login/browsercookiebridge.h"
 
 #include <QClipboard>
@@ -35,7 +36,7 @@ struct DialogUnits {
 
 QString controlName(int id)
 {
-    return QStringLiteral("c%1").arg(id);
+    return gui::ControlName(id);
 }
 
 } // namespace

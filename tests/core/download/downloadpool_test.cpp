@@ -6,7 +6,6 @@
 #include "download/downloadpool.h"
 #include "net/httpclient.h"
 #include "settings/settingsfile.h"
-#include "state/controls.h"
 #include "support/recordingui.h"
 #include "support/sandbox.h"
 #include "support/standinserver.h"
@@ -80,7 +79,7 @@ protected:
     {
         std::vector<int> counts;
         const QRegularExpression re(
-            QStringLiteral("^text %1 已下载(\\d+)/%2\\.\\.\\.\\.\\.\\.$").arg(ctl::kStatus2).arg(total));
+            QStringLiteral("^status2 已下载(\\d+)/%1\\.\\.\\.\\.\\.\\.$").arg(total));
         for (const QString& line : ui.events()) {
             const auto m = re.match(line);
             if (m.hasMatch())

@@ -5,7 +5,6 @@
 #include "download/outputfiles.h"
 #include "download/picturenaming.h"
 #include "state/appstate.h"
-#include "state/controls.h"
 #include "support/recordingui.h"
 #include "support/sandbox.h"
 
@@ -302,9 +301,9 @@ TEST_F(NamingTest, StatusTextAndDescriptionFile)
     updateSite([&](SiteSettings& s) { s.wFlags = kOptWriteNames; });
     updateSite([&](SiteSettings& s) { s.nNameSource = kNameByNumber; });
     add(QStringLiteral("http://h/1.jpg"), QStringLiteral("第一 张"), album);
-    EXPECT_EQ(ui.textOf(ctl::kStatus2), QStringLiteral("已获取到1张图片信息"));
+    EXPECT_EQ(ui.textOf(StatusLine::Progress), QStringLiteral("已获取到1张图片信息"));
     add(QStringLiteral("http://h/2.jpg"), QStringLiteral("b"), album);
-    EXPECT_EQ(ui.textOf(ctl::kStatus2), QStringLiteral("已获取到2张图片信息"));
+    EXPECT_EQ(ui.textOf(StatusLine::Progress), QStringLiteral("已获取到2张图片信息"));
 
     // The lines are kept for the run to write whole when the listing ends.
     EXPECT_EQ(job.descriptionFile, job.folder + QStringLiteral("相册.txt"));
@@ -323,7 +322,7 @@ TEST_F(NamingTest, UnknownAlbumAddsNothing)
     add(QStringLiteral("http://h/1.jpg"), QStringLiteral("p"), 5);
     add(QStringLiteral("http://h/1.jpg"), QStringLiteral("p"), -1);
     EXPECT_EQ(job.size(), 0);
-    EXPECT_FALSE(ui.hasText(ctl::kStatus2));
+    EXPECT_FALSE(ui.hasText(StatusLine::Progress));
 }
 
 } // namespace

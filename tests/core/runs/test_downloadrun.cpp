@@ -3,7 +3,6 @@
 
 #include "runs/downloadrun.h"
 #include "state/appstate.h"
-#include "state/controls.h"
 #include "support/recordingui.h"
 #include "support/sandbox.h"
 
@@ -63,42 +62,39 @@ TEST_F(DownloadRunFrameTest, SavePathChecksEndTheRunBeforeTheWindowChanges)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.savePath.toStdString());
         ui.clearEvents();
-        ui.setInputText(ctl::kSavePath, c.savePath);
+        ui.setSavePath(c.savePath);
         run();
         EXPECT_EQ(ui.messages(), c.messages);
         EXPECT_EQ(state.downState.load(), kDownIdle);
-        EXPECT_TRUE(ui.events(QStringLiteral("text")).isEmpty()); // no busy state, no status text
+        // Never Running, no status text.
+        EXPECT_TRUE(ui.events(QStringLiteral("run ")).isEmpty());
+        EXPECT_TRUE(ui.events(QStringLiteral("status")).isEmpty());
     }
 }
 
 TEST_F(DownloadRunFrameTest, SaveFolderGetsOwnerFolderAndIsCreated)
 {
     state.ownerFolder = QStringLiteral("member/");
-    ui.setInputText(ctl::kSavePath, QStringLiteral("  ") + box.path() + QStringLiteral("a/b  "));
+    ui.setSavePath(QStringLiteral("  ") + box.path() + QStringLiteral("a/b  "));
     state.settings().updateSite(kCurrentSite, [](SiteSettings& s) { s.wFlags = kOptOpenFolder; });
     run(); // no album chosen
     EXPECT_TRUE(QFileInfo(box.path() + QStringLiteral("a/b/member")).isDir());
     EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("|请先选择要下载的相册")});
     // The run still ends normally, and with nothing listed opens no folder.
-    EXPECT_EQ(ui.textOf(ctl::kStatus1), QStringLiteral("下载完毕"));
+    EXPECT_EQ(ui.textOf(StatusLine::Phase), QStringLiteral("下载完毕"));
     EXPECT_TRUE(ui.events(QStringLiteral("open folder")).isEmpty());
     EXPECT_EQ(state.downState.load(), kDownIdle);
 }
 
 TEST_F(DownloadRunFrameTest, WindowStateDuringTheRun)
 {
-    ui.setInputText(ctl::kSavePath, box.path());
+    ui.setSavePath(box.path());
     run();
-    const int inputs[] = {ctl::kSavePath,     ctl::kAddress,   ctl::kSiteCombo, ctl::kListButton,
-                          ctl::kChooseFolder, ctl::kRateLink1, ctl::kRateLink2, ctl::kRateLink3};
-    for (int control : inputs) {
-        EXPECT_EQ(ui.events(QStringLiteral("enable %1 ").arg(control)),
-                  QStringList({QStringLiteral("enable %1 0").arg(control), QStringLiteral("enable %1 1").arg(control)}))
-            << control;
-    }
-    EXPECT_EQ(ui.events(QStringLiteral("text 1005")),
-              QStringList({QStringLiteral("text 1005 终止下载"), QStringLiteral("text 1005 下载")}));
-    EXPECT_EQ(ui.textOf(ctl::kStatus2), QString());
+    // What the window locks during the run follows from these two (RunPresenter).
+    EXPECT_EQ(ui.events(QStringLiteral("run ")),
+              QStringList({QStringLiteral("run download running"), QStringLiteral("run download idle")}));
+    EXPECT_EQ(ui.events(QStringLiteral("status1 ")).last(), QStringLiteral("status1 下载完毕"));
+    EXPECT_EQ(ui.textOf(StatusLine::Progress), QString());
 }
 
 TEST_F(DownloadRunFrameTest, ChosenAlbumsInListAndPreviewMode)
@@ -144,10 +140,10 @@ TEST_F(DownloadRunFrameTest, ButtonStartsStopsAndReportsAThreadThatCannotStart)
     // A run that is asked to stop before its first album reads none.
     addAlbums(2);
     ui.setSelectedAlbums({{-1, 0}, {-1, 1}});
-    ui.setInputText(ctl::kSavePath, box.path());
+    ui.setSavePath(box.path());
     state.downState = kDownIdle;
     ui.setHook([&](const QString& event) {
-        if (event == QStringLiteral("text 1005 终止下载"))
+        if (event == QStringLiteral("run download running"))
             controller.onDownloadButton(ui.downloadInput());
     });
     EXPECT_TRUE(controller.onDownloadButton(ui.downloadInput()));
@@ -155,8 +151,11 @@ TEST_F(DownloadRunFrameTest, ButtonStartsStopsAndReportsAThreadThatCannotStart)
     ui.setHook({});
     EXPECT_FALSE(controller.isRunning());
     EXPECT_EQ(state.downState.load(), kDownIdle);
-    EXPECT_TRUE(ui.events(QStringLiteral("text 1009 正在下载")).isEmpty());
-    EXPECT_EQ(ui.textOf(ctl::kStatus1), QStringLiteral("下载完毕"));
+    EXPECT_TRUE(ui.events(QStringLiteral("status1 正在下载")).isEmpty());
+    EXPECT_EQ(ui.events(QStringLiteral("run ")),
+              QStringList({QStringLiteral("run download running"), QStringLiteral("run download stopping"),
+                           QStringLiteral("run download idle")}));
+    EXPECT_EQ(ui.textOf(StatusLine::Phase), QStringLiteral("下载完毕"));
     EXPECT_TRUE(ui.messages().isEmpty());
 }
 

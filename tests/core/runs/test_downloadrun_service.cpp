@@ -7,7 +7,6 @@
 #include "runs/downloadrun.h"
 #include "runs/listrun.h"
 #include "state/appstate.h"
-#include "state/controls.h"
 #include "support/recordingui.h"
 #include "support/sandbox.h"
 #include "support/serviceini.h"
@@ -61,7 +60,7 @@ protected:
     // The album list run over a main-host member's home page.
     int list(const QString& member)
     {
-        ui.setInputText(ctl::kAddress, server().url(QStringLiteral("photo.localhost"), QLatin1Char('/') + member));
+        ui.setAddress(server().url(QStringLiteral("photo.localhost"), QLatin1Char('/') + member));
         state->albums->clear();
         state->listState = kListRunning;
         runAlbumList(*state, ui.listInput());
@@ -80,7 +79,7 @@ protected:
         for (int i : indices)
             picks.push_back(GridPick{-1, static_cast<std::uint32_t>(i)});
         ui.setSelectedAlbums(picks);
-        ui.setInputText(ctl::kSavePath, savePath);
+        ui.setSavePath(savePath);
     }
     void download()
     {
@@ -303,7 +302,7 @@ TEST_F(DownloadEndToEnd, MarkerStopsTheListingOnTheNextRuns)
     ui.clearEvents();
     download();
     EXPECT_EQ(files(folder), QStringList{QStringLiteral("pic.zmk")});
-    EXPECT_TRUE(ui.events(QStringLiteral("text 1006 已开始下载图片")).isEmpty());
+    EXPECT_TRUE(ui.events(QStringLiteral("status2 已开始下载图片")).isEmpty());
 
     // A marker naming the third picture: the two before it are new.
     const QString third = server().url(QStringLiteral("img7.bimg.localhost"), QStringLiteral("/demo/101/p3s.gif"));
@@ -444,7 +443,7 @@ TEST_F(DownloadEndToEnd, StopDuringThePoolThenANewRun)
     choose({0, 0}, pics);
     std::atomic<bool> pressed{false};
     ui.setHook([&](const QString& event) {
-        if (event.startsWith(QStringLiteral("text 1006 已下载")) &&
+        if (event.startsWith(QStringLiteral("status2 已下载")) &&
             event.mid(13).section(QLatin1Char('/'), 0, 0).toInt() >= 12 && !pressed.exchange(true))
             controller.onDownloadButton(ui.downloadInput());
     });
@@ -454,8 +453,8 @@ TEST_F(DownloadEndToEnd, StopDuringThePoolThenANewRun)
     server().setLatency(0);
 
     ASSERT_TRUE(pressed.load());
-    EXPECT_EQ(ui.textOf(ctl::kStatus1), QStringLiteral("下载完毕"));
-    EXPECT_TRUE(ui.events(QStringLiteral("text 1009 正在下载第2/2个图集")).isEmpty());
+    EXPECT_EQ(ui.textOf(StatusLine::Phase), QStringLiteral("下载完毕"));
+    EXPECT_TRUE(ui.events(QStringLiteral("status1 正在下载第2/2个图集")).isEmpty());
     const QString stopped = pics + QStringLiteral("bench/基准相册/");
     const QStringList kept = files(stopped);
     EXPECT_FALSE(kept.contains(QStringLiteral("pic.zmk")));
@@ -518,11 +517,11 @@ TEST_F(DownloadEndToEnd, StatusTextsOverThreeAlbumsAndTheFolderOpenedAtTheEnd)
     ui.clearEvents();
     download();
     EXPECT_EQ(
-        ui.events(QStringLiteral("text 1009")),
-        QStringList({QStringLiteral("text 1009 正在下载第1/3个图集"), QStringLiteral("text 1009 正在下载第2/3个图集"),
-                     QStringLiteral("text 1009 正在下载第3/3个图集"), QStringLiteral("text 1009 下载完毕")}));
-    EXPECT_EQ(ui.events(QStringLiteral("text 1006 ......")).size(), 3);
-    EXPECT_EQ(ui.events(QStringLiteral("text 1006 已开始下载图片")).size(), 2); // the empty album downloads nothing
+        ui.events(QStringLiteral("status1 ")),
+        QStringList({QStringLiteral("status1 正在下载第1/3个图集"), QStringLiteral("status1 正在下载第2/3个图集"),
+                     QStringLiteral("status1 正在下载第3/3个图集"), QStringLiteral("status1 下载完毕")}));
+    EXPECT_EQ(ui.events(QStringLiteral("status2 ......")).size(), 3);
+    EXPECT_EQ(ui.events(QStringLiteral("status2 已开始下载图片")).size(), 2); // the empty album downloads nothing
     EXPECT_EQ(ui.events(QStringLiteral("open folder")),
               QStringList{QStringLiteral("open folder ") + pics + QStringLiteral("demo/有地址的其他权限/")});
 

@@ -1,7 +1,6 @@
 #include "runs/listrun.h"
 #include "settings/settingsfile.h"
 #include "state/appstate.h"
-#include "state/controls.h"
 #include "support/qstringprinter.h"
 #include "support/recordingui.h"
 #include "support/sandbox.h"
@@ -22,36 +21,20 @@ using test::RecordingUi;
 using test::Sandbox;
 using test::StandinServer;
 
-const QString kBusyCaption = QStringLiteral("终止获取");
-const QString kIdleCaption = QStringLiteral("获取相册");
 const QString kAddressError = QStringLiteral("|请输入相册网址或首页网址");
 
-// The control changes of the busy state, in order.
+// The events of the busy state, in order. What the window locks while the
+// run is Running follows from the phase (RunPresenter).
 QStringList BusyEvents()
 {
-    return {"enable 1002 0", "enable 1005 0",      "enable 1001 0",      "enable 1014 0",
-            "check 1012 0",  "text 1004 终止获取", "text 1011 相册列表", "text 1009 正在获取相册列表，请稍等...",
-            "text 1006 ",    "visible 1013 0",     "enable 1027 0",      "enable 1028 0",
-            "enable 1029 0", "enable 1034 0",      "enable 1036 0",      "enable 1037 0"};
+    return {"run list running", "status1 正在获取相册列表，请稍等...", "status2 "};
 }
 
 // The completion texts and the idle state for a run that found n albums.
 QStringList DoneEvents(int n)
 {
-    return {"grid refresh",
-            QStringLiteral("text 1011 相册列表(共%1个)").arg(n),
-            QStringLiteral("text 1009 获取相册列表完成，共%1个").arg(n),
-            "enable 1002 1",
-            QStringLiteral("enable 1005 %1").arg(n > 0 ? 1 : 0),
-            "text 1004 获取相册",
-            "enable 1001 1",
-            "enable 1014 1",
-            "enable 1027 1",
-            "enable 1028 1",
-            "enable 1029 1",
-            "enable 1034 1",
-            "enable 1036 1",
-            "enable 1037 1"};
+    return {"grid refresh", QStringLiteral("listed %1").arg(n), QStringLiteral("status1 获取相册列表完成，共%1个").arg(n),
+            "run list idle"};
 }
 
 class ListRun : public test::StandinSuite<> {
@@ -74,7 +57,7 @@ protected:
     // Presses the button with the address typed and waits for the run.
     void run(const QString& address)
     {
-        m_ui.setInputText(ctl::kAddress, address);
+        m_ui.setAddress(address);
         m_controller->onListButton(m_ui.listInput());
         m_controller->wait();
         EXPECT_FALSE(m_controller->isRunning());
@@ -114,7 +97,7 @@ TEST_F(ListRun, MainHostRunFromButtonToHistory)
     expected << BusyEvents();
     for (int i = 0; i < 15; ++i)
         expected << QStringLiteral("added %1").arg(i);
-    expected << DoneEvents(15) << QStringLiteral("entry 1001 ") + address;
+    expected << DoneEvents(15) << QStringLiteral("remember ") + address;
     EXPECT_EQ(m_ui.events(), expected);
 
     EXPECT_EQ(m_state.albums->size(), 15);
@@ -155,8 +138,8 @@ TEST_F(ListRun, HistoryRulesThroughRuns)
     run(photo(QStringLiteral("/empty")));
     run(photo(QStringLiteral("/nohost")));
     EXPECT_EQ(storedHistory(), (QStringList{hostonly, demo}));
-    EXPECT_EQ(m_ui.events(QStringLiteral("entry ")),
-              (QStringList{QStringLiteral("entry 1001 ") + demo, QStringLiteral("entry 1001 ") + hostonly}));
+    EXPECT_EQ(m_ui.events(QStringLiteral("remember ")),
+              (QStringList{QStringLiteral("remember ") + demo, QStringLiteral("remember ") + hostonly}));
 }
 
 TEST_F(ListRun, AddressErrors)
@@ -178,7 +161,7 @@ TEST_F(ListRun, AddressErrors)
         expected << BusyEvents() << QStringLiteral("box ") + kAddressError << DoneEvents(0);
         EXPECT_EQ(controlEvents(), expected);
         EXPECT_EQ(m_state.albums->size(), 0);
-        EXPECT_FALSE(m_ui.enabledOf(ctl::kDownloadButton));
+        EXPECT_EQ(m_ui.listedAlbums(), 0); // the download button stays off
     }
     EXPECT_TRUE(storedHistory().isEmpty());
 }
@@ -187,14 +170,13 @@ TEST_F(ListRun, PagesWithoutMemberOrAlbums)
 {
     run(photo(QStringLiteral("/nohost")));
     EXPECT_EQ(m_ui.messages(), QStringList{QStringLiteral("|输入网址有误，应该输入相册网址或首页网址")});
-    EXPECT_EQ(m_ui.textOf(ctl::kStatus1), QStringLiteral("获取相册列表完成，共0个"));
+    EXPECT_EQ(m_ui.textOf(StatusLine::Phase), QStringLiteral("获取相册列表完成，共0个"));
     EXPECT_TRUE(m_state.ownerFolder.isEmpty());
 
     m_ui.clearEvents();
     run(photo(QStringLiteral("/empty")));
     EXPECT_TRUE(m_ui.messages().isEmpty());
-    EXPECT_EQ(m_ui.textOf(ctl::kAlbumGroup), QStringLiteral("相册列表(共0个)"));
-    EXPECT_FALSE(m_ui.enabledOf(ctl::kDownloadButton));
+    EXPECT_EQ(m_ui.listedAlbums(), 0); // "相册列表(共0个)", the download button stays off
     EXPECT_EQ(m_state.ownerFolder, QStringLiteral("empty/"));
     EXPECT_TRUE(storedHistory().isEmpty());
 }
@@ -208,8 +190,7 @@ TEST_F(ListRun, MemberHostAndAlbumKind)
     };
     for (const Case c : {Case{true, false, 1}, Case{true, true, 1}, Case{false, true, 2}, Case{false, false, -1}}) {
         SCOPED_TRACE(::testing::Message() << "member " << c.member << " shown " << c.subKindShown);
-        m_ui.setInputVisible(ctl::kSubKind, c.subKindShown);
-        m_ui.setInputSelection(ctl::kSubKind, 2);
+        m_ui.setSubKind(c.subKindShown, 2);
         run(c.member ? blog(QStringLiteral("blogdemo")) : photo(QStringLiteral("/hostonly")));
         EXPECT_EQ(m_state.albumKind.load(), c.expectedKind);
         EXPECT_EQ(m_state.ownerFolder, c.member ? QStringLiteral("博客演示/") : QStringLiteral("hostonly/"));
@@ -240,16 +221,19 @@ TEST_F(ListRun, StopRequestEndsAfterTheAlbumHandedOver)
             EXPECT_FALSE(m_controller->onListButton(m_ui.listInput()));
             EXPECT_FALSE(m_controller->onListButton(m_ui.listInput()));
             EXPECT_EQ(m_state.listState.load(), kListStopRequested);
-            EXPECT_EQ(m_ui.textOf(ctl::kListButton), kBusyCaption);
+            EXPECT_EQ(m_ui.phaseOf(Run::List), RunPhase::Stopping);
         }
     });
     const QString address = photo(QStringLiteral("/demo"));
     run(address);
     EXPECT_EQ(m_state.albums->size(), 3);
     // The stopped run completes like any other, history included.
-    EXPECT_EQ(m_ui.textOf(ctl::kStatus1), QStringLiteral("获取相册列表完成，共3个"));
-    EXPECT_EQ(m_ui.textOf(ctl::kListButton), kIdleCaption);
-    EXPECT_TRUE(m_ui.enabledOf(ctl::kDownloadButton));
+    EXPECT_EQ(m_ui.textOf(StatusLine::Phase), QStringLiteral("获取相册列表完成，共3个"));
+    EXPECT_EQ(m_ui.phaseOf(Run::List), RunPhase::Idle);
+    EXPECT_EQ(m_ui.listedAlbums(), 3); // the download button is on
+    // Each press during the run reports it Stopping.
+    EXPECT_EQ(m_ui.events(QStringLiteral("run list")),
+              (QStringList{"run list running", "run list stopping", "run list stopping", "run list idle"}));
     EXPECT_EQ(storedHistory(), QStringList{address});
 
     // The member host stops the same way.
@@ -261,7 +245,7 @@ TEST_F(ListRun, StopRequestEndsAfterTheAlbumHandedOver)
 TEST_F(ListRun, ButtonBeforeStartUpAndThreadFailure)
 {
     m_state.ready = 0;
-    m_ui.setInputText(ctl::kAddress, photo(QStringLiteral("/demo")));
+    m_ui.setAddress(photo(QStringLiteral("/demo")));
     EXPECT_FALSE(m_controller->onListButton(m_ui.listInput()));
     EXPECT_TRUE(m_ui.events().isEmpty());
     EXPECT_EQ(m_state.listState.load(), kListIdle);
@@ -302,7 +286,7 @@ TEST_F(ListRun, SecondRunClearsBeforeReadingTheAddress)
 TEST_F(ListRun, DestroyingTheControllerStopsAndJoinsARun)
 {
     server().setLatency(150);
-    m_ui.setInputText(ctl::kAddress, photo(QStringLiteral("/demo")));
+    m_ui.setAddress(photo(QStringLiteral("/demo")));
     ASSERT_TRUE(m_controller->onListButton(m_ui.listInput()));
     ASSERT_TRUE(test::waitFor([this] { return !m_ui.addedIndices().empty(); }));
     QElapsedTimer timer;
@@ -314,7 +298,7 @@ TEST_F(ListRun, DestroyingTheControllerStopsAndJoinsARun)
     server().setLatency(0);
     EXPECT_EQ(m_state.listState.load(), kListIdle);
     EXPECT_LT(m_state.albums->size(), 15);
-    EXPECT_EQ(m_ui.textOf(ctl::kListButton), kIdleCaption);
+    EXPECT_EQ(m_ui.phaseOf(Run::List), RunPhase::Idle);
 }
 
 } // namespace

@@ -5,7 +5,6 @@
 #include "runs/listrun.h"
 #include "runs/previewrun.h"
 #include "state/appstate.h"
-#include "state/controls.h"
 #include "support/qstringprinter.h"
 #include "support/recordingui.h"
 #include "support/sandbox.h"
@@ -161,7 +160,7 @@ TEST_F(CoverPreview, ANewListRunRemovesTheLastListsCovers)
                              "tmp/x.jpg"})
         m_box.write(QString::fromLatin1(name), "x");
     ListRunController lists(m_state);
-    m_ui.setInputText(ctl::kAddress, server().url(QStringLiteral("photo.localhost"), QStringLiteral("/empty")));
+    m_ui.setAddress(server().url(QStringLiteral("photo.localhost"), QStringLiteral("/empty")));
     ASSERT_TRUE(lists.onListButton(m_ui.listInput()));
     lists.wait();
     EXPECT_EQ(coverFiles(),

@@ -7,7 +7,6 @@
 #include "service/photoparsers.h"
 #include "service/servicerequests.h"
 #include "state/appstate.h"
-#include "state/controls.h"
 #include "support/recordingui.h"
 #include "support/sandbox.h"
 #include "support/serviceini.h"
@@ -101,7 +100,7 @@ TEST_F(PhotoParserTest, WalksEndAfterTheCurrentPictureOnAStop)
             state.downState = kDownRunning;
             // The press arrives while the second picture is being added.
             ui.setHook([&](const QString& event) {
-                if (event.startsWith(QStringLiteral("text 1006 已获取到2张")))
+                if (event.startsWith(QStringLiteral("status2 已获取到2张")))
                     state.downState = stop;
             });
             const bool done = member ? WalkMemberHostPhotoList(state, job, album, QStringLiteral("相册"), memberList)

@@ -1,10 +1,16 @@
 #pragma once
 
-// Numbers of the main window's controls. The core names controls by number
-// when it asks the window to change them; the window gives each widget the
-// object name "c<number>" so tests can address it the same way.
+// The window's control numbers and the object names made from them. Every
+// control of the main window and of its dialogs carries the object name
+// "c<number>", so tests and accessibility tools address a widget the same
+// way whatever window it sits in. The name is made here and nowhere else.
 
-namespace corvina::ctl {
+#include <QObject>
+#include <QString>
+
+namespace corvina::gui {
+
+namespace ctl {
 
 inline constexpr int kSavePath = 1000; // save-folder combo
 inline constexpr int kAddress = 1001;  // address combo
@@ -30,4 +36,19 @@ inline constexpr int kSubKind = 1035; // sub-kind combo
 inline constexpr int kFilterLink = 1036;
 inline constexpr int kExportLink = 1037;
 
-} // namespace corvina::ctl
+} // namespace ctl
+
+// The object name of the control with this number: "c<number>".
+inline QString ControlName(int number)
+{
+    return QStringLiteral("c%1").arg(number);
+}
+
+// Gives the object its control name; returns it for chaining.
+template <typename T> T* NameControl(T* object, int number)
+{
+    object->setObjectName(ControlName(number));
+    return object;
+}
+
+} // namespace corvina::gui
