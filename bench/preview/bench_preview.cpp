@@ -13,12 +13,12 @@
 
 #include "gui/albumgrid/albumgridmodel.h"
 #include "gui/albumgrid/albumgridview.h"
+#include "gui/controls.h"
 #include "gui/historycombobox.h"
 #include "gui/mainwindow.h"
 #include "state/appstate.h"
-#include "gui/controls.h"
-#include "support/sandbox.h"
 #include "support/gui/windowstart.h"
+#include "support/sandbox.h"
 #include "support/serviceini.h"
 #include "support/standinserver.h"
 

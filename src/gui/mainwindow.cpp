@@ -646,10 +646,12 @@ void MainWindow::onPreviewBox(bool checked)
 {
     const PreviewBoxResult result = m_previewRun->onPreviewBox(checked);
     if (result == PreviewBoxResult::StopOffered) {
-        m_preview->setChecked(!checked); // the mode stays until the fill has ended
+        // The mode stays until the fill has ended: the box is put back after
+        // whatever the fill has reported so far.
+        m_ui->post([checked](MainWindow& w) { w.m_preview->setChecked(!checked); });
         return;
     }
-    m_presenter->gridModeChosen(checked);
+    m_ui->post([checked](MainWindow& w) { w.m_presenter->gridModeChosen(checked); });
     if (checked && m_search)
         m_search->hide();
 }

@@ -70,8 +70,8 @@ private:
     RunPhase m_list = RunPhase::Idle;
     RunPhase m_download = RunPhase::Idle;
     RunPhase m_preview = RunPhase::Idle;
-    int m_albums = 0;               // albums of the last list run
-    bool m_searchLinksOpen = true;  // "查找" and "筛选": off in the preview mode until the next list run
+    int m_albums = 0;              // albums of the last list run
+    bool m_searchLinksOpen = true; // "查找" and "筛选": off in the preview mode until the next list run
 };
 
 } // namespace corvina::gui

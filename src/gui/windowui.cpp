@@ -3,8 +3,8 @@
 #include "gui/albumgrid/albumgridmodel.h"
 #include "gui/desktop.h"
 #include "gui/mainwindow.h"
-#include "state/appstate.h"
 #include "gui/runpresenter.h"
+#include "state/appstate.h"
 
 #include <QCoreApplication>
 

@@ -64,9 +64,13 @@ public:
     void exitProgram(int code) override;
     void setVersionLine(const QString& text) override;
 
-private:
     using Change = std::function<void(MainWindow&)>;
+    // Queues a change of the window behind every notification queued so
+    // far: the window's own follow-up to a button operation keeps its place
+    // after what that operation reported. Any thread.
     void post(Change change);
+
+private:
     // Carries out queued changes on the UI thread for at most one time
     // slice, then lets the event loop run (paint, input, timers) and goes on
     // with the rest in a later turn.

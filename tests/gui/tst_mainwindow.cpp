@@ -5,6 +5,7 @@
 
 #include "gui/albumgrid/albumgridmodel.h"
 #include "gui/albumgrid/albumgridview.h"
+#include "gui/controls.h"
 #include "gui/desktop.h"
 #include "gui/historycombobox.h"
 #include "gui/mainwindow.h"
@@ -13,7 +14,6 @@
 #include "net/cookiejar.h"
 #include "settings/settingsfile.h"
 #include "state/appstate.h"
-#include "gui/controls.h"
 #include "support/gui/recordingdesktop.h"
 #include "support/sandbox.h"
 #include "support/serviceini.h"

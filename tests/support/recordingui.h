@@ -95,8 +95,8 @@ private:
     mutable std::mutex m_mutex;
     QStringList m_events;
     QStringList m_messages;
-    QHash<int, QString> m_texts;    // by StatusLine
-    QHash<int, RunPhase> m_phases;  // by Run
+    QHash<int, QString> m_texts;   // by StatusLine
+    QHash<int, RunPhase> m_phases; // by Run
     int m_listed = -1;
     std::vector<AlbumRow> m_added;
     QString m_address;

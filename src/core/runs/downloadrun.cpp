@@ -214,10 +214,9 @@ void DownloadAlbum(AppState& state, DownloadJob& job, PoolContext& context, cons
             context.stopped.push_back(std::move(pool));
         if (failed > 0) {
             state.failedPictures.fetch_add(failed);
-            ui.statusChanged(StatusLine::Progress, QStringLiteral("已下载%1/%2......其中%3张下载失败")
-                                                 .arg(finished)
-                                                 .arg(plan.fetch.size())
-                                                 .arg(failed));
+            ui.statusChanged(
+                StatusLine::Progress,
+                QStringLiteral("已下载%1/%2......其中%3张下载失败").arg(finished).arg(plan.fetch.size()).arg(failed));
         }
     }
     // A stopped album, or one with failed pictures, gets no marker, so the

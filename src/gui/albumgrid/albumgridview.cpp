@@ -1,8 +1,8 @@
 #include "gui/albumgrid/albumgridview.h"
 
-#include "gui/controls.h"
 #include "gui/albumgrid/albumgriddelegate.h"
 #include "gui/albumgrid/albumgridmodel.h"
+#include "gui/controls.h"
 
 #include <QHeaderView>
 

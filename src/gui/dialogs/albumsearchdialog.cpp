@@ -1,9 +1,9 @@
 #include "gui/dialogs/albumsearchdialog.h"
 
-#include "gui/controls.h"
 #include "gui/albumgrid/albumgridmodel.h"
 #include "gui/albumgrid/albumgridview.h"
 #include "gui/albumgrid/albumrowsearch.h"
+#include "gui/controls.h"
 #include "gui/desktop.h"
 
 #include <QCheckBox>

@@ -78,8 +78,7 @@ protected:
     static std::vector<int> progress(const RecordingUi& ui, int total)
     {
         std::vector<int> counts;
-        const QRegularExpression re(
-            QStringLiteral("^status2 已下载(\\d+)/%1\\.\\.\\.\\.\\.\\.$").arg(total));
+        const QRegularExpression re(QStringLiteral("^status2 已下载(\\d+)/%1\\.\\.\\.\\.\\.\\.$").arg(total));
         for (const QString& line : ui.events()) {
             const auto m = re.match(line);
             if (m.hasMatch())

@@ -136,6 +136,7 @@ TEST_F(DownloadRunFrameTest, ButtonStartsStopsAndReportsAThreadThatCannotStart)
     state.downState = kDownStopAlbum;
     EXPECT_FALSE(controller.onDownloadButton(ui.downloadInput()));
     EXPECT_EQ(state.downState.load(), kDownStopRequested);
+    ui.clearEvents();
 
     // A run that is asked to stop before its first album reads none.
     addAlbums(2);

@@ -402,7 +402,8 @@ TEST_F(DownloadEndToEnd, DescriptionFileIsWrittenWholeOrReported)
     ui.clearEvents();
     download();
     ASSERT_EQ(ui.messages().size(), 1);
-    EXPECT_TRUE(ui.messages().front().contains(QStringLiteral("|无法写入图片说明："))) << ui.messages().front().toStdString();
+    EXPECT_TRUE(ui.messages().front().contains(QStringLiteral("|无法写入图片说明：")))
+        << ui.messages().front().toStdString();
     EXPECT_EQ(files(pics + QStringLiteral("demo/同名相册/")).size(), 3); // two pictures and the marker again
 }
 
@@ -444,7 +445,7 @@ TEST_F(DownloadEndToEnd, StopDuringThePoolThenANewRun)
     std::atomic<bool> pressed{false};
     ui.setHook([&](const QString& event) {
         if (event.startsWith(QStringLiteral("status2 已下载")) &&
-            event.mid(13).section(QLatin1Char('/'), 0, 0).toInt() >= 12 && !pressed.exchange(true))
+            event.mid(11).section(QLatin1Char('/'), 0, 0).toInt() >= 12 && !pressed.exchange(true))
             controller.onDownloadButton(ui.downloadInput());
     });
     ASSERT_TRUE(controller.onDownloadButton(ui.downloadInput()));
@@ -516,10 +517,9 @@ TEST_F(DownloadEndToEnd, StatusTextsOverThreeAlbumsAndTheFolderOpenedAtTheEnd)
         pics);
     ui.clearEvents();
     download();
-    EXPECT_EQ(
-        ui.events(QStringLiteral("status1 ")),
-        QStringList({QStringLiteral("status1 正在下载第1/3个图集"), QStringLiteral("status1 正在下载第2/3个图集"),
-                     QStringLiteral("status1 正在下载第3/3个图集"), QStringLiteral("status1 下载完毕")}));
+    EXPECT_EQ(ui.events(QStringLiteral("status1 ")),
+              QStringList({QStringLiteral("status1 正在下载第1/3个图集"), QStringLiteral("status1 正在下载第2/3个图集"),
+                           QStringLiteral("status1 正在下载第3/3个图集"), QStringLiteral("status1 下载完毕")}));
     EXPECT_EQ(ui.events(QStringLiteral("status2 ......")).size(), 3);
     EXPECT_EQ(ui.events(QStringLiteral("status2 已开始下载图片")).size(), 2); // the empty album downloads nothing
     EXPECT_EQ(ui.events(QStringLiteral("open folder")),

@@ -33,8 +33,8 @@ QStringList BusyEvents()
 // The completion texts and the idle state for a run that found n albums.
 QStringList DoneEvents(int n)
 {
-    return {"grid refresh", QStringLiteral("listed %1").arg(n), QStringLiteral("status1 获取相册列表完成，共%1个").arg(n),
-            "run list idle"};
+    return {"grid refresh", QStringLiteral("listed %1").arg(n),
+            QStringLiteral("status1 获取相册列表完成，共%1个").arg(n), "run list idle"};
 }
 
 class ListRun : public test::StandinSuite<> {
