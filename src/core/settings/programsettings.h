@@ -10,6 +10,8 @@
 //                        (429, 503) is made again before it fails
 // LongestWaitSeconds=300 the longest wait the service may ask for; a longer
 //                        one is not waited, the request fails at once
+// MissingOnly=0          1: the window's downloads fetch only what the album
+//                        ledger finds missing ("只下载缺少的图片")
 
 #include <QString>
 
@@ -40,10 +42,13 @@ public:
     void setBusyRetries(int retries);
     std::chrono::seconds longestWait() const { return m_longestWait; }
     void setLongestWait(std::chrono::seconds wait);
+    bool missingOnly() const { return m_missingOnly; }
+    void setMissingOnly(bool on) { m_missingOnly = on; }
 
 private:
     int m_busyRetries = kDefaultBusyRetries;
     std::chrono::seconds m_longestWait = kDefaultLongestWait;
+    bool m_missingOnly = false;
 };
 
 // The full path of the file in folder.

@@ -18,6 +18,24 @@ TEST(ProgramSettingsTest, MissingFileGivesTheDefaults)
     const ProgramSettings s = ProgramSettings::load(box.path());
     EXPECT_EQ(s.busyRetries(), 5);
     EXPECT_EQ(s.longestWait(), seconds(300));
+    EXPECT_FALSE(s.missingOnly());
+}
+
+TEST(ProgramSettingsTest, MissingOnlyIsZeroOrOne)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"[download]\nMissingOnly=1\n", true}, {"[download]\nMissingOnly=0\n", false},
+        {"[download]\nMissingOnly=2\n", false}, {"[download]\nMissingOnly=yes\n", false}};
+    for (const auto& [text, on] : cases) {
+        Sandbox box;
+        box.write(kIniName, QByteArray(text));
+        EXPECT_EQ(ProgramSettings::load(box.path()).missingOnly(), on) << text;
+    }
+    Sandbox box;
+    ProgramSettings s;
+    s.setMissingOnly(true);
+    ASSERT_TRUE(s.save(box.path()));
+    EXPECT_TRUE(ProgramSettings::load(box.path()).missingOnly());
 }
 
 TEST(ProgramSettingsTest, ReadsValuesAndFallsBackPerKey)
