@@ -24,6 +24,7 @@
 #include "runs/previewrun.h"
 #include "service/sitedetection.h"
 #include "settings/helppages.h"
+#include "settings/programsettings.h"
 #include "startup/programfolder.h"
 #include "startup/startfolders.h"
 #include "startup/startupsequencer.h"
@@ -50,6 +51,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <cstdio>
 
 namespace corvina::gui {
 
@@ -78,8 +81,12 @@ QList<QStringList> GridRowTexts(AlbumGridModel& model)
     rows.reserve(model.rowCount());
     for (int r = 0; r < model.rowCount(); ++r) {
         QStringList cells;
-        for (int c = 0; c < model.columnCount(); ++c)
+        for (int c = 0; c < model.columnCount(); ++c) {
+            // The ledger's column is the program's own view, not album data.
+            if (model.mode() == AlbumGridMode::List && c == albumgrid::kLocalColumn)
+                continue;
             cells.append(model.cellText(r, c));
+        }
         rows.append(std::move(cells));
     }
     return rows;
@@ -312,8 +319,9 @@ void MainWindow::buildMenu()
 {
     m_menu = new MainMenu(menuBar(), [this] {
         const int site = m_state->siteIndex();
-        return MenuState{site, m_state->settings().siteSettings(site).wFlags};
+        return MenuState{site, m_state->settings().siteSettings(site).wFlags, m_missingOnly};
     });
+    connect(m_menu, &MainMenu::missingOnlyToggled, this, &MainWindow::onMissingOnlyToggled);
     connect(m_menu, &MainMenu::optionToggled, this, &MainWindow::onOptionToggled);
     connect(m_menu, &MainMenu::downloadParamsRequested, this, &MainWindow::editDownloadParams);
     connect(m_menu, &MainMenu::fileNameSettingsRequested, this, &MainWindow::editFileNameSettings);
@@ -340,6 +348,17 @@ void MainWindow::onOptionToggled(int command)
             site.wFlags = *flags;
     });
     settings.save();
+}
+
+void MainWindow::onMissingOnlyToggled()
+{
+    // Kept in the program's own settings file, read fresh so that values a
+    // person edited there meanwhile stay.
+    m_missingOnly = !m_missingOnly;
+    ProgramSettings settings = ProgramSettings::load(m_state->appFolder);
+    settings.setMissingOnly(m_missingOnly);
+    if (!settings.save(m_state->appFolder))
+        std::fprintf(stderr, "corvina: cannot write %s\n", qPrintable(ProgramSettingsPath(m_state->appFolder)));
 }
 
 void MainWindow::editDownloadParams()
@@ -413,6 +432,10 @@ void MainWindow::initialise()
     // The cookies of earlier logins, shared by every request and the login
     // window; saved after each login and when the program ends.
     CookieJar::instance().open(m_state->appFolder + QString::fromUtf16(kCookieFileName));
+    // The album ledger; a damaged one is set aside, and the note shows in
+    // the second status line once the window is up.
+    m_ledgerNote = m_state->ledger().open();
+    m_missingOnly = m_state->programSettings().missingOnly();
 
     // Settings: both combos' entry lists come from the histories; the first
     // save-folder history entry wins over the start folder.
@@ -450,6 +473,8 @@ void MainWindow::endStartup()
     if (m_splash)
         m_splash->dismiss();
     show();
+    if (!m_ledgerNote.isEmpty())
+        m_status2->setText(m_ledgerNote);
     m_state->ready.store(1);
     Q_EMIT startupEnded();
 }
@@ -532,6 +557,11 @@ void MainWindow::resetAlbumGrid()
     m_gridModel->setNameFilter(m_state->filter);
 }
 
+void MainWindow::showAlbumLocalStates(QHash<quint32, AlbumLocal> states)
+{
+    m_gridModel->setLocalStates(std::move(states));
+}
+
 void MainWindow::refreshAlbumGrid()
 {
     m_gridModel->flushPending();
@@ -601,8 +631,8 @@ void MainWindow::onDownloadButton()
     std::vector<GridPick> picks;
     for (const AlbumPick& pick : m_grid->selectedAlbums())
         picks.push_back(GridPick{pick.cellNumber, pick.albumIndex});
-    m_downloadRun->onDownloadButton(
-        DownloadRunInput{m_savePath->currentText(), std::move(picks), m_state->previewMode.load() != 0});
+    m_downloadRun->onDownloadButton(DownloadRunInput{m_savePath->currentText(), std::move(picks),
+                                                     m_state->previewMode.load() != 0, m_missingOnly});
 }
 
 void MainWindow::onChooseFolder()

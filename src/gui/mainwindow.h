@@ -5,9 +5,11 @@
 // controllers; the runs reach it only through WindowUi, which carries
 // every notification onto the UI thread.
 
+#include "gui/albumgrid/albumrow.h"
 #include "gui/desktop.h"
 #include "state/userinterface.h"
 
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -98,6 +100,7 @@ public:
     void showAlbum(const AlbumRow& row);
     void resetAlbumGrid();
     void refreshAlbumGrid();
+    void showAlbumLocalStates(QHash<quint32, AlbumLocal> states);
 
     // The handlers of the window's controls (public so tests drive them).
     void onListButton();
@@ -118,6 +121,9 @@ public:
     void dropPath(const QString& path);
     // Menu commands.
     void onOptionToggled(int command);
+    // "只下载缺少的图片": flips the choice and saves it in the program settings.
+    void onMissingOnlyToggled();
+    bool missingOnly() const { return m_missingOnly; }
     void editDownloadParams();
     void editFileNameSettings();
     void showAbout();
@@ -184,6 +190,8 @@ private:
     MainMenu* m_menu = nullptr;
     bool m_listStartPending = false; // the list button waits for a fill to stop
     bool m_closing = false;
+    QString m_ledgerNote;       // what opening the ledger had to say
+    bool m_missingOnly = false; // downloads fetch only what the ledger finds missing
 };
 
 } // namespace corvina::gui

@@ -176,6 +176,15 @@ void WindowUi::albumAdded(const corvina::AlbumRow& album)
     post([row = std::move(row)](MainWindow& w) { w.showAlbum(row); });
 }
 
+void WindowUi::albumLocalStates(const std::vector<AlbumLocalState>& states)
+{
+    QHash<quint32, AlbumLocal> byAlbum;
+    byAlbum.reserve(static_cast<qsizetype>(states.size()));
+    for (const AlbumLocalState& s : states)
+        byAlbum.insert(static_cast<quint32>(s.index), AlbumLocal{s.label, s.details, s.sortKey});
+    post([byAlbum = std::move(byAlbum)](MainWindow& w) mutable { w.showAlbumLocalStates(std::move(byAlbum)); });
+}
+
 void WindowUi::gridRefreshDue()
 {
     post([](MainWindow& w) { w.refreshAlbumGrid(); });

@@ -73,6 +73,7 @@ private Q_SLOTS:
     void burstOfAppendsIsOneInsertion();
     void sortByHeaderClick_data();
     void sortByHeaderClick();
+    void localStatesShowSortAndOutliveAReset();
     void nameFilter_data();
     void nameFilter();
     void picksFollowTheShownOrder();
@@ -111,15 +112,16 @@ void AlbumGridTest::listRowsAndTexts()
     AlbumGridModel model;
     model.appendRows(fourAlbums());
     QCOMPARE(model.rowCount(), 4);
-    QCOMPARE(model.columnCount(), 6);
+    QCOMPARE(model.columnCount(), 7);
 
     const QStringList headers = {QStringLiteral("序号"),
                                  QStringLiteral("名称"),
                                  QStringLiteral("数量"),
                                  QStringLiteral("备注"),
+                                 QStringLiteral("本地"),
                                  QString(),
                                  QString()};
-    for (int c = 0; c < 6; ++c)
+    for (int c = 0; c < 7; ++c)
         QCOMPARE(model.headerData(c, Qt::Horizontal).toString(), headers.at(c));
 
     const QStringList second = {QStringLiteral("0002"),
@@ -127,8 +129,9 @@ void AlbumGridTest::listRowsAndTexts()
                                 QStringLiteral("未知"),
                                 QStringLiteral("私密相册"),
                                 QString(),
+                                QString(),
                                 QString()};
-    for (int c = 0; c < 6; ++c) {
+    for (int c = 0; c < 7; ++c) {
         QCOMPARE(model.index(1, c).data().toString(), second.at(c));
         QCOMPARE(model.index(1, c).data(AlbumGridModel::AlbumIndexRole).toUInt(), 1u);
         QVERIFY(!(model.flags(model.index(1, c)) & Qt::ItemIsEditable));
@@ -142,13 +145,13 @@ void AlbumGridTest::listLayout()
 {
     AlbumGridView view;
     view.albumModel()->appendRows(fourAlbums());
-    const int widths[] = {50, 575, 50, 100};
-    for (int c = 0; c < 4; ++c) {
+    const int widths[] = {50, 505, 50, 100, 70};
+    for (int c = 0; c < 5; ++c) {
         QCOMPARE(view.columnWidth(c), widths[c]);
         QVERIFY(!view.isColumnHidden(c));
     }
-    QVERIFY(view.isColumnHidden(4));
     QVERIFY(view.isColumnHidden(5));
+    QVERIFY(view.isColumnHidden(6));
     QVERIFY(view.horizontalHeader()->isVisible() || !view.isVisible());
     QVERIFY(!view.horizontalHeader()->isHidden());
     QVERIFY(view.verticalHeader()->isHidden());
@@ -226,6 +229,39 @@ void AlbumGridTest::sortByHeaderClick()
         QCOMPARE(model.index(r, 0).data().toString(),
                  QString::asprintf("%04u", model.index(r, 0).data(AlbumGridModel::AlbumIndexRole).toUInt() + 1));
     }
+}
+
+void AlbumGridTest::localStatesShowSortAndOutliveAReset()
+{
+    AlbumGridView view;
+    view.resize(900, 300);
+    AlbumGridModel& model = *view.albumModel();
+    model.appendRows(fourAlbums());
+    // Album 0 never downloaded; 1 missing 2; 2 complete; 3 new 1.
+    const qint64 complete = qint64{1} << 32;
+    const qint64 added = (qint64{2} << 32) + 1;
+    const qint64 missing = (qint64{3} << 32) + 2;
+    model.setLocalStates({{1, {QStringLiteral("缺2张"), QStringLiteral("已保存3张\n下载失败2张"), missing}},
+                          {2, {QStringLiteral("完整"), QStringLiteral("已保存5张"), complete}},
+                          {3, {QStringLiteral("新增1张"), QStringLiteral("已保存1张\n相册新增1张"), added}}});
+    QCOMPARE(model.index(0, albumgrid::kLocalColumn).data().toString(), QString());
+    QCOMPARE(model.index(1, albumgrid::kLocalColumn).data().toString(), QStringLiteral("缺2张"));
+    QCOMPARE(model.index(1, albumgrid::kLocalColumn).data(Qt::ToolTipRole).toString(), QStringLiteral("已保存3张\n下载失败2张"));
+    QVERIFY(!model.index(0, albumgrid::kLocalColumn).data(Qt::ToolTipRole).isValid());
+
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    clickHeader(view, albumgrid::kLocalColumn);
+    QCOMPARE(shownOrder(model), (QList<quint32>{0, 2, 3, 1}));
+    clickHeader(view, albumgrid::kLocalColumn);
+    QCOMPARE(shownOrder(model), (QList<quint32>{1, 3, 2, 0}));
+
+    // A refill of the same albums (filter, mode switch) keeps them.
+    model.reset(AlbumGridMode::List);
+    model.appendRows(fourAlbums());
+    QCOMPARE(model.index(2, albumgrid::kLocalColumn).data().toString(), QStringLiteral("完整"));
+    model.setLocalStates({});
+    QCOMPARE(model.index(2, albumgrid::kLocalColumn).data().toString(), QString());
 }
 
 void AlbumGridTest::nameFilter_data()

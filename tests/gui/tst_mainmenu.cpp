@@ -36,6 +36,7 @@ constexpr int kSep = -1;
 struct WindowStandIn {
     std::unique_ptr<SettingsFile> settings = std::make_unique<SettingsFile>();
     int site = kCurrentSite;
+    bool missingOnly = false;
     QString path;
     QMainWindow window;
     MainMenu* menu = nullptr;
@@ -43,7 +44,9 @@ struct WindowStandIn {
     explicit WindowStandIn(QString settingsPath = {}) : path(std::move(settingsPath))
     {
         *settings = SettingsFile{};
-        menu = new MainMenu(window.menuBar(), [this] { return MenuState{site, settings->sites[site].wFlags}; });
+        menu = new MainMenu(window.menuBar(),
+                            [this] { return MenuState{site, settings->sites[site].wFlags, missingOnly}; });
+        QObject::connect(menu, &MainMenu::missingOnlyToggled, menu, [this] { missingOnly = !missingOnly; });
         QObject::connect(menu, &MainMenu::optionToggled, menu, [this](int command) {
             std::uint16_t& flags = settings->sites[site].wFlags;
             flags = ToggledFlags(flags, command).value();
@@ -107,7 +110,8 @@ void MainMenuTest::popupsItemsAndSeparatorsInOrder()
         {QStringLiteral("<登录>"),
          {32781, 32782, 32789, 32790, 32791, 32792, 32793, 32794, 32803, 32813, 32815, 32795}},
         {QStringLiteral("<设置>"),
-         {32778, 32779, kSep, 32802, 32804, kSep, 32799, 32800, 32774, 32812, kSep, 32808, 32814, 32776}},
+         {32778, 32779, kSep, 32802, 32804, kSep, 32799, 32800, 32774, 32812, kSep, 32808, 32814, 32776, kSep,
+          32900}},
         {QStringLiteral("<导入/导出>"), {32811, kSep, 32809, 32810}},
         {QStringLiteral("<辅助功能>"), {32807}},
         {QStringLiteral("<帮助>"), {32806, 32773, 32772, kSep, 32775}},
@@ -137,7 +141,7 @@ void MainMenuTest::popupsItemsAndSeparatorsInOrder()
             QCOMPARE(items[i]->data().toInt(), command);
             QCOMPARE(items[i]->objectName(), QStringLiteral("m%1").arg(command));
             QCOMPARE(w.menu->action(command), items[i]);
-            QCOMPARE(items[i]->isCheckable(), OptionBit(command) != 0);
+            QCOMPARE(items[i]->isCheckable(), OptionBit(command) != 0 || command == cmd::kMissingOnly);
         }
     }
     QVERIFY(!popups[2]->menuAction()->isEnabled()); // "<导入/导出>"
@@ -179,6 +183,15 @@ void MainMenuTest::checkMarksShowTheStoredBits()
         for (int command : options)
             QCOMPARE(w.menu->action(command)->isChecked(), (flags & OptionBit(command)) != 0);
     }
+
+    // The program's own choice: checked from the window's state, flipped by the window.
+    QAction* missing = w.menu->action(cmd::kMissingOnly);
+    QVERIFY(missing->isCheckable() && missing->isEnabled() && !missing->isChecked());
+    missing->trigger();
+    QVERIFY(w.missingOnly && missing->isChecked());
+    missing->trigger();
+    QVERIFY(!w.missingOnly && !missing->isChecked());
+    QCOMPARE(w.settings->sites[kCurrentSite].wFlags, std::uint16_t{0xFFFF}); // no option bit changed
 }
 
 void MainMenuTest::toggles_data()

@@ -320,6 +320,60 @@ private Q_SLOTS:
         QVERIFY(!(stored.sites[kCurrentSite].wFlags & kOptListOnly));
     }
 
+    void ledgerColumnAndFetchingOnlyWhatIsMissing()
+    {
+        MainWindow& w = open();
+        listDemo(w);
+        const AlbumGridModel& model = w.gridModel();
+        constexpr int local = albumgrid::kLocalColumn;
+        QCOMPARE(model.data(model.index(rowOf(w, QStringLiteral("春天的花")), local)).toString(), QString());
+
+        w.gridView().selectRow(rowOf(w, QStringLiteral("春天的花")));
+        w.gridView().selectionModel()->select(model.index(rowOf(w, QStringLiteral("大小窗口")), 0),
+                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        saveTo(w, m_pics);
+        w.onDownloadButton();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isDownloadRunning(), 30000);
+        // The download run tells the states at its end; a new list run at its end.
+        QTRY_COMPARE(model.data(model.index(rowOf(w, QStringLiteral("春天的花")), local)).toString(),
+                     QStringLiteral("完整"));
+        listDemo(w);
+        QTRY_COMPARE(model.data(model.index(rowOf(w, QStringLiteral("春天的花")), local)).toString(),
+                     QStringLiteral("完整"));
+        const QModelIndex sizes = model.index(rowOf(w, QStringLiteral("大小窗口")), local);
+        QVERIFY2(model.data(sizes).toString().startsWith(QStringLiteral("缺")), qPrintable(model.data(sizes).toString()));
+        QVERIFY(model.data(sizes, Qt::ToolTipRole).toString().contains(QStringLiteral("下载失败")));
+        QCOMPARE(model.data(model.index(rowOf(w, QStringLiteral("空相册")), local)).toString(), QString());
+
+        // The export keeps its six fields per row.
+        m_desktop->savePick = m_box->file(QStringLiteral("albums.csv"));
+        w.onExportLink();
+        const QList<QByteArray> lines = m_box->read(QStringLiteral("albums.csv")).split('\n');
+        QCOMPARE(lines.size(), 16);
+        for (const QByteArray& line : lines.mid(0, 15))
+            QCOMPARE(line.count(','), 6);
+
+        // "只下载缺少的图片": saved in the program's own settings; the next
+        // download fetches the one picture whose file was deleted.
+        QAction* missing = w.menu().action(cmd::kMissingOnly);
+        missing->trigger();
+        QVERIFY(w.missingOnly());
+        QVERIFY(m_box->read(m_app.mid(m_box->path().size()) + QStringLiteral("corvina.ini")).contains("MissingOnly=1"));
+        const QString owner = m_pics + QDir(m_pics).entryList(QDir::Dirs | QDir::NoDotAndDotDot).value(0);
+        const QDir spring(owner + QStringLiteral("/春天的花"));
+        const QStringList pictures = spring.entryList({QStringLiteral("*.jpg")}, QDir::Files);
+        QVERIFY(!pictures.isEmpty());
+        QVERIFY(QFile::remove(spring.filePath(pictures.front())));
+        m_server->clearLog();
+        w.gridView().selectRow(rowOf(w, QStringLiteral("春天的花")));
+        w.onDownloadButton();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isDownloadRunning(), 30000);
+        QVERIFY(spring.exists(pictures.front()));
+        QCOMPARE(m_server->requestLog().count("\"host\": \"img"), 1);
+        missing->trigger();
+        QVERIFY(m_box->read(m_app.mid(m_box->path().size()) + QStringLiteral("corvina.ini")).contains("MissingOnly=0"));
+    }
+
     void choosingAFolderSetsTheSaveFolderAndItsHistory()
     {
         MainWindow& w = open();

@@ -7,7 +7,8 @@
 
 namespace corvina {
 
-AlbumStatus EvaluateAlbum(const std::vector<PictureRecord>& pictures, int listedNow, const QString& rootOverride)
+AlbumStatus EvaluateAlbum(const std::vector<PictureRecord>& pictures, int listedNow, const QString& rootOverride,
+                          int listedBefore)
 {
     AlbumStatus status;
     status.known = true;
@@ -37,7 +38,7 @@ AlbumStatus EvaluateAlbum(const std::vector<PictureRecord>& pictures, int listed
         }
     }
     if (listedNow >= 0)
-        status.added = std::max(0, listedNow - static_cast<int>(pictures.size()));
+        status.added = std::max(0, listedNow - std::max(static_cast<int>(pictures.size()), listedBefore));
     return status;
 }
 
@@ -56,7 +57,7 @@ std::vector<AlbumStatus> AlbumStatuses(const Ledger& ledger, int site, const QSt
         byKey.insert(album.album, &album);
     for (std::size_t i = 0; i < albums.size(); ++i) {
         if (const LedgerAlbum* album = byKey.value(albums[i].album))
-            out[i] = EvaluateAlbum(album->pictures, albums[i].listed, rootOverride);
+            out[i] = EvaluateAlbum(album->pictures, albums[i].listed, rootOverride, album->listed);
     }
     return out;
 }

@@ -20,7 +20,7 @@ struct AlbumStatus {
     int vanished = 0;   // recorded saved, but the file is gone or has another size
     int unfinished = 0; // listed for a download that ended before them
     int filtered = 0;   // refused by the size window (not missing)
-    int added = 0;      // listed by the service beyond the pictures the ledger knows
+    int added = 0;      // listed by the service beyond what the ledger knows
     QString reason;     // the failure text of a failed picture
 
     int missing() const { return failed + vanished + unfinished; }
@@ -29,9 +29,13 @@ struct AlbumStatus {
 
 // The status of one album from its recorded pictures and the service's
 // count now. Files are looked for at root + file, where root is the
-// recorded one unless rootOverride (ending in '/') is given.
+// recorded one unless rootOverride (ending in '/') is given. New pictures
+// are those the service counts now beyond the pictures the ledger knows
+// and beyond its count at the last download (listedBefore, -1 unknown):
+// a service that counts more pictures than its photo list gives is not
+// taken for an album with new pictures.
 AlbumStatus EvaluateAlbum(const std::vector<PictureRecord>& pictures, int listedNow,
-                          const QString& rootOverride = {});
+                          const QString& rootOverride = {}, int listedBefore = -1);
 
 // The statuses of an owner's albums, in the order given: for each album
 // its key (AlbumKey::album) and the service's count now. One query; files

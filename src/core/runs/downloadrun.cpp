@@ -364,6 +364,7 @@ void RunDownload(AppState& state, const DownloadRunInput& input, const std::atom
 
     // What the run recorded is committed before it says it is done.
     state.ledger().flush();
+    ReportAlbumLocalStates(state);
     LeaveDownloadState(state);
     // The folder the last album left: its own folder when it listed
     // pictures, else the save folder.

@@ -3,6 +3,7 @@
 #include "runs/previewrun.h"
 #include "service/albumparsers.h"
 #include "service/servicerequests.h"
+#include "state/albumledger.h"
 #include "state/appstate.h"
 #include "text/safefilename.h"
 
@@ -80,6 +81,7 @@ void runAlbumList(AppState& state, const ListRunInput& input)
     CleanFolderPart(state.ownerFolder);
     CleanFolderPart(state.subFolder);
     ui.gridRefreshDue();
+    ReportAlbumLocalStates(state);
 
     const int albums = state.albums->size();
     ui.albumListEnded(albums);
@@ -112,6 +114,7 @@ bool ListRunController::onListButton(const ListRunInput& input)
     }
 
     ui.gridReset();
+    ui.albumLocalStates({});
     m_state.albums->clear();
     ui.thumbnailsCleared();
 

@@ -14,6 +14,14 @@ QString OwnerName(const AppState& state)
     return owner;
 }
 
+std::int64_t SortKey(const AlbumStatus& status)
+{
+    if (!status.known)
+        return 0;
+    const std::int64_t rank = status.missing() > 0 ? 3 : status.added > 0 ? 2 : 1;
+    return (rank << 32) + status.missing() + status.added;
+}
+
 } // namespace
 
 AlbumKey LedgerKeyOf(const AppState& state, const AlbumRecord& album)
@@ -31,6 +39,25 @@ std::vector<AlbumStatus> ListedAlbumStatuses(const AppState& state, const QStrin
         albums.push_back(album ? ListedAlbum{LedgerKeyOf(state, *album).album, album->count} : ListedAlbum{});
     }
     return AlbumStatuses(state.ledger(), state.siteIndex(), OwnerName(state), albums, rootOverride);
+}
+
+} // namespace corvina
+
+namespace corvina {
+
+void ReportAlbumLocalStates(AppState& state)
+{
+    if (!state.ledger().isOpen())
+        return;
+    const std::vector<AlbumStatus> statuses = ListedAlbumStatuses(state);
+    std::vector<AlbumLocalState> states;
+    states.reserve(statuses.size());
+    for (std::size_t i = 0; i < statuses.size(); ++i) {
+        const AlbumStatus& s = statuses[i];
+        if (s.known)
+            states.push_back(AlbumLocalState{static_cast<int>(i), StatusLabel(s), StatusDetails(s), SortKey(s)});
+    }
+    state.ui().albumLocalStates(states);
 }
 
 } // namespace corvina

@@ -22,4 +22,9 @@ AlbumKey LedgerKeyOf(const AppState& state, const AlbumRecord& album);
 // ledger query. rootOverride: see EvaluateAlbum.
 std::vector<AlbumStatus> ListedAlbumStatuses(const AppState& state, const QString& rootOverride = {});
 
+// Tells the front end the ledger state of every album of the album list
+// (UserInterface::albumLocalStates). Nothing when the ledger is not open.
+// On the thread of the run that has just filled or used the list.
+void ReportAlbumLocalStates(AppState& state);
+
 } // namespace corvina

@@ -81,6 +81,16 @@ struct AlbumRow {
     QString description;
 };
 
+// What the album ledger says of one album of the list (column "本地").
+struct AlbumLocalState {
+    int index = 0;   // album index
+    QString label;   // "完整", "缺N张", "新增N张", both, or empty when never downloaded
+    QString details; // tooltip lines: counts and a failure reason
+    // Sorting by the column: never downloaded, complete, new only, missing
+    // (with or without new ones), then by the number of pictures concerned.
+    std::int64_t sortKey = 0;
+};
+
 class UserInterface {
 public:
     virtual ~UserInterface() = default;
@@ -110,6 +120,10 @@ public:
     virtual void albumAdded(const AlbumRow& /*row*/) {}
     // The rows are complete for now: fit them to their content and repaint.
     virtual void gridRefreshDue() {}
+    // The ledger states of the listed albums, replacing any shown before:
+    // at the end of an album list run and of a download run (an empty list
+    // when a list run starts). A front end without the column ignores it.
+    virtual void albumLocalStates(const std::vector<AlbumLocalState>& /*states*/) {}
     // The cover of the album at albumIndex was saved to file (the preview
     // fill, before the album's cell is shown). Called on a fetching worker
     // thread, several at once and in no particular order; the front end may

@@ -19,6 +19,7 @@ const QStringList& listHeaderTexts()
                                       QStringLiteral("名称"),
                                       QStringLiteral("数量"),
                                       QStringLiteral("备注"),
+                                      QStringLiteral("本地"),
                                       QString(),
                                       QString()};
     return texts;
@@ -112,6 +113,13 @@ void AlbumGridModel::setThumbnail(quint32 albumIndex, const QImage& image)
     }
 }
 
+void AlbumGridModel::setLocalStates(QHash<quint32, AlbumLocal> states)
+{
+    m_local = std::move(states);
+    if (m_mode == AlbumGridMode::List && rowCount() > 0)
+        Q_EMIT dataChanged(index(0, kLocalColumn), index(rowCount() - 1, kLocalColumn));
+}
+
 void AlbumGridModel::clearThumbnails()
 {
     m_thumbnails.clear();
@@ -191,6 +199,8 @@ QString AlbumGridModel::cellText(int row, int column) const
         return e.album.countText;
     case 3:
         return e.album.accessText;
+    case kLocalColumn:
+        return m_local.value(e.album.albumIndex).label;
     default:
         return {};
     }
@@ -220,6 +230,10 @@ QVariant AlbumGridModel::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole:
         if (m_mode == AlbumGridMode::Preview || index.column() == 1)
             return cellText(index.row(), index.column());
+        if (index.column() == kLocalColumn) {
+            const auto local = m_local.constFind(m_rows.at(position).album.albumIndex);
+            return local == m_local.cend() ? QVariant() : QVariant(local->details);
+        }
         return {};
     case Qt::DecorationRole:
         if (m_mode == AlbumGridMode::Preview)
@@ -271,18 +285,28 @@ void AlbumGridModel::sort(int column, Qt::SortOrder order)
         return;
 
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    QStringList keys;
-    keys.reserve(n);
-    for (int r = 0; r < n; ++r)
-        keys.append(cellText(r, column));
     QList<int> newToOld(n);
     std::iota(newToOld.begin(), newToOld.end(), 0);
-    if (order == Qt::AscendingOrder) {
+    if (column == kLocalColumn) {
+        QList<qint64> keys;
+        keys.reserve(n);
+        for (int r = 0; r < n; ++r)
+            keys.append(m_local.value(m_rows.at(r).album.albumIndex).sortKey);
+        const bool ascending = order == Qt::AscendingOrder;
         std::stable_sort(newToOld.begin(), newToOld.end(),
-                         [&keys](int a, int b) { return QString::compare(keys[a], keys[b]) < 0; });
+                         [&keys, ascending](int a, int b) { return ascending ? keys[a] < keys[b] : keys[a] > keys[b]; });
     } else {
-        std::stable_sort(newToOld.begin(), newToOld.end(),
-                         [&keys](int a, int b) { return QString::compare(keys[a], keys[b]) > 0; });
+        QStringList keys;
+        keys.reserve(n);
+        for (int r = 0; r < n; ++r)
+            keys.append(cellText(r, column));
+        if (order == Qt::AscendingOrder) {
+            std::stable_sort(newToOld.begin(), newToOld.end(),
+                             [&keys](int a, int b) { return QString::compare(keys[a], keys[b]) < 0; });
+        } else {
+            std::stable_sort(newToOld.begin(), newToOld.end(),
+                             [&keys](int a, int b) { return QString::compare(keys[a], keys[b]) > 0; });
+        }
     }
     QList<int> oldToNew(n);
     QList<Entry> sorted;

@@ -2,10 +2,12 @@
 
 // The albums shown in the album grid, for both of its modes:
 //
-// - List mode: one row per album, six columns: "序号" (the row number "%04d"
-//   given when the row was added), "名称", "数量", "备注" and two hidden,
-//   empty columns. Sorting by any column compares the cell texts, so the
-//   row numbers travel with their rows. Rows are only ever added at the
+// - List mode: one row per album, seven columns: "序号" (the row number "%04d"
+//   given when the row was added), "名称", "数量", "备注", "本地" (the album
+//   ledger's state, with its details as tooltip) and two hidden, empty
+//   columns. Sorting by any column compares the cell texts ("本地" its sort
+//   keys: never downloaded, complete, new, missing), so the row numbers
+//   travel with their rows. Rows are only ever added at the
 //   bottom; a name filter set with setNameFilter() keeps albums whose title
 //   does not contain it (case-sensitive) from getting a row, and the rows
 //   that do get one are numbered without gaps.
@@ -65,6 +67,11 @@ public:
     void clearThumbnails();
     bool hasThumbnail(quint32 albumIndex) const { return m_thumbnails.contains(albumIndex); }
 
+    // The ledger states by album index, replacing the earlier ones (an
+    // album left out shows nothing). Kept across reset(): they belong to the
+    // album list, not to the grid's mode.
+    void setLocalStates(QHash<quint32, AlbumLocal> states);
+
     // Albums shown (rows in list mode, filled cells in preview mode).
     int albumCount() const { return int(m_rows.size()); }
     // The album shown at a row (list mode) or cell number (preview mode).
@@ -104,6 +111,7 @@ private:
     bool m_flushQueued = false;
     QString m_nameFilter;
     QHash<quint32, QPixmap> m_thumbnails;
+    QHash<quint32, AlbumLocal> m_local;
     QHash<quint32, int> m_positionByAlbum; // preview mode: album index -> position in m_rows
 };
 

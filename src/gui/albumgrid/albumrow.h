@@ -32,9 +32,17 @@ struct AlbumPick {
 
 enum class AlbumGridMode { List, Preview };
 
+// What the album ledger says of an album (column "本地" in list mode).
+struct AlbumLocal {
+    QString label;   // "完整", "缺N张", "新增N张", ...
+    QString details; // the column's tooltip
+    qint64 sortKey = 0;
+};
+
 namespace albumgrid {
-inline constexpr int kListColumns = 6; // number, name, count, remark and two hidden columns
-inline constexpr int kListWidths[kListColumns] = {50, 575, 50, 100, 0, 0};
+inline constexpr int kListColumns = 7; // number, name, count, remark, local state and two hidden columns
+inline constexpr int kListWidths[kListColumns] = {50, 505, 50, 100, 70, 0, 0};
+inline constexpr int kLocalColumn = 4; // "本地": not part of the CSV export
 inline constexpr int kTextMargin = 8;   // text margin of every cell and header section
 inline constexpr int kThumbColumns = 6; // albums per preview row
 inline constexpr int kThumbWidth = 113;

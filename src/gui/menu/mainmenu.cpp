@@ -36,6 +36,8 @@ constexpr Item kSettingsItems[] = {
     {cmd::kShopMainOnly, u"只下载淘宝宝贝主图"},
     {cmd::kShopDescOnly, u"只下载宝贝描述里的图片"},
     {cmd::kLargePictures, u"又拍相册下载大图（不勾选为下载原图，下载原图速度更慢）"},
+    {kSeparator, nullptr},
+    {cmd::kMissingOnly, u"只下载缺少的图片"},
 };
 
 constexpr Item kImportExportItems[] = {
@@ -133,7 +135,7 @@ QAction* MainMenu::addItem(QMenu* popup, int command, const QString& text)
     QAction* item = popup->addAction(text);
     item->setObjectName(QStringLiteral("m%1").arg(command));
     item->setData(command);
-    item->setCheckable(OptionBit(command) != 0);
+    item->setCheckable(OptionBit(command) != 0 || command == cmd::kMissingOnly);
     m_actions.insert(command, item);
     return item;
 }
@@ -148,6 +150,7 @@ void MainMenu::refresh()
     if (!m_state)
         return;
     const MenuState state = m_state();
+    m_actions.value(cmd::kMissingOnly)->setChecked(state.missingOnly);
     for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
         const std::uint16_t bit = OptionBit(it.key());
         if (bit == 0)
@@ -173,6 +176,10 @@ void MainMenu::onTriggered(QAction* action)
         return;
     }
     switch (command) {
+    case cmd::kMissingOnly:
+        Q_EMIT missingOnlyToggled();
+        refresh();
+        return;
     case cmd::kDownloadParams:
         Q_EMIT downloadParamsRequested();
         return;

@@ -20,10 +20,12 @@ class QMenuBar;
 
 namespace corvina::gui {
 
-// What the option items show: the site index and that site's wFlags.
+// What the option items show: the site index and that site's wFlags, and
+// the program's own choice "只下载缺少的图片".
 struct MenuState {
     int site = 0;
     std::uint16_t flags = 0;
+    bool missingOnly = false;
 };
 
 class MainMenu final : public QObject {
@@ -55,6 +57,8 @@ Q_SIGNALS:
     // wFlags with ToggledFlags(flags, command) and saves the settings file
     // at once; the check marks are read back from the state source.
     void optionToggled(int command);
+    // "只下载缺少的图片" was chosen: the window flips the choice and saves it.
+    void missingOnlyToggled();
     void downloadParamsRequested();   // "下载参数设置"
     void fileNameSettingsRequested(); // "文件名设置"
     // A login item: open the login window at LoginStartAddress(command, ...).

@@ -32,6 +32,7 @@ inline constexpr int kOpenFolder = 32812;       // "下载完成后打开保存�
 inline constexpr int kShopMainOnly = 32808;     // "只下载淘宝宝贝主图"
 inline constexpr int kShopDescOnly = 32814;     // "只下载宝贝描述里的图片"
 inline constexpr int kLargePictures = 32776;    // "又拍相册下载大图（...）"
+inline constexpr int kMissingOnly = 32900;      // "只下载缺少的图片" (the program's own settings file)
 
 // "<导入/导出>" (grayed; the items do nothing)
 inline constexpr int kImportList = 32811;    // "导入下载文件并开始下载"

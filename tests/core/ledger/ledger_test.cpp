@@ -154,23 +154,29 @@ TEST(AlbumStatus, FromRecordsFilesAndTheServiceCount)
         const char* name;
         std::vector<PictureRecord> pictures;
         int listed;
+        int before; // the service's count at the last download
         QString words;
         QString label;
         int saved;
     };
     const Case cases[] = {
-        {"all there", {ok, filtered}, 2, QStringLiteral("complete"), QStringLiteral("完整"), 1},
-        {"count unknown", {ok}, -1, QStringLiteral("complete"), QStringLiteral("完整"), 1},
-        {"empty album", {}, 0, QStringLiteral("complete"), QStringLiteral("完整"), 0},
-        {"gone and resized", {ok, gone, resized}, 3, QStringLiteral("missing 2"), QStringLiteral("缺2张"), 1},
-        {"failed and unfinished", {ok, failed, unfinished}, 3, QStringLiteral("missing 2"), QStringLiteral("缺2张"), 1},
-        {"new", {ok}, 3, QStringLiteral("new 2"), QStringLiteral("新增2张"), 1},
-        {"both", {ok, failed}, 5, QStringLiteral("missing 1,new 3"), QStringLiteral("缺1张 新增3张"), 1},
-        {"service lists fewer", {ok, filtered}, 1, QStringLiteral("complete"), QStringLiteral("完整"), 1},
+        {"all there", {ok, filtered}, 2, 2, QStringLiteral("complete"), QStringLiteral("完整"), 1},
+        {"count unknown", {ok}, -1, -1, QStringLiteral("complete"), QStringLiteral("完整"), 1},
+        {"empty album", {}, 0, 0, QStringLiteral("complete"), QStringLiteral("完整"), 0},
+        {"gone and resized", {ok, gone, resized}, 3, 3, QStringLiteral("missing 2"), QStringLiteral("缺2张"), 1},
+        {"failed and unfinished", {ok, failed, unfinished}, 3, 3, QStringLiteral("missing 2"), QStringLiteral("缺2张"),
+         1},
+        {"new", {ok}, 3, 1, QStringLiteral("new 2"), QStringLiteral("新增2张"), 1},
+        {"new, count before unknown", {ok}, 3, -1, QStringLiteral("new 2"), QStringLiteral("新增2张"), 1},
+        {"both", {ok, failed}, 5, 2, QStringLiteral("missing 1,new 3"), QStringLiteral("缺1张 新增3张"), 1},
+        {"service lists fewer", {ok, filtered}, 1, 2, QStringLiteral("complete"), QStringLiteral("完整"), 1},
+        // The service counted 3 but its photo list gave 1 picture.
+        {"count above the list", {ok}, 3, 3, QStringLiteral("complete"), QStringLiteral("完整"), 1},
+        {"count above the list grew", {ok}, 5, 3, QStringLiteral("new 2"), QStringLiteral("新增2张"), 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const AlbumStatus status = EvaluateAlbum(c.pictures, c.listed);
+        const AlbumStatus status = EvaluateAlbum(c.pictures, c.listed, {}, c.before);
         EXPECT_EQ(StatusWords(status), c.words);
         EXPECT_EQ(StatusLabel(status), c.label);
         EXPECT_EQ(status.saved, c.saved);
