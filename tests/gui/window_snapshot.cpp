@@ -3,9 +3,10 @@
 // "preview" the same albums as cover thumbnails, with "search" the search
 // window over the list with a found row, with "message" the stop question of
 // the preview over the window (Qt's Chinese button texts, as the program
-// loads them).
+// loads them), with "ledger" the column "本地" after three albums were
+// downloaded (one with failed pictures).
 //
-//     xvfb-run -a -s "-screen 0 1280x900x24" build/bin/window_snapshot docs/screenshot-window.png [preview|search|message]
+//     xvfb-run -a -s "-screen 0 1280x900x24" build/bin/window_snapshot docs/screenshot-window.png [preview|search|message|ledger]
 
 #include "gui/albumgrid/albumgridmodel.h"
 #include "gui/albumgrid/albumgridview.h"
@@ -66,6 +67,16 @@ int main(int argc, char** argv)
         QApplication::processEvents();
         for (int cell : {1, 7})
             selection->select(window.gridModel().index(cell / 6, cell % 6), QItemSelectionModel::Select);
+    } else if (view == QStringLiteral("ledger")) {
+        // Downloaded into the sandbox; the run reports the states at its end.
+        window.setStartSaveFolder(box.path() + QStringLiteral("pics/"));
+        for (int row : {0, 2, 12})
+            selection->select(window.gridModel().index(row, 0),
+                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        window.onDownloadButton();
+        while (window.isDownloadRunning() && clock.elapsed() < 60000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        QApplication::processEvents();
     } else if (view == QStringLiteral("search")) {
         window.onFindLink();
         gui::AlbumSearchDialog* search = window.searchWindow();
