@@ -2,6 +2,8 @@
 
 // A link in the window's text ("导出", "筛选", ...): drawn as a link, reached
 // with Tab and followed with Enter or Space as well as with the mouse.
+// Assistive technology sees a link (role Link, its text as name) with a
+// press action that follows it, like the keyboard does.
 
 #include <QLabel>
 
@@ -12,6 +14,8 @@ class LinkLabel final : public QLabel {
 public:
     explicit LinkLabel(const QString& text, QWidget* parent = nullptr);
     QString plainText() const { return m_text; }
+    // Follows the link, as a click does; nothing while it is disabled.
+    void press();
 
 Q_SIGNALS:
     void activated();

@@ -3,13 +3,16 @@
 #include "gui/albumgrid/albumgridmodel.h"
 #include "gui/albumgrid/albumgridview.h"
 #include "gui/albumgroupbox.h"
+#include "gui/announce.h"
 #include "gui/appicon.h"
+#include "gui/checkbox.h"
 #include "gui/controls.h"
 #include "gui/desktop.h"
 #include "gui/dialogs/aboutdialog.h"
 #include "gui/dialogs/albumsearchdialog.h"
 #include "gui/dialogs/downloadparamsdialog.h"
 #include "gui/dialogs/filenamesettingsdialog.h"
+#include "gui/filedropforwarder.h"
 #include "gui/historycombobox.h"
 #include "gui/linklabel.h"
 #include "gui/menu/mainmenu.h"
@@ -42,6 +45,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -114,7 +118,7 @@ LinkLabel* MakeLink(const QString& text, int number, QWidget* parent)
 
 QCheckBox* MakeCheck(const QString& text, int number, QWidget* parent)
 {
-    auto* box = NameControl(new QCheckBox(text, parent), number);
+    auto* box = NameControl(new CheckBox(text, parent), number);
     box->setAccessibleName(text);
     return box;
 }
@@ -168,9 +172,11 @@ void MainWindow::buildControls()
     statusRow->setContentsMargins(4, 0, 0, 0);
     m_status1 = MakeText(QStringLiteral("state1"), ctl::kStatus1, statusLines);
     m_status1->setMinimumWidth(200);
-    m_status1->setAccessibleName(QStringLiteral("状态"));
+    // The status lines expose their changing text as their accessible name
+    // (a fixed name would replace it); the role word is the description.
+    m_status1->setAccessibleDescription(QStringLiteral("状态"));
     m_status2 = MakeText(QStringLiteral("state2"), ctl::kStatus2, statusLines);
-    m_status2->setAccessibleName(QStringLiteral("进度"));
+    m_status2->setAccessibleDescription(QStringLiteral("进度"));
     m_progress = new QProgressBar(statusLines);
     m_progress->setObjectName(QStringLiteral("progress"));
     m_progress->setAccessibleName(QStringLiteral("本相册下载进度"));
@@ -183,7 +189,7 @@ void MainWindow::buildControls()
     statusRow->addWidget(m_progress);
     m_notice = MakeText(kNotice, ctl::kNotice, statusArea);
     m_notice->setAutoFillBackground(true);
-    m_notice->setAccessibleName(QStringLiteral("提示"));
+    m_notice->setAccessibleDescription(QStringLiteral("提示"));
     statusStack->addWidget(statusLines);
     statusStack->addWidget(m_notice);
     statusStack->setCurrentWidget(m_notice);
@@ -228,7 +234,7 @@ void MainWindow::buildControls()
 
     // The album group with its edge controls and the grid.
     m_group = NameControl(new AlbumGroupBox(QStringLiteral("相册列表"), central), ctl::kAlbumGroup);
-    m_group->setAccessibleName(QStringLiteral("相册列表"));
+    m_group->setAccessibleDescription(QStringLiteral("相册列表")); // the title, with its count, is the name
     QList<QWidget*> rateLinks;
     for (int number : {ctl::kRateLink1, ctl::kRateLink2, ctl::kRateLink3}) {
         LinkLabel* rate = MakeLink(QStringLiteral("好评"), number, m_group);
@@ -253,7 +259,7 @@ void MainWindow::buildControls()
     // Bottom line: version and the update link.
     auto* bottomRow = new QHBoxLayout;
     m_version = MakeText(QString(), ctl::kVersionLine, central);
-    m_version->setAccessibleName(QStringLiteral("版本"));
+    m_version->setAccessibleDescription(QStringLiteral("版本"));
     m_updateLink = MakeLink(QStringLiteral("程序有更新"), ctl::kUpdateLink, central);
     m_updateLink->hide();
     bottomRow->addWidget(m_version, 1);
@@ -307,8 +313,11 @@ void MainWindow::buildControls()
     connect(m_site, &QComboBox::activated, this, &MainWindow::onSiteSelected);
     connect(m_address, &HistoryComboBox::editChanged, this, &MainWindow::onAddressEdited);
     connect(m_address, &HistoryComboBox::selectionChanged, this, &MainWindow::onAddressPicked);
-    // Enter in the address field presses the default button.
-    connect(m_address->lineEdit(), &QLineEdit::returnPressed, m_listButton, &QPushButton::click);
+    // Files dragged onto the two fields go to the window's drop handler
+    // instead of becoming their text.
+    auto* drops = new FileDropForwarder([this](const QMimeData* mime) { return takeDroppedFiles(mime); }, this);
+    drops->watch(m_address->lineEdit());
+    drops->watch(m_savePath->lineEdit());
     connect(m_updateLink, &LinkLabel::activated, this, [this] {
         if (IsOpenableUpdatePage(m_updatePage))
             m_desktop->openUrl(m_updatePage);
@@ -543,6 +552,7 @@ void MainWindow::addAddressEntry(const QString& address)
 void MainWindow::setVersionLine(const QString& text)
 {
     m_version->setText(text);
+    announceNameChange(m_version);
 }
 
 void MainWindow::showAlbum(const AlbumRow& row)
@@ -699,11 +709,27 @@ void MainWindow::onFilterLink()
         m_search->hide();
     AlbumSearchDialog filter(*m_desktop, this);
     filter.setFilterMode();
-    if (filter.exec() != QDialog::Accepted || m_previewRun->isRunning())
+    if (filter.exec() != QDialog::Accepted)
         return;
+    applyFilter(filter.keyword());
+}
+
+void MainWindow::applyFilter(const QString& keyword)
+{
+    if (m_previewRun->isRunning()) {
+        // A fill that went on would add rows the filter does not want: it
+        // stops first, and the filter applies once it has ended.
+        m_previewRun->requestStop();
+        whenIdle([this] { return !m_previewRun->isRunning(); },
+                 [this, keyword] {
+                     if (!m_closing && !m_listRun->isRunning())
+                         applyFilter(keyword);
+                 });
+        return;
+    }
     // The album rows go, the header stays; the refill numbers the rows afresh.
     m_gridModel->clear();
-    m_previewRun->refill(filter.keyword());
+    m_previewRun->refill(keyword);
 }
 
 void MainWindow::onExportLink()
@@ -773,17 +799,53 @@ void MainWindow::placeAddressCombo(bool subKindShown)
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasUrls())
+    if (FileDropForwarder::carriesLocalFile(event->mimeData()))
         event->acceptProposedAction();
 }
 
 void MainWindow::dropEvent(QDropEvent* event)
 {
-    const QList<QUrl> urls = event->mimeData()->urls();
-    if (!urls.isEmpty() && urls.front().isLocalFile()) {
-        dropPath(urls.front().toLocalFile());
+    if (takeDroppedFiles(event->mimeData()))
         event->acceptProposedAction();
+}
+
+bool MainWindow::takeDroppedFiles(const QMimeData* mime)
+{
+    // The first dropped file or folder; other dropped data is not for the window.
+    const QList<QUrl> urls = mime ? mime->urls() : QList<QUrl>();
+    const auto file = std::find_if(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
+    if (file == urls.end())
+        return false;
+    dropPath(file->toLocalFile());
+    return true;
+}
+
+// --- Keys ------------------------------------------------------------------
+
+void MainWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Keys that reach the window were left alone by the control that has the
+    // focus: an open combo list, the links, the search window and the
+    // default button take Enter themselves.
+    const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
+        // A focused push button is pressed, as in a dialog; anywhere else
+        // Enter presses "获取相册".
+        auto* focused = qobject_cast<QPushButton*>(focusWidget());
+        QPushButton* button = focused && focused->isEnabled() ? focused : m_listButton;
+        if (button->isEnabled() && button->isVisible())
+            button->click();
+        event->accept();
+        return;
     }
+    if (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) {
+        // Esc ends the program by the close path: runs still going are
+        // asked to stop first.
+        event->accept();
+        close();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

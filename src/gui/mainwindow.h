@@ -19,6 +19,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QMimeData;
 class QProgressBar;
 class QPushButton;
 class QTimer;
@@ -139,6 +140,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // Enter presses "获取相册" (or the focused push button); Esc closes.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void buildControls();
@@ -152,6 +155,12 @@ private:
     void addSaveFolderHistory(const QString& folder);
     void waitForRunsThenClose();
     void startListRunAfterFill(const corvina::ListRunInput& input);
+    // The filter's refill with keyword; after a fill that is going has
+    // stopped.
+    void applyFilter(const QString& keyword);
+    // The drop handler: the first local file or folder of mime goes to
+    // dropPath. False when mime carries none.
+    bool takeDroppedFiles(const QMimeData* mime);
 
     std::unique_ptr<Desktop> m_desktop;
     std::unique_ptr<WindowUi> m_ui;

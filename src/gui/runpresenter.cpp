@@ -1,5 +1,7 @@
 #include "gui/runpresenter.h"
 
+#include "gui/announce.h"
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QGroupBox>
@@ -58,6 +60,7 @@ void RunPresenter::runPhaseChanged(Run run, RunPhase phase)
         m_albums = 0;
         m_controls.selectAll->setChecked(false);
         m_controls.albumGroup->setTitle(kAlbumGroupTitle);
+        announceNameChange(m_controls.albumGroup);
         hideNotice(); // for good: the status lines show from the first list run on
     }
     if (run == Run::List && phase == RunPhase::Idle)
@@ -69,6 +72,7 @@ void RunPresenter::albumListEnded(int albums)
 {
     m_albums = albums;
     m_controls.albumGroup->setTitle(QStringLiteral("相册列表(共%1个)").arg(albums));
+    announceNameChange(m_controls.albumGroup);
 }
 
 void RunPresenter::gridModeChosen(bool preview)
@@ -108,7 +112,9 @@ void RunPresenter::apply()
 
 void RunPresenter::statusChanged(StatusLine line, const QString& text)
 {
-    (line == StatusLine::Phase ? m_controls.status1 : m_controls.status2)->setText(text);
+    QLabel* label = line == StatusLine::Phase ? m_controls.status1 : m_controls.status2;
+    label->setText(text);
+    announceNameChange(label);
 }
 
 void RunPresenter::downloadProgress(int finished, int total)

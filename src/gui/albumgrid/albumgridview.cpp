@@ -97,7 +97,14 @@ QList<AlbumPick> AlbumGridView::selectedAlbums() const
 void AlbumGridView::selectAllAlbums()
 {
     m_model->flushPending();
-    selectAll();
+    // Through the selection model: selectAll() does nothing while the grid
+    // is in single selection (the search window is shown).
+    const int rows = m_model->rowCount();
+    const int columns = m_model->columnCount();
+    if (rows == 0 || columns == 0)
+        return;
+    selectionModel()->select(QItemSelection(m_model->index(0, 0), m_model->index(rows - 1, columns - 1)),
+                             QItemSelectionModel::ClearAndSelect);
 }
 
 void AlbumGridView::clearAlbumSelection()

@@ -35,7 +35,8 @@ public:
     // The chosen albums in grid order (list rows from the top as shown,
     // after any sort; preview cells row by row, column by column).
     QList<AlbumPick> selectedAlbums() const;
-    // "全选" checked: every album row or cell (queued rows are added first).
+    // "全选" checked: every album row or cell (queued rows are added first),
+    // in single selection (the search window shown) as well.
     void selectAllAlbums();
     // "全选" unchecked: no selection and no current cell.
     void clearAlbumSelection();
