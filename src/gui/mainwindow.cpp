@@ -598,13 +598,13 @@ void MainWindow::fillPreviewAfterListRun()
 {
     // In preview mode the cells of a list run get their covers from a fill
     // that follows the run: the covers are fetched by the fill's workers,
-    // never by the list run's thread or the UI thread.
+    // never by the list run's thread or the UI thread, and they fill in the
+    // cells the run showed (which stay, with any selection made meanwhile).
     whenIdle([this] { return !m_listRun->isRunning(); },
              [this] {
-                 if (m_closing || m_state->previewMode.load() == 0 || m_previewRun->isRunning())
+                 if (m_closing || m_previewRun->isRunning())
                      return;
-                 m_gridModel->clear();
-                 m_previewRun->refill(QString());
+                 m_previewRun->fetchCovers();
              });
 }
 

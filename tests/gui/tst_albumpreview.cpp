@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -139,14 +140,23 @@ private Q_SLOTS:
     {
         MainWindow& w = openAndList();
         switchMode(w);
-        // A new list run while the preview is shown: its cells get covers.
+        // A new list run while the preview is shown: its cells get covers,
+        // in the cells the run showed; they are not emptied and shown again,
+        // so a cell picked before the covers came stays picked.
+        m_server->setLatency(150);
+        QSignalSpy resets(&w.gridModel(), &QAbstractItemModel::modelReset);
         w.onListButton();
-        QTRY_VERIFY_WITH_TIMEOUT(!w.isListRunning() && !w.isPreviewRunning(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(w.gridModel().hasThumbnail(0) && w.gridModel().hasThumbnail(12), 20000);
-        // The fill follows the list run a timer tick later: both idle at
-        // once does not yet mean the cells are all shown.
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isListRunning(), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(w.gridModel().rowCount(), 3, 20000);
+        QCOMPARE(resets.size(), 1); // the run's own
+        w.gridView().selectionModel()->select(w.gridModel().index(2, 0), QItemSelectionModel::Select);
+        QTRY_VERIFY_WITH_TIMEOUT(w.isPreviewRunning(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isPreviewRunning(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.gridModel().hasThumbnail(0) && w.gridModel().hasThumbnail(12), 20000);
+        QCOMPARE(resets.size(), 1);
+        QCOMPARE(w.gridModel().rowCount(), 3);
         QCOMPARE(w.gridModel().cellText(2, 0).left(3), QStringLiteral("13."));
+        QCOMPARE(w.gridView().selectedAlbums(), (QList<AlbumPick>{AlbumPick{12, 12}}));
     }
 
     void thirteenAlbumsMakeRowsOfSixSixAndOne()

@@ -27,10 +27,6 @@ const QString kStopQuestion = QStringLiteral("模式转换未完成,是否中断
 const QString kStopCaption = QStringLiteral("提示");
 
 constexpr int kMaxParallel = 15;
-// How far the fetchers may run ahead of the last cell shown, in multiples
-// of their number: enough that one slow cover does not idle the others,
-// small enough that a stop ends soon and the bookkeeping stays constant.
-constexpr int kLookAheadFactor = 4;
 // How often the fill looks at the stop request while it waits for a cover.
 constexpr auto kStopPoll = std::chrono::milliseconds(20);
 
@@ -103,121 +99,133 @@ void FillList(AppState& state, const QString& filter, int albums)
     }
 }
 
-// The albums between the last cell shown and the next album a fetcher
-// takes, with whether each one's cover was handled. Shared by the fill and
-// its fetchers under the mutex.
-class CoverWindow final {
+// The walk over the album list and the fetchers of its covers. The walk
+// (the fill's thread) takes the albums in order: it waits for a free
+// fetcher, shows the album's cell at once and hands the album to the
+// fetchers, whose covers fill the cells in as they arrive. So one slow
+// cover holds one fetcher, never the cells after it. Shared under the
+// mutex.
+class CoverFetchers final {
 public:
-    CoverWindow(AppState& state, int albums, int fetchers)
-        : m_state(state), m_albums(albums), m_lookAhead(fetchers * kLookAheadFactor)
-    {
-    }
+    CoverFetchers(AppState& state, bool showCells) : m_state(state), m_showCells(showCells) {}
 
-    // A fetcher's loop: take the next album, fetch its cover, mark it done.
+    // A fetcher's loop: fetch the covers handed over until the walk is over
+    // and nothing is left, or a stop.
     void fetch()
     {
         for (;;) {
             int index = 0;
             {
                 std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [this] { return m_stop || m_next >= m_albums || m_next - m_shown < m_lookAhead; });
-                if (!m_stop && StopRequested(m_state))
-                    stopLocked();
-                if (m_stop || m_next >= m_albums) {
-                    m_changed.notify_all();
+                m_changed.wait(lock, [this] { return !m_queue.empty() || m_walkOver || m_stop; });
+                if (m_queue.empty() || m_stop)
                     return;
-                }
-                index = m_next++;
-                m_done.push_back(false);
+                index = m_queue.front();
+                m_queue.pop_front();
+                ++m_busy;
             }
             FetchCover(m_state, index, &m_abandon);
             {
                 std::lock_guard lock(m_mutex);
-                m_done[std::size_t(index - m_shown)] = true;
+                --m_busy;
             }
             m_changed.notify_all();
         }
     }
 
-    // The fill's loop: show the cells in album order as their covers are
-    // handled, until the last album or a stop.
-    void show()
+    // The walk, on the fill's thread, with fetchers fetchers: every album in
+    // order until the last or a stop; then it waits for the covers in
+    // flight (abandoned on a stop).
+    void walk(int albums, int fetchers)
     {
-        for (;;) {
+        for (int i = 0; i < albums; ++i) {
             std::unique_lock lock(m_mutex);
-            const auto ready = [this] { return (!m_done.empty() && m_done.front()) || finished(); };
-            while (!ready()) {
-                if (!m_stop && StopRequested(m_state)) {
-                    stopLocked();
-                    m_changed.notify_all();
-                    continue;
-                }
-                m_changed.wait_for(lock, kStopPoll);
-            }
-            if (m_done.empty())
-                return; // finished: nothing taken is left to show
-            m_done.pop_front();
-            const int index = m_shown++;
+            while (!m_stop && int(m_queue.size()) + m_busy >= fetchers)
+                waitOrStop(lock);
+            if (!m_stop && StopRequested(m_state))
+                stopLocked();
+            if (m_stop)
+                break;
             lock.unlock();
-            m_changed.notify_all(); // the look-ahead moved on
-            ShowAlbum(m_state, index);
+            if (m_showCells)
+                ShowAlbum(m_state, i);
+            lock.lock();
+            m_queue.push_back(i);
+            lock.unlock();
+            m_changed.notify_all();
+        }
+        std::unique_lock lock(m_mutex);
+        m_walkOver = true;
+        m_changed.notify_all();
+        while (!m_queue.empty() || m_busy > 0) {
+            if (m_stop)
+                m_queue.clear();
+            waitOrStop(lock);
         }
     }
 
-    // Shows the albums on this thread alone, one cover after the other
-    // (no fetcher thread could be started).
-    void fetchAndShowInOrder()
+    // The walk on this thread alone, one cover after the other (no fetcher
+    // thread could be started).
+    void walkAlone(int albums)
     {
-        for (int i = 0; i < m_albums && !StopRequested(m_state); ++i) {
+        for (int i = 0; i < albums && !StopRequested(m_state); ++i) {
+            if (m_showCells)
+                ShowAlbum(m_state, i);
             FetchCover(m_state, i, nullptr); // bounded by the cover deadline
-            ShowAlbum(m_state, i);
         }
     }
 
 private:
-    // A stop was seen: no album is taken any more, and the fetches in
-    // flight give up. Expects m_mutex held.
+    // Waits a little for a change; a stop seen meanwhile ends the walk and
+    // the fetches in flight. Expects lock held.
+    void waitOrStop(std::unique_lock<std::mutex>& lock)
+    {
+        if (!m_stop && StopRequested(m_state)) {
+            stopLocked();
+            m_changed.notify_all();
+            return;
+        }
+        m_changed.wait_for(lock, kStopPoll);
+    }
+    // Expects m_mutex held.
     void stopLocked()
     {
         m_stop = true;
+        m_queue.clear();
         m_abandon.store(true);
     }
 
-    // Expects m_mutex held.
-    bool finished() const { return m_done.empty() && (m_stop || m_next >= m_albums); }
-
     AppState& m_state;
-    const int m_albums;
-    const int m_lookAhead;
+    const bool m_showCells;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    int m_next = 0;          // next album a fetcher takes
-    int m_shown = 0;         // albums whose cell was shown
-    bool m_stop = false;     // a stop was seen: no album is taken any more
+    std::deque<int> m_queue;            // albums handed over, not yet taken by a fetcher
+    int m_busy = 0;                     // covers being fetched
+    bool m_walkOver = false;            // no album will be handed over any more
+    bool m_stop = false;                // a stop was seen
     std::atomic<bool> m_abandon{false}; // read by the fetchers' exchanges
-    std::deque<bool> m_done; // albums m_shown .. m_next-1: cover handled
 };
 
-void FillPreview(AppState& state, int albums, int parallel)
+void FillPreview(AppState& state, int albums, int parallel, bool showCells)
 {
     // The thumbnail folder; an existing one is fine, a failure shows in
     // the covers that cannot be saved.
     QDir().mkpath(state.appFolder + QStringLiteral("tmp"));
     const int wanted = std::clamp(std::min(parallel, albums), 1, kMaxParallel);
-    CoverWindow window(state, albums, wanted);
+    CoverFetchers covers(state, showCells);
     std::vector<std::thread> fetchers;
     fetchers.reserve(std::size_t(wanted));
     for (int i = 0; i < wanted; ++i) {
         try {
-            fetchers.emplace_back([&window] { window.fetch(); });
+            fetchers.emplace_back([&covers] { covers.fetch(); });
         } catch (const std::system_error&) {
             break; // go on with the fetchers that did start
         }
     }
     if (fetchers.empty())
-        window.fetchAndShowInOrder();
+        covers.walkAlone(albums);
     else
-        window.show();
+        covers.walk(albums, int(fetchers.size()));
     for (std::thread& t : fetchers)
         t.join();
 }
@@ -248,7 +256,7 @@ void FillAlbumGrid(AppState& state, const PreviewFillInput& input)
 {
     const int albums = state.albums->size();
     if (input.preview)
-        FillPreview(state, albums, input.parallel);
+        FillPreview(state, albums, input.parallel, input.showCells);
     else
         FillList(state, input.filter, albums);
     state.ui().gridRefreshDue();
@@ -319,9 +327,18 @@ bool PreviewRunController::refill(const QString& filter)
     return true;
 }
 
-bool PreviewRunController::startFill(bool preview)
+bool PreviewRunController::fetchCovers()
 {
-    const PreviewFillInput input{preview, m_state.filter, parallelism()};
+    if (m_state.previewState.load() != kPreviewIdle || m_state.previewMode.load() == 0)
+        return false;
+    m_state.previewState.store(kPreviewRunning);
+    m_state.ui().runPhaseChanged(Run::Preview, RunPhase::Running);
+    return startFill(true, false);
+}
+
+bool PreviewRunController::startFill(bool preview, bool showCells)
+{
+    const PreviewFillInput input{preview, m_state.filter, parallelism(), showCells};
     m_state.filter.clear();
     if (!start([this, input] { FillAlbumGrid(m_state, input); })) {
         m_state.previewState.store(kPreviewIdle);

@@ -9,15 +9,17 @@
 //
 // Threads: the fill runs on its own thread (PreviewRunController) or, for
 // the filter's refill in the list mode, on the UI thread. In the preview
-// mode it fetches covers on up to PreviewFillInput::parallel worker
-// threads at once, yet shows the cells strictly in album order: a cell is
-// shown once its own cover was handled, and the fetchers never run more
-// than a few albums ahead of the last cell shown.
+// mode it walks the albums in order and fetches their covers on up to
+// PreviewFillInput::parallel worker threads at once: an album is taken
+// when a fetcher is free, its cell is shown at once, and its cover fills
+// the cell in when it arrives (coverFetched may come in any order, before
+// or after the cell). One slow cover holds one fetcher, not the cells
+// after it.
 //
 // Stop rule: previewState kPreviewStopRequested (written by the UI thread) is polled before
 // each album and while the fill waits for covers; no album is taken after
 // it, and the cover fetches in flight are abandoned within about a second
-// (their albums are shown without a cover).
+// (their cells stay without a cover).
 //
 // Hostile covers: a cover is read into memory up to kMaxCoverBytes and
 // within kCoverDeadline; one larger or slower fails like an unreachable
@@ -48,6 +50,7 @@ struct PreviewFillInput {
     bool preview = false; // the grid's mode: cells with thumbnails, or list rows
     QString filter;       // list mode: only albums whose title contains it (case-sensitive) get a row
     int parallel = 5;     // preview mode: covers fetched at once (1..15)
+    bool showCells = true; // preview mode: false when the cells are shown already (covers only)
 };
 
 // The fill on the calling thread: every album of the album list, from
@@ -96,6 +99,12 @@ public:
     // Returns false, changing nothing, while a fill is going. UI thread.
     bool refill(const QString& filter);
 
+    // The covers of the cells that an album list run showed in the preview
+    // mode: the fill on its own thread without showing the cells again.
+    // Returns false, changing nothing, while a fill is going or in the list
+    // mode. UI thread.
+    bool fetchCovers();
+
     // Asks a going fill to stop (previewState kPreviewStopRequested) and
     // reports it Stopping; false when none goes.
     bool requestStop();
@@ -107,7 +116,7 @@ public:
 private:
     // Starts the fill with filter, which is emptied here on the UI
     // thread (the fill has its own copy). False when the thread failed.
-    bool startFill(bool preview);
+    bool startFill(bool preview, bool showCells = true);
     // previewState kPreviewRunning to kPreviewStopRequested, without the
     // event (the destructor's); false when the fill was not running.
     bool markStopRequested();

@@ -125,7 +125,7 @@ public:
     // when a list run starts). A front end without the column ignores it.
     virtual void albumLocalStates(const std::vector<AlbumLocalState>& /*states*/) {}
     // The cover of the album at albumIndex was saved to file (the preview
-    // fill, before the album's cell is shown). Called on a fetching worker
+    // fill; before or after the album's cell is shown). Called on a fetching worker
     // thread, several at once and in no particular order; the front end may
     // decode the picture there, so that only the finished thumbnail reaches
     // its UI thread. A cover that the front end cannot decode leaves the

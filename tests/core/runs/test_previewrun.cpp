@@ -152,6 +152,46 @@ TEST_F(CoverPreview, AStopAbandonsTheCoversInFlight)
     EXPECT_EQ(image(1), -1);
 }
 
+// A slow cover holds back no cell: every cell is shown when its album is
+// reached, and the slow cover fills its cell in when it arrives.
+TEST_F(CoverPreview, ASlowCoverHoldsBackNoCell)
+{
+    addAlbum(trapCover(kSlow));
+    for (int i = 0; i < 4; ++i)
+        addAlbum(trapCover(kPlain));
+    FillAlbumGrid(m_state, PreviewFillInput{true, {}, 2});
+
+    EXPECT_EQ(m_ui.addedIndices(), (std::vector<int>{0, 1, 2, 3, 4}));
+    const QStringList events = m_ui.events();
+    const auto at = [&events](const QString& prefix) {
+        for (int i = 0; i < events.size(); ++i) {
+            if (events[i].startsWith(prefix))
+                return i;
+        }
+        return -1;
+    };
+    ASSERT_GE(at(QStringLiteral("cover 0 ")), 0);
+    EXPECT_LT(at(QStringLiteral("added 4")), at(QStringLiteral("cover 0 ")));
+    EXPECT_EQ(m_ui.events(QStringLiteral("cover ")).size(), 5);
+}
+
+// The covers of cells that are shown already (a list run in the preview
+// mode): fetched without showing the cells a second time.
+TEST_F(CoverPreview, CoversOnlyLeaveTheCellsAlone)
+{
+    addAlbum(trapCover(kPlain));
+    addAlbum(trapCover(kErrorPage));
+    PreviewRunController controller(m_state);
+    ASSERT_TRUE(controller.fetchCovers());
+    EXPECT_FALSE(controller.fetchCovers()); // one fill at a time
+    controller.wait();
+    EXPECT_TRUE(m_ui.addedIndices().empty());
+    EXPECT_EQ(m_ui.events(QStringLiteral("cover ")).size(), 1);
+    EXPECT_EQ(m_state.previewState.load(), kPreviewIdle);
+    m_state.previewMode = 0;
+    EXPECT_FALSE(controller.fetchCovers()); // not in the list mode
+}
+
 // A new album list run removes the covers of the last one (and what an
 // interrupted save left beside them), and nothing else in tmp/.
 TEST_F(CoverPreview, ANewListRunRemovesTheLastListsCovers)
