@@ -684,6 +684,17 @@ void MainWindow::onSelectAll(bool checked)
 
 void MainWindow::onPreviewBox(bool checked)
 {
+    if (m_previewRun->isFetchingCoversOnly()) {
+        // The covers of a list run's cells are no mode change in progress:
+        // no question; they are abandoned and the switch follows.
+        m_previewRun->requestStop();
+        whenIdle([this] { return !m_previewRun->isRunning(); },
+                 [this, checked] {
+                     if (!m_closing && m_preview->isChecked() == checked && !m_listRun->isRunning())
+                         onPreviewBox(checked);
+                 });
+        return;
+    }
     const PreviewBoxResult result = m_previewRun->onPreviewBox(checked);
     if (result == PreviewBoxResult::StopOffered) {
         // The mode stays until the fill has ended: the box is put back after

@@ -157,6 +157,19 @@ private Q_SLOTS:
         QCOMPARE(w.gridModel().rowCount(), 3);
         QCOMPARE(w.gridModel().cellText(2, 0).left(3), QStringLiteral("13."));
         QCOMPARE(w.gridView().selectedAlbums(), (QList<AlbumPick>{AlbumPick{12, 12}}));
+
+        // "预览图" while such covers arrive switches to the list at once,
+        // without the stop question of a mode change.
+        m_server->setLatency(400);
+        w.onListButton();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isListRunning(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.isPreviewRunning(), 5000);
+        QTest::mouseClick(previewBox(w), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(w.gridModel().mode(), AlbumGridMode::List, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isPreviewRunning(), 5000);
+        QVERIFY(m_desktop->boxes.isEmpty());
+        QVERIFY(!previewBox(w)->isChecked());
+        QTRY_COMPARE(w.gridModel().rowCount(), 13);
     }
 
     void thirteenAlbumsMakeRowsOfSixSixAndOne()

@@ -338,6 +338,7 @@ bool PreviewRunController::fetchCovers()
 
 bool PreviewRunController::startFill(bool preview, bool showCells)
 {
+    m_coversOnly = preview && !showCells;
     const PreviewFillInput input{preview, m_state.filter, parallelism(), showCells};
     m_state.filter.clear();
     if (!start([this, input] { FillAlbumGrid(m_state, input); })) {

@@ -104,6 +104,9 @@ public:
     // Returns false, changing nothing, while a fill is going or in the list
     // mode. UI thread.
     bool fetchCovers();
+    // Whether the fill going is one of fetchCovers: no mode change is in
+    // progress, so the front end may stop it without asking. UI thread.
+    bool isFetchingCoversOnly() const { return m_coversOnly && isRunning(); }
 
     // Asks a going fill to stop (previewState kPreviewStopRequested) and
     // reports it Stopping; false when none goes.
@@ -123,6 +126,7 @@ private:
     int parallelism() const;
 
     AppState& m_state;
+    bool m_coversOnly = false; // the last fill started was one of fetchCovers
 };
 
 } // namespace corvina
