@@ -24,6 +24,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -342,6 +343,26 @@ private Q_SLOTS:
         QVERIFY(w.isVisible()); // not before the run has ended
         QTRY_VERIFY_WITH_TIMEOUT(!w.isListRunning(), 10000);
         QTRY_VERIFY(!w.isVisible());
+    }
+
+    // Closing while covers drip: the fetches in flight are abandoned and the
+    // window closes within about a second.
+    void closingDuringAHeldFillIsQuick()
+    {
+        MainWindow& w = open();
+        QTest::mouseClick(w.control(ctl::kPreview), Qt::LeftButton);
+        QTRY_VERIFY(!w.isPreviewRunning());
+        typeAddress(w, QStringLiteral("covertraps"));
+        w.onListButton();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isListRunning(), 20000);
+        QTRY_VERIFY(w.isPreviewRunning());
+        QTest::qWait(500);
+        QVERIFY(w.isPreviewRunning()); // held by the dripping cover
+        QElapsedTimer clock;
+        clock.start();
+        w.close();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 5000);
+        QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
     }
 
     // A file dragged from a file manager onto either field reaches the
