@@ -7,9 +7,12 @@
 // Prints one line: "window_ms <n> stall_ms <n> rows <n>". Run offscreen;
 // scripts/bench-window.sh runs it beside corvina-cli list.
 
+#include "gui/albumarea.h"
 #include "gui/albumgrid/albumgridmodel.h"
+#include "gui/controls.h"
 #include "gui/mainwindow.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -45,11 +48,11 @@ int main(int argc, char** argv)
     int exitCode = 0;
     QTimer done;
     QObject::connect(&done, &QTimer::timeout, [&] {
-        const bool finished = !window.isListRunning() && window.gridModel().rowCount() >= expected;
+        const bool finished = !window.isListRunning() && window.albumArea().model().rowCount() >= expected;
         if (finished || clock.elapsed() > 120000) {
             const qint64 elapsed = clock.elapsed();
             std::printf("window_ms %lld stall_ms %lld rows %d\n", static_cast<long long>(elapsed),
-                        static_cast<long long>(longestGap), window.gridModel().rowCount());
+                        static_cast<long long>(longestGap), window.albumArea().model().rowCount());
             exitCode = finished ? 0 : 1;
             QApplication::quit();
         }
@@ -60,7 +63,7 @@ int main(int argc, char** argv)
         heartbeat.start(1);
         done.start(1);
         clock.start();
-        window.onListButton();
+        qobject_cast<QAbstractButton*>(window.control(corvina::gui::ctl::kListButton))->click();
     });
     QApplication::exec();
     return exitCode;

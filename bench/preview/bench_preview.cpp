@@ -11,6 +11,7 @@
 //
 // Not a test: it takes about 10,000 x latency / threads seconds per client.
 
+#include "gui/albumarea.h"
 #include "gui/albumgrid/albumgridmodel.h"
 #include "gui/albumgrid/albumgridview.h"
 #include "gui/controls.h"
@@ -149,8 +150,8 @@ int main(int argc, char** argv)
 
     // The album list without latency; it is not what is measured.
     window.setStartAddress(server.url(QStringLiteral("photo.localhost"), QStringLiteral("/big")));
-    window.onListButton();
-    gui::AlbumGridModel& model = window.gridModel();
+    qobject_cast<QAbstractButton*>(window.control(gui::ctl::kListButton))->click();
+    gui::AlbumGridModel& model = window.albumArea().model();
     if (!WaitUntil([&] { return !window.isListRunning(); }, 300000)) {
         std::fprintf(stderr, "bench_preview: the album list run did not end\n");
         return 1;

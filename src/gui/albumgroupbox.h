@@ -11,7 +11,7 @@ class QHBoxLayout;
 
 namespace corvina::gui {
 
-class AlbumGroupBox final : public QGroupBox {
+class AlbumGroupBox : public QGroupBox {
     Q_OBJECT
 public:
     explicit AlbumGroupBox(const QString& title, QWidget* parent = nullptr);

@@ -1,15 +1,12 @@
 #include "gui/mainwindow.h"
 
-#include "gui/albumgrid/albumgridmodel.h"
+#include "gui/albumarea.h"
 #include "gui/albumgrid/albumgridview.h"
-#include "gui/albumgroupbox.h"
 #include "gui/announce.h"
 #include "gui/appicon.h"
-#include "gui/checkbox.h"
 #include "gui/controls.h"
 #include "gui/desktop.h"
 #include "gui/dialogs/aboutdialog.h"
-#include "gui/dialogs/albumsearchdialog.h"
 #include "gui/dialogs/downloadparamsdialog.h"
 #include "gui/dialogs/filenamesettingsdialog.h"
 #include "gui/filedropforwarder.h"
@@ -32,17 +29,14 @@
 #include "startup/startfolders.h"
 #include "startup/startupsequencer.h"
 #include "startup/updatecheck.h"
-#include "state/albumcsv.h"
 #include "state/appstate.h"
 
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -70,32 +64,6 @@ const QString kSubKinds[] = {QStringLiteral("QQ空间相册"), QStringLiteral("Q
 // How often a step that waits for a run to end looks again.
 constexpr int kIdleCheckMs = 20;
 
-// The export's save dialog: one filter entry whose text asks the person to
-// fit the column widths in the spreadsheet.
-const QString kExportFilter = QStringLiteral("导出后，自行调整列宽(*.csv)");
-const QString kExportSuffix = QStringLiteral("csv");
-const QString kExportFailed = QStringLiteral("导出失败，无法写入文件：\n%1\n原因：%2");
-
-// The texts of every grid row below the header, in the order shown, every
-// column (the hidden ones too).
-QList<QStringList> GridRowTexts(AlbumGridModel& model)
-{
-    model.flushPending();
-    QList<QStringList> rows;
-    rows.reserve(model.rowCount());
-    for (int r = 0; r < model.rowCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < model.columnCount(); ++c) {
-            // The ledger's column is the program's own view, not album data.
-            if (model.mode() == AlbumGridMode::List && c == albumgrid::kLocalColumn)
-                continue;
-            cells.append(model.cellText(r, c));
-        }
-        rows.append(std::move(cells));
-    }
-    return rows;
-}
-
 QPushButton* MakeButton(const QString& text, int number, QWidget* parent)
 {
     auto* button = NameControl(new QPushButton(text, parent), number);
@@ -114,13 +82,6 @@ QLabel* MakeText(const QString& text, int number, QWidget* parent)
 LinkLabel* MakeLink(const QString& text, int number, QWidget* parent)
 {
     return NameControl(new LinkLabel(text, parent), number);
-}
-
-QCheckBox* MakeCheck(const QString& text, int number, QWidget* parent)
-{
-    auto* box = NameControl(new CheckBox(text, parent), number);
-    box->setAccessibleName(text);
-    return box;
 }
 
 } // namespace
@@ -233,28 +194,8 @@ void MainWindow::buildControls()
     rows->addLayout(saveRow);
 
     // The album group with its edge controls and the grid.
-    m_group = NameControl(new AlbumGroupBox(QStringLiteral("相册列表"), central), ctl::kAlbumGroup);
-    m_group->setAccessibleDescription(QStringLiteral("相册列表")); // the title, with its count, is the name
-    QList<QWidget*> rateLinks;
-    for (int number : {ctl::kRateLink1, ctl::kRateLink2, ctl::kRateLink3}) {
-        LinkLabel* rate = MakeLink(QStringLiteral("好评"), number, m_group);
-        rate->hide(); // kept for the control numbers; never shown
-        rateLinks.append(rate);
-    }
-    m_exportLink = MakeLink(QStringLiteral("导出"), ctl::kExportLink, m_group);
-    m_filterLink = MakeLink(QStringLiteral("筛选"), ctl::kFilterLink, m_group);
-    m_findLink = MakeLink(QStringLiteral("查找"), ctl::kFindLink, m_group);
-    m_preview = MakeCheck(QStringLiteral("预览图"), ctl::kPreview, m_group);
-    m_selectAll = MakeCheck(QStringLiteral("全选"), ctl::kSelectAll, m_group);
-    for (QWidget* edge :
-         std::initializer_list<QWidget*>{m_exportLink, m_filterLink, m_findLink, m_preview, m_selectAll})
-        m_group->addEdgeWidget(edge);
-    auto* groupLayout = new QVBoxLayout(m_group);
-    groupLayout->setContentsMargins(4, 6, 4, 4);
-    m_grid = new AlbumGridView(m_group);
-    m_gridModel = m_grid->albumModel();
-    groupLayout->addWidget(m_grid);
-    rows->addWidget(m_group, 1);
+    m_albums = new AlbumArea(*m_desktop, central);
+    rows->addWidget(m_albums, 1);
 
     // Bottom line: version and the update link.
     auto* bottomRow = new QHBoxLayout;
@@ -277,13 +218,13 @@ void MainWindow::buildControls()
     runControls.downloadButton = m_downloadButton;
     runControls.savePath = m_savePath;
     runControls.chooseFolder = m_chooseFolder;
-    runControls.albumGroup = m_group;
-    runControls.rateLinks = rateLinks;
-    runControls.exportLink = m_exportLink;
-    runControls.filterLink = m_filterLink;
-    runControls.findLink = m_findLink;
-    runControls.preview = m_preview;
-    runControls.selectAll = m_selectAll;
+    runControls.albumGroup = m_albums;
+    runControls.rateLinks = m_albums->rateLinks();
+    runControls.exportLink = m_albums->exportLink();
+    runControls.filterLink = m_albums->filterLink();
+    runControls.findLink = m_albums->findLink();
+    runControls.preview = m_albums->previewBox();
+    runControls.selectAll = m_albums->selectAllBox();
     m_presenter = std::make_unique<RunPresenter>(std::move(runControls));
 
     // Keyboard path: the inputs of a run, then the save folder, then the grid.
@@ -294,25 +235,21 @@ void MainWindow::buildControls()
     setTabOrder(m_downloadButton, m_savePath);
     setTabOrder(m_savePath, m_chooseFolder);
     setTabOrder(m_chooseFolder, m_openFolder);
-    setTabOrder(m_openFolder, m_exportLink);
-    setTabOrder(m_exportLink, m_filterLink);
-    setTabOrder(m_filterLink, m_findLink);
-    setTabOrder(m_findLink, m_preview);
-    setTabOrder(m_preview, m_selectAll);
-    setTabOrder(m_selectAll, m_grid);
+    QWidget* previous = m_openFolder;
+    for (QWidget* next : m_albums->keyboardPath()) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
 
     connect(m_listButton, &QPushButton::clicked, this, &MainWindow::onListButton);
     connect(m_downloadButton, &QPushButton::clicked, this, &MainWindow::onDownloadButton);
     connect(m_chooseFolder, &QPushButton::clicked, this, &MainWindow::onChooseFolder);
     connect(m_openFolder, &QPushButton::clicked, this, &MainWindow::onOpenFolder);
-    connect(m_selectAll, &QCheckBox::clicked, this, &MainWindow::onSelectAll);
-    connect(m_preview, &QCheckBox::clicked, this, &MainWindow::onPreviewBox);
-    connect(m_findLink, &LinkLabel::activated, this, &MainWindow::onFindLink);
-    connect(m_filterLink, &LinkLabel::activated, this, &MainWindow::onFilterLink);
-    connect(m_exportLink, &LinkLabel::activated, this, &MainWindow::onExportLink);
+    connect(m_albums, &AlbumArea::previewClicked, this, &MainWindow::onPreviewBox);
+    connect(m_albums, &AlbumArea::filterChosen, this, &MainWindow::applyFilter);
     connect(m_site, &QComboBox::activated, this, &MainWindow::onSiteSelected);
     connect(m_address, &HistoryComboBox::editChanged, this, &MainWindow::onAddressEdited);
-    connect(m_address, &HistoryComboBox::selectionChanged, this, &MainWindow::onAddressPicked);
+    connect(m_address, &HistoryComboBox::selectionChanged, this, &MainWindow::onAddressEdited);
     // Files dragged onto the two fields go to the window's drop handler
     // instead of becoming their text.
     auto* drops = new FileDropForwarder([this](const QMimeData* mime) { return takeDroppedFiles(mime); }, this);
@@ -488,11 +425,6 @@ void MainWindow::endStartup()
     Q_EMIT startupEnded();
 }
 
-int MainWindow::siteSelection() const
-{
-    return m_site->currentIndex();
-}
-
 void MainWindow::showUpdateLink(const QString& updatePage)
 {
     m_updatePage = updatePage;
@@ -510,11 +442,18 @@ void MainWindow::setStartSaveFolder(const QString& folder)
     m_savePath->setEditText(QDir::toNativeSeparators(folder));
 }
 
-void MainWindow::fillSiteCombo(const QStringList& names, int selectIndex)
+void MainWindow::startupConfigured(const QStringList& siteNames, int selectIndex)
 {
+    endStartup();
     m_site->clear();
-    m_site->addItems(names);
+    m_site->addItems(siteNames);
     m_site->setCurrentIndex(selectIndex < m_site->count() ? selectIndex : -1);
+    onAddressEdited();
+}
+
+void MainWindow::startupCompleted()
+{
+    onSiteSelected(m_site->currentIndex());
 }
 
 QStringList MainWindow::historyEntries(int kind) const
@@ -530,11 +469,6 @@ bool MainWindow::isListRunning() const
 bool MainWindow::isDownloadRunning() const
 {
     return m_downloadRun->isRunning();
-}
-
-AlbumSearchDialog* MainWindow::searchWindow() const
-{
-    return m_search;
 }
 
 bool MainWindow::isPreviewRunning() const
@@ -553,29 +487,6 @@ void MainWindow::setVersionLine(const QString& text)
 {
     m_version->setText(text);
     announceNameChange(m_version);
-}
-
-void MainWindow::showAlbum(const AlbumRow& row)
-{
-    m_gridModel->appendRow(row);
-}
-
-void MainWindow::resetAlbumGrid()
-{
-    m_selectAll->setChecked(false);
-    m_gridModel->reset(m_state->previewMode.load() != 0 ? AlbumGridMode::Preview : AlbumGridMode::List);
-    m_gridModel->setNameFilter(m_state->filter);
-}
-
-void MainWindow::showAlbumLocalStates(QHash<quint32, AlbumLocal> states)
-{
-    m_gridModel->setLocalStates(std::move(states));
-}
-
-void MainWindow::refreshAlbumGrid()
-{
-    m_gridModel->flushPending();
-    m_grid->viewport()->update();
 }
 
 // --- Handlers --------------------------------------------------------------
@@ -639,7 +550,7 @@ void MainWindow::whenIdle(std::function<bool()> idle, std::function<void()> then
 void MainWindow::onDownloadButton()
 {
     std::vector<GridPick> picks;
-    for (const AlbumPick& pick : m_grid->selectedAlbums())
+    for (const AlbumPick& pick : m_albums->selectedAlbums())
         picks.push_back(GridPick{pick.cellNumber, pick.albumIndex});
     m_downloadRun->onDownloadButton(DownloadRunInput{m_savePath->currentText(), std::move(picks),
                                                      m_state->previewMode.load() != 0, m_missingOnly});
@@ -674,14 +585,6 @@ void MainWindow::onOpenFolder()
         m_desktop->openFolder(folder);
 }
 
-void MainWindow::onSelectAll(bool checked)
-{
-    if (checked)
-        m_grid->selectAllAlbums();
-    else
-        m_grid->clearAlbumSelection();
-}
-
 void MainWindow::onPreviewBox(bool checked)
 {
     if (m_previewRun->isFetchingCoversOnly()) {
@@ -690,7 +593,7 @@ void MainWindow::onPreviewBox(bool checked)
         m_previewRun->requestStop();
         whenIdle([this] { return !m_previewRun->isRunning(); },
                  [this, checked] {
-                     if (!m_closing && m_preview->isChecked() == checked && !m_listRun->isRunning())
+                     if (!m_closing && m_albums->previewBox()->isChecked() == checked && !m_listRun->isRunning())
                          onPreviewBox(checked);
                  });
         return;
@@ -699,30 +602,12 @@ void MainWindow::onPreviewBox(bool checked)
     if (result == PreviewBoxResult::StopOffered) {
         // The mode stays until the fill has ended: the box is put back after
         // whatever the fill has reported so far.
-        m_ui->post([checked](MainWindow& w) { w.m_preview->setChecked(!checked); });
+        m_ui->queue().post([this, checked] { m_albums->setPreviewChecked(!checked); });
         return;
     }
-    m_ui->post([checked](MainWindow& w) { w.m_presenter->gridModeChosen(checked); });
-    if (checked && m_search)
-        m_search->hide();
-}
-
-void MainWindow::onFindLink()
-{
-    if (!m_search)
-        m_search = new AlbumSearchDialog(*m_desktop, this);
-    m_search->openSearch(*m_grid);
-}
-
-void MainWindow::onFilterLink()
-{
-    if (m_search)
-        m_search->hide();
-    AlbumSearchDialog filter(*m_desktop, this);
-    filter.setFilterMode();
-    if (filter.exec() != QDialog::Accepted)
-        return;
-    applyFilter(filter.keyword());
+    m_ui->queue().post([this, checked] { m_presenter->gridModeChosen(checked); });
+    if (checked)
+        m_albums->hideSearchWindow();
 }
 
 void MainWindow::applyFilter(const QString& keyword)
@@ -739,22 +624,8 @@ void MainWindow::applyFilter(const QString& keyword)
         return;
     }
     // The album rows go, the header stays; the refill numbers the rows afresh.
-    m_gridModel->clear();
+    m_albums->clearAlbums();
     m_previewRun->refill(keyword);
-}
-
-void MainWindow::onExportLink()
-{
-    QString path = m_desktop->saveFileName(this, kExportFilter, kExportSuffix);
-    if (path.isEmpty())
-        return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += u'.' + kExportSuffix;
-    // A file that cannot be written is reported with the system's reason;
-    // an earlier file of that name stays as it was.
-    QString why;
-    if (!WriteAlbumCsv(path, GridRowTexts(*m_gridModel), &why))
-        m_desktop->messageBox(this, kExportFailed.arg(QDir::toNativeSeparators(path), why), QString(), MsgButtons::Ok);
 }
 
 void MainWindow::dropPath(const QString& path)
@@ -779,11 +650,6 @@ void MainWindow::onAddressEdited()
         if (const std::optional<int> kind = SubKindForAddress(text))
             m_subKind->setCurrentIndex(*kind);
     }
-}
-
-void MainWindow::onAddressPicked()
-{
-    onAddressEdited();
 }
 
 void MainWindow::onSiteSelected(int index)
@@ -869,7 +735,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         waitForRunsThenClose();
         return;
     }
-    m_grid->setUpdatesEnabled(false);
+    m_albums->view().setUpdatesEnabled(false);
     CookieJar::instance().save();
     event->accept();
 }

@@ -9,7 +9,6 @@
 #include "gui/desktop.h"
 #include "state/userinterface.h"
 
-#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -38,17 +37,13 @@ class PreviewRunController;
 
 namespace corvina::gui {
 
-class AlbumGridModel;
-class AlbumGridView;
-class AlbumSearchDialog;
-class AlbumGroupBox;
+class AlbumArea;
 class HistoryComboBox;
 class LinkLabel;
 class MainMenu;
 class RunPresenter;
 class SplashWindow;
 class WindowUi;
-struct AlbumRow;
 
 class MainWindow final : public QMainWindow {
     Q_OBJECT
@@ -67,12 +62,6 @@ public:
     void initialise();
     // True once the start-up worker has set the ready state.
     bool isReady() const;
-    // The end of the start-up: the splash goes, the window shows.
-    void endStartup();
-    void fillSiteCombo(const QStringList& names, int selectIndex);
-    int siteSelection() const;
-    // A newer version is published: link 1030 shows and opens this page.
-    void showUpdateLink(const QString& updatePage);
 
     // Start values given on the command line; they replace what the
     // start-up put into the fields and run the address handler.
@@ -81,8 +70,8 @@ public:
 
     AppState& state() const { return *m_state; }
     Desktop& desktop() const { return *m_desktop; }
-    AlbumGridModel& gridModel() const { return *m_gridModel; }
-    AlbumGridView& gridView() const { return *m_grid; }
+    AlbumArea& albumArea() const { return *m_albums; }
+    MainMenu& menu() const { return *m_menu; }
     // The control with this number (ctl::), or null.
     QWidget* control(int number) const;
 
@@ -91,46 +80,20 @@ public:
     bool isListRunning() const;
     bool isDownloadRunning() const;
     bool isPreviewRunning() const;
-    // The search window of "查找", once it was opened; null before.
-    AlbumSearchDialog* searchWindow() const;
+    // Whether downloads fetch only the pictures the ledger misses ("只下载缺少的图片").
+    bool missingOnly() const { return m_missingOnly; }
 
-    // Where the runs' events end (WindowUi carries them here).
+    // --- Where the core's events end (WindowUi carries them here) ----------
     RunPresenter& presenter() const { return *m_presenter; }
+    // The configuration fetch is over: the splash goes, the window shows,
+    // the site list is filled and the typed address picks its site.
+    void startupConfigured(const QStringList& siteNames, int selectIndex);
+    // The start-up is over: the selected site sets up the address row.
+    void startupCompleted();
+    // A newer version is published: link 1030 shows and opens this page.
+    void showUpdateLink(const QString& updatePage);
     void addAddressEntry(const QString& address);
     void setVersionLine(const QString& text);
-    void showAlbum(const AlbumRow& row);
-    void resetAlbumGrid();
-    void refreshAlbumGrid();
-    void showAlbumLocalStates(QHash<quint32, AlbumLocal> states);
-
-    // The handlers of the window's controls (public so tests drive them).
-    void onListButton();
-    void onDownloadButton();
-    void onChooseFolder();
-    void onOpenFolder();
-    void onSelectAll(bool checked);
-    // "预览图" clicked; checked is the box's state after the click.
-    void onPreviewBox(bool checked);
-    // The links "查找", "筛选" and "导出".
-    void onFindLink();
-    void onFilterLink();
-    void onExportLink();
-    void onAddressEdited();
-    void onAddressPicked();
-    void onSiteSelected(int index);
-    // A file or folder dropped on the window.
-    void dropPath(const QString& path);
-    // Menu commands.
-    void onOptionToggled(int command);
-    // "只下载缺少的图片": flips the choice and saves it in the program settings.
-    void onMissingOnlyToggled();
-    bool missingOnly() const { return m_missingOnly; }
-    void editDownloadParams();
-    void editFileNameSettings();
-    void showAbout();
-    void openHelp(int command);
-    void openLoginWindow(int command);
-    MainMenu& menu() const { return *m_menu; }
 
 Q_SIGNALS:
     // The start-up has ended and the window is shown.
@@ -146,6 +109,30 @@ protected:
 private:
     void buildControls();
     void buildMenu();
+    // The end of the start-up: the splash goes, the window shows.
+    void endStartup();
+
+    // The handlers of the window's controls.
+    void onListButton();
+    void onDownloadButton();
+    void onChooseFolder();
+    void onOpenFolder();
+    // "预览图" clicked; checked is the box's state after the click.
+    void onPreviewBox(bool checked);
+    void onAddressEdited();
+    void onSiteSelected(int index);
+    // A file or folder dropped on the window.
+    void dropPath(const QString& path);
+    // Menu commands.
+    void onOptionToggled(int command);
+    // "只下载缺少的图片": flips the choice and saves it in the program settings.
+    void onMissingOnlyToggled();
+    void editDownloadParams();
+    void editFileNameSettings();
+    void showAbout();
+    void openHelp(int command);
+    void openLoginWindow(int command);
+
     void fillPreviewAfterListRun();
     // Runs then on the UI thread once idle() holds, checked by a timer.
     void whenIdle(std::function<bool()> idle, std::function<void()> then);
@@ -185,17 +172,9 @@ private:
     HistoryComboBox* m_savePath = nullptr;
     QPushButton* m_chooseFolder = nullptr;
     QPushButton* m_openFolder = nullptr;
-    AlbumGroupBox* m_group = nullptr;
-    LinkLabel* m_exportLink = nullptr;
-    LinkLabel* m_filterLink = nullptr;
-    LinkLabel* m_findLink = nullptr;
-    QCheckBox* m_preview = nullptr;
-    QCheckBox* m_selectAll = nullptr;
-    AlbumGridModel* m_gridModel = nullptr;
-    AlbumGridView* m_grid = nullptr;
+    AlbumArea* m_albums = nullptr;
     QLabel* m_version = nullptr;
     LinkLabel* m_updateLink = nullptr;
-    QPointer<AlbumSearchDialog> m_search; // a child of the window once opened
     MainMenu* m_menu = nullptr;
     bool m_listStartPending = false; // the list button waits for a fill to stop
     bool m_closing = false;

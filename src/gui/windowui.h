@@ -1,39 +1,31 @@
 #pragma once
 
-// The window's side of the runs' UI interface. Every notification from a
-// worker is queued onto the UI thread, addressed to the window, so the
-// window sees them in the order they were made. The two questions block
-// the calling worker until the UI thread has answered them; on the UI
-// thread itself they are answered directly.
-//
-// A worker waiting for an answer never holds up the window's end: once the
-// window is closing or gone (detach), pending and later questions are
-// answered at once with "no", so joining the runs cannot deadlock.
+// The window's side of the core's events (UserInterface) and of the
+// start-up worker's (StartupHost). Every event is queued onto the UI thread
+// through the window's UiThreadQueue, so the window sees them in the order
+// they were made, and ends in the part of the window that shows it: run
+// phases, status lines and progress in the RunPresenter, the grid's events
+// in the AlbumArea, the rest in the MainWindow. The two questions block the
+// calling worker until the UI thread has answered them.
 
+#include "gui/uithreadqueue.h"
 #include "startup/startupsequencer.h"
 #include "state/userinterface.h"
-
-#include <atomic>
-#include <chrono>
-#include <deque>
-#include <functional>
-#include <memory>
-#include <mutex>
 
 namespace corvina::gui {
 
 class MainWindow;
 
-// It also carries the start-up worker's steps (StartupHost) the same way.
 class WindowUi final : public UserInterface, public StartupHost {
 public:
     explicit WindowUi(MainWindow& window);
 
+    UiThreadQueue& queue() { return m_queue; }
     // From now on questions get their default answer without being shown,
-    // and notifications are dropped. UI thread.
-    void detach();
-    bool isDetached() const { return m_detached->load(); }
+    // and events are dropped. UI thread.
+    void detach() { m_queue.detach(); }
 
+    // UserInterface
     void runPhaseChanged(Run run, RunPhase phase) override;
     void statusChanged(StatusLine line, const QString& text) override;
     void albumListEnded(int albums) override;
@@ -49,42 +41,21 @@ public:
     void addressRemembered(const QString& address) override;
     void openFolder(const QString& path) override;
     void openUrl(const QString& url) override;
-
     int messageBox(const QString& text, const QString& caption, MsgButtons buttons) override;
     int requestLogin(const QString& url) override;
 
     // StartupHost
-    void endStartup() override;
-    void fillSiteCombo(const QStringList& names, int selectIndex) override;
-    void runAddressEditHandler() override;
-    void setReady() override;
-    void runSiteSelectionHandler() override;
+    void configurationObtained(const QStringList& siteNames, int selectIndex) override;
+    void startupFinished() override;
     void showUpdateLink(const QString& updatePage) override;
     void showUpdateNotice(const QString& text) override;
     void openUpdatePage(const QString& url) override;
     void exitProgram(int code) override;
     void setVersionLine(const QString& text) override;
 
-    using Change = std::function<void(MainWindow&)>;
-    // Queues a change of the window behind every notification queued so
-    // far: the window's own follow-up to a button operation keeps its place
-    // after what that operation reported. Any thread.
-    void post(Change change);
-
 private:
-    // Carries out queued changes on the UI thread for at most one time
-    // slice, then lets the event loop run (paint, input, timers) and goes on
-    // with the rest in a later turn.
-    void drain();
-    template <typename F> int ask(F&& question, int fallback);
-
     MainWindow& m_window;
-    // Shared with the workers waiting for an answer: one that wakes after
-    // the window (and this object) is gone reads its own reference.
-    std::shared_ptr<std::atomic<bool>> m_detached = std::make_shared<std::atomic<bool>>(false);
-    std::mutex m_queueMutex;
-    std::deque<Change> m_queue; // guarded by m_queueMutex
-    bool m_drainPosted = false; // guarded by m_queueMutex
+    UiThreadQueue m_queue;
 };
 
 } // namespace corvina::gui

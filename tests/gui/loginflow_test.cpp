@@ -5,6 +5,7 @@
 // modeless window.
 
 #include "download/outputfiles.h"
+#include "gui/albumarea.h"
 #include "gui/albumgrid/albumgridmodel.h"
 #include "gui/albumgrid/albumgridview.h"
 #include "gui/controls.h"
@@ -18,6 +19,7 @@
 #include "login/webenginesetup.h"
 #include "net/cookiejar.h"
 #include "support/gui/recordingdesktop.h"
+#include "support/gui/windowactions.h"
 #include "support/sandbox.h"
 #include "support/serviceini.h"
 #include "support/standinserver.h"
@@ -219,19 +221,19 @@ void LoginFlowTest::listDemoAndPick(MainWindow& w, const QString& title)
 {
     w.findChild<HistoryComboBox*>(QStringLiteral("c1001"))
         ->setEditText(url(QStringLiteral("photo.localhost"), QStringLiteral("/demo")));
-    w.onListButton();
+    test::Press(w, ctl::kListButton);
     QTRY_VERIFY_WITH_TIMEOUT(!w.isListRunning(), kLoadTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(qobject_cast<QLabel*>(w.control(ctl::kStatus1))->text(),
                               QStringLiteral("获取相册列表完成，共15个"), kLoadTimeoutMs);
-    const AlbumGridModel& model = w.gridModel();
+    const AlbumGridModel& model = w.albumArea().model();
     int row = -1;
     for (int r = 0; r < model.rowCount(); ++r) {
         if (model.data(model.index(r, 1)).toString() == title)
             row = r;
     }
     QVERIFY2(row >= 0, qPrintable(title));
-    w.gridView().selectRow(row);
-    QCOMPARE(static_cast<int>(w.gridView().selectedAlbums().size()), 1);
+    w.albumArea().view().selectRow(row);
+    QCOMPARE(static_cast<int>(w.albumArea().view().selectedAlbums().size()), 1);
     w.findChild<HistoryComboBox*>(QStringLiteral("c1000"))->setEditText(m_pics);
 }
 

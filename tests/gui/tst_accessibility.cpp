@@ -5,6 +5,7 @@
 // their accessibility actions, Enter and Esc, files dropped on the fields,
 // "全选" with the search window shown and a filter confirmed during a fill.
 
+#include "gui/albumarea.h"
 #include "gui/albumgrid/albumgridmodel.h"
 #include "gui/albumgrid/albumgridview.h"
 #include "gui/dialogs/albumsearchdialog.h"
@@ -16,6 +17,7 @@
 #include "state/appstate.h"
 #include "gui/controls.h"
 #include "support/gui/recordingdesktop.h"
+#include "support/gui/windowactions.h"
 #include "support/sandbox.h"
 #include "support/serviceini.h"
 #include "support/standinserver.h"
@@ -133,14 +135,14 @@ private:
     void waitForList(MainWindow& w, int rows)
     {
         QTRY_VERIFY_WITH_TIMEOUT(!w.isListRunning(), 20000);
-        QTRY_COMPARE(w.gridModel().rowCount(), rows);
+        QTRY_COMPARE(w.albumArea().model().rowCount(), rows);
         QCoreApplication::processEvents();
     }
     MainWindow& openAndList(const QString& member = QStringLiteral("thirteen"), int rows = 13)
     {
         MainWindow& w = open();
         typeAddress(w, member);
-        w.onListButton();
+        test::Press(w, ctl::kListButton);
         waitForList(w, rows);
         return w;
     }
@@ -226,9 +228,9 @@ private Q_SLOTS:
         selectAll->doAction(QAccessibleActionInterface::toggleAction());
         QVERIFY(qobject_cast<QAbstractButton*>(w.control(ctl::kSelectAll))->isChecked());
         QVERIFY(Accessible(w.control(ctl::kSelectAll))->state().checked);
-        QCOMPARE(w.gridView().selectedAlbums().size(), 13);
+        QCOMPARE(w.albumArea().view().selectedAlbums().size(), 13);
         selectAll->doAction(QAccessibleActionInterface::toggleAction());
-        QCOMPARE(w.gridView().selectedAlbums().size(), 0);
+        QCOMPARE(w.albumArea().view().selectedAlbums().size(), 0);
 
         // "预览图": the grid turns into cover cells, as after a click.
         auto* preview = qobject_cast<QAbstractButton*>(w.control(ctl::kPreview));
@@ -237,8 +239,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!w.isPreviewRunning(), 20000);
         QCOMPARE(w.state().previewMode.load(), 1);
         QCoreApplication::processEvents();
-        w.gridModel().flushPending();
-        QCOMPARE(w.gridModel().rowCount(), 3); // 13 cells in rows of 6
+        w.albumArea().model().flushPending();
+        QCOMPARE(w.albumArea().model().rowCount(), 3); // 13 cells in rows of 6
         // And back, by the action again.
         actions(w, ctl::kPreview)->doAction(QAccessibleActionInterface::toggleAction());
         QTRY_VERIFY_WITH_TIMEOUT(!w.isPreviewRunning(), 20000);
@@ -262,12 +264,12 @@ private Q_SLOTS:
         QCOMPARE(m_desktop->saveFilters.size(), 1);
 
         actions(w, ctl::kFindLink)->doAction(QAccessibleActionInterface::pressAction());
-        QVERIFY(w.searchWindow() && w.searchWindow()->isVisible());
+        QVERIFY(w.albumArea().searchWindow() && w.albumArea().searchWindow()->isVisible());
 
         AnswerFilter(QStringLiteral("封面1"));
         actions(w, ctl::kFilterLink)->doAction(QAccessibleActionInterface::pressAction());
-        w.gridModel().flushPending();
-        QTRY_COMPARE(w.gridModel().rowCount(), 4); // 封面01, 封面10..封面13
+        w.albumArea().model().flushPending();
+        QTRY_COMPARE(w.albumArea().model().rowCount(), 4); // 封面01, 封面10..封面13
 
         w.showUpdateLink(QStringLiteral("http://config.localhost/update.htm"));
         actions(w, ctl::kUpdateLink)->doAction(QAccessibleActionInterface::pressAction());
@@ -327,8 +329,8 @@ private Q_SLOTS:
     void escapeClosesTheWindow()
     {
         MainWindow& w = openAndList();
-        w.gridView().setFocus();
-        QTest::keyClick(&w.gridView(), Qt::Key_Escape);
+        w.albumArea().view().setFocus();
+        QTest::keyClick(&w.albumArea().view(), Qt::Key_Escape);
         QTRY_VERIFY(!w.isVisible());
     }
     void escapeDuringARunStopsItThenCloses()
@@ -336,7 +338,7 @@ private Q_SLOTS:
         MainWindow& w = open();
         m_server->setLatency(400);
         typeAddress(w, QStringLiteral("thirteen"));
-        w.onListButton();
+        test::Press(w, ctl::kListButton);
         QVERIFY(w.isListRunning());
         field(w, ctl::kSavePath)->lineEdit()->setFocus();
         QTest::keyClick(field(w, ctl::kSavePath)->lineEdit(), Qt::Key_Escape);
@@ -353,7 +355,7 @@ private Q_SLOTS:
         QTest::mouseClick(w.control(ctl::kPreview), Qt::LeftButton);
         QTRY_VERIFY(!w.isPreviewRunning());
         typeAddress(w, QStringLiteral("covertraps"));
-        w.onListButton();
+        test::Press(w, ctl::kListButton);
         QTRY_VERIFY_WITH_TIMEOUT(!w.isListRunning(), 20000);
         QTRY_VERIFY(w.isPreviewRunning());
         QTest::qWait(500);
@@ -396,10 +398,10 @@ private Q_SLOTS:
     void selectAllWithTheSearchWindowShown()
     {
         MainWindow& w = openAndList();
-        w.onFindLink();
-        QVERIFY(w.searchWindow()->isVisible());
+        test::FollowLink(w, ctl::kFindLink);
+        QVERIFY(w.albumArea().searchWindow()->isVisible());
         QTest::mouseClick(w.control(ctl::kSelectAll), Qt::LeftButton);
-        QCOMPARE(w.gridView().selectedAlbums().size(), 13);
+        QCOMPARE(w.albumArea().view().selectedAlbums().size(), 13);
     }
 
     // A filter confirmed while a fill runs is applied once the fill has
@@ -411,14 +413,14 @@ private Q_SLOTS:
         QTest::mouseClick(w.control(ctl::kPreview), Qt::LeftButton);
         QTRY_VERIFY(!w.isPreviewRunning());
         typeAddress(w, QStringLiteral("covertraps"));
-        w.onListButton();
+        test::Press(w, ctl::kListButton);
         QTRY_VERIFY_WITH_TIMEOUT(!w.isListRunning(), 20000);
         QTRY_VERIFY(w.isPreviewRunning());
         QTest::qWait(300);
         QVERIFY(w.isPreviewRunning()); // held by the dripping cover
         m_server->clearLog();
         AnswerFilter(QStringLiteral("陷阱"));
-        w.onFilterLink();
+        test::FollowLink(w, ctl::kFilterLink);
         // The fill stops, and the refill asks again for the covers that
         // did not come (the dripping one among them).
         QTRY_VERIFY_WITH_TIMEOUT(m_server->requestLog().contains("/covers/600000103.jpg"), 5000);

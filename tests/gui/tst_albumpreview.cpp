@@ -3,6 +3,7 @@
 // that of 封面09 is no picture) listed, then switched to cover thumbnails,
 // stopped, filtered and exported.
 
+#include "gui/albumarea.h"
 #include "gui/albumgrid/albumgridmodel.h"
 #include "gui/albumgrid/albumgridview.h"
 #include "gui/controls.h"
@@ -13,6 +14,7 @@
 #include "net/cookiejar.h"
 #include "state/appstate.h"
 #include "support/gui/recordingdesktop.h"
+#include "support/gui/windowactions.h"
 #include "support/sandbox.h"
 #include "support/serviceini.h"
 #include "support/standinserver.h"
@@ -91,10 +93,10 @@ private:
         QTest::qWait(20);
         w.findChild<HistoryComboBox*>(QStringLiteral("c1001"))
             ->setEditText(m_server->url(QStringLiteral("photo.localhost"), QStringLiteral("/thirteen")));
-        w.onListButton();
+        test::Press(w, ctl::kListButton);
         [&] {
             QTRY_VERIFY_WITH_TIMEOUT(!w.isListRunning(), 20000);
-            QTRY_COMPARE(w.gridModel().rowCount(), 13);
+            QTRY_COMPARE(w.albumArea().model().rowCount(), 13);
         }();
         return w;
     }
@@ -105,13 +107,13 @@ private:
         QTest::mouseClick(previewBox(w), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!w.isPreviewRunning(), 20000);
         QCoreApplication::processEvents();
-        w.gridModel().flushPending();
+        w.albumArea().model().flushPending();
     }
     QStringList column(MainWindow& w, int c)
     {
         QStringList texts;
-        for (int r = 0; r < w.gridModel().rowCount(); ++r)
-            texts << w.gridModel().cellText(r, c);
+        for (int r = 0; r < w.albumArea().model().rowCount(); ++r)
+            texts << w.albumArea().model().cellText(r, c);
         return texts;
     }
 
@@ -144,39 +146,39 @@ private Q_SLOTS:
         // in the cells the run showed; they are not emptied and shown again,
         // so a cell picked before the covers came stays picked.
         m_server->setLatency(150);
-        QSignalSpy resets(&w.gridModel(), &QAbstractItemModel::modelReset);
-        w.onListButton();
+        QSignalSpy resets(&w.albumArea().model(), &QAbstractItemModel::modelReset);
+        test::Press(w, ctl::kListButton);
         QTRY_VERIFY_WITH_TIMEOUT(!w.isListRunning(), 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(w.gridModel().rowCount(), 3, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.albumArea().model().rowCount(), 3, 20000);
         QCOMPARE(resets.size(), 1); // the run's own
-        w.gridView().selectionModel()->select(w.gridModel().index(2, 0), QItemSelectionModel::Select);
+        w.albumArea().view().selectionModel()->select(w.albumArea().model().index(2, 0), QItemSelectionModel::Select);
         QTRY_VERIFY_WITH_TIMEOUT(w.isPreviewRunning(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!w.isPreviewRunning(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(w.gridModel().hasThumbnail(0) && w.gridModel().hasThumbnail(12), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.albumArea().model().hasThumbnail(0) && w.albumArea().model().hasThumbnail(12), 20000);
         QCOMPARE(resets.size(), 1);
-        QCOMPARE(w.gridModel().rowCount(), 3);
-        QCOMPARE(w.gridModel().cellText(2, 0).left(3), QStringLiteral("13."));
-        QCOMPARE(w.gridView().selectedAlbums(), (QList<AlbumPick>{AlbumPick{12, 12}}));
+        QCOMPARE(w.albumArea().model().rowCount(), 3);
+        QCOMPARE(w.albumArea().model().cellText(2, 0).left(3), QStringLiteral("13."));
+        QCOMPARE(w.albumArea().view().selectedAlbums(), (QList<AlbumPick>{AlbumPick{12, 12}}));
 
         // "预览图" while such covers arrive switches to the list at once,
         // without the stop question of a mode change.
         m_server->setLatency(400);
-        w.onListButton();
+        test::Press(w, ctl::kListButton);
         QTRY_VERIFY_WITH_TIMEOUT(!w.isListRunning(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(w.isPreviewRunning(), 5000);
         QTest::mouseClick(previewBox(w), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(w.gridModel().mode(), AlbumGridMode::List, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.albumArea().model().mode(), AlbumGridMode::List, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!w.isPreviewRunning(), 5000);
         QVERIFY(m_desktop->boxes.isEmpty());
         QVERIFY(!previewBox(w)->isChecked());
-        QTRY_COMPARE(w.gridModel().rowCount(), 13);
+        QTRY_COMPARE(w.albumArea().model().rowCount(), 13);
     }
 
     void thirteenAlbumsMakeRowsOfSixSixAndOne()
     {
         MainWindow& w = openAndList();
         switchMode(w);
-        const AlbumGridModel& model = w.gridModel();
+        const AlbumGridModel& model = w.albumArea().model();
         QCOMPARE(model.mode(), AlbumGridMode::Preview);
         QCOMPARE(model.rowCount(), 3);
         QCOMPARE(model.columnCount(), 6);
@@ -185,9 +187,9 @@ private Q_SLOTS:
         QVERIFY(model.cellText(2, 0).startsWith(QStringLiteral("13.")));
         QVERIFY(model.flags(model.index(2, 0)) & Qt::ItemIsSelectable);
         QCOMPARE(model.flags(model.index(2, 1)), Qt::NoItemFlags);
-        QCOMPARE(w.gridView().columnWidth(5), 129);
-        QCOMPARE(w.gridView().rowHeight(2), 130);
-        QVERIFY(w.gridView().horizontalHeader()->isHidden());
+        QCOMPARE(w.albumArea().view().columnWidth(5), 129);
+        QCOMPARE(w.albumArea().view().rowHeight(2), 130);
+        QVERIFY(w.albumArea().view().horizontalHeader()->isHidden());
 
         // Every cover but the two that fail is a 113 x 120 thumbnail; those
         // two cells keep their text without a picture.
@@ -207,11 +209,11 @@ private Q_SLOTS:
         QVERIFY(w.state().filter.isEmpty());
 
         // Cells picked read back row by row, column by column.
-        QItemSelectionModel* selection = w.gridView().selectionModel();
+        QItemSelectionModel* selection = w.albumArea().view().selectionModel();
         selection->select(model.index(2, 0), QItemSelectionModel::Select);
         selection->select(model.index(0, 5), QItemSelectionModel::Select);
         selection->select(model.index(0, 1), QItemSelectionModel::Select);
-        QCOMPARE(w.gridView().selectedAlbums(),
+        QCOMPARE(w.albumArea().view().selectedAlbums(),
                  (QList<AlbumPick>{AlbumPick{1, 1}, AlbumPick{5, 5}, AlbumPick{12, 12}}));
     }
 
@@ -223,9 +225,9 @@ private Q_SLOTS:
         QCOMPARE(CoverRequests(m_server->requestLog()).size(), 13);
 
         switchMode(w); // back to the list: every album, numbered, links on
-        QCOMPARE(w.gridModel().mode(), AlbumGridMode::List);
-        QCOMPARE(w.gridModel().rowCount(), 13);
-        QCOMPARE(w.gridModel().cellText(12, 0), QStringLiteral("0013"));
+        QCOMPARE(w.albumArea().model().mode(), AlbumGridMode::List);
+        QCOMPARE(w.albumArea().model().rowCount(), 13);
+        QCOMPARE(w.albumArea().model().cellText(12, 0), QStringLiteral("0013"));
         QVERIFY(w.control(ctl::kFilterLink)->isEnabled());
         QVERIFY(w.control(ctl::kFindLink)->isEnabled());
 
@@ -234,17 +236,17 @@ private Q_SLOTS:
         // Only the cover that could not be fetched is asked for again; the
         // one that was fetched but is no picture is not.
         QCOMPARE(CoverRequests(m_server->requestLog()), QStringList{QStringLiteral("600000005")});
-        QCOMPARE(w.gridModel().rowCount(), 3);
-        QVERIFY(w.gridModel().hasThumbnail(12));
+        QCOMPARE(w.albumArea().model().rowCount(), 3);
+        QVERIFY(w.albumArea().model().hasThumbnail(12));
 
         // A new album list run drops the thumbnails; in preview mode a fill
         // follows it and fetches every cover again.
         m_server->clearLog();
-        w.onListButton();
+        test::Press(w, ctl::kListButton);
         QTRY_VERIFY_WITH_TIMEOUT(!w.isListRunning(), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(CoverRequests(m_server->requestLog()).size(), 13, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!w.isPreviewRunning(), 20000);
-        QTRY_COMPARE(w.gridModel().rowCount(), 3);
+        QTRY_COMPARE(w.albumArea().model().rowCount(), 3);
     }
 
     void theStopQuestion()
@@ -266,33 +268,34 @@ private Q_SLOTS:
 
         // Yes, once the first cells are there: the fill ends after the covers
         // in flight; the box stays checked.
-        QTRY_VERIFY_WITH_TIMEOUT((w.gridModel().flushPending(), w.gridModel().albumCount() > 0), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((w.albumArea().model().flushPending(), w.albumArea().model().albumCount() > 0), 10000);
         m_desktop->answer = kIdYes;
         QTest::mouseClick(box, Qt::LeftButton);
         QCOMPARE(m_desktop->boxes.size(), 2);
         QTRY_VERIFY_WITH_TIMEOUT(!w.isPreviewRunning(), 20000);
         QCoreApplication::processEvents();
-        w.gridModel().flushPending();
+        w.albumArea().model().flushPending();
         QVERIFY(box->isChecked());
-        QVERIFY2(w.gridModel().albumCount() < 13, qPrintable(QString::number(w.gridModel().albumCount())));
-        QCOMPARE(w.gridModel().cellText(0, 0), QStringLiteral("1.封面01")); // in order from the first
+        QVERIFY2(w.albumArea().model().albumCount() < 13,
+                 qPrintable(QString::number(w.albumArea().model().albumCount())));
+        QCOMPARE(w.albumArea().model().cellText(0, 0), QStringLiteral("1.封面01")); // in order from the first
 
         // Idle again: the next click switches without a question.
         m_server->setLatency(0);
         switchMode(w);
         QCOMPARE(m_desktop->boxes.size(), 2);
-        QCOMPARE(w.gridModel().mode(), AlbumGridMode::List);
-        QCOMPARE(w.gridModel().rowCount(), 13);
+        QCOMPARE(w.albumArea().model().mode(), AlbumGridMode::List);
+        QCOMPARE(w.albumArea().model().rowCount(), 13);
     }
 
     void theSearchWindowHidesWhenThePreviewStarts()
     {
         MainWindow& w = openAndList();
-        w.onFindLink();
-        QVERIFY(w.searchWindow() && w.searchWindow()->isVisible());
+        test::FollowLink(w, ctl::kFindLink);
+        QVERIFY(w.albumArea().searchWindow() && w.albumArea().searchWindow()->isVisible());
         switchMode(w);
-        QVERIFY(!w.searchWindow()->isVisible());
-        QCOMPARE(w.gridView().selectionMode(), QAbstractItemView::ExtendedSelection);
+        QVERIFY(!w.albumArea().searchWindow()->isVisible());
+        QCOMPARE(w.albumArea().view().selectionMode(), QAbstractItemView::ExtendedSelection);
     }
 
     void theListButtonDuringAFillStopsItFirst()
@@ -301,7 +304,7 @@ private Q_SLOTS:
         m_server->setLatency(300);
         QTest::mouseClick(previewBox(w), Qt::LeftButton);
         QVERIFY(w.isPreviewRunning());
-        w.onListButton();
+        test::Press(w, ctl::kListButton);
         QTRY_VERIFY_WITH_TIMEOUT(!w.isPreviewRunning(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(w.isListRunning(), 5000);
         m_server->setLatency(0);
@@ -311,8 +314,8 @@ private Q_SLOTS:
         QTest::qWait(100);
         QTRY_VERIFY_WITH_TIMEOUT(!w.isPreviewRunning(), 20000);
         QCoreApplication::processEvents();
-        w.gridModel().flushPending();
-        QCOMPARE(w.gridModel().albumCount(), 13);
+        w.albumArea().model().flushPending();
+        QCOMPARE(w.albumArea().model().albumCount(), 13);
     }
 
     void theFilter_data()
@@ -332,9 +335,9 @@ private Q_SLOTS:
         QFETCH(QStringList, titles);
         MainWindow& w = openAndList();
         AnswerFilter(keyword);
-        w.onFilterLink();
+        test::FollowLink(w, ctl::kFilterLink);
         QCoreApplication::processEvents();
-        w.gridModel().flushPending();
+        w.albumArea().model().flushPending();
         QCOMPARE(column(w, 1), titles);
         QStringList numbers;
         for (int n = 1; n <= titles.size(); ++n)
@@ -344,29 +347,29 @@ private Q_SLOTS:
 
         // Cancel changes nothing; an empty keyword shows every album again.
         AnswerFilter(QString());
-        w.onFilterLink();
+        test::FollowLink(w, ctl::kFilterLink);
         QCoreApplication::processEvents();
         QCOMPARE(column(w, 1), titles);
         AnswerFilter(QStringLiteral(""));
-        w.onFilterLink();
+        test::FollowLink(w, ctl::kFilterLink);
         QCoreApplication::processEvents();
-        w.gridModel().flushPending();
-        QCOMPARE(w.gridModel().rowCount(), 13);
-        QCOMPARE(w.gridModel().cellText(12, 0), QStringLiteral("0013"));
+        w.albumArea().model().flushPending();
+        QCOMPARE(w.albumArea().model().rowCount(), 13);
+        QCOMPARE(w.albumArea().model().cellText(12, 0), QStringLiteral("0013"));
     }
 
     void theExport()
     {
         MainWindow& w = openAndList();
         // Cancel: nothing written.
-        w.onExportLink();
+        test::FollowLink(w, ctl::kExportLink);
         QCOMPARE(m_desktop->saveFilters, QStringList{QStringLiteral("导出后，自行调整列宽(*.csv)")});
 
         // A name without extension gets ".csv"; rows below the header in the
         // order shown, every column, GBK, CR LF.
         m_desktop->savePick = m_box->path() + QStringLiteral("albums");
-        w.gridView().sortByColumn(1, Qt::DescendingOrder);
-        w.onExportLink();
+        w.albumArea().view().sortByColumn(1, Qt::DescendingOrder);
+        test::FollowLink(w, ctl::kExportLink);
         QFile file(m_box->path() + QStringLiteral("albums.csv"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = file.readAll().split('\n');
@@ -383,7 +386,7 @@ private Q_SLOTS:
         m_box->write(QStringLiteral("plain"), "p");
         for (const QString& name : {QStringLiteral("missing/albums.csv"), QStringLiteral("plain/albums.csv")}) {
             m_desktop->savePick = m_box->path() + name;
-            w.onExportLink();
+            test::FollowLink(w, ctl::kExportLink);
         }
         QCOMPARE(m_desktop->boxes.size(), boxes + 2);
         for (qsizetype i = boxes; i < m_desktop->boxes.size(); ++i) {
@@ -400,7 +403,7 @@ private Q_SLOTS:
         MainWindow fresh(m_app, std::move(desktop));
         fresh.initialise();
         QVERIFY(QTest::qWaitFor([&fresh] { return fresh.isReady() && fresh.isVisible(); }, 10000));
-        fresh.onExportLink();
+        test::FollowLink(fresh, ctl::kExportLink);
         QVERIFY(QFile::exists(m_box->path() + QStringLiteral("empty.csv")));
         QCOMPARE(QFileInfo(m_box->path() + QStringLiteral("empty.csv")).size(), 0);
     }

@@ -3,6 +3,7 @@
 // stops, site selection from typed addresses, drops, the start rules and
 // closing while a run goes.
 
+#include "gui/albumarea.h"
 #include "gui/albumgrid/albumgridmodel.h"
 #include "gui/albumgrid/albumgridview.h"
 #include "gui/controls.h"
@@ -15,6 +16,7 @@
 #include "settings/settingsfile.h"
 #include "state/appstate.h"
 #include "support/gui/recordingdesktop.h"
+#include "support/gui/windowactions.h"
 #include "support/sandbox.h"
 #include "support/serviceini.h"
 #include "support/standinserver.h"
@@ -112,7 +114,7 @@ private:
     }
     int rowOf(MainWindow& w, const QString& title)
     {
-        const AlbumGridModel& model = w.gridModel();
+        const AlbumGridModel& model = w.albumArea().model();
         for (int r = 0; r < model.rowCount(); ++r) {
             if (model.data(model.index(r, 1)).toString() == title)
                 return r;
@@ -152,7 +154,7 @@ private Q_SLOTS:
         MainWindow& w = open();
         QCOMPARE(w.control(ctl::kDownloadButton)->isEnabled(), false);
         listDemo(w);
-        const AlbumGridModel& model = w.gridModel();
+        const AlbumGridModel& model = w.albumArea().model();
         QCOMPARE(model.rowCount(), 15);
         QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("0001"));
         QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("春天的花"));
@@ -176,9 +178,9 @@ private Q_SLOTS:
         const int spring = rowOf(w, QStringLiteral("春天的花"));
         const int twin = rowOf(w, QStringLiteral("同名相册 (1)"));
         QVERIFY(spring >= 0 && twin >= 0);
-        w.gridView().selectRow(spring);
-        w.gridView().selectionModel()->select(w.gridModel().index(twin, 0),
-                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        w.albumArea().view().selectRow(spring);
+        w.albumArea().view().selectionModel()->select(w.albumArea().model().index(twin, 0),
+                                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
         saveTo(w, m_pics);
         QTest::mouseClick(w.control(ctl::kDownloadButton), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!w.isDownloadRunning(), 30000);
@@ -198,13 +200,13 @@ private Q_SLOTS:
         listDemo(w);
         auto* all = qobject_cast<QAbstractButton*>(w.control(ctl::kSelectAll));
         QTest::mouseClick(all, Qt::LeftButton);
-        QCOMPARE(static_cast<int>(w.gridView().selectedAlbums().size()), 15);
+        QCOMPARE(static_cast<int>(w.albumArea().view().selectedAlbums().size()), 15);
         QTest::mouseClick(all, Qt::LeftButton);
-        QCOMPARE(static_cast<int>(w.gridView().selectedAlbums().size()), 0);
+        QCOMPARE(static_cast<int>(w.albumArea().view().selectedAlbums().size()), 0);
         QTest::mouseClick(all, Qt::LeftButton);
         saveTo(w, m_pics);
         m_desktop->answer = kIdNo; // private albums: not now
-        w.onDownloadButton();
+        test::Press(w, ctl::kDownloadButton);
         QTRY_VERIFY_WITH_TIMEOUT(!w.isDownloadRunning(), 60000);
         QTRY_COMPARE(Text(w, ctl::kStatus1), QStringLiteral("下载完毕"));
         const QStringList folders = QDir(m_pics).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -220,33 +222,33 @@ private Q_SLOTS:
         m_server->setLatency(200);
         auto* address = w.findChild<HistoryComboBox*>(QStringLiteral("c1001"));
         address->setEditText(m_server->url(QStringLiteral("photo.localhost"), QStringLiteral("/demo")));
-        w.onListButton();
+        test::Press(w, ctl::kListButton);
         QTRY_COMPARE(Text(w, ctl::kListButton), QStringLiteral("终止获取"));
         QVERIFY(!w.control(ctl::kAddress)->isEnabled());
-        w.onListButton(); // stop
-        w.onListButton(); // twice is the same as once
+        test::Press(w, ctl::kListButton); // stop
+        test::Press(w, ctl::kListButton); // twice is the same as once
         QTRY_VERIFY_WITH_TIMEOUT(!w.isListRunning(), 20000);
         QTRY_COMPARE(Text(w, ctl::kListButton), QStringLiteral("获取相册"));
         QVERIFY(w.control(ctl::kAddress)->isEnabled());
-        QVERIFY(w.gridModel().rowCount() < 15);
+        QVERIFY(w.albumArea().model().rowCount() < 15);
     }
 
     void openShowsTheAlbumFolderWhileAPoolRuns()
     {
         MainWindow& w = open();
         listDemo(w);
-        w.gridView().selectRow(rowOf(w, QStringLiteral("大小窗口")));
+        w.albumArea().view().selectRow(rowOf(w, QStringLiteral("大小窗口")));
         saveTo(w, m_pics);
-        w.onOpenFolder();
+        test::Press(w, ctl::kOpenFolder);
         QCOMPARE(m_desktop->openedFolders, QStringList{QDir::toNativeSeparators(m_pics)});
         m_server->setLatency(300);
-        w.onDownloadButton();
+        test::Press(w, ctl::kDownloadButton);
         QTRY_VERIFY_WITH_TIMEOUT(w.state().poolRunning.load(), 20000);
-        w.onOpenFolder();
+        test::Press(w, ctl::kOpenFolder);
         QCOMPARE(m_desktop->openedFolders.size(), 2);
         QVERIFY2(m_desktop->openedFolders.last().endsWith(QStringLiteral("大小窗口/")),
                  qPrintable(m_desktop->openedFolders.last()));
-        w.onDownloadButton(); // stop
+        test::Press(w, ctl::kDownloadButton); // stop
         QTRY_VERIFY_WITH_TIMEOUT(!w.isDownloadRunning(), 30000);
     }
 
@@ -257,10 +259,10 @@ private Q_SLOTS:
         m_server->setLatency(150);
         qobject_cast<QAbstractButton*>(w.control(ctl::kSelectAll))->click();
         saveTo(w, m_pics);
-        w.onDownloadButton();
+        test::Press(w, ctl::kDownloadButton);
         QTRY_COMPARE(Text(w, ctl::kDownloadButton), QStringLiteral("终止下载"));
         QVERIFY(!w.control(ctl::kListButton)->isEnabled());
-        w.onDownloadButton(); // stop
+        test::Press(w, ctl::kDownloadButton); // stop
         QTRY_VERIFY_WITH_TIMEOUT(!w.isDownloadRunning(), 30000);
         QTRY_COMPARE(Text(w, ctl::kDownloadButton), QStringLiteral("下载"));
         QVERIFY(w.control(ctl::kListButton)->isEnabled());
@@ -306,9 +308,9 @@ private Q_SLOTS:
         QVERIFY(stored.sites[kCurrentSite].wFlags & kOptListOnly);
         // The run honours it: a download list, no pictures.
         listDemo(w);
-        w.gridView().selectRow(rowOf(w, QStringLiteral("春天的花")));
+        w.albumArea().view().selectRow(rowOf(w, QStringLiteral("春天的花")));
         saveTo(w, m_pics);
-        w.onDownloadButton();
+        test::Press(w, ctl::kDownloadButton);
         QTRY_VERIFY_WITH_TIMEOUT(!w.isDownloadRunning(), 30000);
         const QStringList owners = QDir(m_pics).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         QCOMPARE(owners.size(), 1);
@@ -324,15 +326,15 @@ private Q_SLOTS:
     {
         MainWindow& w = open();
         listDemo(w);
-        const AlbumGridModel& model = w.gridModel();
+        const AlbumGridModel& model = w.albumArea().model();
         constexpr int local = albumgrid::kLocalColumn;
         QCOMPARE(model.data(model.index(rowOf(w, QStringLiteral("春天的花")), local)).toString(), QString());
 
-        w.gridView().selectRow(rowOf(w, QStringLiteral("春天的花")));
-        w.gridView().selectionModel()->select(model.index(rowOf(w, QStringLiteral("大小窗口")), 0),
+        w.albumArea().view().selectRow(rowOf(w, QStringLiteral("春天的花")));
+        w.albumArea().view().selectionModel()->select(model.index(rowOf(w, QStringLiteral("大小窗口")), 0),
                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
         saveTo(w, m_pics);
-        w.onDownloadButton();
+        test::Press(w, ctl::kDownloadButton);
         QTRY_VERIFY_WITH_TIMEOUT(!w.isDownloadRunning(), 30000);
         // The download run tells the states at its end; a new list run at its end.
         QTRY_COMPARE(model.data(model.index(rowOf(w, QStringLiteral("春天的花")), local)).toString(),
@@ -347,7 +349,7 @@ private Q_SLOTS:
 
         // The export keeps its six fields per row.
         m_desktop->savePick = m_box->file(QStringLiteral("albums.csv"));
-        w.onExportLink();
+        test::FollowLink(w, ctl::kExportLink);
         const QList<QByteArray> lines = m_box->read(QStringLiteral("albums.csv")).split('\n');
         QCOMPARE(lines.size(), 16);
         for (const QByteArray& line : lines.mid(0, 15))
@@ -365,8 +367,8 @@ private Q_SLOTS:
         QVERIFY(!pictures.isEmpty());
         QVERIFY(QFile::remove(spring.filePath(pictures.front())));
         m_server->clearLog();
-        w.gridView().selectRow(rowOf(w, QStringLiteral("春天的花")));
-        w.onDownloadButton();
+        w.albumArea().view().selectRow(rowOf(w, QStringLiteral("春天的花")));
+        test::Press(w, ctl::kDownloadButton);
         QTRY_VERIFY_WITH_TIMEOUT(!w.isDownloadRunning(), 30000);
         QVERIFY(spring.exists(pictures.front()));
         QCOMPARE(m_server->requestLog().count("\"host\": \"img"), 1);
@@ -393,10 +395,10 @@ private Q_SLOTS:
     {
         MainWindow& w = open();
         const QString folder = m_box->path() + QStringLiteral("drop");
-        w.dropPath(folder + QStringLiteral("/a.jpg"));
+        test::DropPath(w, folder + QStringLiteral("/a.jpg"));
         QCOMPARE(Text(w, ctl::kSavePath), QDir::toNativeSeparators(folder + u'/'));
-        w.dropPath(folder);
-        w.dropPath(folder.toUpper());
+        test::DropPath(w, folder);
+        test::DropPath(w, folder.toUpper());
         const QStringList history = w.historyEntries(kFolderHistory);
         QCOMPARE(history.count(QDir::toNativeSeparators(folder + u'/')), 1);
         QCOMPARE(history.size(), 1); // the same folder in other letter case is no new entry
@@ -414,7 +416,7 @@ private Q_SLOTS:
             MainWindow& w = open(QString(250, u'x'));
             QCOMPARE(Text(w, ctl::kAddress), QString());
             // A stored save folder wins over the program folder.
-            w.dropPath(m_pics);
+            test::DropPath(w, m_pics);
             m_window.reset();
         }
         MainWindow& w = open();
@@ -440,7 +442,7 @@ private Q_SLOTS:
         MainWindow& w = open();
         m_server->setLatency(300);
         w.findChild<HistoryComboBox*>(QStringLiteral("c1001"))->setEditText(demoAddress());
-        w.onListButton();
+        test::Press(w, ctl::kListButton);
         QTRY_VERIFY(w.isListRunning());
         QVERIFY(!w.close()); // refused while the run ends
         QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 20000);
@@ -456,7 +458,7 @@ private Q_SLOTS:
         MainWindow& w = start(QStringLiteral("http://photo.localhost:1/demo"));
         QVERIFY(!w.isVisible());
         QVERIFY(!w.isReady());
-        w.onListButton();
+        test::Press(w, ctl::kListButton);
         QVERIFY(!w.isListRunning());
         QTRY_VERIFY_WITH_TIMEOUT(w.isReady() && w.isVisible(), 15000);
         auto* site = qobject_cast<QComboBox*>(w.control(ctl::kSiteCombo));

@@ -6,15 +6,19 @@
 // loads them), with "ledger" the column "本地" after three albums were
 // downloaded (one with failed pictures).
 //
-//     xvfb-run -a -s "-screen 0 1280x900x24" build/bin/window_snapshot docs/screenshot-window.png [preview|search|message|ledger]
+//     xvfb-run -a -s "-screen 0 1280x900x24" build/bin/window_snapshot docs/screenshot-window.png
+//     [preview|search|message|ledger]
 
+#include "gui/albumarea.h"
 #include "gui/albumgrid/albumgridmodel.h"
 #include "gui/albumgrid/albumgridview.h"
+#include "gui/controls.h"
 #include "gui/dialogs/albumsearchdialog.h"
 #include "gui/mainwindow.h"
 #include "gui/qttranslations.h"
-#include "support/sandbox.h"
+#include "support/gui/windowactions.h"
 #include "support/gui/windowstart.h"
+#include "support/sandbox.h"
 #include "support/serviceini.h"
 #include "support/standinserver.h"
 
@@ -24,9 +28,9 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QTimer>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -52,41 +56,41 @@ int main(int argc, char** argv)
     QApplication::processEvents();
     window.setStartAddress(server.url(QStringLiteral("photo.localhost"), QStringLiteral("/demo")));
     window.setStartSaveFolder(QStringLiteral("/home/user/Pictures/"));
-    window.onListButton();
+    test::Press(window, gui::ctl::kListButton);
     QElapsedTimer clock;
     clock.start();
-    while ((window.isListRunning() || window.gridModel().rowCount() == 0) && clock.elapsed() < 20000)
+    while ((window.isListRunning() || window.albumArea().model().rowCount() == 0) && clock.elapsed() < 20000)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     QApplication::processEvents();
 
-    QItemSelectionModel* selection = window.gridView().selectionModel();
+    QItemSelectionModel* selection = window.albumArea().view().selectionModel();
     if (view == QStringLiteral("preview")) {
         qobject_cast<QAbstractButton*>(window.control(1014))->click();
         while (window.isPreviewRunning() && clock.elapsed() < 40000)
             QApplication::processEvents(QEventLoop::AllEvents, 50);
         QApplication::processEvents();
         for (int cell : {1, 7})
-            selection->select(window.gridModel().index(cell / 6, cell % 6), QItemSelectionModel::Select);
+            selection->select(window.albumArea().model().index(cell / 6, cell % 6), QItemSelectionModel::Select);
     } else if (view == QStringLiteral("ledger")) {
         // Downloaded into the sandbox; the run reports the states at its end.
         window.setStartSaveFolder(box.path() + QStringLiteral("pics/"));
         for (int row : {0, 2, 12})
-            selection->select(window.gridModel().index(row, 0),
+            selection->select(window.albumArea().model().index(row, 0),
                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        window.onDownloadButton();
+        test::Press(window, gui::ctl::kDownloadButton);
         while (window.isDownloadRunning() && clock.elapsed() < 60000)
             QApplication::processEvents(QEventLoop::AllEvents, 50);
         QApplication::processEvents();
     } else if (view == QStringLiteral("search")) {
-        window.onFindLink();
-        gui::AlbumSearchDialog* search = window.searchWindow();
+        test::FollowLink(window, gui::ctl::kFindLink);
+        gui::AlbumSearchDialog* search = window.albumArea().searchWindow();
         qobject_cast<QLineEdit*>(search->control(gui::AlbumSearchDialog::kKeyword))->setText(QStringLiteral("相册"));
         search->findNext();
         search->findNext();
     } else {
         // A few picked albums show the selection colour.
         for (int row : {0, 2, 3})
-            selection->select(window.gridModel().index(row, 0),
+            selection->select(window.albumArea().model().index(row, 0),
                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
     for (int i = 0; i < 20; ++i) {

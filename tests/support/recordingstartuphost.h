@@ -11,19 +11,16 @@ namespace corvina::test {
 // A StartupHost that records each call as one line, in order. Thread-safe:
 // the start-up worker calls it while the test reads it.
 //
-// Lines: "end", "fill <names joined by |> <selectIndex>", "address",
-// "ready", "site", "link <page>", "notice <text>", "open <url>",
-// "exit <code>", "version <text>".
+// Lines: "configured <names joined by |> <selectIndex>", "finished",
+// "link <page>", "notice <text>", "open <url>", "exit <code>",
+// "version <text>".
 class RecordingStartupHost final : public StartupHost {
 public:
-    void endStartup() override { record(QStringLiteral("end")); }
-    void fillSiteCombo(const QStringList& names, int selectIndex) override
+    void configurationObtained(const QStringList& names, int selectIndex) override
     {
-        record(QStringLiteral("fill %1 %2").arg(names.join(QLatin1Char('|'))).arg(selectIndex));
+        record(QStringLiteral("configured %1 %2").arg(names.join(QLatin1Char('|'))).arg(selectIndex));
     }
-    void runAddressEditHandler() override { record(QStringLiteral("address")); }
-    void setReady() override { record(QStringLiteral("ready")); }
-    void runSiteSelectionHandler() override { record(QStringLiteral("site")); }
+    void startupFinished() override { record(QStringLiteral("finished")); }
     void showUpdateLink(const QString& updatePage) override { record(QStringLiteral("link ") + updatePage); }
     void showUpdateNotice(const QString& text) override { record(QStringLiteral("notice ") + text); }
     void openUpdatePage(const QString& url) override { record(QStringLiteral("open ") + url); }

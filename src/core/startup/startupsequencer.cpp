@@ -46,11 +46,8 @@ void StartupSequencer::run()
         if (!m_stop.load())
             call();
     };
-    step([this] { m_host.endStartup(); });
-    step([&] { m_host.fillSiteCombo(siteNames, siteNames.size() > kCurrentSite ? kCurrentSite : -1); });
-    step([this] { m_host.runAddressEditHandler(); });
-    step([this] { m_host.setReady(); });
-    step([this] { m_host.runSiteSelectionHandler(); });
+    step([&] { m_host.configurationObtained(siteNames, siteNames.size() > kCurrentSite ? kCurrentSite : -1); });
+    step([this] { m_host.startupFinished(); });
     if (obtained)
         step([this] { CheckForUpdate(m_config, m_host, m_exitDelay); });
     m_finished.store(true);

@@ -16,26 +16,20 @@
 
 namespace corvina {
 
-// What the start-up worker needs from the main window. Every call arrives
-// on the worker thread, in this order:
-//   endStartup, fillSiteCombo, runAddressEditHandler, setReady,
-//   runSiteSelectionHandler, then (only when a configuration was obtained)
-//   the UpdateActions of the update check.
-// The window queues each call onto the UI thread (Qt keeps the order of
-// queued calls), except showUpdateNotice, which must wait for the message
-// box, and setReady, which may store the state byte directly.
+// What the start-up worker reports to the window. Every call arrives on the
+// worker thread, in this order: configurationObtained, startupFinished,
+// then (only when a configuration was obtained) the UpdateActions of the
+// update check. The window queues each call onto the UI thread (keeping
+// their order), except showUpdateNotice, which must wait for the message
+// box.
 class StartupHost : public UpdateActions {
 public:
-    // The fetch is over: the splash goes, the window shows, the ready byte is set.
-    virtual void endStartup() = 0;
-    // Replace the site combo's entries by names; select selectIndex (-1: none).
-    virtual void fillSiteCombo(const QStringList& names, int selectIndex) = 0;
-    // The handler of an edit of the address combo's text.
-    virtual void runAddressEditHandler() = 0;
-    // The ready byte becomes 1: the album list button starts working.
-    virtual void setReady() = 0;
-    // The handler of a change of the site combo's selection.
-    virtual void runSiteSelectionHandler() = 0;
+    // The configuration fetch is over (obtained or not): the site list it
+    // brought and the site to select (-1: none). The splash can go and the
+    // window show.
+    virtual void configurationObtained(const QStringList& siteNames, int selectIndex) = 0;
+    // The start-up is over: runs may start from now on.
+    virtual void startupFinished() = 0;
 };
 
 class StartupSequencer final {

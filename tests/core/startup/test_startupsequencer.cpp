@@ -18,8 +18,7 @@ using test::StandinServer;
 // The steps before the update check, for a site list and its selection.
 QStringList StartSteps(const QString& fill)
 {
-    return {QStringLiteral("end"), QStringLiteral("fill ") + fill, QStringLiteral("address"), QStringLiteral("ready"),
-            QStringLiteral("site")};
+    return {QStringLiteral("configured ") + fill, QStringLiteral("finished")};
 }
 
 QString ConfigUrl(const StandinServer& server, const char* path)
