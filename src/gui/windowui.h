@@ -34,6 +34,7 @@ public:
     void albumAdded(const corvina::AlbumRow& album) override;
     void gridRefreshDue() override;
     void albumLocalStates(const std::vector<AlbumLocalState>& states) override;
+    bool showsAlbumLocalStates() const override { return true; }
     // Decodes and scales the cover here, on the fetching worker, and posts
     // only the finished thumbnail to the window.
     void coverFetched(int albumIndex, const QString& file) override;

@@ -47,7 +47,7 @@ namespace corvina {
 
 void ReportAlbumLocalStates(AppState& state)
 {
-    if (!state.ledger().isOpen())
+    if (!state.ui().showsAlbumLocalStates() || !state.ledger().isOpen())
         return;
     const std::vector<AlbumStatus> statuses = ListedAlbumStatuses(state);
     std::vector<AlbumLocalState> states;

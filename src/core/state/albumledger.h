@@ -23,7 +23,8 @@ AlbumKey LedgerKeyOf(const AppState& state, const AlbumRecord& album);
 std::vector<AlbumStatus> ListedAlbumStatuses(const AppState& state, const QString& rootOverride = {});
 
 // Tells the front end the ledger state of every album of the album list
-// (UserInterface::albumLocalStates). Nothing when the ledger is not open.
+// (UserInterface::albumLocalStates). Nothing when the ledger is not open
+// or the front end does not show them.
 // On the thread of the run that has just filled or used the list.
 void ReportAlbumLocalStates(AppState& state);
 

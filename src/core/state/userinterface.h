@@ -124,6 +124,9 @@ public:
     // at the end of an album list run and of a download run (an empty list
     // when a list run starts). A front end without the column ignores it.
     virtual void albumLocalStates(const std::vector<AlbumLocalState>& /*states*/) {}
+    // Whether the front end shows them: the runs only look at the ledger
+    // and the files for a front end that does.
+    virtual bool showsAlbumLocalStates() const { return false; }
     // The cover of the album at albumIndex was saved to file (the preview
     // fill; before or after the album's cell is shown). Called on a fetching worker
     // thread, several at once and in no particular order; the front end may
