@@ -13,6 +13,9 @@
 #   scripts/bench-download.sh [build-dir]
 #   LATENCY_MS=20 THREADS=15 REPEAT=3 scripts/bench-download.sh build
 #
+# The run "corvina-noledger" is Corvina's with a folder where the album
+# ledger would be: the download without its ledger, for comparison.
+#
 # glibc does not resolve *.localhost names; curl and Corvina (libcurl) do it
 # themselves, aria2c does not. aria2c therefore gets the list with the host
 # replaced by 127.0.0.1 and the picture host's name in a Host header.
@@ -58,6 +61,8 @@ EOF
 }
 make_app "$work/app" 0
 make_app "$work/app-list" 1
+make_app "$work/app-noledger" 0
+mkdir "$work/app-noledger/ledger.sqlite"
 
 # measure LABEL OUTDIR COMMAND...: runs the command REPEAT times and prints
 # "LABEL wall-seconds peak-RSS-KiB pictures-written connections" of the
@@ -108,6 +113,8 @@ curl_config "$work/out-capacity" >"$work/capacity.cfg"
 results=()
 results+=("$(measure corvina "$work/out-corvina" \
     "$cli" --app-folder "$work/app" download "$address" --save "$work/out-corvina" --no)")
+results+=("$(measure corvina-noledger "$work/out-corvina" \
+    "$cli" --app-folder "$work/app-noledger" download "$address" --save "$work/out-corvina" --no)")
 results+=("$(measure aria2c "$work/out-aria2c" \
     aria2c -q -j "$threads" -d "$work/out-aria2c" --header="Host: $hosts" --allow-overwrite=true \
     --auto-file-renaming=false --file-allocation=none -i "$work/aria2.txt")")

@@ -21,6 +21,9 @@ source "$root/scripts/lib-standin.sh"
 trap 'standin_stop; rm -rf "$work"' EXIT
 STANDIN_ERR=$work/standin.err standin_start
 write_service_ini "$work/app"
+# LEDGER=off: a folder stands where the album ledger would be, so the
+# program runs without it (the figures without the ledger).
+if [[ ${LEDGER:-on} == off ]]; then mkdir "$work/app/ledger.sqlite"; fi
 address="http://photo.localhost:$standin_port/big"
 ms() { date +%s%N | cut -b1-13; }
 
