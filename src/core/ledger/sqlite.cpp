@@ -15,6 +15,7 @@ bool SqliteConnection::open(const QString& path, bool create)
     const QByteArray name = path.toUtf8();
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(name.constData(), &m_db, flags, nullptr) != SQLITE_OK) {
+        m_openError = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
         close();
         return false;
     }
@@ -53,7 +54,9 @@ qint64 SqliteConnection::scalarInt(const char* sql, qint64 fallback)
 
 QString SqliteConnection::errorText() const
 {
-    return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("not open");
+    if (!m_db)
+        return m_openError.isEmpty() ? QStringLiteral("not open") : m_openError;
+    return QString::fromUtf8(sqlite3_errmsg(m_db));
 }
 
 SqliteStatement::SqliteStatement(SqliteConnection& connection, const char* sql)

@@ -40,6 +40,7 @@ public:
 
 private:
     sqlite3* m_db = nullptr;
+    QString m_openError; // why the last open failed
 };
 
 // One prepared statement; reset and rebound for every use.
