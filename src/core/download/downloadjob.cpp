@@ -34,6 +34,7 @@ void DownloadJob::reset(const QString& saveFolder)
     folder = saveFolder;
     descriptionFile.clear();
     descriptions.clear();
+    marker.clear();
     m_foldedNames.clear();
     m_counterHints.clear();
     m_foldedCount = 0;

@@ -37,6 +37,10 @@ struct DownloadJob {
     // line per listed picture, written whole when the listing has ended.
     QString descriptionFile;
     QStringList descriptions;
+    // The first address of the previous download into the album folder
+    // (its download marker), read at the album's first picture; empty when
+    // there was none.
+    QString marker;
 
     int size() const { return static_cast<int>(addresses.size()); }
     bool isEmpty() const { return addresses.isEmpty(); }

@@ -134,7 +134,7 @@ bool OpenAlbumFolder(AppState& state, DownloadJob& job, const SiteSettings& site
     // One level only; an error (the folder exists, the parent is
     // missing) is ignored: the downloads into it fail later.
     QDir().mkdir(job.folder);
-    state.markerText = ReadDownloadMarker(job.folder);
+    job.marker = ReadDownloadMarker(job.folder);
     return true;
 }
 
@@ -174,9 +174,9 @@ QString UniqueFileName(DownloadJob& job, const QString& name, const QString& ext
 // folder's download marker names, where an earlier download began. An
 // empty marker (no previous download, or an unreadable marker file)
 // matches no picture, not even one whose address came out empty.
-bool ReachedPreviousDownload(const AppState& state, const SiteSettings& site, const QString& url)
+bool ReachedPreviousDownload(const DownloadJob& job, const SiteSettings& site, const QString& url)
 {
-    return (site.wFlags & kOptSkipPrevious) && !state.markerText.isEmpty() && url == state.markerText;
+    return (site.wFlags & kOptSkipPrevious) && !job.marker.isEmpty() && url == job.marker;
 }
 
 } // namespace
@@ -205,7 +205,7 @@ void AddPicture(AppState& state, DownloadJob& job, const QString& url, const QSt
     if (!IsPlainName(fileName))
         return; // a last guard: cleaning leaves only plain names
 
-    if (ReachedPreviousDownload(state, site, url)) {
+    if (ReachedPreviousDownload(job, site, url)) {
         StopAlbumListing(state);
         return;
     }

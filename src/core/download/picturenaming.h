@@ -16,10 +16,10 @@ class AppState;
 // chosen-album count) and state.ownerFolder. At the album's first
 // picture (job empty) it creates the album folder, one level, below
 // job.folder and reads the folder's download marker into
-// state.markerText. When the "skip previous" option is on and the
+// job.marker. When the "skip previous" option is on and the
 // address equals the marker, the picture is not added and the listing of
 // the album is stopped: downState goes 1 -> 2 (a stop request, 3, is
-// kept). Otherwise the status line 1006 shows the count, and with the
+// kept). Otherwise the progress line shows the count, and with the
 // "write names" option the description is kept in job.descriptions for
 // "<folder><title>.txt" (job.descriptionFile), which the run writes whole.
 // Every file name is a single name inside the album folder (never a path,

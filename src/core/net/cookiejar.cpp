@@ -182,8 +182,9 @@ void unlockShared(CURL*, curl_lock_data data, void* user)
 
 CookieJar& CookieJar::instance()
 {
-    // Never destroyed: detached worker threads may still run exchanges while
-    // the process ends.
+    // Never destroyed. Every thread that runs exchanges is joined before
+    // main returns (the front ends save the jar themselves); leaving it
+    // alone at exit keeps static destruction order out of the picture.
     static CookieJar* jar = new CookieJar;
     return *jar;
 }

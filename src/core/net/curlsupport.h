@@ -11,8 +11,8 @@ namespace corvina::net {
 
 // Initialises libcurl once per process (thread-safe); every entry point that
 // creates a curl handle calls it first. The library is never cleaned up:
-// detached worker threads may still be inside an exchange when the process
-// ends.
+// the connection pool and its handles live until the process ends (see
+// MultiPool::instance), and curl_global_cleanup must come after them.
 void ensureCurlGlobalInit();
 
 struct EasyDeleter {

@@ -16,7 +16,7 @@ constexpr long kConnectionsPerHandle = 4;
 
 MultiPool& MultiPool::instance()
 {
-    static MultiPool* pool = new MultiPool; // deliberately never destroyed
+    static MultiPool* pool = new MultiPool; // never destroyed: see the header
     return *pool;
 }
 

@@ -16,7 +16,9 @@ namespace corvina::net {
 
 class MultiPool final {
 public:
-    // The process-wide pool; never destroyed (worker threads may outlive main).
+    // The process-wide pool. Every thread that uses it is joined before
+    // main returns; it is still never destroyed, so that no order of static
+    // destruction at exit can take its handles from a late user.
     static MultiPool& instance();
 
     // A borrowed multi handle, given back when the lease ends.

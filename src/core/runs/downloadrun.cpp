@@ -146,7 +146,7 @@ void ListAlbumPictures(AppState& state, DownloadJob& job, int albumIndex)
         ParseMainHostPhotos(state, job, albumIndex);
 }
 
-// A folder part taken from a page ("owner/", "sub/" or empty) is one plain name.
+// A folder part taken from a page ("owner/" or empty) is one plain name.
 bool IsPlainFolderPart(const QString& part)
 {
     return part.isEmpty() || IsPlainName(part.endsWith(QLatin1Char('/')) ? QStringView(part).chopped(1) : part);
@@ -239,7 +239,7 @@ void DownloadAlbum(AppState& state, DownloadJob& job, PoolContext& context, cons
 // folders, when it ends in them.
 void SetLedgerRoot(PoolContext& context, const AppState& state)
 {
-    const QString owner = state.ownerFolder + state.subFolder;
+    const QString owner = state.ownerFolder;
     context.ledgerBase = context.saveFolder;
     if (!owner.isEmpty() && context.saveFolder.endsWith(owner))
         context.ledgerBase.chop(owner.size());
@@ -298,11 +298,11 @@ void RunDownload(AppState& state, const DownloadRunInput& input, const std::atom
     savePath = QDir::fromNativeSeparators(savePath);
     if (!savePath.endsWith(QLatin1Char('/')))
         savePath += QLatin1Char('/');
-    // The list run has ended (its button is disabled while it reads), so
+    // The list run has ended (a front end offers no download while it is
+    // Running), so
     // its folder strings are settled.
-    QString saveFolder = savePath + state.ownerFolder + state.subFolder;
-    if (!IsPlainFolderPart(state.ownerFolder) || !IsPlainFolderPart(state.subFolder) ||
-        (saveFolder != savePath && !IsInsideFolder(saveFolder, savePath))) {
+    QString saveFolder = savePath + state.ownerFolder;
+    if (!IsPlainFolderPart(state.ownerFolder) || (saveFolder != savePath && !IsInsideFolder(saveFolder, savePath))) {
         ui.messageBox(kOutsideSaveFolder.arg(saveFolder), QString(), MsgButtons::Ok);
         state.downState.store(kDownIdle);
         return;

@@ -44,7 +44,7 @@ void CleanFolderPart(QString& folder)
 
 } // namespace
 
-void runAlbumList(AppState& state, const ListRunInput& input)
+void RunAlbumList(AppState& state, const ListRunInput& input)
 {
     UserInterface& ui = state.ui();
     // The covers of the previous album list go: their album indices now
@@ -53,7 +53,6 @@ void runAlbumList(AppState& state, const ListRunInput& input)
     state.loadExtensionSettings();
     state.site.store(kCurrentSite);
     state.ownerFolder.clear();
-    state.subFolder.clear();
     state.clearPageFailure();
 
     const QString address = input.address.trimmed();
@@ -79,7 +78,6 @@ void runAlbumList(AppState& state, const ListRunInput& input)
     }
 
     CleanFolderPart(state.ownerFolder);
-    CleanFolderPart(state.subFolder);
     ui.gridRefreshDue();
     ReportAlbumLocalStates(state);
 
@@ -122,7 +120,7 @@ bool ListRunController::onListButton(const ListRunInput& input)
     m_state.albumKind.store(-1);
     m_state.site.store(kCurrentSite);
 
-    if (!start([this, input] { runAlbumList(m_state, input); })) {
+    if (!start([this, input] { RunAlbumList(m_state, input); })) {
         ui.messageBox(QStringLiteral("Create thread:GetListFunc failed."), QString(), MsgButtons::Ok);
         m_state.listState.store(kListIdle);
         return false;

@@ -1,7 +1,7 @@
 #pragma once
 
 // The album list run: the button that starts and stops it, and the worker
-// runAlbumList that turns the typed address into the album list through the
+// RunAlbumList that turns the typed address into the album list through the
 // album list parsers.
 
 #include "runs/runthreads.h"
@@ -32,7 +32,7 @@ struct ListRunInput {
 // Reports the run Running and Idle again, fills the album list, writes the
 // completion texts and adds the address to the history. Leaves
 // listState at kListIdle.
-void runAlbumList(AppState& state, const ListRunInput& input);
+void RunAlbumList(AppState& state, const ListRunInput& input);
 
 // The album list button and the run threads it starts. The button
 // operation runs on the UI thread; the destructor (and wait) joins every
@@ -47,7 +47,7 @@ public:
     // The "获取相册" / "终止获取" button. Ignored before start-up finished
     // (ready 0); during a run it requests a stop (listState kListStopRequested) and
     // returns, ignoring input; otherwise it clears the grid, the album list
-    // and the thumbnails and starts runAlbumList with input on a new thread.
+    // and the thumbnails and starts RunAlbumList with input on a new thread.
     // When the thread cannot be started: "Create thread:GetListFunc failed."
     // and back to idle. Returns true when a run was started. UI thread.
     bool onListButton(const ListRunInput& input);

@@ -252,7 +252,7 @@ void RemoveCoverFiles(const QString& appFolder)
     }
 }
 
-void FillAlbumGrid(AppState& state, const PreviewFillInput& input)
+void RunPreviewFill(AppState& state, const PreviewFillInput& input)
 {
     const int albums = state.albums->size();
     if (input.preview)
@@ -323,7 +323,7 @@ bool PreviewRunController::refill(const QString& filter)
     m_state.ui().runPhaseChanged(Run::Preview, RunPhase::Running);
     const PreviewFillInput input{false, m_state.filter, parallelism()};
     m_state.filter.clear();
-    FillAlbumGrid(m_state, input);
+    RunPreviewFill(m_state, input);
     return true;
 }
 
@@ -341,7 +341,7 @@ bool PreviewRunController::startFill(bool preview, bool showCells)
     m_coversOnly = preview && !showCells;
     const PreviewFillInput input{preview, m_state.filter, parallelism(), showCells};
     m_state.filter.clear();
-    if (!start([this, input] { FillAlbumGrid(m_state, input); })) {
+    if (!start([this, input] { RunPreviewFill(m_state, input); })) {
         m_state.previewState.store(kPreviewIdle);
         m_state.ui().runPhaseChanged(Run::Preview, RunPhase::Idle);
         return false;

@@ -57,7 +57,7 @@ struct PreviewFillInput {
 // index 0, through albumAdded (list mode: filtered by input.filter), while
 // no stop is requested; then gridRefreshDue, previewState kPreviewIdle and
 // the fill's Idle.
-void FillAlbumGrid(AppState& state, const PreviewFillInput& input);
+void RunPreviewFill(AppState& state, const PreviewFillInput& input);
 
 // The cover file of an album: "<app folder>tmp/<index>.jpg".
 QString ThumbnailFilePath(const QString& appFolder, int albumIndex);

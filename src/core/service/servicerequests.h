@@ -28,7 +28,7 @@ std::optional<QString> FetchPageText(const HttpRequest& request, int textFlags =
 // state (AppState::recordPageFailure) for the run to report.
 std::optional<QString> FetchPageText(AppState& state, const HttpRequest& request, int textFlags = kTextInflate);
 
-// The text the runs show (status line 1006) and the command line prints for
+// The text the runs show (progress line) and the command line prints for
 // a recorded page failure; empty when there is none.
 QString PageFailureText(const AppState& state);
 

@@ -21,14 +21,15 @@ namespace corvina {
 class UpdateActions {
 public:
     virtual ~UpdateActions() = default;
-    // Shows link 1030 "程序有更新"; a later click on it opens updatePage.
+    // A newer version is published: the front end offers "程序有更新",
+    // which opens updatePage.
     virtual void showUpdateLink(const QString& updatePage) = 0;
     // A plain OK message box; blocks until it was closed.
     virtual void showUpdateNotice(const QString& text) = 0;
     virtual void openUpdatePage(const QString& url) = 0;
     // Ends the whole program with this exit code.
     virtual void exitProgram(int code) = 0;
-    // The text of the version line 1031.
+    // The text of the version line.
     virtual void setVersionLine(const QString& text) = 0;
 };
 

@@ -7,7 +7,7 @@
 //
 // State bytes are std::atomic with the default sequentially consistent
 // ordering; they are also the hand-off of the plain members below. A run
-// writes ownerFolder, subFolder and memberName on its own
+// writes ownerFolder and memberName on its own
 // thread and only then stores its idle value (listState kListIdle); another
 // thread reads those strings only after it has seen that idle value (or
 // joined the run's thread). Never read them while a list run is running.
@@ -105,9 +105,7 @@ public:
 
     QString appFolder;   // ends with a separator; fixed after construction
     QString ownerFolder; // first folder level below the save folder (list run); ends with '/' when set
-    QString subFolder;   // second level; no parser fills it
     QString memberName;  // member name used in data-call paths (list run)
-    QString markerText;  // first address of the previous download of the album folder
     QString filter;      // album name filter of the grid (UI thread only)
 
     std::unique_ptr<AlbumList> albums = std::make_unique<AlbumList>();

@@ -225,7 +225,7 @@ TEST_F(NamingTest, MarkerStopsTheListingAtThePreviousFirstPicture)
         // The parser walks on while nothing asked it to stop.
         for (int i = 1; i <= 8 && state.downState == kDownRunning; ++i)
             add(QStringLiteral("http://h/%1.jpg").arg(i), QString(), album);
-        EXPECT_EQ(state.markerText, QStringLiteral("http://h/5.jpg"));
+        EXPECT_EQ(job.marker, QStringLiteral("http://h/5.jpg"));
         EXPECT_EQ(job.size(), c.listed);
         EXPECT_EQ(state.downState.load(), c.stateAfter);
     }
@@ -246,7 +246,7 @@ TEST_F(NamingTest, MarkerStopsTheListingAtThePreviousFirstPicture)
     state.downState = kDownRunning;
     add(QString(), QString(), fresh);
     add(QStringLiteral("http://h/1.jpg"), QString(), fresh);
-    EXPECT_TRUE(state.markerText.isEmpty());
+    EXPECT_TRUE(job.marker.isEmpty());
     EXPECT_EQ(job.size(), 2);
     EXPECT_EQ(state.downState.load(), kDownRunning);
 }

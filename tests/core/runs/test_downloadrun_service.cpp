@@ -63,7 +63,7 @@ protected:
         ui.setAddress(server().url(QStringLiteral("photo.localhost"), QLatin1Char('/') + member));
         state->albums->clear();
         state->listState = kListRunning;
-        runAlbumList(*state, ui.listInput());
+        RunAlbumList(*state, ui.listInput());
         return state->albums->size();
     }
     int album(const QString& title) const

@@ -117,7 +117,6 @@ TEST_F(ListRun, MainHostRunFromButtonToHistory)
         EXPECT_EQ(row.coverUrl, stored->coverUrl);
     }
     EXPECT_EQ(m_state.ownerFolder, QStringLiteral("demo/"));
-    EXPECT_TRUE(m_state.subFolder.isEmpty());
     EXPECT_EQ(m_state.memberName, QStringLiteral("demo"));
     EXPECT_EQ(m_state.albumKind.load(), -1); // no sub-kind combo shown
     EXPECT_EQ(m_state.site.load(), 2);

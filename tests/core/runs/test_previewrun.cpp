@@ -81,7 +81,7 @@ TEST_F(CoverPreview, AnEndlessCoverIsCutAtTheSizeLimit)
     addAlbum(trapCover(kPlain));
     QElapsedTimer clock;
     clock.start();
-    FillAlbumGrid(m_state, PreviewFillInput{true, {}, 2});
+    RunPreviewFill(m_state, PreviewFillInput{true, {}, 2});
     EXPECT_LT(clock.elapsed(), 20000);
 
     EXPECT_EQ(m_ui.events(QStringLiteral("cover ")), QStringList{QStringLiteral("cover 1 ") + m_box.path() +
@@ -107,7 +107,7 @@ TEST_F(CoverPreview, AnErrorPageIsNotKeptAndIsAskedForAgain)
     addAlbum(text200);
     addAlbum(trapCover(kPlain));
     server().clearLog();
-    FillAlbumGrid(m_state, PreviewFillInput{true, {}, 4});
+    RunPreviewFill(m_state, PreviewFillInput{true, {}, 4});
 
     EXPECT_EQ(coverFiles(), (QStringList{QStringLiteral("2.jpg"), QStringLiteral("3.jpg")}));
     EXPECT_EQ(image(0), -1);
@@ -117,7 +117,7 @@ TEST_F(CoverPreview, AnErrorPageIsNotKeptAndIsAskedForAgain)
 
     server().clearLog();
     m_state.previewState = kPreviewRunning;
-    FillAlbumGrid(m_state, PreviewFillInput{true, {}, 4});
+    RunPreviewFill(m_state, PreviewFillInput{true, {}, 4});
     EXPECT_EQ(requestsFor(server500), 1);
     EXPECT_EQ(requestsFor(page404), 1);
     EXPECT_EQ(requestsFor(text200), 0);
@@ -159,7 +159,7 @@ TEST_F(CoverPreview, ASlowCoverHoldsBackNoCell)
     addAlbum(trapCover(kSlow));
     for (int i = 0; i < 4; ++i)
         addAlbum(trapCover(kPlain));
-    FillAlbumGrid(m_state, PreviewFillInput{true, {}, 2});
+    RunPreviewFill(m_state, PreviewFillInput{true, {}, 2});
 
     EXPECT_EQ(m_ui.addedIndices(), (std::vector<int>{0, 1, 2, 3, 4}));
     const QStringList events = m_ui.events();
