@@ -322,6 +322,18 @@ private Q_SLOTS:
         QVERIFY(!(stored.sites[kCurrentSite].wFlags & kOptListOnly));
     }
 
+    void damagedLedgerIsSetAsideAndToldInTheStatusLine()
+    {
+        QFile damaged(m_app + QStringLiteral("ledger.sqlite"));
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray(8192, 'L'));
+        damaged.close();
+        MainWindow& w = open();
+        QVERIFY(Text(w, ctl::kStatus2).contains(QStringLiteral("已损坏")));
+        QCOMPARE(QDir(m_app).entryList({QStringLiteral("ledger.sqlite.damaged-*")}).size(), 1);
+        QVERIFY(m_desktop->boxes.isEmpty());
+    }
+
     void ledgerColumnAndFetchingOnlyWhatIsMissing()
     {
         MainWindow& w = open();
