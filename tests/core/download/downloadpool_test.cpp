@@ -20,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <mutex>
 
 namespace corvina {
 namespace {
@@ -366,6 +368,34 @@ TEST(PoolParamsTest, StoredValuesAreRepairedForARun)
         EXPECT_EQ(p.minSizeK, c.stored.wMinSizeK);
         EXPECT_EQ(p.maxSizeK, c.stored.wMaxSizeK);
     }
+}
+
+TEST_F(PoolTest, EachPictureEndsOnceWithItsOutcomeAndFailureReason)
+{
+    std::mutex mutex;
+    std::map<int, std::pair<PictureOutcome, QString>> ended;
+    std::vector<int> order;
+    params.threads = 3;
+    params.minSizeK = 1; // the 9-byte picture is refused by the size window
+    std::unique_ptr<DownloadPool> pool = DownloadPool::start(
+        job(box.path(), {QStringLiteral("/pool/pic?size=2000"), QStringLiteral("/pool/pic?size=1200&status=404&magic=none"),
+                         QStringLiteral("/pool/pic?size=9"), QStringLiteral("/pool/pic?size=3000&delay=50")}),
+        params, nullptr, {}, [&](int index, PictureOutcome outcome, const QString& reason) {
+            std::lock_guard lock(mutex);
+            order.push_back(index);
+            ended[index] = {outcome, reason};
+        });
+    ASSERT_TRUE(pool);
+    pool->join();
+    ASSERT_TRUE(pool->waitForWorkers(std::chrono::seconds(5)));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(order.size(), 4u); // once each
+    EXPECT_EQ(ended[0].first, PictureOutcome::Saved);
+    EXPECT_EQ(ended[1].first, PictureOutcome::Failed);
+    EXPECT_EQ(ended[1].second, QStringLiteral("HTTP 404"));
+    EXPECT_EQ(ended[2].first, PictureOutcome::Filtered);
+    EXPECT_EQ(ended[3].first, PictureOutcome::Saved);
+    EXPECT_TRUE(ended[0].second.isEmpty());
 }
 
 } // namespace
