@@ -15,7 +15,7 @@
 int main(int argc, char** argv)
 {
 #ifdef CORVINA_WITH_WEBENGINE
-    corvina::prepareWebEngine();
+    corvina::gui::prepareWebEngine();
 #endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf16(corvina::kApplicationName));

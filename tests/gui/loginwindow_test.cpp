@@ -32,6 +32,7 @@
 #include <thread>
 
 using namespace corvina;
+using namespace corvina::gui;
 using namespace corvina::test;
 
 namespace {

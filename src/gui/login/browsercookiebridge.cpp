@@ -8,7 +8,7 @@
 #include <QUrl>
 #include <QWebEngineCookieStore>
 
-namespace corvina {
+namespace corvina::gui {
 
 namespace {
 Q_LOGGING_CATEGORY(lcBridge, "corvina.login.cookies", QtWarningMsg)
@@ -113,4 +113,4 @@ void BrowserCookieBridge::onCookieRemoved(const QNetworkCookie& cookie)
     Q_EMIT jarChanged();
 }
 
-} // namespace corvina
+} // namespace corvina::gui

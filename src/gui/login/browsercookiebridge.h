@@ -15,9 +15,11 @@ class QUrl;
 class QWebEngineCookieStore;
 
 namespace corvina {
-
 class CookieJar;
 struct Cookie;
+} // namespace corvina
+
+namespace corvina::gui {
 
 class BrowserCookieBridge final : public QObject {
     Q_OBJECT
@@ -55,4 +57,4 @@ private:
     bool m_unsaved = false;
 };
 
-} // namespace corvina
+} // namespace corvina::gui

@@ -9,11 +9,9 @@
 
 #include <QPointer>
 
-namespace corvina {
-class LoginWindowKeeper;
-}
-
 namespace corvina::gui {
+
+class LoginWindowKeeper;
 
 class BrowserDesktop final : public Desktop {
 public:

@@ -16,7 +16,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
-namespace corvina {
+namespace corvina::gui {
 
 namespace {
 
@@ -187,4 +187,4 @@ void LoginWindow::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-} // namespace corvina
+} // namespace corvina::gui

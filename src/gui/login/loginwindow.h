@@ -23,9 +23,12 @@ class QWebEngineProfile;
 class QWebEngineView;
 
 namespace corvina {
+class CookieJar;
+}
+
+namespace corvina::gui {
 
 class BrowserCookieBridge;
-class CookieJar;
 
 class LoginWindow final : public QDialog {
     Q_OBJECT
@@ -83,4 +86,4 @@ private:
     bool m_started = false;
 };
 
-} // namespace corvina
+} // namespace corvina::gui

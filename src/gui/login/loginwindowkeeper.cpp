@@ -2,7 +2,7 @@
 
 #include "login/loginwindow.h"
 
-namespace corvina {
+namespace corvina::gui {
 
 LoginWindowKeeper::LoginWindowKeeper(CookieJar& jar, QWidget* owner) : QObject(owner), m_jar(jar), m_owner(owner) {}
 
@@ -20,4 +20,4 @@ LoginWindow* LoginWindowKeeper::open(const QString& startAddress)
     return m_window;
 }
 
-} // namespace corvina
+} // namespace corvina::gui

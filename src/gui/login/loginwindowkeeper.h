@@ -11,8 +11,11 @@
 class QWidget;
 
 namespace corvina {
-
 class CookieJar;
+}
+
+namespace corvina::gui {
+
 class LoginWindow;
 
 class LoginWindowKeeper final : public QObject {
@@ -35,4 +38,4 @@ private:
     QPointer<LoginWindow> m_window;
 };
 
-} // namespace corvina
+} // namespace corvina::gui

@@ -7,7 +7,7 @@
 #include <unistd.h>
 #endif
 
-namespace corvina {
+namespace corvina::gui {
 
 void prepareWebEngine()
 {
@@ -18,4 +18,4 @@ void prepareWebEngine()
 #endif
 }
 
-} // namespace corvina
+} // namespace corvina::gui

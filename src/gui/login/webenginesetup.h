@@ -1,6 +1,6 @@
 #pragma once
 
-namespace corvina {
+namespace corvina::gui {
 
 // Prepares the process for Qt WebEngine; call in main() before the
 // QApplication is constructed. Shares OpenGL contexts (WebEngine requires
@@ -9,4 +9,4 @@ namespace corvina {
 // start sandboxed as root.
 void prepareWebEngine();
 
-} // namespace corvina
+} // namespace corvina::gui
