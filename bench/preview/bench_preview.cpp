@@ -5,7 +5,10 @@
 // same run. Reports the wall times and their ratio, the longest gap between
 // two beats of a 5 ms UI-thread timer while the covers arrive (the longest
 // stall of the UI thread), and the process's peak resident memory during
-// the preview next to the memory the thumbnails themselves take.
+// the preview next to the memory the thumbnails themselves take. Then it
+// scrolls the grid through every cell from top to bottom, a page at a
+// time (every thumbnail drawn is one not drawn before), and reports the
+// longest UI-thread gap while it does.
 //
 //   QT_QPA_PLATFORM=offscreen build/bin/bench_preview [--threads N] [--latency MS]
 //
@@ -29,6 +32,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <cstdio>
@@ -207,7 +211,40 @@ int main(int argc, char** argv)
     heartbeat.stop();
     app.setMeasuring(false);
     const long peak = StatusKiB("VmHWM:");
-    const double thumbnailsMiB = double(albums) * 113 * 120 * 4 / (1024.0 * 1024.0);
+    const qint64 previewGap = longestGap;
+    const qint64 previewGapAt = longestGapAt;
+    const double compactMiB = model.thumbnails().compactBytes() / (1024.0 * 1024.0);
+    const double cachedMiB = model.thumbnails().cachedBytes() / (1024.0 * 1024.0);
+
+    // A scroll through every cell, a page every 20 ms, with the heartbeat.
+    QScrollBar* bar = window.gridView().verticalScrollBar();
+    bar->setValue(0);
+    QApplication::processEvents();
+    const long rssBeforeScroll = StatusKiB("VmRSS:");
+    longestGap = 0;
+    int pages = 0;
+    QTimer stepper;
+    QObject::connect(&stepper, &QTimer::timeout, [&] {
+        if (bar->value() >= bar->maximum()) {
+            stepper.stop();
+            return;
+        }
+        bar->setValue(bar->value() + bar->pageStep());
+        ++pages;
+    });
+    clock.restart();
+    beat.restart();
+    heartbeat.start(5);
+    stepper.start(20);
+    if (!WaitUntil([&] { return !stepper.isActive(); }, 600000)) {
+        std::fprintf(stderr, "bench_preview: the scroll did not end\n");
+        return 1;
+    }
+    QApplication::processEvents(); // the last page drawn
+    const double scrollSeconds = clock.elapsed() / 1000.0;
+    heartbeat.stop();
+    const qint64 scrollGap = longestGap;
+    const long scrollPeak = StatusKiB("VmHWM:");
 
     // curl --parallel over the same covers, same parallelism, same latency.
     const QString curlDir = box.path() + QStringLiteral("curl/");
@@ -233,13 +270,18 @@ int main(int argc, char** argv)
     std::printf("bound    %.2f s (albums x latency / threads)\n", double(albums) * latency / threads / 1000.0);
     std::printf("longest UI-thread gap %lld ms, ending %.2f s after the click (timer every 5 ms; goal: stall <= 50 "
                 "ms)\n",
-                static_cast<long long>(longestGap), longestGapAt / 1000.0);
+                static_cast<long long>(previewGap), previewGapAt / 1000.0);
     std::printf(
         "longest single event on the UI thread %.1f ms wall (event type %d), longest %.1f ms of its own CPU time\n",
         app.longestMs(), app.longestType(), app.longestCpuMs());
     std::printf("the click itself %lld ms, the events right after it %lld ms\n", static_cast<long long>(clickMs),
                 static_cast<long long>(firstEventsMs));
-    std::printf("memory   %.1f MiB before the preview, %.1f MiB peak during it; thumbnails %.1f MiB\n",
-                rssBefore / 1024.0, peak / 1024.0, thumbnailsMiB);
+    std::printf("memory   %.1f MiB before the preview, %.1f MiB peak during it (goal <= 150 MiB); thumbnails "
+                "%.1f MiB compact, %.1f MiB decoded in the cache\n",
+                rssBefore / 1024.0, peak / 1024.0, compactMiB, cachedMiB);
+    std::printf("scroll   %d pages in %.2f s: longest UI-thread gap %lld ms (goal <= 50 ms); memory %.1f MiB "
+                "before, %.1f MiB peak\n",
+                pages, scrollSeconds, static_cast<long long>(scrollGap), rssBeforeScroll / 1024.0,
+                scrollPeak / 1024.0);
     return 0;
 }

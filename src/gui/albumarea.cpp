@@ -165,6 +165,11 @@ void AlbumArea::setThumbnail(quint32 albumIndex, const QImage& thumbnail)
     m_model->setThumbnail(albumIndex, thumbnail);
 }
 
+void AlbumArea::addThumbnails(const QList<CompactCover>& covers)
+{
+    m_model->addThumbnails(covers);
+}
+
 void AlbumArea::clearAlbums()
 {
     m_model->clear();

@@ -65,6 +65,7 @@ public:
     void refresh();
     void clearThumbnails();
     void setThumbnail(quint32 albumIndex, const QImage& thumbnail);
+    void addThumbnails(const QList<CompactCover>& covers);
     // The album rows go, the header stays (before a refill).
     void clearAlbums();
 

@@ -7,54 +7,18 @@
 #include "gui/runpresenter.h"
 #include "state/appstate.h"
 
-#include <QImage>
-#include <QImageReader>
-
-#ifdef Q_OS_LINUX
-#include <sys/resource.h>
-#include <unistd.h>
-#endif
-
 namespace corvina::gui {
 
-namespace {
-
-#ifdef Q_OS_LINUX
-constexpr int kBackgroundNice = 10;
-#endif
-
-// The cell picture of a cover file; null when the file holds no picture.
-QImage MakeThumbnail(const QString& file)
+WindowUi::WindowUi(MainWindow& window)
+    : m_window(window),
+      m_queue(window),
+      m_covers(std::make_unique<CoverDecoder>([this](QList<CompactCover> batch) {
+          m_queue.post([&w = m_window, batch = std::move(batch)] { w.albumArea().addThumbnails(batch); });
+      }))
 {
-    QImageReader reader(file);
-    reader.setDecideFormatFromContent(true); // the name ends in ".jpg" whatever the cover is
-    const QImage picture = reader.read();
-    if (picture.isNull())
-        return {};
-    // 113 x 120 whatever the cover's shape, smoothly; no transparency, like
-    // the 24-bit image list of the grid.
-    return picture
-        .scaled(albumgrid::kThumbWidth, albumgrid::kThumbHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-        .convertToFormat(QImage::Format_RGB32);
 }
 
-// Background work in the window's process runs at a lower priority than the
-// UI thread (once per thread; Linux only, where each thread has its own
-// nice value).
-void LowerThisThreadsPriority()
-{
-#ifdef Q_OS_LINUX
-    thread_local bool lowered = false;
-    if (!lowered) {
-        lowered = true;
-        setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kBackgroundNice);
-    }
-#endif
-}
-
-} // namespace
-
-WindowUi::WindowUi(MainWindow& window) : m_window(window), m_queue(window) {}
+WindowUi::~WindowUi() = default;
 
 void WindowUi::runPhaseChanged(Run run, RunPhase phase)
 {
@@ -82,6 +46,8 @@ void WindowUi::gridReset()
 
 void WindowUi::thumbnailsCleared()
 {
+    // Covers still being decoded belong to the album list that goes.
+    m_covers->clear();
     m_queue.post([&w = m_window] { w.albumArea().clearThumbnails(); });
 }
 
@@ -112,16 +78,10 @@ void WindowUi::coverFetched(int albumIndex, const QString& file)
 {
     if (m_queue.isDetached())
         return;
-    // QImage is reentrant: the decoding and scaling stay on this worker, the
-    // UI thread only stores the thumbnail. The worker yields the processor
-    // to the UI thread while it decodes, so many covers at once never make
-    // the window stutter.
-    LowerThisThreadsPriority();
-    const QImage thumbnail = MakeThumbnail(file);
-    if (thumbnail.isNull())
-        return; // the cell stays without a picture
-    const auto index = static_cast<quint32>(albumIndex);
-    m_queue.post([&w = m_window, index, thumbnail] { w.albumArea().setThumbnail(index, thumbnail); });
+    // Decoded on the decoder's threads; the UI thread gets the finished
+    // thumbnails in batches. A cover that is not decoded leaves its cell
+    // without a picture.
+    m_covers->add(static_cast<quint32>(albumIndex), file);
 }
 
 void WindowUi::downloadProgress(int finished, int total)

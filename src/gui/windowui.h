@@ -12,13 +12,17 @@
 #include "startup/startupsequencer.h"
 #include "state/userinterface.h"
 
+#include <memory>
+
 namespace corvina::gui {
 
+class CoverDecoder;
 class MainWindow;
 
 class WindowUi final : public UserInterface, public StartupHost {
 public:
     explicit WindowUi(MainWindow& window);
+    ~WindowUi() override;
 
     UiThreadQueue& queue() { return m_queue; }
     // From now on questions get their default answer without being shown,
@@ -35,8 +39,8 @@ public:
     void gridRefreshDue() override;
     void albumLocalStates(const std::vector<AlbumLocalState>& states) override;
     bool showsAlbumLocalStates() const override { return true; }
-    // Decodes and scales the cover here, on the fetching worker, and posts
-    // only the finished thumbnail to the window.
+    // Hands the cover to the cover decoder, which posts the finished
+    // thumbnails to the window in batches.
     void coverFetched(int albumIndex, const QString& file) override;
     void downloadProgress(int finished, int total) override;
     void addressRemembered(const QString& address) override;
@@ -57,6 +61,8 @@ public:
 private:
     MainWindow& m_window;
     UiThreadQueue m_queue;
+    // Last, so that its threads, which post to the queue, end first.
+    std::unique_ptr<CoverDecoder> m_covers;
 };
 
 } // namespace corvina::gui

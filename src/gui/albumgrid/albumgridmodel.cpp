@@ -1,5 +1,7 @@
 #include "gui/albumgrid/albumgridmodel.h"
 
+#include "gui/albumgrid/thumbnailcodec.h"
+
 #include <QBitArray>
 #include <QItemSelection>
 #include <QStringList>
@@ -105,12 +107,30 @@ void AlbumGridModel::insertEntries(QList<AlbumRow> rows)
 
 void AlbumGridModel::setThumbnail(quint32 albumIndex, const QImage& image)
 {
-    m_thumbnails.insert(albumIndex, QPixmap::fromImage(image));
-    const auto it = m_positionByAlbum.constFind(albumIndex);
-    if (m_mode == AlbumGridMode::Preview && it != m_positionByAlbum.cend()) {
-        const QModelIndex cell = index(*it / kThumbColumns, *it % kThumbColumns);
-        Q_EMIT dataChanged(cell, cell, {Qt::DecorationRole});
+    addThumbnails({CompactCover{albumIndex, CompactThumbnail(image)}});
+}
+
+void AlbumGridModel::addThumbnails(const QList<CompactCover>& covers)
+{
+    int top = -1;
+    int bottom = -1;
+    int left = kThumbColumns;
+    int right = -1;
+    for (const CompactCover& cover : covers) {
+        m_thumbnails.insert(cover.albumIndex, cover.thumbnail);
+        const auto it = m_positionByAlbum.constFind(cover.albumIndex);
+        if (m_mode != AlbumGridMode::Preview || it == m_positionByAlbum.cend())
+            continue;
+        const int row = *it / kThumbColumns;
+        const int column = *it % kThumbColumns;
+        top = top < 0 ? row : std::min(top, row);
+        bottom = std::max(bottom, row);
+        left = std::min(left, column);
+        right = std::max(right, column);
     }
+    // One notification for the rectangle of cells the batch touched.
+    if (top >= 0)
+        Q_EMIT dataChanged(index(top, left), index(bottom, right), {Qt::DecorationRole});
 }
 
 void AlbumGridModel::setLocalStates(QHash<quint32, AlbumLocal> states)
@@ -237,7 +257,7 @@ QVariant AlbumGridModel::data(const QModelIndex& index, int role) const
         return {};
     case Qt::DecorationRole:
         if (m_mode == AlbumGridMode::Preview)
-            return m_thumbnails.value(m_rows.at(position).album.albumIndex);
+            return m_thumbnails.pixmap(m_rows.at(position).album.albumIndex);
         return {};
     case Qt::TextAlignmentRole:
         if (m_mode == AlbumGridMode::Preview)

@@ -28,10 +28,11 @@
 // Lives on the UI thread.
 
 #include "gui/albumgrid/albumrow.h"
+#include "gui/albumgrid/coverdecoder.h"
+#include "gui/albumgrid/thumbnailstore.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
-#include <QPixmap>
 
 class QItemSelection;
 
@@ -61,11 +62,15 @@ public:
     void setNameFilter(const QString& filter) { m_nameFilter = filter; }
     QString nameFilter() const { return m_nameFilter; }
 
-    // Thumbnails by album index (preview mode shows them). QImage so a
-    // worker may have made it; converted to a pixmap here on the UI thread.
+    // Thumbnails by album index (preview mode shows them), kept compact and
+    // decoded when drawn (ThumbnailStore). setThumbnail() takes one made
+    // elsewhere; addThumbnails() a batch from the cover decoder, with one
+    // change notification for all of them.
     void setThumbnail(quint32 albumIndex, const QImage& image);
+    void addThumbnails(const QList<CompactCover>& covers);
     void clearThumbnails();
     bool hasThumbnail(quint32 albumIndex) const { return m_thumbnails.contains(albumIndex); }
+    const ThumbnailStore& thumbnails() const { return m_thumbnails; }
 
     // The ledger states by album index, replacing the earlier ones (an
     // album left out shows nothing). Kept across reset(): they belong to the
@@ -110,7 +115,7 @@ private:
     QList<AlbumRow> m_pending;
     bool m_flushQueued = false;
     QString m_nameFilter;
-    QHash<quint32, QPixmap> m_thumbnails;
+    ThumbnailStore m_thumbnails;
     QHash<quint32, AlbumLocal> m_local;
     QHash<quint32, int> m_positionByAlbum; // preview mode: album index -> position in m_rows
 };
