@@ -10,7 +10,10 @@
 // time (every thumbnail drawn is one not drawn before), and reports the
 // longest UI-thread gap while it does.
 //
-//   QT_QPA_PLATFORM=offscreen build/bin/bench_preview [--threads N] [--latency MS]
+//   QT_QPA_PLATFORM=offscreen build/bin/bench_preview [--threads N] [--latency MS] [--preview-only]
+//
+// --preview-only leaves out the scroll and curl (for a profile of the
+// preview alone).
 //
 // Not a test: it takes about 10,000 x latency / threads seconds per client.
 
@@ -34,6 +37,8 @@
 #include <QProcess>
 #include <QScrollBar>
 #include <QTimer>
+
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <ctime>
@@ -93,6 +98,16 @@ qint64 ThreadCpuNs()
     return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
+// Processor time (user and system) of this process, or of its children
+// that were waited for, in ms.
+double CpuMs(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+}
+
 // Times every event the UI thread delivers from its event loop, so that a
 // stall caused by our own handlers can be told from time the thread spent
 // waiting for a core.
@@ -139,6 +154,7 @@ int main(int argc, char** argv)
     const QStringList args = QApplication::arguments();
     const int threads = ArgValue(args, QStringLiteral("--threads"), 5);
     const int latency = ArgValue(args, QStringLiteral("--latency"), 20);
+    const bool previewOnly = args.contains(QStringLiteral("--preview-only"));
 
     test::StandinServer server;
     if (!server.ok()) {
@@ -185,6 +201,8 @@ int main(int argc, char** argv)
     });
     const long rssBefore = StatusKiB("VmRSS:");
     ResetPeakMemory();
+    const double cpuBefore = CpuMs(RUSAGE_SELF);
+    const qint64 uiCpuBefore = ThreadCpuNs();
     clock.start();
     beat.start();
     heartbeat.start(5);
@@ -193,21 +211,33 @@ int main(int argc, char** argv)
     const qint64 clickMs = clock.elapsed();
     QApplication::processEvents();
     const qint64 firstEventsMs = clock.elapsed() - clickMs;
+    // Done when every album has its thumbnail; a cover lost on the way (a
+    // loaded machine may time some out) ends the wait 3 s after the last
+    // thumbnail arrived, and the time counts to that arrival.
+    int arrived = -1;
+    qint64 lastArrivalMs = 0;
     const auto allShown = [&] {
+        if (model.thumbnails().size() != arrived) {
+            arrived = model.thumbnails().size();
+            lastArrivalMs = clock.elapsed();
+        }
         if (window.isPreviewRunning())
             return false;
         model.flushPending();
-        for (int i = albums - 1; i >= 0; --i) {
-            if (!model.hasThumbnail(quint32(i)))
-                return false;
-        }
-        return model.albumCount() == albums;
+        if (model.albumCount() != albums)
+            return false;
+        return arrived == albums || clock.elapsed() - lastArrivalMs > 3000;
     };
     if (!WaitUntil(allShown, 600000)) {
         std::fprintf(stderr, "bench_preview: the preview did not finish\n");
         return 1;
     }
-    const double previewSeconds = clock.elapsed() / 1000.0;
+    const int missing = albums - model.thumbnails().size();
+    if (missing > 0)
+        std::printf("%d covers did not arrive\n", missing);
+    const double previewSeconds = (missing > 0 ? lastArrivalMs : clock.elapsed()) / 1000.0;
+    const double previewCpuMs = CpuMs(RUSAGE_SELF) - cpuBefore;
+    const double previewUiCpuMs = (ThreadCpuNs() - uiCpuBefore) / 1e6;
     heartbeat.stop();
     app.setMeasuring(false);
     const long peak = StatusKiB("VmHWM:");
@@ -215,6 +245,12 @@ int main(int argc, char** argv)
     const qint64 previewGapAt = longestGapAt;
     const double compactMiB = model.thumbnails().compactBytes() / (1024.0 * 1024.0);
     const double cachedMiB = model.thumbnails().cachedBytes() / (1024.0 * 1024.0);
+
+    if (previewOnly) {
+        std::printf("preview  %.2f s, %.0f ms of processor time (%.0f ms on the UI thread)\n", previewSeconds,
+                    previewCpuMs, previewUiCpuMs);
+        return 0;
+    }
 
     // A scroll through every cell, a page every 20 ms, with the heartbeat.
     QScrollBar* bar = window.gridView().verticalScrollBar();
@@ -256,17 +292,22 @@ int main(int argc, char** argv)
         config.write(QStringLiteral("url = \"%1\"\noutput = \"%2%3.jpg\"\n").arg(covers[i], curlDir).arg(i).toUtf8());
     config.close();
     QProcess curl;
+    const double childCpuBefore = CpuMs(RUSAGE_CHILDREN);
     clock.restart();
     curl.start(QStringLiteral("curl"),
                {QStringLiteral("--parallel"), QStringLiteral("--parallel-max"), QString::number(threads),
                 QStringLiteral("-s"), QStringLiteral("-K"), config.fileName()});
     curl.waitForFinished(600000);
     const double curlSeconds = clock.elapsed() / 1000.0;
+    const double curlCpuMs = CpuMs(RUSAGE_CHILDREN) - childCpuBefore;
     const int curlFiles = int(QDir(curlDir).entryList(QDir::Files).size());
 
     std::printf("preview  %.2f s (%d thumbnails)\n", previewSeconds, albums);
     std::printf("curl     %.2f s (%d files, --parallel-max %d)\n", curlSeconds, curlFiles, threads);
     std::printf("ratio    %.3f (goal <= 1.25)\n", previewSeconds / curlSeconds);
+    std::printf("cpu      preview %.0f ms (%.0f us a cover, %.0f ms on the UI thread), curl %.0f ms (%.0f us a "
+                "cover)\n",
+                previewCpuMs, previewCpuMs * 1000 / albums, previewUiCpuMs, curlCpuMs, curlCpuMs * 1000 / albums);
     std::printf("bound    %.2f s (albums x latency / threads)\n", double(albums) * latency / threads / 1000.0);
     std::printf("longest UI-thread gap %lld ms, ending %.2f s after the click (timer every 5 ms; goal: stall <= 50 "
                 "ms)\n",

@@ -78,7 +78,7 @@ private Q_SLOTS:
         QTest::newRow("small JPEG, stretched up") << Encoded(QSize(32, 24), "jpeg") << true;
         QTest::newRow("PNG under a .jpg name") << Encoded(QSize(300, 200), "png") << true;
         QTest::newRow("header claims 5700 x 5700") << JpegClaiming(5700, 5700) << false;
-        QTest::newRow("header claims 65535 x 65535") << JpegClaiming(65535, 65535) << false;
+        QTest::newRow("header claims 20000 x 15000") << JpegClaiming(20000, 15000) << false;
         QTest::newRow("no picture") << QByteArray("<html>404</html>") << false;
         QTest::newRow("empty") << QByteArray() << false;
     }

@@ -73,7 +73,8 @@ void FetchCover(AppState& state, int index, const std::atomic<bool>* abandon)
     if (response.status >= 400 && !IsPictureBytes(response.body))
         return; // an error page stands in for the cover: not kept, asked for again next time
     const QString file = ThumbnailFilePath(state.appFolder, index);
-    if (!WriteWholeFile(file, response.body))
+    // A scratch file: fetched again after a crash, so not waited for on the disk.
+    if (!WriteScratchFile(file, response.body))
         return;
     state.ui().coverFetched(index, file);
     // The front end keeps thumbnails by album index.

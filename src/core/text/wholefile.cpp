@@ -1,5 +1,6 @@
 #include "text/wholefile.h"
 
+#include <QFile>
 #include <QSaveFile>
 
 namespace corvina {
@@ -27,6 +28,21 @@ bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error
     if (!file.commit()) {
         if (error)
             *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool WriteScratchFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    // A short write or a tail the disk refuses on close leaves no cut file.
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    if (!written || file.error() != QFileDevice::NoError) {
+        file.remove();
         return false;
     }
     return true;
