@@ -116,6 +116,16 @@ public:
     using QApplication::QApplication;
     bool notify(QObject* receiver, QEvent* event) override
     {
+        if (m_measuring && event->type() == QEvent::Paint && receiver == m_painted) {
+            QElapsedTimer paint;
+            paint.start();
+            ++m_depth;
+            const bool painted = QApplication::notify(receiver, event);
+            --m_depth;
+            ++m_paints;
+            m_paintNs += paint.nsecsElapsed();
+            return painted;
+        }
         if (!m_measuring || m_depth > 0)
             return QApplication::notify(receiver, event);
         ++m_depth;
@@ -134,9 +144,13 @@ public:
         return result;
     }
     void setMeasuring(bool on) { m_measuring = on; }
+    // The widget whose paint events are counted.
+    void setPainted(const QObject* widget) { m_painted = widget; }
     double longestMs() const { return m_longestNs / 1e6; }
     double longestCpuMs() const { return m_longestCpuNs / 1e6; }
     int longestType() const { return m_longestType; }
+    int paints() const { return m_paints; }
+    double paintMs() const { return m_paintNs / 1e6; }
 
 private:
     bool m_measuring = false;
@@ -144,6 +158,9 @@ private:
     qint64 m_longestNs = 0;
     qint64 m_longestCpuNs = 0;
     int m_longestType = 0;
+    const QObject* m_painted = nullptr;
+    int m_paints = 0;
+    qint64 m_paintNs = 0;
 };
 
 } // namespace
@@ -182,6 +199,10 @@ int main(int argc, char** argv)
     for (int i = 0; i < albums; ++i)
         covers << model.albumAt(i).coverUrl;
     std::printf("albums %d, threads %d, latency %d ms\n", albums, threads, latency);
+    if (albums != 10000) {
+        std::fprintf(stderr, "bench_preview: the album list run lost albums (a machine too loaded?)\n");
+        return 1;
+    }
 
     server.setLatency(latency);
 
@@ -206,6 +227,7 @@ int main(int argc, char** argv)
     clock.start();
     beat.start();
     heartbeat.start(5);
+    app.setPainted(window.gridView().viewport());
     app.setMeasuring(true);
     qobject_cast<QAbstractButton*>(window.control(gui::ctl::kPreview))->click();
     const qint64 clickMs = clock.elapsed();
@@ -247,8 +269,8 @@ int main(int argc, char** argv)
     const double cachedMiB = model.thumbnails().cachedBytes() / (1024.0 * 1024.0);
 
     if (previewOnly) {
-        std::printf("preview  %.2f s, %.0f ms of processor time (%.0f ms on the UI thread)\n", previewSeconds,
-                    previewCpuMs, previewUiCpuMs);
+        std::printf("preview  %.2f s, %.0f ms of processor time (%.0f ms on the UI thread), %d paints in %.0f ms\n",
+                    previewSeconds, previewCpuMs, previewUiCpuMs, app.paints(), app.paintMs());
         return 0;
     }
 
@@ -315,6 +337,7 @@ int main(int argc, char** argv)
     std::printf(
         "longest single event on the UI thread %.1f ms wall (event type %d), longest %.1f ms of its own CPU time\n",
         app.longestMs(), app.longestType(), app.longestCpuMs());
+    std::printf("paints   %d of the grid in %.0f ms\n", app.paints(), app.paintMs());
     std::printf("the click itself %lld ms, the events right after it %lld ms\n", static_cast<long long>(clickMs),
                 static_cast<long long>(firstEventsMs));
     std::printf("memory   %.1f MiB before the preview, %.1f MiB peak during it (goal <= 150 MiB); thumbnails "

@@ -1,6 +1,6 @@
 // Cover thumbnails: which cover files are decoded and at what size, the
 // decoding threads and their batches, the bounded cache of decoded
-// thumbnails, and the grid's one notification per batch.
+// thumbnails, and how the grid takes a batch.
 
 #include "gui/albumgrid/albumgridmodel.h"
 #include "gui/albumgrid/coverdecoder.h"
@@ -215,9 +215,9 @@ private Q_SLOTS:
         QCOMPARE(store.cachedBytes(), 0);
     }
 
-    // A batch is one notification over the cells it touched; albums that
-    // have no cell yet are kept for later.
-    void modelTakesBatchesWithOneNotification()
+    // A batch notifies each cell it filled (so that a view repaints only
+    // the cells on screen); albums that have no cell yet are kept for later.
+    void modelTakesBatchesCellByCell()
     {
         AlbumGridModel model;
         model.reset(AlbumGridMode::Preview);
@@ -227,14 +227,17 @@ private Q_SLOTS:
         const QByteArray compact = CompactThumbnail(blank);
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
         model.addThumbnails({{8, compact}, {13, compact}, {9, compact}, {40, compact}});
-        QCOMPARE(changed.count(), 1);
-        QCOMPARE(changed.first().at(0).toModelIndex(), model.index(1, 1));
-        QCOMPARE(changed.first().at(1).toModelIndex(), model.index(2, 3));
+        QCOMPARE(changed.count(), 3);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(changed.at(i).at(0).toModelIndex(), changed.at(i).at(1).toModelIndex());
+        QCOMPARE(changed.at(0).at(0).toModelIndex(), model.index(1, 2));
+        QCOMPARE(changed.at(1).at(0).toModelIndex(), model.index(2, 1));
+        QCOMPARE(changed.at(2).at(0).toModelIndex(), model.index(1, 3));
         QVERIFY(model.hasThumbnail(40));
         QCOMPARE(model.index(2, 1).data(Qt::DecorationRole).value<QPixmap>().size(), QSize(113, 120));
         QVERIFY(model.index(0, 0).data(Qt::DecorationRole).value<QPixmap>().isNull());
         model.addThumbnails({{40, compact}});
-        QCOMPARE(changed.count(), 1); // no cell to tell about
+        QCOMPARE(changed.count(), 3); // no cell to tell about
     }
 };
 

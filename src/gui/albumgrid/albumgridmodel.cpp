@@ -112,25 +112,19 @@ void AlbumGridModel::setThumbnail(quint32 albumIndex, const QImage& image)
 
 void AlbumGridModel::addThumbnails(const QList<CompactCover>& covers)
 {
-    int top = -1;
-    int bottom = -1;
-    int left = kThumbColumns;
-    int right = -1;
-    for (const CompactCover& cover : covers) {
+    for (const CompactCover& cover : covers)
         m_thumbnails.insert(cover.albumIndex, cover.thumbnail);
+    if (m_mode != AlbumGridMode::Preview)
+        return;
+    // One notification per cell: a view repaints a single cell only where
+    // it is on screen, but the whole viewport for a range of cells.
+    for (const CompactCover& cover : covers) {
         const auto it = m_positionByAlbum.constFind(cover.albumIndex);
-        if (m_mode != AlbumGridMode::Preview || it == m_positionByAlbum.cend())
+        if (it == m_positionByAlbum.cend())
             continue;
-        const int row = *it / kThumbColumns;
-        const int column = *it % kThumbColumns;
-        top = top < 0 ? row : std::min(top, row);
-        bottom = std::max(bottom, row);
-        left = std::min(left, column);
-        right = std::max(right, column);
+        const QModelIndex cell = index(*it / kThumbColumns, *it % kThumbColumns);
+        Q_EMIT dataChanged(cell, cell, {Qt::DecorationRole});
     }
-    // One notification for the rectangle of cells the batch touched.
-    if (top >= 0)
-        Q_EMIT dataChanged(index(top, left), index(bottom, right), {Qt::DecorationRole});
 }
 
 void AlbumGridModel::setLocalStates(QHash<quint32, AlbumLocal> states)

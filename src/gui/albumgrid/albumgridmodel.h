@@ -64,8 +64,7 @@ public:
 
     // Thumbnails by album index (preview mode shows them), kept compact and
     // decoded when drawn (ThumbnailStore). setThumbnail() takes one made
-    // elsewhere; addThumbnails() a batch from the cover decoder, with one
-    // change notification for all of them.
+    // elsewhere; addThumbnails() a batch from the cover decoder.
     void setThumbnail(quint32 albumIndex, const QImage& image);
     void addThumbnails(const QList<CompactCover>& covers);
     void clearThumbnails();
