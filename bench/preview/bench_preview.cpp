@@ -227,7 +227,7 @@ int main(int argc, char** argv)
     clock.start();
     beat.start();
     heartbeat.start(5);
-    app.setPainted(window.gridView().viewport());
+    app.setPainted(window.albumArea().view().viewport());
     app.setMeasuring(true);
     qobject_cast<QAbstractButton*>(window.control(gui::ctl::kPreview))->click();
     const qint64 clickMs = clock.elapsed();
@@ -275,7 +275,7 @@ int main(int argc, char** argv)
     }
 
     // A scroll through every cell, a page every 20 ms, with the heartbeat.
-    QScrollBar* bar = window.gridView().verticalScrollBar();
+    QScrollBar* bar = window.albumArea().view().verticalScrollBar();
     bar->setValue(0);
     QApplication::processEvents();
     const long rssBeforeScroll = StatusKiB("VmRSS:");
