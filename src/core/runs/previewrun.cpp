@@ -35,21 +35,6 @@ bool StopRequested(const AppState& state)
     return state.previewState.load() == kPreviewStopRequested;
 }
 
-AlbumRow RowOf(int index, const AlbumRecord& r)
-{
-    AlbumRow row;
-    row.index = index;
-    row.title = r.title; // cut to the shown length when the album was added
-    row.count = r.count;
-    row.countText = AlbumCountText(r.count);
-    row.access = r.access;
-    row.accessText = AlbumAccessText(r.access);
-    row.coverUrl = r.coverUrl;
-    row.albumId = r.albumId;
-    row.description = r.description;
-    return row;
-}
-
 // Make thumbnail: fetches the album's cover into its file unless an earlier
 // fill of this album list run did (image set), and hands the file to the
 // front end. A cover that cannot be fetched, that is too large or too slow,
@@ -85,7 +70,7 @@ void FetchCover(AppState& state, int index, const std::atomic<bool>* abandon)
 void ShowAlbum(AppState& state, int index)
 {
     if (const std::optional<AlbumRecord> record = state.albums->at(index))
-        state.ui().albumAdded(RowOf(index, *record));
+        state.ui().albumAdded(ShownAlbumRow(index, *record)); // the title was cut when the album was added
 }
 
 void FillList(AppState& state, const QString& filter, int albums)
@@ -96,7 +81,7 @@ void FillList(AppState& state, const QString& filter, int albums)
             break;
         if (!filter.isEmpty() && !record->title.contains(filter, Qt::CaseSensitive))
             continue;
-        state.ui().albumAdded(RowOf(i, *record));
+        state.ui().albumAdded(ShownAlbumRow(i, *record));
     }
 }
 

@@ -151,4 +151,19 @@ QString AlbumAccessText(std::int32_t access)
     return {};
 }
 
+AlbumRow ShownAlbumRow(int index, const AlbumRecord& record)
+{
+    AlbumRow row;
+    row.index = index;
+    row.title = record.title;
+    row.count = record.count;
+    row.countText = AlbumCountText(record.count);
+    row.access = record.access;
+    row.accessText = AlbumAccessText(record.access);
+    row.coverUrl = record.coverUrl;
+    row.albumId = record.albumId;
+    row.description = record.description;
+    return row;
+}
+
 } // namespace corvina

@@ -5,6 +5,8 @@
 // while the UI thread reads records to show them, so access is locked and
 // readers get copies.
 
+#include "state/userinterface.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -83,5 +85,9 @@ inline constexpr int kShownTitleUnits = 80;
 QString AlbumCountText(std::int32_t count);
 // "%08u" of the low 31 bits for negative values, else "加密相册", "私密相册", "好友可见" or empty.
 QString AlbumAccessText(std::int32_t access);
+
+// Everything the grid shows of the album stored at index, with the count
+// and access texts made: the one place an AlbumRow is built.
+AlbumRow ShownAlbumRow(int index, const AlbumRecord& record);
 
 } // namespace corvina

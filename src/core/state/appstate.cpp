@@ -68,17 +68,7 @@ void AppState::addAlbum(const AlbumRecord& record)
     const std::optional<AlbumRecord> stored = albums->at(index);
     if (!stored)
         return;
-    AlbumRow row;
-    row.index = index;
-    row.title = stored->title;
-    row.count = stored->count;
-    row.countText = AlbumCountText(stored->count);
-    row.access = stored->access;
-    row.accessText = AlbumAccessText(stored->access);
-    row.coverUrl = stored->coverUrl;
-    row.albumId = stored->albumId;
-    row.description = stored->description;
-    ui().albumAdded(row);
+    ui().albumAdded(ShownAlbumRow(index, *stored));
 }
 
 void AppState::setPoolFolder(const QString& folder)
