@@ -5,8 +5,10 @@
 #include <QBitArray>
 #include <QItemSelection>
 #include <QStringList>
+#include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <numeric>
 
 namespace corvina::gui {
@@ -14,6 +16,9 @@ namespace corvina::gui {
 using namespace albumgrid;
 
 namespace {
+
+// How long preview cells queued by appendRow() wait to be inserted.
+constexpr auto kPreviewInsertInterval = std::chrono::milliseconds(40);
 
 const QStringList& listHeaderTexts()
 {
@@ -59,13 +64,16 @@ void AlbumGridModel::appendRow(const AlbumRow& row)
     if (m_flushQueued)
         return;
     m_flushQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_flushQueued = false;
-            flushPending();
-        },
-        Qt::QueuedConnection);
+    const auto flush = [this] {
+        m_flushQueued = false;
+        flushPending();
+    };
+    // Each insertion lays the view out and repaints it whole; the preview's
+    // cells, which arrive over seconds, are inserted a few times a second.
+    if (m_mode == AlbumGridMode::Preview)
+        QTimer::singleShot(kPreviewInsertInterval, this, flush);
+    else
+        QMetaObject::invokeMethod(this, flush, Qt::QueuedConnection);
 }
 
 void AlbumGridModel::flushPending()

@@ -20,8 +20,9 @@
 //
 // Adding: appendRows() inserts at once with one beginInsertRows. appendRow()
 // only queues the row and inserts all rows queued since the last insertion
-// in one batch when control returns to the event loop, so a burst of
-// albumAdded notifications costs one insertion. Reading the rows (picks,
+// in one batch when control returns to the event loop (preview mode: 40 ms
+// later, so cells arriving over seconds cost a few insertions a second), so
+// a burst of albumAdded notifications costs one insertion. Reading the rows (picks,
 // sort, rowCount after flushPending()) sees queued rows only after they were
 // flushed; every public operation that depends on them flushes first.
 //
