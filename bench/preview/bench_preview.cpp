@@ -189,7 +189,9 @@ int main(int argc, char** argv)
     window.setStartAddress(server.url(QStringLiteral("photo.localhost"), QStringLiteral("/big")));
     qobject_cast<QAbstractButton*>(window.control(gui::ctl::kListButton))->click();
     gui::AlbumGridModel& model = window.albumArea().model();
-    if (!WaitUntil([&] { return !window.isListRunning(); }, 300000)) {
+    auto* previewBox = qobject_cast<QAbstractButton*>(window.control(gui::ctl::kPreview));
+    // The run has ended once the window shows it: the box is enabled again.
+    if (!WaitUntil([&] { return !window.isListRunning() && previewBox->isEnabled(); }, 300000)) {
         std::fprintf(stderr, "bench_preview: the album list run did not end\n");
         return 1;
     }
@@ -229,7 +231,7 @@ int main(int argc, char** argv)
     heartbeat.start(5);
     app.setPainted(window.albumArea().view().viewport());
     app.setMeasuring(true);
-    qobject_cast<QAbstractButton*>(window.control(gui::ctl::kPreview))->click();
+    previewBox->click();
     const qint64 clickMs = clock.elapsed();
     QApplication::processEvents();
     const qint64 firstEventsMs = clock.elapsed() - clickMs;
