@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -127,7 +128,6 @@ private Q_SLOTS:
     {
         m_server = std::make_unique<test::StandinServer>();
         QVERIFY(m_server->ok());
-        // The documents folder of the start rule lies below the test's home.
         QStandardPaths::setTestModeEnabled(true);
     }
     void init()
@@ -437,16 +437,21 @@ private Q_SLOTS:
 
     void startedFromTheTemporaryFolderSavesToDocuments()
     {
-        // The sandbox stands for the temporary folder here.
+        // The sandbox stands for the temporary folder here, and a home of
+        // the test's own holds the documents folder, so that test runs side
+        // by side never share (and remove) the same folder.
         qputenv("TMPDIR", m_box->path().toUtf8());
+        const QByteArray home = qgetenv("HOME");
+        const auto restoreHome = qScopeGuard([&] { qputenv("HOME", home); });
+        qputenv("HOME", (m_box->path() + QStringLiteral("home")).toUtf8());
         MainWindow& w = open();
         const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         QCOMPARE(Text(w, ctl::kSavePath),
                  QDir::toNativeSeparators(QDir(documents).filePath(QStringLiteral("鹭影")) + u'/'));
         QVERIFY(QFileInfo(QDir(documents).filePath(QStringLiteral("鹭影"))).isDir());
+        QVERIFY(documents.startsWith(m_box->path()));
         // The settings file stays in the program folder.
         QVERIFY(QFile::exists(m_app + QStringLiteral("soft.dat")));
-        QDir(QDir(documents).filePath(QStringLiteral("鹭影"))).removeRecursively();
     }
 
     void closingDuringARunWaitsForIt()
