@@ -6,6 +6,7 @@
 #include "service/servicerequests.h"
 #include "state/appstate.h"
 #include "stopsignals.h"
+#include "text/terminaltext.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -229,6 +230,9 @@ int RunDownloadCommand(const CliContext& context, const QStringList& args)
 
     const QString photoListFailure = ReportPageFailure(*state);
     if (const std::uint32_t failed = state->failedPictures.load(); failed > 0) {
+        for (const AppState::PictureFailure& failure : state->pictureFailures())
+            PrintError(QStringLiteral("corvina-cli: failed: %1: %2")
+                           .arg(EscapeForTerminal(failure.path), failure.reason));
         PrintError(QStringLiteral("corvina-cli: %1 pictures failed").arg(failed));
         return kExitPicturesFailed;
     }

@@ -18,8 +18,25 @@ Control routes on any host:
   GET /_standin/trickle?bytes=B&ms=MS makes every picture host (img*)
                              send its bodies B bytes at a time with MS
                              milliseconds between them; bytes=0 ends it
+  GET /_standin/refuse?host=H&status=S[&retry_after=V][&times=N][&path=P]
+                             every request to a host ending in H (and with
+                             a target starting with P, when given) is
+                             refused the first N times (default 1) its
+                             target is asked for: answered with status S (429, 503,
+                             500, 502 or 504; a short HTML body) and, when
+                             given, the header "Retry-After: V" (seconds or
+                             an HTTP date), or with S "reset" the connection
+                             is reset without a reply; status=0 ends it
+  GET /_standin/ratelimit?host=H&rps=N
+                             a host ending in H answers at most N requests
+                             in any second; beyond that it answers 429 with
+                             "Retry-After: 1" (refused requests do not
+                             count); rps=0 ends it
+Each log entry holds the time the request arrived ("t", seconds since the
+epoch) and the status it was answered with ("status"; "reset" for a reset).
 """
 import argparse
+import collections
 import gzip
 import json
 import os
@@ -108,7 +125,48 @@ class Reply:
         return self
 
 
-STATE = {"latency_ms": 0, "trickle": None, "log": [], "lock": threading.Lock(), "log_file": None}
+STATE = {"latency_ms": 0, "trickle": None, "log": [], "lock": threading.Lock(), "log_file": None,
+         "refuse": {}, "ratelimit": {}}
+
+
+def _rule_for(rules, host):
+    """The rule whose host suffix the host ends with (the longest), or None."""
+    best = None
+    for suffix, rule in rules.items():
+        if (host == suffix or host.endswith("." + suffix)) and (best is None or len(suffix) > len(best[0])):
+            best = (suffix, rule)
+    return best[1] if best else None
+
+
+def refusal_for(req, now):
+    """The Reply that the refusal and rate-limit controls give this request,
+    or None when it is to be answered. Called once per request, on arrival."""
+    with STATE["lock"]:
+        rule = _rule_for(STATE["refuse"], req.host)
+        if rule is not None and req.target.startswith(rule["path"]):
+            key = (req.host, req.target)
+            seen = rule["seen"].get(key, 0)
+            if seen < rule["times"]:
+                rule["seen"][key] = seen + 1
+                if rule["status"] == "reset":
+                    reply = Reply(b"")
+                    reply.reset = True
+                    return reply
+                reply = Reply(b"<html><body><h1>%d</h1><p>busy</p></body></html>" % rule["status"],
+                              status=rule["status"])
+                if rule["retry_after"] is not None:
+                    reply.header("Retry-After", rule["retry_after"])
+                return reply
+        limit = _rule_for(STATE["ratelimit"], req.host)
+        if limit is not None:
+            served = limit["served"]
+            while served and served[0] <= now - 1.0:
+                served.popleft()
+            if len(served) >= limit["rps"]:
+                limit["refused"] += 1
+                return Reply(b"<html><body><h1>429</h1></body></html>", status=429).header("Retry-After", "1")
+            served.append(now)
+    return None
 
 
 def not_found(req):
@@ -165,17 +223,23 @@ class Handler(BaseHTTPRequestHandler):
         if req.path.startswith("/_standin/"):
             reply = self._control(req)
         else:
+            refusal = refusal_for(req, entry["t"])
             latency = STATE["latency_ms"]
             if "_latency" in req.query:
                 latency = int(req.query["_latency"])
             if latency:
                 time.sleep(latency / 1000.0)
-            try:
-                reply = find_handler(req)(req)
-            except Exception as exc:  # a broken route answers 500, never kills the server
-                reply = Reply(("stand-in error: %r" % exc).encode(), status=500, content_type="text/plain")
-            if STATE["trickle"] and req.host.startswith("img") and reply.trickle is None:
-                reply.trickle = STATE["trickle"]
+            if refusal is not None:
+                reply = refusal
+            else:
+                try:
+                    reply = find_handler(req)(req)
+                except Exception as exc:  # a broken route answers 500, never kills the server
+                    reply = Reply(("stand-in error: %r" % exc).encode(), status=500, content_type="text/plain")
+                if STATE["trickle"] and req.host.startswith("img") and reply.trickle is None:
+                    reply.trickle = STATE["trickle"]
+        with STATE["lock"]:
+            entry["status"] = "reset" if reply.reset else reply.status
         self._send(reply)
 
     do_GET = _serve
@@ -201,6 +265,34 @@ class Handler(BaseHTTPRequestHandler):
             return Reply("ok", content_type="text/plain")
         if name in CONTROLS:
             return CONTROLS[name](req)
+        if name == "refuse":
+            host = req.query.get("host", "").lower()
+            if not host:
+                return Reply("host missing", status=400, content_type="text/plain")
+            status = req.query.get("status", "0")
+            with STATE["lock"]:
+                if status in ("0", ""):
+                    STATE["refuse"].pop(host, None)
+                else:
+                    STATE["refuse"][host] = {
+                        "status": "reset" if status == "reset" else int(status),
+                        "retry_after": req.query.get("retry_after"),
+                        "times": int(req.query.get("times", "1")),
+                        "path": req.query.get("path", ""),
+                        "seen": {},
+                    }
+            return Reply("ok", content_type="text/plain")
+        if name == "ratelimit":
+            host = req.query.get("host", "").lower()
+            if not host:
+                return Reply("host missing", status=400, content_type="text/plain")
+            rps = int(req.query.get("rps", "0"))
+            with STATE["lock"]:
+                old = STATE["ratelimit"].pop(host, None)
+                if rps > 0:
+                    STATE["ratelimit"][host] = {"rps": rps, "served": collections.deque(), "refused": 0}
+            refused = old["refused"] if old else 0
+            return Reply(json.dumps({"refused": refused}), content_type="application/json")
         return not_found(req)
 
     def _send(self, reply):

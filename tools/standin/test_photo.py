@@ -536,6 +536,46 @@ class ServiceTest(unittest.TestCase):
                 finally:
                     conn.close()
 
+    def test_refusal_controls_answer_first_requests_and_log_statuses(self):
+        import json
+        pic = lambda name: self.url("img1.refuse.ph.localhost", "/photo/demo/101/%s.jpg" % name)
+        ctl = lambda q: self.srv.get(self.url("control.localhost", "/_standin/" + q))
+        self.assertEqual(ctl("refuse?status=429")[0], 400)  # a host is required
+        ctl("clear")
+        ctl("refuse?host=refuse.ph.localhost&status=503&retry_after=7&times=2&path=/photo/demo/101/p")
+        try:
+            for expected in (503, 503, 200):
+                status, hdrs, _, _ = self.srv.get(pic("p1"), gzip_ok=False)
+                self.assertEqual(status, expected)
+                self.assertEqual(hdrs.get("retry-after"), "7" if expected == 503 else None)
+            # Another path prefix, another host: not refused.
+            self.assertEqual(self.srv.get(self.url("img1.refuse.ph.localhost", "/photo/demo/102/a1.jpg"))[0], 200)
+            self.assertEqual(self.srv.get(self.url("img1.ph.localhost", "/photo/demo/101/p1.jpg"))[0], 200)
+            ctl("refuse?host=refuse.ph.localhost&status=reset")
+            with self.assertRaises((ConnectionError, http.client.HTTPException)):
+                self.srv.get(pic("p6"), gzip_ok=False)
+            self.assertEqual(self.srv.get(pic("p6"), gzip_ok=False)[0], 200)
+        finally:
+            ctl("refuse?host=refuse.ph.localhost&status=0")
+        log = [json.loads(line) for line in ctl("log")[2].decode().splitlines()]
+        statuses = [e["status"] for e in log if e["host"] == "img1.refuse.ph.localhost"]
+        self.assertEqual(statuses, [503, 503, 200, 200, "reset", 200])
+        self.assertTrue(all(isinstance(e["t"], float) for e in log))
+
+    def test_rate_limit_answers_429_beyond_the_rate(self):
+        import json
+        ctl = lambda q: self.srv.get(self.url("control.localhost", "/_standin/" + q))
+        ctl("ratelimit?host=limited.ph.localhost&rps=3")
+        statuses = []
+        for _ in range(5):
+            status, hdrs, _, _ = self.srv.get(self.url("img1.limited.ph.localhost", "/photo/demo/101/p1.jpg"))
+            statuses.append((status, hdrs.get("retry-after")))
+        self.assertEqual(statuses[:3], [(200, None)] * 3)
+        self.assertEqual(statuses[3:], [(429, "1")] * 2)
+        time.sleep(1.05)
+        self.assertEqual(self.srv.get(self.url("img1.limited.ph.localhost", "/photo/demo/101/p1.jpg"))[0], 200)
+        self.assertEqual(json.loads(ctl("ratelimit?host=limited.ph.localhost&rps=0")[2]), {"refused": 2})
+
     def test_login_rules(self):
         status, _, _, text = self.srv.get(self.url("login.localhost", "/login?user=demo&pass=wrong"))
         self.assertEqual((status, self.srv.cookies), (200, {}))

@@ -23,15 +23,20 @@ struct DownloadPool::Shared {
     PictureEnded pictureEnded;
     UserInterface* ui = nullptr;
 
-    std::atomic<std::uint32_t> finished{0}; // pictures handled by this pool
-    std::atomic<std::uint32_t> failed{0};   // of them, pictures not downloaded
-    std::atomic<int> next{0};               // next index a worker takes
-    std::atomic<bool> stopped{false};       // workers take no more pictures
-    std::atomic<int> liveWorkers{0};        // worker threads not yet ended
+    std::atomic<std::uint32_t> finished{0};  // pictures settled by this pool
+    std::atomic<std::uint32_t> failed{0};    // of them, pictures not downloaded
+    std::atomic<int> next{0};                // next index a worker takes
+    std::atomic<int> firstTried{0};          // pictures that had their first try
+    std::atomic<int> nextLastPass{0};        // next position of lastPass a worker takes
+    std::atomic<bool> stopped{false};        // workers take no more pictures
+    std::atomic<int> liveWorkers{0};         // worker threads not yet ended
+    std::atomic<std::int64_t> waitEndsMs{0}; // steady-clock end of the latest wait for the service
 
-    std::mutex mutex; // guards the wake-ups below
+    mutable std::mutex mutex; // guards the wake-ups below and the two lists
     std::condition_variable changed;
     std::condition_variable workersGone;
+    std::vector<int> lastPass;              // pictures whose first try failed
+    std::vector<PictureFailure> failures;   // pictures that failed in the last pass
 
     std::thread controller;
     // Written by the controller thread before it waits; read by the owner
@@ -73,8 +78,60 @@ bool StopSignalled(const Shared& shared)
     return shared.signals.stopRequested && shared.signals.stopRequested();
 }
 
+std::int64_t SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+PictureResult Download(Shared& shared, int index)
+{
+    PictureSignals signals;
+    signals.abandon = shared.signals.abandon;
+    signals.stopWaiting = [&shared] { return shared.stopped.load() || StopSignalled(shared); };
+    signals.onWait = [&shared](int secondsLeft) {
+        if (secondsLeft <= 0)
+            return;
+        const std::int64_t ends = SteadyMs() + static_cast<std::int64_t>(secondsLeft) * 1000 - 999;
+        std::int64_t current = shared.waitEndsMs.load();
+        while (ends > current && !shared.waitEndsMs.compare_exchange_weak(current, ends)) {
+        }
+    };
+    return DownloadPicture(shared.job, shared.params, signals, index);
+}
+
+// Tells pictureEnded how a picture settled.
+void Settled(Shared& shared, int index, const PictureResult& result)
+{
+    if (shared.pictureEnded && result.outcome != PictureOutcome::Stopped)
+        shared.pictureEnded(index, result.outcome, result.reason);
+}
+
+// After each picture: a stop signal, or a picture that a stop or the abandon
+// flag ended, stops the pool; the controller and the workers at the last
+// pass's start look again.
+void PictureDone(Shared& shared, PictureOutcome outcome)
+{
+    if (outcome == PictureOutcome::Stopped || StopSignalled(shared))
+        shared.stopped.store(true);
+    Notify(shared, shared.changed);
+}
+
+// The next picture of the last pass, or -1 when there is none left. Waits
+// until every picture had its first try (or the pool stopped).
+int NextOfLastPass(Shared& shared, int total)
+{
+    std::unique_lock lock(shared.mutex);
+    shared.changed.wait(lock, [&] { return shared.firstTried.load() >= total || shared.stopped.load(); });
+    if (shared.stopped.load())
+        return -1;
+    const int position = shared.nextLastPass.fetch_add(1);
+    return position < static_cast<int>(shared.lastPass.size()) ? shared.lastPass[static_cast<std::size_t>(position)]
+                                                                 : -1;
+}
+
 // Body of one long-lived worker: takes the next index until the list is
-// done or the pool stopped.
+// done or the pool stopped, then the pictures of the last pass.
 void WorkerLoop(Shared& shared)
 {
     const int total = shared.job.size();
@@ -82,17 +139,28 @@ void WorkerLoop(Shared& shared)
         const int index = shared.next.fetch_add(1);
         if (index >= total)
             break;
-        QString reason;
-        const PictureOutcome outcome = DownloadPicture(shared.job, shared.params, shared.signals.abandon, index, &reason);
-        if (outcome == PictureOutcome::Failed)
+        const PictureResult result = Download(shared, index);
+        if (result.outcome == PictureOutcome::Failed) {
+            std::lock_guard lock(shared.mutex);
+            shared.lastPass.push_back(index);
+        } else if (result.outcome != PictureOutcome::Stopped) {
+            Settled(shared, index, result);
+            shared.finished.fetch_add(1);
+        }
+        shared.firstTried.fetch_add(1);
+        PictureDone(shared, result.outcome);
+    }
+    for (int index; !shared.stopped.load() && (index = NextOfLastPass(shared, total)) >= 0;) {
+        const PictureResult result = Download(shared, index);
+        if (result.outcome == PictureOutcome::Failed) {
+            std::lock_guard lock(shared.mutex);
+            shared.failures.push_back({index, shared.job.fileNames.value(index), result.reason});
             shared.failed.fetch_add(1);
-        const bool abandoned = shared.signals.abandon && shared.signals.abandon->load();
-        if (shared.pictureEnded && !abandoned)
-            shared.pictureEnded(index, outcome, reason);
-        shared.finished.fetch_add(1);
-        if (StopSignalled(shared))
-            shared.stopped.store(true);
-        Notify(shared, shared.changed);
+        }
+        Settled(shared, index, result);
+        if (result.outcome != PictureOutcome::Stopped)
+            shared.finished.fetch_add(1);
+        PictureDone(shared, result.outcome);
     }
     if (shared.liveWorkers.fetch_sub(1) == 1)
         Notify(shared, shared.workersGone);
@@ -114,12 +182,18 @@ void StartWorkers(Shared& shared, std::uint32_t count)
     if (shared.workers.empty()) {
         const auto total = static_cast<std::uint32_t>(shared.job.size());
         shared.next.store(static_cast<int>(total));
+        shared.firstTried.store(static_cast<int>(total));
         shared.finished.store(total);
     }
 }
 
-// The controller: shows the progress after each finished picture and ends
-// when all are handled or, after a stop, when the next picture ends.
+// How often the controller looks at the stop signal and the waits while no
+// picture finishes.
+constexpr std::chrono::milliseconds kControllerTick{200};
+
+// The controller: shows the progress after each finished picture and the
+// time left while workers wait for a busy service, and ends when all are
+// settled or, after a stop, at once.
 void ControllerLoop(Shared& shared)
 {
     const auto total = static_cast<std::uint32_t>(shared.job.size());
@@ -133,19 +207,34 @@ void ControllerLoop(Shared& shared)
 
     std::uint32_t lastShown = total + 1;
     std::uint32_t seen = 0;
+    int waitShown = 0; // seconds of the wait text last shown; 0: none shown
     for (;;) {
         {
             std::unique_lock lock(shared.mutex);
-            shared.changed.wait(lock, [&] {
+            shared.changed.wait_for(lock, kControllerTick, [&] {
                 return shared.finished.load() != seen || shared.finished.load() >= total || shared.stopped.load();
             });
         }
         if (shared.stopped.load() || StopSignalled(shared)) {
             shared.stopped.store(true);
+            // Workers waiting for the service see the stop at once.
+            Notify(shared, shared.changed);
             break;
         }
         seen = shared.finished.load();
         const bool last = seen >= total;
+        const std::int64_t waitLeftMs = shared.waitEndsMs.load() - SteadyMs();
+        if (ui && !last && waitLeftMs > 0) {
+            const int seconds = static_cast<int>((waitLeftMs + 999) / 1000);
+            if (seconds != waitShown)
+                ui->statusChanged(StatusLine::Progress, QStringLiteral("服务器繁忙，%1秒后重试").arg(seconds));
+            waitShown = seconds;
+            continue;
+        }
+        if (waitShown > 0) {
+            waitShown = 0;
+            lastShown = total + 1; // the progress text comes back
+        }
         if (ui && (seen != lastShown || last)) {
             ui->statusChanged(StatusLine::Progress, QStringLiteral("已下载%1/%2......").arg(seen).arg(total));
             ui->downloadProgress(static_cast<int>(seen), static_cast<int>(total));
@@ -178,20 +267,34 @@ PoolParams PoolParams::fromSettings(const DownloadParams& stored)
     return p;
 }
 
-PictureOutcome DownloadPicture(const DownloadJob& job, const PoolParams& params, const std::atomic<bool>* abandon,
-                               int index, QString* reason)
+namespace {
+
+// The exchange's reason, and how often it was made again when it was.
+QString FailureReason(const HttpResponse& response)
 {
-    auto failed = [reason](const QString& why) {
-        if (reason)
-            *reason = why;
-        return PictureOutcome::Failed;
-    };
+    QString reason = response.error.isEmpty() ? QStringLiteral("下载失败") : response.error;
+    if (response.retries > 0)
+        reason += QStringLiteral("（已重试%1次）").arg(response.retries);
+    return reason;
+}
+
+PictureResult Failure(QString reason)
+{
+    return {PictureOutcome::Failed, std::move(reason)};
+}
+
+} // namespace
+
+PictureResult DownloadPicture(const DownloadJob& job, const PoolParams& params, const PictureSignals& signals,
+                              int index)
+{
+    const std::atomic<bool>* abandon = signals.abandon;
     try {
         if (index < 0 || index >= job.addresses.size() || index >= job.fileNames.size())
-            return failed(QStringLiteral("没有这张图片"));
+            return Failure(QStringLiteral("没有这张图片"));
         const QString& name = job.fileNames.at(index);
         if (!IsPlainFileName(name))
-            return failed(QStringLiteral("文件名无效"));
+            return Failure(QStringLiteral("文件名无效"));
 
         HttpRequest request(QString(), QString(), std::chrono::milliseconds{20000});
         HttpResponse response;
@@ -206,13 +309,16 @@ PictureOutcome DownloadPicture(const DownloadJob& job, const PoolParams& params,
         request.maxSizeK = params.maxSizeK;
         request.savePath = job.folder + name;
         request.abandon = abandon;
+        request.retry = params.retry;
+        request.stopWaiting = signals.stopWaiting;
+        request.onWait = signals.onWait;
 
         bool saved = Fetch(request, response, kFetchCacheWrite | kFetchAllowCached);
         // Without an alternate address a second exchange could only fail
         // (after the client's retry pause), so it is not made.
         // A body streamed into the file leaves body empty: its size is
         // what tells an empty answer.
-        if (response.bodyBytes == 0 && response.body.isEmpty() && !alternate.isEmpty() &&
+        if (response.bodyBytes == 0 && response.body.isEmpty() && !alternate.isEmpty() && !response.stopped &&
             !(abandon && abandon->load())) {
             request.url = alternate;
             saved = Fetch(request, response, kFetchCacheWrite | kFetchAllowCached);
@@ -222,15 +328,20 @@ PictureOutcome DownloadPicture(const DownloadJob& job, const PoolParams& params,
         // a status is still a picture.
         if (saved && response.status >= 400 && !IsPictureFile(request.savePath)) {
             QFile::remove(request.savePath);
-            return failed(QStringLiteral("HTTP %1").arg(response.status));
+            response.error = net::IsBusyStatus(response.status)
+                                 ? QStringLiteral("服务器繁忙（HTTP %1）").arg(response.status)
+                                 : QStringLiteral("HTTP %1").arg(response.status);
+            return Failure(FailureReason(response));
         }
         if (saved)
-            return PictureOutcome::Saved;
+            return {PictureOutcome::Saved, {}};
+        if (response.stopped || (abandon && abandon->load()))
+            return {PictureOutcome::Stopped, {}};
         if (response.filtered)
-            return PictureOutcome::Filtered;
-        return failed(response.error.isEmpty() ? QStringLiteral("下载失败") : response.error);
+            return {PictureOutcome::Filtered, {}};
+        return Failure(FailureReason(response));
     } catch (...) {
-        return failed(QStringLiteral("下载失败"));
+        return Failure(QStringLiteral("下载失败"));
     }
 }
 
@@ -284,6 +395,12 @@ std::uint32_t DownloadPool::finished() const
 std::uint32_t DownloadPool::failed() const
 {
     return m_shared->failed.load();
+}
+
+std::vector<PictureFailure> DownloadPool::failures() const
+{
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->failures;
 }
 
 bool DownloadPool::workersDone() const

@@ -13,14 +13,22 @@
 // controller ends at once while the workers finish their current picture;
 // a following pool shares nothing with them, and the stopped pool is joined
 // when its workers are done (reap), never holding up the next album.
+//
+// Pictures that fail get one more try in a last pass, after every picture
+// of the album had its first; only a picture that fails again counts as
+// failed. While a worker waits for a busy service (the retry rules), the
+// controller shows the time left.
 
 #include "download/downloadjob.h"
+#include "net/retryrules.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace corvina {
 
@@ -33,7 +41,11 @@ struct PoolParams {
     std::chrono::seconds readTimeout{30}; // without a byte, a picture fails
     std::uint32_t minSizeK = 0;           // smallest picture kept, KiB
     std::uint32_t maxSizeK = 0;           // largest picture kept, KiB; 0 = no limit
+    // How a picture's exchanges are made again (busy service, passing
+    // failures); none: each is made once.
+    std::optional<RetryRules> retry;
 
+    // Without retry rules: the run adds those of the program settings.
     static PoolParams fromSettings(const DownloadParams& params);
 };
 
@@ -48,19 +60,35 @@ struct PoolStopSignals {
     const std::atomic<bool>* abandon = nullptr;
 };
 
-enum class PictureOutcome { Saved, Filtered, Failed };
+enum class PictureOutcome {
+    Saved,
+    Filtered,
+    Failed,
+    Stopped, // a stop or the abandon flag ended it: neither saved nor failed
+};
 
-// Told on the worker thread when a picture of the pool has ended: its index
-// in the pool's job, the outcome, and for a failure the reason as a short
-// text ("HTTP 404", "连接超时", ...). Pictures given up because the pool was
-// abandoned are not told. Called from several workers at once.
+// Told on the worker thread when a picture of the pool has settled: its
+// index in the pool's job, the outcome, and for a failure the reason as a
+// short text ("HTTP 404", "连接超时", "服务器繁忙（HTTP 429）（已重试5次）",
+// ...). A picture whose first try failed is told after its last-pass try
+// only. Pictures given up because the pool was stopped or abandoned are not
+// told. Called from several workers at once.
 using PictureEnded = std::function<void(int index, PictureOutcome outcome, const QString& reason)>;
+
+// A picture that could not be downloaded, and why ("连接中断（已重试3次）",
+// "服务器繁忙（HTTP 429）", ...).
+struct PictureFailure {
+    int index = 0; // in the job
+    QString fileName;
+    QString reason;
+};
 
 class DownloadPool final {
 public:
     // Starts the controller thread for the job. ui, when given, gets the
-    // progress ("已下载%d/%d......" on the progress line with downloadProgress)
-    // and the end notice (downloadProgress(0, 0), then poolFinished with the
+    // progress ("已下载%d/%d......" on the progress line with downloadProgress),
+    // the waits for a busy service ("服务器繁忙，%d秒后重试" on the progress
+    // line) and the end notice (downloadProgress(0, 0), then poolFinished with the
     // seconds and the picture count); it must outlive the pool. Null when
     // the controller thread cannot be created.
     // pictureEnded, when given, hears how each picture ended.
@@ -80,11 +108,14 @@ public:
     // Waits, without limit, until every picture was handled or a stop was
     // noticed (the controller thread has ended).
     void join();
-    // Pictures handled so far.
+    // Pictures settled so far: saved, filtered, or failed in the last pass.
     std::uint32_t finished() const;
-    // Pictures that could not be downloaded (a picture the size window
-    // refused is not among them: it was filtered, not failed).
+    // Pictures that could not be downloaded, in the last pass too (a
+    // picture the size window refused is not among them: it was filtered,
+    // not failed).
     std::uint32_t failed() const;
+    // Those pictures with the reason of each, in the order they failed.
+    std::vector<PictureFailure> failures() const;
     // True when every worker thread has ended (they can be joined at once).
     bool workersDone() const;
     // After a stop, waits until the workers still finishing have ended.
@@ -99,11 +130,22 @@ private:
     std::unique_ptr<Shared> m_shared;
 };
 
+struct PictureResult {
+    PictureOutcome outcome = PictureOutcome::Failed;
+    QString reason; // why it failed; empty otherwise
+};
+
+// What a picture's exchanges watch while they run or wait for the service.
+struct PictureSignals {
+    const std::atomic<bool>* abandon = nullptr; // see PoolStopSignals
+    std::function<bool()> stopWaiting;          // true ends a wait for the service at once
+    std::function<void(int secondsLeft)> onWait; // see HttpRequest::onWait
+};
+
 // Downloads picture index of the job into its file (the address, then the
-// alternate address after an empty body). Never throws. A picture counts as
-// handled whatever happened; the outcome tells whether its file was written.
-// reason, when given, receives why a picture failed.
-PictureOutcome DownloadPicture(const DownloadJob& job, const PoolParams& params, const std::atomic<bool>* abandon,
-                               int index, QString* reason = nullptr);
+// alternate address after an empty body). Never throws. The outcome tells
+// whether its file was written.
+PictureResult DownloadPicture(const DownloadJob& job, const PoolParams& params, const PictureSignals& signals,
+                              int index);
 
 } // namespace corvina

@@ -2,13 +2,17 @@
 
 #include "net/cookiejar.h"
 #include "net/curlsupport.h"
+#include "net/hostgate.h"
 #include "net/inflatebody.h"
 #include "net/multipool.h"
 #include "net/partfile.h"
+#include "net/retryrules.h"
 #include "text/encoding.h"
 #include "text/textops.h"
 
+#include <QDateTime>
 #include <QLoggingCategory>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <chrono>
@@ -31,13 +35,34 @@ constexpr int kMaxPollMs = 1000;
 // The longest wait between two looks at the abandon flag of a request that
 // has one: an abandoned exchange ends well within a second.
 constexpr int kAbandonPollMs = 200;
+// The most of a refusal's body read (and dropped) before the connection is
+// given up instead.
+constexpr qint64 kMaxRefusalBodyBytes = 1024 * 1024;
+// How often a wait for the service looks at the stop signals.
+constexpr milliseconds kWaitPollInterval{100};
+
+// Which answers an exchange treats as a refusal because a retry will follow:
+// the body is dropped (never written to a file) and the exchange fails.
+struct RetryAllowance {
+    bool busy = false;    // 429, 503
+    bool passing = false; // 500, 502, 504
+};
+
+// How one exchange ended.
+enum class ExchangeEnd {
+    Done,    // an answer, accepted by the size window (any status but a refusal)
+    Failed,  // final
+    Busy,    // refused as busy; response.headers hold the refusal's headers
+    Passing, // a passing failure: refused or reset connection, no answer in time, 500, 502, 504
+    Stopped, // abandoned
+};
 
 // The state of one exchange. Only the calling thread touches it: libcurl runs
 // the header and write callbacks inside curl_multi_perform on that thread.
 struct Exchange {
-    Exchange(const HttpRequest& req, HttpResponse& resp, QByteArray* copy)
-        : request(req), response(resp), bodyCopy(copy), minBytes(static_cast<qint64>(req.minSizeK) * 1024),
-          maxBytes(static_cast<qint64>(req.maxSizeK) * 1024)
+    Exchange(const HttpRequest& req, HttpResponse& resp, QByteArray* copy, RetryAllowance allow)
+        : request(req), response(resp), bodyCopy(copy), allowance(allow),
+          minBytes(static_cast<qint64>(req.minSizeK) * 1024), maxBytes(static_cast<qint64>(req.maxSizeK) * 1024)
     {
         if (!req.savePath.isEmpty())
             file.emplace(req.savePath);
@@ -49,6 +74,7 @@ struct Exchange {
     const HttpRequest& request;
     HttpResponse& response;
     QByteArray* bodyCopy; // Fetch's acceptance test needs file bodies too
+    const RetryAllowance allowance;
     std::optional<net::PartFile> file;
     const qint64 minBytes;
     const qint64 maxBytes;  // 0: no upper limit
@@ -58,6 +84,10 @@ struct Exchange {
     bool failed = false; // size window or file error
     bool endMarkerReached = false;
     bool responseStarted = false; // a header byte has arrived
+    bool abandoned = false;
+    int status = 0;          // of the final response, from its status line
+    bool refused = false;    // a refusal whose body is dropped (allowance)
+    qint64 droppedBytes = 0; // of the refusal's body
     QString error;                // why the exchange failed, when a callback or a wait ended it
     const Clock::time_point started = Clock::now();
     Clock::time_point lastActivity = started;
@@ -76,6 +106,28 @@ const QString kErrorTooLarge = QStringLiteral("页面过大");
 const QString kErrorSizeWindow = QStringLiteral("大小不在设定范围内");
 const QString kErrorWriteFile = QStringLiteral("写入文件失败");
 const QString kErrorBadAddress = QStringLiteral("网址无效");
+const QString kErrorStopped = QStringLiteral("已停止");
+
+// Why a refused answer failed the exchange.
+QString refusalText(int status)
+{
+    return net::IsBusyStatus(status) ? QStringLiteral("服务器繁忙（HTTP %1）").arg(status)
+                                     : QStringLiteral("服务器错误（HTTP %1）").arg(status);
+}
+
+// The status code of a header block's status line ("HTTP/1.1 429 ..."), 0
+// when there is none.
+int statusOfBlock(const QByteArray& block)
+{
+    const qsizetype lineEnd = block.indexOf('\n');
+    const QByteArray line = block.left(lineEnd < 0 ? block.size() : lineEnd);
+    const QList<QByteArray> parts = line.simplified().split(' ');
+    if (parts.size() < 2 || !parts.at(0).startsWith("HTTP/"))
+        return 0;
+    bool ok = false;
+    const int status = parts.at(1).toInt(&ok);
+    return ok ? status : 0;
+}
 
 // A short text for the user on why libcurl ended a transfer.
 QString curlErrorText(CURLcode code)
@@ -134,6 +186,13 @@ bool finishHeaders(Exchange& x)
     if (!x.headerBlock.isEmpty())
         x.response.headers = QString::fromLatin1(x.headerBlock);
     x.response.compressed = x.headerBlock.contains("gzip");
+    x.status = statusOfBlock(x.headerBlock);
+    if ((x.allowance.busy && net::IsBusyStatus(x.status)) || (x.allowance.passing && net::IsPassingStatus(x.status))) {
+        // A retry follows: the size window and the markers do not judge a
+        // refusal, and its body goes nowhere.
+        x.refused = true;
+        return true;
+    }
     x.cutWhileReading = !x.response.compressed && !x.file;
     if (const auto length = announcedLength(x.headerBlock); length && x.outsideWindow(*length)) {
         qCDebug(lcHttp) << "announced length" << *length << "outside the size window";
@@ -200,6 +259,10 @@ size_t onBodyBytes(char* data, size_t size, size_t count, void* user)
     x.receivedBytes += static_cast<qint64>(length);
     if (!finishHeaders(x))
         return 0;
+    if (x.refused) {
+        x.droppedBytes += static_cast<qint64>(length);
+        return x.droppedBytes > kMaxRefusalBodyBytes ? 0 : length;
+    }
     HttpResponse& r = x.response;
     if (x.file) {
         if (x.bodyCopy)
@@ -376,6 +439,8 @@ std::optional<CURLcode> runTransfer(CURL* easy, Exchange& x)
             break;
         if (x.request.abandon && x.request.abandon->load()) {
             qCDebug(lcHttp) << "abandoned:" << x.request.url;
+            x.abandoned = true;
+            x.error = kErrorStopped;
             break;
         }
 
@@ -413,6 +478,7 @@ void resetResponse(const HttpRequest& request, HttpResponse& response)
     response.status = 0;
     response.filtered = false;
     response.error.clear();
+    response.stopped = false;
 }
 
 // The request body as sent: the caller's bytes up to the first zero byte.
@@ -471,9 +537,27 @@ void setVerbOptions(CURL* easy, const QByteArray& verb, const QByteArray& body, 
     }
 }
 
-// Judges a finished transfer: libcurl's result, the size window, the file.
-// On failure response.error says why.
-bool transferSucceeded(CURL* easy, const std::optional<CURLcode>& result, Exchange& x)
+// Whether libcurl's result is a passing failure of the connection: refused,
+// reset or closed early, or no answer before the connect time-out.
+bool passingTransportFailure(CURLcode code, const Exchange& x)
+{
+    switch (code) {
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+        return !x.failed;
+    case CURLE_OPERATION_TIMEDOUT:
+        return !x.responseStarted;
+    default:
+        return false;
+    }
+}
+
+// Judges a finished transfer: libcurl's result, a refusal, the size window,
+// the file. On failure response.error says why.
+ExchangeEnd judgeTransfer(CURL* easy, const std::optional<CURLcode>& result, Exchange& x)
 {
     HttpResponse& response = x.response;
     const bool headersOk = finishHeaders(x);
@@ -482,39 +566,47 @@ bool transferSucceeded(CURL* easy, const std::optional<CURLcode>& result, Exchan
         response.status = static_cast<int>(status);
     if (!result) { // a wait ran out, or the exchange was abandoned
         response.error = x.error.isEmpty() ? kErrorNoProgress : x.error;
-        return false;
+        if (x.abandoned)
+            return ExchangeEnd::Stopped;
+        // Nothing at all came back within the connect time-out.
+        return x.allowance.passing && !x.responseStarted ? ExchangeEnd::Passing : ExchangeEnd::Failed;
+    }
+    if (x.refused) {
+        response.error = refusalText(x.status);
+        return net::IsBusyStatus(x.status) ? ExchangeEnd::Busy : ExchangeEnd::Passing;
     }
     if (*result != CURLE_OK && !(*result == CURLE_WRITE_ERROR && x.endMarkerReached)) {
         qCDebug(lcHttp) << curl_easy_strerror(*result) << x.request.url;
         response.error = x.error.isEmpty() ? curlErrorText(*result) : x.error;
-        return false;
+        return x.allowance.passing && passingTransportFailure(*result, x) ? ExchangeEnd::Passing : ExchangeEnd::Failed;
     }
     if (!headersOk || x.failed || x.outsideWindow(response.bodyBytes)) {
         response.error = x.error.isEmpty() ? kErrorSizeWindow : x.error;
-        return false;
+        return ExchangeEnd::Failed;
     }
     if (x.file && !x.file->commit()) {
         qCWarning(lcHttp) << "写入文件失败" << x.request.savePath;
         response.error = kErrorWriteFile;
-        return false;
+        return ExchangeEnd::Failed;
     }
-    return true;
+    return ExchangeEnd::Done;
 }
 
-bool fetchOnce(const HttpRequest& request, HttpResponse& response, QByteArray* bodyCopy)
+ExchangeEnd fetchOnce(const HttpRequest& request, HttpResponse& response, QByteArray* bodyCopy,
+                      RetryAllowance allowance = {})
 {
     resetResponse(request, response);
     const auto address = checkedAddress(request.url);
     if (!address) {
         qCDebug(lcHttp) << "网址解析出错：" << request.url;
         response.error = kErrorBadAddress;
-        return false;
+        return ExchangeEnd::Failed;
     }
 
     net::ensureCurlGlobalInit();
     net::EasyHandle handle(curl_easy_init());
     if (!handle)
-        return false;
+        return ExchangeEnd::Failed;
     CURL* easy = handle.get();
 
     const QByteArray body = requestBody(request);
@@ -522,15 +614,107 @@ bool fetchOnce(const HttpRequest& request, HttpResponse& response, QByteArray* b
     const bool sendsBody = verb != "HEAD" && (!body.isEmpty() || verb == "POST");
     net::Slist headers;
     if (!buildHeaderList(request, sendsBody, headers))
-        return false;
+        return ExchangeEnd::Failed;
 
-    Exchange x(request, response, bodyCopy);
+    Exchange x(request, response, bodyCopy, allowance);
     setTransferOptions(easy, *address, headers.get(), x);
     setVerbOptions(easy, verb, body, sendsBody);
     const std::optional<CURLcode> result = runTransfer(easy, x);
-    const bool ok = transferSucceeded(easy, result, x);
-    response.filtered = !ok && response.error == kErrorSizeWindow;
-    return ok;
+    const ExchangeEnd end = judgeTransfer(easy, result, x);
+    response.filtered = end == ExchangeEnd::Failed && response.error == kErrorSizeWindow;
+    response.stopped = end == ExchangeEnd::Stopped;
+    return end;
+}
+
+bool stopAsked(const HttpRequest& request)
+{
+    return (request.abandon && request.abandon->load()) || (request.stopWaiting && request.stopWaiting());
+}
+
+// Waits until the host's hold and the request's own retry time have both
+// passed. While the wait is one the service asked for (busyWait, or the
+// host's hold), onWait is told the seconds left; the short pause after a
+// passing failure is not shown. False when a stop ended the wait.
+bool waitForTurn(const HttpRequest& request, const QString& host, Clock::time_point retryAt, bool busyWait)
+{
+    int shown = 0;
+    bool stopped = false;
+    for (;;) {
+        const auto held = net::HostGate::instance().heldUntil(host);
+        const auto until = std::max(retryAt, held);
+        const auto now = Clock::now();
+        if (until <= now)
+            break;
+        if (stopAsked(request)) {
+            stopped = true;
+            break;
+        }
+        const auto left = std::chrono::duration_cast<milliseconds>(until - now);
+        const int seconds = static_cast<int>((left.count() + 999) / 1000);
+        if (request.onWait && (busyWait || held > now) && seconds != shown) {
+            request.onWait(seconds);
+            shown = seconds;
+        }
+        std::this_thread::sleep_for(std::min(left, kWaitPollInterval));
+    }
+    if (shown > 0 && request.onWait)
+        request.onWait(0);
+    return !stopped;
+}
+
+// One attempt of Fetch: the exchange, made again by the request's retry
+// rules while the service is busy or the failure passes. True when the last
+// exchange brought an answer.
+bool fetchPolitely(const HttpRequest& request, HttpResponse& response, QByteArray* bodyCopy)
+{
+    const QString host = net::GateKey(request.url);
+    const std::optional<RetryRules>& rules = request.retry;
+    int busy = 0;
+    int passing = 0;
+    Clock::time_point retryAt{};
+    bool busyWait = false;
+    for (;;) {
+        if (!waitForTurn(request, host, retryAt, busyWait)) {
+            resetResponse(request, response);
+            response.error = kErrorStopped;
+            response.stopped = true;
+            response.retries = busy + passing;
+            return false;
+        }
+        if (bodyCopy)
+            bodyCopy->clear();
+        RetryAllowance allowance;
+        if (rules) {
+            allowance.busy = busy < rules->busyRetries;
+            allowance.passing = passing < rules->passingRetries;
+        }
+        const ExchangeEnd end = fetchOnce(request, response, bodyCopy, allowance);
+        response.retries = busy + passing;
+        const auto now = Clock::now();
+        if (end == ExchangeEnd::Busy) {
+            ++busy;
+            const auto asked = net::RetryAfter(response.headers, QDateTime::currentSecsSinceEpoch());
+            const milliseconds wait = asked ? milliseconds(*asked) : net::BusyBackoff(busy);
+            if (wait > rules->longestWait) {
+                // Not waited: other requests to the host are not held for it either.
+                response.error = QStringLiteral("服务器要求等待%1秒，超过上限").arg((wait.count() + 999) / 1000);
+                return false;
+            }
+            retryAt = now + wait;
+            busyWait = true;
+            net::HostGate::instance().hold(host, retryAt);
+            qCDebug(lcHttp) << "busy, waiting" << wait.count() << "ms:" << request.url;
+            continue;
+        }
+        if (end == ExchangeEnd::Passing) {
+            ++passing;
+            retryAt = now + net::PassingBackoff(passing, QRandomGenerator::global()->generateDouble());
+            busyWait = false;
+            qCDebug(lcHttp) << response.error << "- trying again:" << request.url;
+            continue;
+        }
+        return end == ExchangeEnd::Done;
+    }
 }
 
 // Fetch's acceptance test: the body (inflated when asked) must be longer than
@@ -551,7 +735,7 @@ bool accepted(const HttpRequest& request, const HttpResponse& response, const QB
 
 bool FetchOnce(const HttpRequest& request, HttpResponse& response, int /*flags: no HTTP cache here*/)
 {
-    return fetchOnce(request, response, nullptr);
+    return fetchOnce(request, response, nullptr) == ExchangeEnd::Done;
 }
 
 bool Fetch(const HttpRequest& request, HttpResponse& response, int flags)
@@ -562,12 +746,12 @@ bool Fetch(const HttpRequest& request, HttpResponse& response, int flags)
         if (request.abandon && request.abandon->load())
             return false;
         QByteArray fileBody;
-        if (fetchOnce(request, response, testsBody && toFile ? &fileBody : nullptr)) {
+        if (fetchPolitely(request, response, testsBody && toFile ? &fileBody : nullptr)) {
             if (!testsBody || accepted(request, response, toFile ? fileBody : response.body, flags))
                 return true;
             response.error = QStringLiteral("内容不完整");
         }
-        if (request.abandon && request.abandon->load())
+        if (response.stopped || (request.abandon && request.abandon->load()))
             return false;
         std::this_thread::sleep_for(request.retryDelay);
     }

@@ -5,6 +5,8 @@
 // is a blocking call on a libcurl easy handle whose waits are all bounded;
 // any thread may call it. Cookies live in the process-wide CookieJar.
 
+#include "net/retryrules.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace corvina {
@@ -66,6 +69,18 @@ struct HttpRequest {
     // When set and it turns true, the exchange is given up within about a
     // second and not retried (shutdown). Must outlive the call.
     const std::atomic<bool>* abandon = nullptr;
+    // Busy answers and passing failures (retryrules.h): without rules each
+    // attempt is one exchange, whatever it brings. Whether or not rules are
+    // given, no request starts while its host is held by a wait the service
+    // asked for.
+    std::optional<RetryRules> retry;
+    // Asked while a wait for the service runs: true ends the wait at once
+    // and the exchange fails as stopped. May be empty.
+    std::function<bool()> stopWaiting;
+    // Told on the calling thread while a wait for the service runs: the
+    // seconds left, each time they change, then 0 when the wait is over.
+    // May be empty.
+    std::function<void(int secondsLeft)> onWait;
 };
 
 struct HttpResponse {
@@ -81,13 +96,22 @@ struct HttpResponse {
     int status = 0;        // HTTP status of the final response; 0 when none arrived
     bool filtered = false; // the body was refused for lying outside the size window
     // Why the last exchange failed, as a short text for the user ("无法解析主机名",
-    // "连接超时", "HTTP 404" ...); empty after a success.
+    // "连接超时", "服务器繁忙（HTTP 429）" ...); empty after a success.
     QString error;
+    // A stop (stopWaiting) or the abandon flag ended the exchange or its wait.
+    bool stopped = false;
+    // Times the request was made again after a busy answer or a passing
+    // failure (the retry rules), in the last attempt.
+    int retries = 0;
 };
 
-// Up to retryCount attempts of FetchOnce with the acceptance test.
+// Up to retryCount attempts with the acceptance test. Each attempt is an
+// exchange made again by the request's retry rules: a busy answer or a
+// passing failure is not a result while retries are left (its body is
+// dropped, never written to savePath); the last answer counts as it is.
 bool Fetch(const HttpRequest& request, HttpResponse& response, int flags = 0);
-// One complete exchange. The HTTP status is never examined. With savePath
+// One complete exchange, without retries. The HTTP status is not examined
+// (the request's retry rules are not applied). With savePath
 // the body is streamed to a temporary file beside the target and renamed over
 // it only on success; a file that cannot be written fails the exchange.
 bool FetchOnce(const HttpRequest& request, HttpResponse& response, int flags = 0);

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -125,6 +126,8 @@ PictureEnded RecordOutcomes(Ledger& ledger, const LedgerPlace& place, const Down
             record.state = PictureState::Failed;
             record.reason = reason;
             break;
+        case PictureOutcome::Stopped:
+            return;
         }
         ledger.recordOutcome(place.key, record);
     };
@@ -165,6 +168,27 @@ bool TargetsInsideSaveFolder(UserInterface& ui, const DownloadJob& job, const QS
         }
     }
     return true;
+}
+
+// The reasons of an album's failed pictures for its status line: each
+// distinct reason once, the most frequent first, at most three.
+QString FailureSummary(const std::vector<PictureFailure>& failures)
+{
+    std::vector<std::pair<QString, int>> counts;
+    for (const PictureFailure& failure : failures) {
+        auto it = std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == failure.reason; });
+        if (it == counts.end())
+            counts.emplace_back(failure.reason, 1);
+        else
+            ++it->second;
+    }
+    std::stable_sort(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    QStringList reasons;
+    for (std::size_t i = 0; i < counts.size() && i < 3; ++i)
+        reasons << counts[i].first;
+    if (counts.size() > 3)
+        reasons << QStringLiteral("……");
+    return reasons.join(QStringLiteral("；"));
 }
 
 // Downloads the listed pictures of one album (in the fetch-what-is-missing
@@ -210,13 +234,18 @@ void DownloadAlbum(AppState& state, DownloadJob& job, PoolContext& context, cons
         state.poolRunning.store(false);
         failed = pool->failed();
         const std::uint32_t finished = pool->finished();
+        const std::vector<PictureFailure> failures = pool->failures();
         if (!pool->workersDone())
             context.stopped.push_back(std::move(pool));
         if (failed > 0) {
             state.failedPictures.fetch_add(failed);
-            ui.statusChanged(
-                StatusLine::Progress,
-                QStringLiteral("已下载%1/%2......其中%3张下载失败").arg(finished).arg(plan.fetch.size()).arg(failed));
+            for (const PictureFailure& failure : failures)
+                state.recordPictureFailure(plan.fetch.folder + failure.fileName, failure.reason);
+            ui.statusChanged(StatusLine::Progress, QStringLiteral("已下载%1/%2......其中%3张下载失败：%4")
+                                                       .arg(finished)
+                                                       .arg(plan.fetch.size())
+                                                       .arg(failed)
+                                                       .arg(FailureSummary(failures)));
         }
     }
     // A stopped album, or one with failed pictures, gets no marker, so the
@@ -315,12 +344,14 @@ void RunDownload(AppState& state, const DownloadRunInput& input, const std::atom
 
     EnterDownloadState(state);
     state.failedPictures.store(0);
+    state.clearPictureFailures();
     state.clearPageFailure();
     DownloadJob job;
     job.reset(saveFolder);
     PoolContext pools;
     pools.saveFolder = saveFolder;
     pools.params = PoolParams::fromSettings(state.downloadParams());
+    pools.params.retry = state.retryRules();
     pools.abandon = abandon;
     pools.missingOnly = input.missingOnly;
     SetLedgerRoot(pools, state);

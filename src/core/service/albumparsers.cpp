@@ -121,15 +121,16 @@ void ApplyAccessCode(QStringView access, AlbumRecord& record, QString& cover, co
 // question-protected album, else what the album data call names (the
 // album id when it names none). Nothing when the data call failed or
 // answered empty: the album is dropped.
-std::optional<QString> HiddenPhotoList(QStringView access, const AlbumRecord& record, HttpRequest& request,
-                                       const QString& mainRoot, const QString& member)
+std::optional<QString> HiddenPhotoList(AppState& state, QStringView access, const AlbumRecord& record,
+                                       HttpRequest& request, const QString& mainRoot, const QString& member)
 {
     if (access == u"8")
         return record.albumId;
     request.url = AlbumDataCallAddress(mainRoot, member, record.albumId);
     // Not recorded as a page failure: the service refuses some of these
     // calls, and the album is then dropped quietly.
-    QString answer = FetchPageText(request, int{kTextInflate} | int{kEncodingUtf8}).value_or(QString());
+    QString answer =
+        FetchPageText(PoliteRequest(state, request), int{kTextInflate} | int{kEncodingUtf8}).value_or(QString());
     if (answer.isEmpty())
         return std::nullopt;
     QString photoList = ExtractBetween(answer, u"',\"", u"\");", kExtractConsume);
@@ -221,7 +222,7 @@ bool WalkMainHostAlbumList(AppState& state, QStringView listText, HttpRequest& r
             // Albums that are not public carry no photo list address; the
             // access code says why, and the data call names the list.
             ApplyAccessCode(entry.access, record, entry.cover, hosts);
-            std::optional<QString> photoList = HiddenPhotoList(entry.access, record, request, mainRoot, member);
+            std::optional<QString> photoList = HiddenPhotoList(state, entry.access, record, request, mainRoot, member);
             if (!photoList)
                 continue; // a failed or empty data call drops the album
             entry.photoList = std::move(*photoList);

@@ -52,11 +52,39 @@ std::optional<QString> FetchPageText(const HttpRequest& request, int textFlags)
 
 std::optional<QString> FetchPageText(AppState& state, const HttpRequest& request, int textFlags)
 {
+    const HttpRequest polite = PoliteRequest(state, request);
+    HttpResponse response;
     QString failure;
-    std::optional<QString> text = FetchPageText(request, textFlags, failure);
+    std::optional<QString> text;
+    if (!Fetch(polite, response)) {
+        failure = response.error;
+    } else if (net::IsBusyStatus(response.status) || net::IsPassingStatus(response.status)) {
+        // The retries are used up: the answer is the service's refusal, not the page.
+        failure = (net::IsBusyStatus(response.status) ? QStringLiteral("服务器繁忙（HTTP %1）")
+                                                       : QStringLiteral("服务器错误（HTTP %1）"))
+                      .arg(response.status);
+    } else {
+        text = TryGetText(response, textFlags);
+        if (!text)
+            failure = QStringLiteral("页面过大");
+    }
     if (!text)
         state.recordPageFailure(failure);
     return text;
+}
+
+HttpRequest PoliteRequest(AppState& state, HttpRequest request)
+{
+    request.retry = state.retryRules();
+    request.stopWaiting = [&state] {
+        return state.listState.load() == kListStopRequested || state.downState.load() == kDownStopRequested;
+    };
+    request.onWait = [&state](int secondsLeft) {
+        state.ui().statusChanged(StatusLine::Progress, secondsLeft > 0
+                                                           ? QStringLiteral("服务器繁忙，%1秒后重试").arg(secondsLeft)
+                                                           : QString());
+    };
+    return request;
 }
 
 QString PageFailureText(const AppState& state)

@@ -19,13 +19,20 @@ class AppState;
 // accepted, no address yet (each fetch sets url).
 HttpRequest MakePageRequest();
 
+// The request with the retry rules of the program settings: a busy service
+// is waited for (the time left shown on the progress line), a stop of the
+// list or download run ends the wait.
+HttpRequest PoliteRequest(AppState& state, HttpRequest request);
+
 // Fetches the request's address and reads the answer as text (by default
 // inflated, system code page). No value when the exchange failed or the
 // answer inflated beyond kMaxPageTextBytes; an empty text when it succeeded
 // with an empty answer.
 std::optional<QString> FetchPageText(const HttpRequest& request, int textFlags = kTextInflate);
-// The same, and when the page cannot be read the reason is recorded on the
-// state (AppState::recordPageFailure) for the run to report.
+// The same as a PoliteRequest, and when the page cannot be read the reason
+// is recorded on the state (AppState::recordPageFailure) for the run to
+// report. An answer that is still busy or a server error after the retries
+// fails like an exchange that failed.
 std::optional<QString> FetchPageText(AppState& state, const HttpRequest& request, int textFlags = kTextInflate);
 
 // The text the runs show (progress line) and the command line prints for

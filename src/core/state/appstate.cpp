@@ -103,3 +103,33 @@ void AppState::clearPageFailure()
 }
 
 } // namespace corvina
+
+namespace corvina {
+
+RetryRules AppState::retryRules() const
+{
+    RetryRules rules;
+    rules.busyRetries = m_programSettings.busyRetries();
+    rules.longestWait = m_programSettings.longestWait();
+    return rules;
+}
+
+void AppState::recordPictureFailure(const QString& path, const QString& reason)
+{
+    std::lock_guard lock(m_poolFolderMutex);
+    m_pictureFailures.push_back({path, reason});
+}
+
+std::vector<AppState::PictureFailure> AppState::pictureFailures() const
+{
+    std::lock_guard lock(m_poolFolderMutex);
+    return m_pictureFailures;
+}
+
+void AppState::clearPictureFailures()
+{
+    std::lock_guard lock(m_poolFolderMutex);
+    m_pictureFailures.clear();
+}
+
+} // namespace corvina

@@ -15,6 +15,7 @@
 
 #include "ledger/ledger.h"
 #include "settings/extensionsettings.h"
+#include "net/retryrules.h"
 #include "settings/programsettings.h"
 #include "settings/settingsfile.h"
 #include "settings/settingsstore.h"
@@ -27,6 +28,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace corvina {
 
@@ -56,6 +58,8 @@ public:
     QString settingsPath() const { return m_settings.path(); }
     // The program's own settings ("corvina.ini"), read once at construction.
     const ProgramSettings& programSettings() const { return m_programSettings; }
+    // The retry rules of pages, data calls and pictures, from those settings.
+    RetryRules retryRules() const;
 
     // Re-reads the extension INI (start of every run, on the run's thread).
     // The run's own thread may then read extensionValues and serviceHosts directly; every
@@ -97,6 +101,16 @@ public:
     QString poolFolder() const;
     // Pictures of the last download run that could not be downloaded.
     std::atomic<std::uint32_t> failedPictures{0};
+    // Each of them: the file it was to be saved to and why it failed
+    // ("连接中断（已重试3次）", ...), in the order the albums ended; any
+    // thread. The download run clears the list when it starts.
+    struct PictureFailure {
+        QString path;
+        QString reason;
+    };
+    void recordPictureFailure(const QString& path, const QString& reason);
+    std::vector<PictureFailure> pictureFailures() const;
+    void clearPictureFailures();
     // Why a page of the album list or photo list could not be read: the first
     // reason of the run (runs clear it when they start); any thread.
     void recordPageFailure(const QString& reason);
@@ -120,6 +134,7 @@ private:
     mutable std::mutex m_poolFolderMutex;
     QString m_poolFolder;  // guarded by m_poolFolderMutex
     QString m_pageFailure; // guarded by m_poolFolderMutex
+    std::vector<PictureFailure> m_pictureFailures; // guarded by m_poolFolderMutex
 
     SettingsStore m_settings;
     const ProgramSettings m_programSettings;

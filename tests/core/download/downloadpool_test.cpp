@@ -4,6 +4,7 @@
 // workers finishing while the next pool runs undisturbed.
 
 #include "download/downloadpool.h"
+#include "net/hostgate.h"
 #include "net/httpclient.h"
 #include "settings/settingsfile.h"
 #include "support/recordingui.h"
@@ -57,6 +58,15 @@ protected:
         HttpResponse response;
         Fetch(request, response);
         return response.body;
+    }
+    // Refuses the requests to host the first `times` times each target is
+    // asked for (the stand-in's refusal control).
+    static void Refuse(const QString& host, const QString& status, int times, const QString& retryAfter = {})
+    {
+        QString query = QStringLiteral("/_standin/refuse?host=%1&status=%2&times=%3").arg(host, status).arg(times);
+        if (!retryAfter.isEmpty())
+            query += QStringLiteral("&retry_after=") + retryAfter;
+        EXPECT_EQ(get(query), QByteArray("ok"));
     }
     static int maxInFlight()
     {
@@ -251,6 +261,119 @@ TEST_F(PoolTest, ErrorStatusKeepsOnlyRealPictures)
     EXPECT_EQ(pool->failed(), 2u);
     EXPECT_TRUE(QDir(box.path()).entryList(QDir::Hidden | QDir::Files).size() == 3)
         << QDir(box.path()).entryList(QDir::Hidden | QDir::Files).join(u' ').toStdString();
+}
+
+TEST_F(PoolTest, LastPassTriesFailedPicturesOnceMoreAndKeepsTheReason)
+{
+    const QString host = QStringLiteral("img.lastpass.localhost");
+    Refuse(host, QStringLiteral("503"), 1);
+    RecordingUi ui;
+    DownloadJob j;
+    j.reset(box.path());
+    j.append({server().url(host, QStringLiteral("/pool/pic?size=1100")), QStringLiteral("p0.jpg"), QString()});
+    j.append({url(QStringLiteral("/pool/pic?size=1300&status=404&magic=none")), QStringLiteral("p1.jpg"), QString()});
+    j.append({url(QStringLiteral("/pool/pic?size=1200")), QStringLiteral("p2.jpg"), QString()});
+    std::unique_ptr<DownloadPool> pool = start(j, &ui);
+    ASSERT_TRUE(pool);
+    pool->join();
+
+    // Without retry rules the picture refused once fails its first try and
+    // is saved by the last pass; the error page failed twice and counts
+    // once, with its reason.
+    EXPECT_EQ(sizeOf(box.file(QStringLiteral("p0.jpg"))), 1100);
+    EXPECT_EQ(sizeOf(box.file(QStringLiteral("p1.jpg"))), -1);
+    EXPECT_EQ(sizeOf(box.file(QStringLiteral("p2.jpg"))), 1200);
+    EXPECT_EQ(pool->finished(), 3u);
+    EXPECT_EQ(pool->failed(), 1u);
+    const std::vector<PictureFailure> failures = pool->failures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].index, 1);
+    EXPECT_EQ(failures[0].fileName, QStringLiteral("p1.jpg"));
+    EXPECT_EQ(failures[0].reason, QStringLiteral("HTTP 404"));
+    const QByteArray log = server().requestLog();
+    EXPECT_EQ(log.count("size=1300"), 2);
+    EXPECT_EQ(log.count("/pool/pic?size=1100"), 2);
+    EXPECT_EQ(progress(ui, 3).back(), 3);
+}
+
+TEST_F(PoolTest, BusyServiceWaitIsShownAndEveryPictureSaved)
+{
+    const QString host = QStringLiteral("img.busywait.localhost");
+    Refuse(host, QStringLiteral("429"), 1, QStringLiteral("2"));
+    params.retry = RetryRules{};
+    params.threads = 2;
+    RecordingUi ui;
+    DownloadJob j;
+    j.reset(box.path());
+    for (int i = 0; i < 4; ++i)
+        j.append({server().url(host, QStringLiteral("/pool/pic?size=%1").arg(1000 + i)), QStringLiteral("p%1.jpg").arg(i),
+                  QString()});
+    std::unique_ptr<DownloadPool> pool = start(j, &ui);
+    ASSERT_TRUE(pool);
+    pool->join();
+
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(sizeOf(box.file(QStringLiteral("p%1.jpg").arg(i))), 1000 + i) << i;
+    EXPECT_EQ(pool->failed(), 0u);
+    const QStringList texts = ui.events(QStringLiteral("text %1 ").arg(ctl::kStatus2));
+    EXPECT_TRUE(texts.contains(QStringLiteral("text 1006 服务器繁忙，2秒后重试"))) << texts.join(u'\n').toStdString();
+    EXPECT_EQ(texts.constLast(), QStringLiteral("text 1006 已下载4/4......"));
+}
+
+TEST_F(PoolTest, RefusedBeyondTheLimitFailsWithTheReasonAndNoFile)
+{
+    const QString host = QStringLiteral("img.refused.localhost");
+    Refuse(host, QStringLiteral("429"), 10, QStringLiteral("1"));
+    params.retry = RetryRules{};
+    params.retry->busyRetries = 1;
+    DownloadJob j;
+    j.reset(box.path());
+    j.append({server().url(host, QStringLiteral("/pool/pic?size=1000&magic=none")), QStringLiteral("p0.jpg"), QString()});
+    std::unique_ptr<DownloadPool> pool = start(j, nullptr);
+    ASSERT_TRUE(pool);
+    pool->join();
+    EXPECT_EQ(pool->failed(), 1u);
+    ASSERT_EQ(pool->failures().size(), 1u);
+    EXPECT_EQ(pool->failures()[0].reason, QStringLiteral("服务器繁忙（HTTP 429）（已重试1次）"));
+    EXPECT_EQ(QDir(box.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(server().requestLog().count("size=1000&magic=none"), 4); // two in each pass
+}
+
+TEST_F(PoolTest, StopOrAbandonDuringAWaitEndsThePoolAtOnce)
+{
+    for (const bool abandoning : {false, true}) {
+        SCOPED_TRACE(abandoning ? "abandon" : "stop");
+        Sandbox folder;
+        const QString host = abandoning ? QStringLiteral("img.abandonwait.localhost")
+                                        : QStringLiteral("img.stopwait.localhost");
+        Refuse(host, QStringLiteral("503"), 1, QStringLiteral("30"));
+        params.retry = RetryRules{};
+        stop = false;
+        abandon = false;
+        RecordingUi ui;
+        DownloadJob j;
+        j.reset(folder.path());
+        for (int i = 0; i < 3; ++i)
+            j.append({server().url(host, QStringLiteral("/pool/pic?size=%1").arg(1000 + i)),
+                      QStringLiteral("p%1.jpg").arg(i), QString()});
+        std::unique_ptr<DownloadPool> pool = start(j, &ui);
+        ASSERT_TRUE(pool);
+        ASSERT_TRUE(waitFor([&] {
+            return ui.events().contains(QStringLiteral("text 1006 服务器繁忙，30秒后重试")) ||
+                   ui.events().contains(QStringLiteral("text 1006 服务器繁忙，29秒后重试"));
+        }));
+        QElapsedTimer timer;
+        timer.start();
+        (abandoning ? abandon : stop) = true;
+        pool->join();
+        EXPECT_TRUE(pool->waitForWorkers(std::chrono::seconds(3)));
+        EXPECT_LT(timer.elapsed(), 3000);
+        EXPECT_EQ(pool->failed(), 0u);
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        net::HostGate::instance().clear(); // the host stays held for 30 s otherwise
+    }
+    abandon = false;
+    stop = false;
 }
 
 TEST_F(PoolTest, StopEndsThePoolAndTheNextPoolIsUndisturbed)

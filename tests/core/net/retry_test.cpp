@@ -1,0 +1,319 @@
+// The retry rules: waits a busy service asks for (429, 503 and Retry-After),
+// passing failures tried again, the host held during a wait, and stops that
+// end a wait. Each test refuses requests on a host of its own through the
+// stand-in's refusal control.
+
+#include "net/hostgate.h"
+#include "net/httpclient.h"
+#include "net/retryrules.h"
+#include "nettestsupport.h"
+#include "support/sandbox.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QJsonDocument>
+#include <QLocale>
+#include <QUrlQuery>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace corvina;
+using namespace corvina::test;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+namespace {
+
+// What the stand-in logged for one request.
+struct Logged {
+    double t = 0; // arrival, seconds since the epoch
+    QString target;
+    QString status; // "200", "429", "reset", ...
+};
+
+// The logged requests to host, in arrival order.
+QList<Logged> requestsTo(const QString& host)
+{
+    QList<Logged> found;
+    for (const QByteArray& line : netServer().requestLog().split('\n')) {
+        const QJsonObject entry = QJsonDocument::fromJson(line).object();
+        if (entry.value(QStringLiteral("host")).toString() != host)
+            continue;
+        const QJsonValue status = entry.value(QStringLiteral("status"));
+        found.append({entry.value(QStringLiteral("t")).toDouble(), entry.value(QStringLiteral("target")).toString(),
+                      status.isString() ? status.toString() : QString::number(status.toInt())});
+    }
+    return found;
+}
+
+QStringList statusesOf(const QList<Logged>& requests)
+{
+    QStringList statuses;
+    for (const Logged& r : requests)
+        statuses << r.status;
+    return statuses;
+}
+
+// Refuses the requests to host (and its subdomains) the first `times` times
+// each target is asked for.
+void refuse(const QString& host, const QString& status, const QString& retryAfter, int times,
+            const QString& pathPrefix = {})
+{
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("host"), host);
+    query.addQueryItem(QStringLiteral("status"), status);
+    if (!retryAfter.isEmpty())
+        query.addQueryItem(QStringLiteral("retry_after"), QString::fromLatin1(QUrl::toPercentEncoding(retryAfter)));
+    query.addQueryItem(QStringLiteral("times"), QString::number(times));
+    if (!pathPrefix.isEmpty())
+        query.addQueryItem(QStringLiteral("path"), QString::fromLatin1(QUrl::toPercentEncoding(pathPrefix)));
+    HttpResponse response;
+    ASSERT_TRUE(FetchOnce(fxRequest(QStringLiteral("/_standin/refuse?") + query.query(QUrl::FullyEncoded)), response));
+    ASSERT_EQ(response.status, 200);
+}
+
+// A host name of the test's own below *.localhost.
+QString ownHost()
+{
+    return uniqueTag() + QStringLiteral(".retry.localhost");
+}
+
+HttpRequest politeRequest(const QString& host, const QString& path, RetryRules rules = {})
+{
+    HttpRequest request = fxRequest(path);
+    request.url = fxUrl(path, host);
+    request.retry = rules;
+    return request;
+}
+
+QString httpDate(QDateTime at)
+{
+    return QLocale::c().toString(at.toUTC(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
+}
+
+} // namespace
+
+TEST(RetryRules, RetryAfterValuesAndBackoffs)
+{
+    const qint64 now = QDateTime(QDate(2015, 10, 21), QTime(7, 27, 30), Qt::UTC).toSecsSinceEpoch();
+    struct Case {
+        const char* headers;
+        qint64 seconds; // -1: no value
+    };
+    const Case cases[] = {
+        {"HTTP/1.1 429 Too Many Requests\r\nRetry-After: 5\r\n\r\n", 5},
+        {"HTTP/1.1 503 x\r\nretry-after:0\r\n", 0},
+        {"HTTP/1.1 503 x\r\nRetry-After: Wed, 21 Oct 2015 07:28:00 GMT\r\n", 30},
+        {"HTTP/1.1 503 x\r\nRetry-After: Wed, 21 Oct 2015 07:00:00 GMT\r\n", 0}, // passed
+        {"HTTP/1.1 503 x\r\nRetry-After: soon\r\n", -1},
+        {"HTTP/1.1 503 x\r\nRetry-After: -5\r\n", -1},
+        {"HTTP/1.1 503 x\r\nRetry-After:\r\n", -1},
+        {"HTTP/1.1 503 x\r\nX-Retry-After: 5\r\n", -1},
+        {"HTTP/1.1 503 x\r\n", -1},
+        {"HTTP/1.1 503 x\r\nRetry-After: 99999999999999999999\r\n", 999'999'999},
+    };
+    for (const Case& c : cases) {
+        const auto wait = net::RetryAfter(QString::fromLatin1(c.headers), now);
+        if (c.seconds < 0)
+            EXPECT_FALSE(wait.has_value()) << c.headers;
+        else
+            EXPECT_EQ(wait, seconds(c.seconds)) << c.headers;
+    }
+
+    const int busy[] = {1, 2, 4, 8, 16, 32, 60, 60, 60};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(net::BusyBackoff(i + 1), seconds(busy[i])) << i + 1;
+    EXPECT_EQ(net::PassingBackoff(1, 0), milliseconds(1000));
+    EXPECT_EQ(net::PassingBackoff(2, 0.5), milliseconds(2250));
+    EXPECT_EQ(net::PassingBackoff(3, 1), milliseconds(5000));
+}
+
+TEST(BusyService, RefusalsAreWaitedForAndNeverSaved)
+{
+    struct Case {
+        const char* name;
+        QString status;
+        QString retryAfter;
+        int times;
+        std::vector<double> leastGaps; // seconds between the requests, at least
+    };
+    const QString inTwoSeconds = QStringLiteral("date+2"); // made when the case runs
+    const Case cases[] = {
+        {"429, Retry-After 1", QStringLiteral("429"), QStringLiteral("1"), 1, {1.0}},
+        {"503, Retry-After 1", QStringLiteral("503"), QStringLiteral("1"), 1, {1.0}},
+        {"429 twice, no Retry-After: 1 s, then 2 s", QStringLiteral("429"), QString(), 2, {1.0, 2.0}},
+        {"503, Retry-After as an HTTP date", QStringLiteral("503"), inTwoSeconds, 1, {1.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox box;
+        const QString host = ownHost();
+        refuse(host, c.status,
+               c.retryAfter == inTwoSeconds ? httpDate(QDateTime::currentDateTimeUtc().addSecs(2)) : c.retryAfter,
+               c.times);
+        HttpRequest request = politeRequest(host, QStringLiteral("/fx/body?size=3000"));
+        request.savePath = box.file(QStringLiteral("picture.jpg"));
+        std::vector<int> told;
+        request.onWait = [&](int left) { told.push_back(left); };
+        HttpResponse response;
+        EXPECT_TRUE(Fetch(request, response));
+        EXPECT_EQ(response.status, 200);
+        EXPECT_EQ(response.retries, c.times);
+        EXPECT_EQ(box.read(QStringLiteral("picture.jpg")), bodyPattern(3000));
+        // Nothing but the picture: no refusal page, no part file.
+        EXPECT_EQ(QDir(box.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("picture.jpg")});
+
+        const QList<Logged> requests = requestsTo(host);
+        QStringList expected(c.times, c.status);
+        expected << QStringLiteral("200");
+        EXPECT_EQ(statusesOf(requests), expected);
+        for (std::size_t i = 0; i < c.leastGaps.size() && i + 1 < static_cast<std::size_t>(requests.size()); ++i)
+            EXPECT_GE(requests[qsizetype(i) + 1].t - requests[qsizetype(i)].t, c.leastGaps[i]) << i;
+        // The wait was told, down to its end.
+        ASSERT_FALSE(told.empty());
+        EXPECT_GE(told.front(), 1);
+        EXPECT_EQ(told.back(), 0);
+    }
+}
+
+TEST(BusyService, LimitsOfTriesAndWaits)
+{
+    // Refused more often than the rules allow: the last answer counts as it is.
+    const QString busyHost = ownHost();
+    refuse(busyHost, QStringLiteral("429"), QStringLiteral("1"), 5);
+    RetryRules rules;
+    rules.busyRetries = 1;
+    HttpResponse response;
+    EXPECT_TRUE(Fetch(politeRequest(busyHost, QStringLiteral("/fx/text?t=page"), rules), response));
+    EXPECT_EQ(response.status, 429);
+    EXPECT_EQ(statusesOf(requestsTo(busyHost)), QStringList({QStringLiteral("429"), QStringLiteral("429")}));
+
+    // A wait longer than the longest wait is not waited.
+    const QString slowHost = ownHost();
+    refuse(slowHost, QStringLiteral("503"), QStringLiteral("600"), 1);
+    const auto started = Clock::now();
+    EXPECT_FALSE(Fetch(politeRequest(slowHost, QStringLiteral("/fx/text?t=page")), response));
+    EXPECT_LT(Clock::now() - started, milliseconds(900));
+    EXPECT_EQ(response.error, QStringLiteral("服务器要求等待600秒，超过上限"));
+    EXPECT_EQ(requestsTo(slowHost).size(), 1);
+    EXPECT_EQ(net::HostGate::instance().heldUntil(net::GateKey(fxUrl(QStringLiteral("/"), slowHost))) <= Clock::now(),
+              true);
+
+    // Without retry rules a refusal is an answer like any other.
+    const QString plainHost = ownHost();
+    refuse(plainHost, QStringLiteral("503"), QStringLiteral("1"), 1);
+    HttpRequest plain = politeRequest(plainHost, QStringLiteral("/fx/text?t=page"));
+    plain.retry.reset();
+    EXPECT_TRUE(Fetch(plain, response));
+    EXPECT_EQ(response.status, 503);
+    EXPECT_EQ(requestsTo(plainHost).size(), 1);
+}
+
+TEST(BusyService, HeldHostStartsNothingWhileOtherHostsGoOn)
+{
+    const QString held = ownHost();
+    const QString other = ownHost();
+    refuse(held, QStringLiteral("429"), QStringLiteral("2"), 1, QStringLiteral("/fx/body?size=10"));
+    std::thread first([&] {
+        HttpResponse response;
+        EXPECT_TRUE(Fetch(politeRequest(held, QStringLiteral("/fx/body?size=10")), response));
+    });
+    ASSERT_TRUE(waitFor([&] { return !requestsTo(held).isEmpty(); }));
+
+    // Another picture of the held host waits for the hold; another host does not.
+    HttpResponse response;
+    auto started = Clock::now();
+    EXPECT_TRUE(Fetch(politeRequest(other, QStringLiteral("/fx/body?size=20")), response));
+    EXPECT_LT(Clock::now() - started, milliseconds(900));
+    started = Clock::now();
+    EXPECT_TRUE(Fetch(politeRequest(held, QStringLiteral("/fx/body?size=20")), response));
+    EXPECT_GE(Clock::now() - started, milliseconds(1000));
+    first.join();
+
+    const QList<Logged> requests = requestsTo(held);
+    ASSERT_EQ(requests.size(), 3);
+    EXPECT_EQ(requests[0].status, QStringLiteral("429"));
+    for (qsizetype i = 1; i < requests.size(); ++i)
+        EXPECT_GE(requests[i].t - requests[0].t, 2.0) << requests[i].target.toStdString();
+}
+
+TEST(PassingFailures, AreTriedAgainAndOthersAreFinal)
+{
+    struct Case {
+        const char* name;
+        QString status;
+        int times;
+        RetryRules rules;
+        bool ok;
+        int answer; // final status; 0 none
+        int requests;
+    };
+    RetryRules once;
+    once.passingRetries = 1;
+    const Case cases[] = {
+        {"reset once", QStringLiteral("reset"), 1, {}, true, 200, 2},
+        {"502 once", QStringLiteral("502"), 1, {}, true, 200, 2},
+        {"504 once", QStringLiteral("504"), 1, {}, true, 200, 2},
+        {"500 beyond the retries: the last answer counts", QStringLiteral("500"), 2, once, true, 500, 2},
+        {"reset beyond the retries", QStringLiteral("reset"), 2, once, false, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString host = ownHost();
+        refuse(host, c.status, QString(), c.times);
+        HttpRequest request = politeRequest(host, QStringLiteral("/fx/text?t=page"), c.rules);
+        std::vector<int> told;
+        request.onWait = [&](int left) { told.push_back(left); };
+        HttpResponse response;
+        EXPECT_EQ(Fetch(request, response), c.ok) << response.error.toStdString();
+        EXPECT_EQ(response.status, c.answer);
+        const QList<Logged> requests = requestsTo(host);
+        ASSERT_EQ(requests.size(), c.requests);
+        EXPECT_GE(requests[1].t - requests[0].t, 1.0);
+        // The short pause after a passing failure is no wait for the service.
+        EXPECT_TRUE(told.empty());
+    }
+
+    // A 404 and a size-window refusal are final.
+    const QString host = ownHost();
+    HttpResponse response;
+    EXPECT_TRUE(Fetch(politeRequest(host, QStringLiteral("/fx/notfound")), response));
+    EXPECT_EQ(response.status, 404);
+    HttpRequest small = politeRequest(host, QStringLiteral("/fx/body?size=100"));
+    small.minSizeK = 1;
+    EXPECT_FALSE(Fetch(small, response));
+    EXPECT_EQ(requestsTo(host).size(), 2);
+}
+
+TEST(BusyService, StopAndAbandonEndAWaitAtOnce)
+{
+    for (const bool abandon : {false, true}) {
+        SCOPED_TRACE(abandon ? "abandon" : "stop");
+        const QString host = ownHost();
+        refuse(host, QStringLiteral("429"), QStringLiteral("30"), 1);
+        std::atomic<bool> flag{false};
+        HttpRequest request = politeRequest(host, QStringLiteral("/fx/text?t=page"));
+        if (abandon)
+            request.abandon = &flag;
+        else
+            request.stopWaiting = [&flag] { return flag.load(); };
+        std::atomic<bool> waiting{false};
+        request.onWait = [&](int left) { waiting = left > 0; };
+        std::thread stopper([&] {
+            waitFor([&] { return waiting.load(); });
+            flag = true;
+        });
+        const auto started = Clock::now();
+        HttpResponse response;
+        EXPECT_FALSE(Fetch(request, response));
+        EXPECT_LT(Clock::now() - started, seconds(5));
+        stopper.join();
+        EXPECT_TRUE(response.stopped);
+        EXPECT_EQ(response.error, QStringLiteral("已停止"));
+        EXPECT_EQ(requestsTo(host).size(), 1);
+        net::HostGate::instance().clear(); // the host stays held for 30 s otherwise
+    }
+}
