@@ -1,9 +1,18 @@
 // corvina-cli download, run as the built program against the stand-in.
 
+#include "download/picturefixes.h"
+#include "settings/extensionsettings.h"
+#include "settings/programsettings.h"
 #include "settings/settingsfile.h"
 #include "support/clirunner.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QThread>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -145,6 +154,118 @@ TEST_F(CliDownload, StopSignalEndsTheRunWithoutPartFilesAndSavesCookies)
         EXPECT_FALSE(QFileInfo::exists(save.path() + QStringLiteral("bench/基准相册/pic.zmk")));
         EXPECT_TRUE(m_app.read(QStringLiteral("cookies.txt")).contains("after-the-signal"));
     }
+}
+
+// A busy picture host of the test's own: the extension INI names host A
+// "<tag>.ph.localhost", so refusals there touch no other test.
+class CliBusyHost : public CliDownload {
+protected:
+    void SetUp() override
+    {
+        CliDownload::SetUp();
+        const QString ini = QString::fromUtf16(kExtensionIniName);
+        QByteArray text = m_app.read(ini);
+        text.replace("图片站A=ph.localhost", "图片站A=" + m_host.toUtf8());
+        m_app.write(ini, text);
+    }
+    void TearDown() override { server().refuse(m_host, QStringLiteral("0")); }
+
+    // Arrival time and status of each request to the host, by target.
+    QMap<QString, QList<QPair<double, QString>>> requests() const
+    {
+        QMap<QString, QList<QPair<double, QString>>> byTarget;
+        for (const QByteArray& line : server().requestLog().split('\n')) {
+            const QJsonObject entry = QJsonDocument::fromJson(line).object();
+            if (!entry.value(QStringLiteral("host")).toString().endsWith(m_host))
+                continue;
+            const QJsonValue status = entry.value(QStringLiteral("status"));
+            byTarget[entry.value(QStringLiteral("target")).toString()].append(
+                {entry.value(QStringLiteral("t")).toDouble(),
+                 status.isString() ? status.toString() : QString::number(status.toInt())});
+        }
+        return byTarget;
+    }
+    CliResult downloadRows(const QString& rows, const QString& save)
+    {
+        return download({demo(), QStringLiteral("--albums"), rows, QStringLiteral("--save"), save});
+    }
+
+    const QString m_host = QStringLiteral("busy%1.ph.localhost").arg(QCoreApplication::applicationPid());
+};
+
+TEST_F(CliBusyHost, EveryPictureRefusedOnceIsSavedAfterTheWait)
+{
+    for (const QString& status : {QStringLiteral("429"), QStringLiteral("503")}) {
+        SCOPED_TRACE(status.toStdString());
+        Sandbox save;
+        server().clearLog();
+        server().refuse(m_host, status, QStringLiteral("1"));
+        const CliResult run = downloadRows(QStringLiteral("3-4"), save.path());
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains(QStringLiteral("服务器繁忙，1秒后重试"))) << run.out.join(u'\n').toStdString();
+        // Every picture saved, and nothing else: no refusal page, no part file.
+        EXPECT_EQ(Files(save.path() + QStringLiteral("demo/同名相册")),
+                  QStringList({QStringLiteral("pic.zmk"), QStringLiteral("一.jpg"), QStringLiteral("二.jpg")}));
+        EXPECT_EQ(Files(save.path() + QStringLiteral("demo/同名相册 (1)")),
+                  QStringList({QStringLiteral("pic.zmk"), QStringLiteral("三.jpg"), QStringLiteral("四.jpg")}));
+        EXPECT_TRUE(PartFiles(save.path()).isEmpty());
+        for (const QString& file : {QStringLiteral("同名相册/一.jpg"), QStringLiteral("同名相册 (1)/四.jpg")})
+            EXPECT_TRUE(IsPictureFile(save.path() + QStringLiteral("demo/") + file)) << file.toStdString();
+        // Each picture asked twice: refused, then answered no sooner than the wait.
+        const auto byTarget = requests();
+        EXPECT_EQ(byTarget.size(), 4);
+        for (auto it = byTarget.begin(); it != byTarget.end(); ++it) {
+            SCOPED_TRACE(it.key().toStdString());
+            ASSERT_EQ(it.value().size(), 2);
+            EXPECT_EQ(it.value()[0].second, status);
+            EXPECT_EQ(it.value()[1].second, QStringLiteral("200"));
+            EXPECT_GE(it.value()[1].first - it.value()[0].first, 1.0);
+        }
+        server().refuse(m_host, QStringLiteral("0"));
+    }
+}
+
+TEST_F(CliBusyHost, PicturesRefusedBeyondTheLimitFailWithTheReason)
+{
+    m_app.write(QString::fromUtf16(kProgramSettingsName), "[download]\nBusyRetries=1\n");
+    server().clearLog();
+    server().refuse(m_host, QStringLiteral("429"), QStringLiteral("1"), 10);
+    const CliResult run = downloadRows(QStringLiteral("3"), m_save.path());
+    EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
+    const QString reason = QStringLiteral("服务器繁忙（HTTP 429）（已重试1次）");
+    EXPECT_TRUE(run.out.contains(QStringLiteral("已下载2/2......其中2张下载失败：") + reason))
+        << run.out.join(u'\n').toStdString();
+    const QString folder = m_save.path() + QStringLiteral("demo/同名相册/");
+    EXPECT_TRUE(run.err.contains(QStringLiteral("corvina-cli: failed: %1一.jpg: %2").arg(folder, reason)))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("corvina-cli: 2 pictures failed")));
+    EXPECT_EQ(Files(folder), QStringList());
+    // Two tries of two requests each (the last pass too), all refused.
+    const auto byTarget = requests();
+    ASSERT_EQ(byTarget.size(), 2);
+    for (const auto& tries : byTarget)
+        EXPECT_EQ(tries.size(), 4);
+}
+
+TEST_F(CliBusyHost, StopSignalEndsAWaitAtOnce)
+{
+    server().clearLog();
+    server().refuse(m_host, QStringLiteral("503"), QStringLiteral("30"));
+    const std::unique_ptr<QProcess> cli = test::StartCli(
+        {QStringLiteral("--app-folder"), m_app.path(), QStringLiteral("download"), demo(), QStringLiteral("--albums"),
+         QStringLiteral("3"), QStringLiteral("--save"), m_save.path()},
+        m_app.path());
+    ASSERT_TRUE(cli);
+    ASSERT_TRUE(test::waitFor([&] { return !requests().isEmpty(); }, std::chrono::seconds(30)));
+    QThread::msleep(300);
+    QElapsedTimer timer;
+    timer.start();
+    ::kill(static_cast<pid_t>(cli->processId()), SIGINT);
+    ASSERT_TRUE(cli->waitForFinished(30000));
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(cli->exitCode(), 128 + SIGINT);
+    EXPECT_TRUE(cli->readAllStandardOutput().contains("服务器繁忙，"));
+    EXPECT_TRUE(Files(m_save.path() + QStringLiteral("demo/同名相册")).isEmpty());
 }
 
 TEST_F(CliDownload, UsageErrors)

@@ -1,6 +1,7 @@
 #include "support/standinserver.h"
 
 #include <QTcpSocket>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,13 @@ void StandinServer::setLatency(int ms) const
 void StandinServer::setPictureTrickle(int bytes, int ms) const
 {
     control(QStringLiteral("trickle?bytes=%1&ms=%2").arg(bytes).arg(ms));
+}
+void StandinServer::refuse(const QString& host, const QString& status, const QString& retryAfter, int times) const
+{
+    QString query = QStringLiteral("refuse?host=%1&status=%2&times=%3").arg(host, status).arg(times);
+    if (!retryAfter.isEmpty())
+        query += QStringLiteral("&retry_after=") + QString::fromLatin1(QUrl::toPercentEncoding(retryAfter));
+    control(query);
 }
 
 } // namespace corvina::test

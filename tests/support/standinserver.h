@@ -32,6 +32,11 @@ public:
     void setLatency(int ms) const;
     // Picture hosts send their bodies bytes at a time, ms apart; 0 bytes ends it.
     void setPictureTrickle(int bytes, int ms) const;
+    // Requests to host (and the hosts below it) are refused the first
+    // `times` times each target is asked for: answered with status ("429",
+    // "503", "500", "502", "504") and, when not empty, "Retry-After:
+    // retryAfter", or with "reset" the connection is reset. "0" ends it.
+    void refuse(const QString& host, const QString& status, const QString& retryAfter = {}, int times = 1) const;
     // Any other control below /_standin/ ("ledger-heal?member=..."); its answer.
     QByteArray sendControl(const QString& what) const { return control(what); }
 

@@ -90,9 +90,11 @@ PictureResult Download(Shared& shared, int index)
     signals.abandon = shared.signals.abandon;
     signals.stopWaiting = [&shared] { return shared.stopped.load() || StopSignalled(shared); };
     signals.onWait = [&shared](int secondsLeft) {
+        // Told as soon as the whole seconds left change (within a tenth of a
+        // second), so the end is known to about that.
         if (secondsLeft <= 0)
             return;
-        const std::int64_t ends = SteadyMs() + static_cast<std::int64_t>(secondsLeft) * 1000 - 999;
+        const std::int64_t ends = SteadyMs() + static_cast<std::int64_t>(secondsLeft) * 1000;
         std::int64_t current = shared.waitEndsMs.load();
         while (ends > current && !shared.waitEndsMs.compare_exchange_weak(current, ends)) {
         }

@@ -315,9 +315,9 @@ TEST_F(PoolTest, BusyServiceWaitIsShownAndEveryPictureSaved)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(sizeOf(box.file(QStringLiteral("p%1.jpg").arg(i))), 1000 + i) << i;
     EXPECT_EQ(pool->failed(), 0u);
-    const QStringList texts = ui.events(QStringLiteral("text %1 ").arg(ctl::kStatus2));
-    EXPECT_TRUE(texts.contains(QStringLiteral("text 1006 服务器繁忙，2秒后重试"))) << texts.join(u'\n').toStdString();
-    EXPECT_EQ(texts.constLast(), QStringLiteral("text 1006 已下载4/4......"));
+    const QStringList texts = ui.events(QStringLiteral("status2 "));
+    EXPECT_TRUE(texts.contains(QStringLiteral("status2 服务器繁忙，2秒后重试"))) << texts.join(u'\n').toStdString();
+    EXPECT_EQ(texts.constLast(), QStringLiteral("status2 已下载4/4......"));
 }
 
 TEST_F(PoolTest, RefusedBeyondTheLimitFailsWithTheReasonAndNoFile)
@@ -359,8 +359,8 @@ TEST_F(PoolTest, StopOrAbandonDuringAWaitEndsThePoolAtOnce)
         std::unique_ptr<DownloadPool> pool = start(j, &ui);
         ASSERT_TRUE(pool);
         ASSERT_TRUE(waitFor([&] {
-            return ui.events().contains(QStringLiteral("text 1006 服务器繁忙，30秒后重试")) ||
-                   ui.events().contains(QStringLiteral("text 1006 服务器繁忙，29秒后重试"));
+            return ui.events().contains(QStringLiteral("status2 服务器繁忙，30秒后重试")) ||
+                   ui.events().contains(QStringLiteral("status2 服务器繁忙，29秒后重试"));
         }));
         QElapsedTimer timer;
         timer.start();
