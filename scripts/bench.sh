@@ -12,6 +12,7 @@ echo "== text layer";   "$build/bin/bench_text" --benchmark_min_time=0.2
 echo "== album lists";  "$build/bin/bench_albums" --benchmark_min_time=0.2
 echo "== HTTP client";  bash "$root/scripts/bench-http.sh" "$build"
 echo "== download run"; bash "$root/scripts/bench-download.sh" "$build"
+echo "== rate limit";   bash "$root/scripts/bench-ratelimit.sh" "$build"
 if [[ -x $build/bin/bench_preview ]]; then
     for latency in 5 20; do
         echo "== cover preview, 15 at a time, $latency ms latency"

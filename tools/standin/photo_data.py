@@ -124,6 +124,8 @@ def _generated_picture(path):
             return Picture(path, "jpeg", 0)
     if member == "bench" and album == str(BENCH_ALBUM_ID) and int(stem) < BENCH_PICTURES:
         return Picture(path, "jpeg", bench_size(int(stem)))
+    if member == "bench1500" and album == str(BENCH1500_ALBUM_ID) and int(stem) < BENCH1500_PICTURES:
+        return Picture(path, "jpeg", bench_size(int(stem)))
     return None
 
 
@@ -301,6 +303,8 @@ BIG_ALBUMS = 10000
 BIG_FIRST_ID = 300000000
 BENCH_ALBUM_ID = 400000001
 BENCH_PICTURES = 2000
+BENCH1500_ALBUM_ID = 400000002
+BENCH1500_PICTURES = 1500
 
 
 def big_count(aid):
@@ -325,6 +329,12 @@ def _bench_albums():
     return [Album(BENCH_ALBUM_ID, "基准相册", photos, cover="8/photo/bench/%d/0.jpg" % BENCH_ALBUM_ID)]
 
 
+def _bench1500_albums():
+    aid = BENCH1500_ALBUM_ID
+    photos = [Photo("8/photo/bench1500/%d/%d.jpg" % (aid, n), desc="限速%04d" % n) for n in range(BENCH1500_PICTURES)]
+    return [Album(aid, "限速基准相册", photos, cover="8/photo/bench1500/%d/0.jpg" % aid)]
+
+
 MEMBERS = {m.name: m for m in [
     Member("demo", _demo_albums(), nick="演示用户"),
     Member("hostonly", _small_member_albums("hostonly", 500000001, ["只有主机名甲", "只有主机名乙"]),
@@ -337,6 +347,7 @@ MEMBERS = {m.name: m for m in [
     Member("thirteen", _thirteen_albums()),
     Member("covertraps", _cover_trap_albums()),
     Member("bench", _bench_albums),
+    Member("bench1500", _bench1500_albums),
     # An owner name that cleans down to dots: its folder must stay inside the save folder.
     Member("hostile", _small_member_albums("hostile", 500000201, ["敌意甲"]), host_name="? .. ?"),
 ]}

@@ -632,30 +632,41 @@ bool stopAsked(const HttpRequest& request)
 }
 
 // Waits until the host's hold and the request's own retry time have both
-// passed. While the wait is one the service asked for (busyWait, or the
-// host's hold), onWait is told the seconds left; the short pause after a
-// passing failure is not shown. False when a stop ended the wait.
+// passed, and then for the start the host's pace gives (HostGate). While the
+// wait is one the service asked for (busyWait, or the host's hold), onWait
+// is told the seconds left; the short pause after a passing failure and the
+// paced start are not shown. False when a stop ended the wait.
 bool waitForTurn(const HttpRequest& request, const QString& host, Clock::time_point retryAt, bool busyWait)
 {
+    net::HostGate& gate = net::HostGate::instance();
     int shown = 0;
     bool stopped = false;
+    std::optional<Clock::time_point> slot; // the paced start, once reserved
     for (;;) {
-        const auto held = net::HostGate::instance().heldUntil(host);
-        const auto until = std::max(retryAt, held);
+        const auto held = gate.heldUntil(host);
         const auto now = Clock::now();
-        if (until <= now)
-            break;
+        auto until = std::max(retryAt, held);
+        const bool told = busyWait || held > now;
+        if (until <= now) {
+            if (!slot)
+                slot = gate.reserveStart(host);
+            if (*slot <= now)
+                break;
+            until = *slot;
+        } else {
+            slot.reset(); // a new hold: the start comes after it
+        }
         if (stopAsked(request)) {
             stopped = true;
             break;
         }
         const auto left = std::chrono::duration_cast<milliseconds>(until - now);
         const int seconds = static_cast<int>((left.count() + 999) / 1000);
-        if (request.onWait && (busyWait || held > now) && seconds != shown) {
+        if (request.onWait && told && !slot && seconds != shown) {
             request.onWait(seconds);
             shown = seconds;
         }
-        std::this_thread::sleep_for(std::min(left, kWaitPollInterval));
+        std::this_thread::sleep_for(std::clamp(left, milliseconds(1), kWaitPollInterval));
     }
     if (shown > 0 && request.onWait)
         request.onWait(0);
@@ -690,6 +701,8 @@ bool fetchPolitely(const HttpRequest& request, HttpResponse& response, QByteArra
         }
         const ExchangeEnd end = fetchOnce(request, response, bodyCopy, allowance);
         response.retries = busy + passing;
+        if (end == ExchangeEnd::Done && !net::IsBusyStatus(response.status))
+            net::HostGate::instance().answered(host);
         const auto now = Clock::now();
         if (end == ExchangeEnd::Busy) {
             ++busy;
@@ -702,7 +715,7 @@ bool fetchPolitely(const HttpRequest& request, HttpResponse& response, QByteArra
             }
             retryAt = now + wait;
             busyWait = true;
-            net::HostGate::instance().hold(host, retryAt);
+            net::HostGate::instance().refused(host, retryAt, response.status == 429);
             qCDebug(lcHttp) << "busy, waiting" << wait.count() << "ms:" << request.url;
             continue;
         }

@@ -317,3 +317,34 @@ TEST(BusyService, StopAndAbandonEndAWaitAtOnce)
         net::HostGate::instance().clear(); // the host stays held for 30 s otherwise
     }
 }
+
+TEST(HostGate, TooManyRequestsPacesTheHostAtNineTenthsOfItsRate)
+{
+    net::HostGate& gate = net::HostGate::instance();
+    const QString busy = ownHost();
+    const QString unavailable = ownHost();
+    const QString quiet = ownHost();
+    for (int i = 0; i < 20; ++i) {
+        gate.answered(busy);
+        gate.answered(unavailable);
+    }
+    for (int i = 0; i < 9; ++i)
+        gate.answered(quiet);
+    const auto holdEnds = Clock::now() + milliseconds(200);
+    gate.refused(busy, holdEnds, true);
+    gate.refused(busy, holdEnds, true); // a second refusal of the same hold changes nothing
+    gate.refused(unavailable, holdEnds, false);
+    gate.refused(quiet, holdEnds, true);
+    EXPECT_DOUBLE_EQ(gate.pace(busy), 18.0);
+    EXPECT_EQ(gate.pace(unavailable), 0.0); // 503 says nothing about a rate
+    EXPECT_EQ(gate.pace(quiet), 0.0);       // too few answers to tell a rate
+
+    // Starts come no sooner than the hold's end, then 1/18 s apart.
+    const auto first = gate.reserveStart(busy);
+    const auto second = gate.reserveStart(busy);
+    EXPECT_GE(first, holdEnds);
+    EXPECT_NEAR(std::chrono::duration<double>(second - first).count(), 1.0 / 18, 1e-6);
+    const auto unpaced = gate.reserveStart(unavailable);
+    EXPECT_LE(unpaced, Clock::now());
+    gate.clear();
+}
