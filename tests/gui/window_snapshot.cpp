@@ -4,10 +4,11 @@
 // window over the list with a found row, with "message" the stop question of
 // the preview over the window (Qt's Chinese button texts, as the program
 // loads them), with "ledger" the column "本地" after three albums were
-// downloaded (one with failed pictures).
+// downloaded (one with failed pictures), with "busy" a download waiting for
+// a picture host that answered 503 with "Retry-After: 30".
 //
 //     xvfb-run -a -s "-screen 0 1280x900x24" build/bin/window_snapshot docs/screenshot-window.png
-//     [preview|search|message|ledger]
+//     [preview|search|message|ledger|busy]
 
 #include "gui/albumarea.h"
 #include "gui/albumgrid/albumgridmodel.h"
@@ -26,6 +27,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
@@ -81,6 +83,16 @@ int main(int argc, char** argv)
         while (window.isDownloadRunning() && clock.elapsed() < 60000)
             QApplication::processEvents(QEventLoop::AllEvents, 50);
         QApplication::processEvents();
+    } else if (view == QStringLiteral("busy")) {
+        // The picture is taken while the progress line shows the wait.
+        server.refuse(QStringLiteral("ph.localhost"), QStringLiteral("503"), QStringLiteral("30"));
+        window.setStartSaveFolder(box.path() + QStringLiteral("pics/"));
+        selection->select(window.albumArea().model().index(2, 0),
+                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        test::Press(window, gui::ctl::kDownloadButton);
+        auto* progress = qobject_cast<QLabel*>(window.control(gui::ctl::kStatus2));
+        while (progress && !progress->text().startsWith(QStringLiteral("服务器繁忙")) && clock.elapsed() < 40000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
     } else if (view == QStringLiteral("search")) {
         test::FollowLink(window, gui::ctl::kFindLink);
         gui::AlbumSearchDialog* search = window.albumArea().searchWindow();
