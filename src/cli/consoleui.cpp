@@ -1,6 +1,7 @@
 #include "consoleui.h"
 
 #include "stopsignals.h"
+#include "text/terminaltext.h"
 
 #ifndef _WIN32
 #include <poll.h>
@@ -124,6 +125,20 @@ void ConsoleUi::openUrl(const QString& url)
 {
     std::lock_guard lock(m_mutex);
     writeLocked(m_err, QStringLiteral("page: ") + url);
+}
+
+void ConsoleUi::watchMemberChecked(const WatchFinding& finding)
+{
+    const QString address = EscapeForTerminal(finding.address);
+    std::lock_guard lock(m_mutex);
+    if (!finding.read) {
+        writeLocked(m_out, address + QStringLiteral("\t-\t-"));
+        writeLocked(m_err, QStringLiteral("corvina-cli: ") + address + QStringLiteral(": 无法读取：") +
+                               EscapeForTerminal(finding.reason));
+        return;
+    }
+    writeLocked(m_out, address + QLatin1Char('\t') + QString::number(finding.newAlbums) + QLatin1Char('\t') +
+                           QString::number(finding.newPictures));
 }
 
 } // namespace corvina::cli

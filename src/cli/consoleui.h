@@ -43,6 +43,10 @@ public:
     void openUrl(const QString& url) override;
     int messageBox(const QString& text, const QString& caption, MsgButtons buttons) override;
     int requestLogin(const QString& url) override;
+    // A line per checked member: address, new albums and new pictures,
+    // tab-separated; an unreadable member prints "-" for both counts and
+    // its reason on the error stream.
+    void watchMemberChecked(const WatchFinding& finding) override;
 
 private:
     void writeLocked(std::FILE* stream, const QString& line);

@@ -5,6 +5,7 @@
 #include "downloadcommand.h"
 #include "listcommand.h"
 #include "statuscommand.h"
+#include "watchcommand.h"
 #include "net/cookiejar.h"
 #include "startup/programfolder.h"
 #include "stopsignals.h"
@@ -30,6 +31,7 @@ const Command kCommands[] = {
     {"download", "download ADDRESS [--albums LIST] [--save DIR] [--yes|--no] [--cookies FILE] [--missing]",
      &corvina::cli::RunDownloadCommand},
     {"status", "status ADDRESS [--save DIR]", &corvina::cli::RunStatusCommand},
+    {"watch", "watch add ADDRESS [--save DIR] | remove ADDRESS | list | check | run", &corvina::cli::RunWatchCommand},
 };
 
 QString usageText()
@@ -47,6 +49,9 @@ QString usageText()
                            "  --missing         download: fetch only what the album ledger finds missing\n"
                            "  status            per album: service count, saved count and complete, none,\n"
                            "                    missing N and/or new N, from the ledger and the files\n"
+                           "  watch             watched members in the ledger: check prints address, new\n"
+                           "                    albums and new pictures per member (exit 1 when one could\n"
+                           "                    not be read); run also fetches what is new\n"
                            "\n"
                            "Exit status: 0 the run completed without a message, 1 a message was shown or\n"
                            "a page could not be read, 2 usage error, 3 some pictures failed to download,\n"

@@ -410,6 +410,15 @@ class LedgerMember(Member):
             st["count"] += count
             return True
 
+    def add_album(self, count):
+        """A new album at the end of the list: 700000011 账本新1, 700000012
+        账本新2, ... with count pictures. Returns its id."""
+        with self.lock:
+            k = len(self.state) - len(LEDGER_ALBUMS) + 1
+            aid = str(700000010 + k)
+            self.state[aid] = {"title": "账本新%d" % k, "count": count, "failing": set(), "delay": 0}
+            return aid
+
     def picture(self, path, aid, n):
         with self.lock:
             st = self.state.get(aid)

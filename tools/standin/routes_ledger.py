@@ -4,8 +4,11 @@ succeeds and an album that gains pictures:
 
   GET /_standin/ledger-heal?member=M&album=A&picture=N   picture N answers from now on
   GET /_standin/ledger-grow?member=M&album=A&count=N     the album lists N more pictures
+  GET /_standin/ledger-add?member=M&count=N[&albums=K]   K (default 1, at most 10000) new albums of N
+                                                         pictures each at the end
 
-Both answer "ok", or 404 when the member, album or failing picture is unknown.
+The first two answer "ok", ledger-add the id of the last new album; each answers 404
+when the member, album or failing picture is unknown.
 """
 import photo_data as D
 from standin import Reply, control, not_found
@@ -32,3 +35,16 @@ def grow(req):
     if m is None or not count.isdigit() or not m.grow(req.query.get("album", ""), int(count)):
         return not_found(req)
     return Reply("ok", content_type="text/plain")
+
+
+@control("ledger-add")
+def add(req):
+    m = _member(req)
+    count = req.query.get("count", "")
+    albums = req.query.get("albums", "1")
+    if m is None or not count.isdigit() or not albums.isdigit() or not 1 <= int(albums) <= 10000:
+        return not_found(req)
+    aid = ""
+    for _ in range(int(albums)):
+        aid = m.add_album(int(count))
+    return Reply(aid, content_type="text/plain")

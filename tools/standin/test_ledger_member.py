@@ -30,6 +30,15 @@ class LedgerMemberTest(unittest.TestCase):
         self.assertEqual(len(a.album("700000002").photos), 5)
         self.assertIsNone(a.album("1"))
 
+    def test_added_albums_come_last_with_their_pictures(self):
+        m = D.member("ledgerunit-add")
+        self.assertEqual(m.add_album(4), "700000011")
+        self.assertEqual(m.add_album(1), "700000012")
+        self.assertEqual([a.name for a in m.album_list()][-2:], ["账本新1", "账本新2"])
+        self.assertEqual(D.picture_for("/photo/ledgerunit-add/700000011/4.jpg").behaviour, "ok")
+        self.assertIsNone(D.picture_for("/photo/ledgerunit-add/700000011/5.jpg"))
+        self.assertEqual(len(D.member("ledgerunit-other").album_list()), 3)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -12,7 +12,9 @@ namespace corvina {
 
 namespace {
 
-// Version of the schema below (PRAGMA user_version).
+// Version of the schema below (PRAGMA user_version). A table added later
+// (watched) is created when missing and ignored by a program that does not
+// know it, so it leaves the version as it is.
 constexpr qint64 kSchemaVersion = 1;
 
 constexpr char kSchema[] = R"sql(
@@ -35,6 +37,15 @@ CREATE TABLE IF NOT EXISTS pictures(
     reason TEXT NOT NULL,
     updated INTEGER NOT NULL,
     PRIMARY KEY(album, address)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS watched(
+    address TEXT PRIMARY KEY,
+    site INTEGER NOT NULL,
+    save TEXT NOT NULL,
+    added INTEGER NOT NULL,
+    checked INTEGER NOT NULL DEFAULT 0,
+    result TEXT NOT NULL DEFAULT '',
+    new_albums INTEGER NOT NULL DEFAULT -1,
+    new_pictures INTEGER NOT NULL DEFAULT -1);
 PRAGMA user_version = 1;
 )sql";
 

@@ -70,6 +70,8 @@ std::optional<QString> FetchPageText(AppState& state, const HttpRequest& request
     }
     if (!text)
         state.recordPageFailure(failure);
+    else
+        state.recordPageErrorStatus(response.status);
     return text;
 }
 

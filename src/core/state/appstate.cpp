@@ -96,10 +96,24 @@ QString AppState::pageFailure() const
     return m_pageFailure;
 }
 
+void AppState::recordPageErrorStatus(int status)
+{
+    std::lock_guard lock(m_poolFolderMutex);
+    if (m_pageErrorStatus == 0 && status >= 400)
+        m_pageErrorStatus = status;
+}
+
+int AppState::pageErrorStatus() const
+{
+    std::lock_guard lock(m_poolFolderMutex);
+    return m_pageErrorStatus;
+}
+
 void AppState::clearPageFailure()
 {
     std::lock_guard lock(m_poolFolderMutex);
     m_pageFailure.clear();
+    m_pageErrorStatus = 0;
 }
 
 } // namespace corvina

@@ -115,6 +115,10 @@ public:
     // reason of the run (runs clear it when they start); any thread.
     void recordPageFailure(const QString& reason);
     QString pageFailure() const;
+    // The first error status (400 or above) a page of the run was answered
+    // with, its body read all the same (0: none); cleared with the failure.
+    void recordPageErrorStatus(int status);
+    int pageErrorStatus() const;
     void clearPageFailure();
 
     QString appFolder;   // ends with a separator; fixed after construction
@@ -132,8 +136,9 @@ public:
 
 private:
     mutable std::mutex m_poolFolderMutex;
-    QString m_poolFolder;  // guarded by m_poolFolderMutex
-    QString m_pageFailure; // guarded by m_poolFolderMutex
+    QString m_poolFolder;                          // guarded by m_poolFolderMutex
+    QString m_pageFailure;                         // guarded by m_poolFolderMutex
+    int m_pageErrorStatus = 0;                     // guarded by m_poolFolderMutex
     std::vector<PictureFailure> m_pictureFailures; // guarded by m_poolFolderMutex
 
     SettingsStore m_settings;

@@ -91,6 +91,16 @@ struct AlbumLocalState {
     std::int64_t sortKey = 0;
 };
 
+// What the check of one watched member found (see RunWatch).
+struct WatchFinding {
+    int member = 0; // position in the run's member list
+    QString address;
+    bool read = false;   // the member's album list was read
+    QString reason;      // when not read: why
+    int newAlbums = 0;   // albums the ledger does not know
+    int newPictures = 0; // pictures of the new albums and beyond the known ones of grown albums
+};
+
 class UserInterface {
 public:
     virtual ~UserInterface() = default;
@@ -148,6 +158,15 @@ public:
     virtual void downloadProgress(int /*finished*/, int /*total*/) {}
     // A download pool ended: elapsed seconds and the album's picture count.
     virtual void poolFinished(int /*seconds*/, int /*pictures*/) {}
+
+    // --- Watched members ---------------------------------------------------
+    // A watch run starts on member (counted from 0) of members.
+    virtual void watchMemberStarted(int /*member*/, int /*members*/) {}
+    // The check of a member ended: read with its new albums and pictures,
+    // or not read with the reason; any fetch of what is new follows.
+    virtual void watchMemberChecked(const WatchFinding& /*finding*/) {}
+    // The watch run ended (every member was done, or it was stopped).
+    virtual void watchRunEnded() {}
 
     // --- Settings and the desktop -------------------------------------------
     // A list run's address was added to the address history (it was not

@@ -1,0 +1,94 @@
+#include "ledger/watchlist.h"
+
+#include "ledger/sqlite.h"
+
+#include <QDateTime>
+
+namespace corvina {
+
+namespace {
+
+constexpr char kColumns[] = "SELECT address, site, save, added, checked, result, new_albums, new_pictures "
+                            "FROM watched ";
+
+WatchedMember ReadMember(const SqliteStatement& query)
+{
+    WatchedMember m;
+    m.address = query.text(0);
+    m.site = static_cast<int>(query.integer(1));
+    m.saveFolder = query.text(2);
+    m.added = query.integer(3);
+    m.checked = query.integer(4);
+    m.result = query.text(5);
+    m.newAlbums = static_cast<int>(query.integer(6));
+    m.newPictures = static_cast<int>(query.integer(7));
+    return m;
+}
+
+} // namespace
+
+std::vector<WatchedMember> WatchList::members() const
+{
+    std::vector<WatchedMember> out;
+    SqliteConnection db;
+    if (!m_ledger.isOpen() || !db.open(m_ledger.path(), false))
+        return out;
+    SqliteStatement query(db, (QByteArray(kColumns) + "ORDER BY added, rowid").constData());
+    while (query.next())
+        out.push_back(ReadMember(query));
+    return out;
+}
+
+std::optional<WatchedMember> WatchList::member(const QString& address) const
+{
+    SqliteConnection db;
+    if (!m_ledger.isOpen() || !db.open(m_ledger.path(), false))
+        return std::nullopt;
+    SqliteStatement query(db, (QByteArray(kColumns) + "WHERE address = ?1").constData());
+    query.bind(1, address);
+    if (!query.next())
+        return std::nullopt;
+    return ReadMember(query);
+}
+
+bool WatchList::add(const WatchedMember& member, QString& why) const
+{
+    SqliteConnection db;
+    if (!m_ledger.isOpen() || !db.open(m_ledger.path(), false)) {
+        why = m_ledger.isOpen() ? db.errorText() : QStringLiteral("账本不可用");
+        return false;
+    }
+    SqliteStatement insert(db, "INSERT INTO watched(address, site, save, added) VALUES(?1, ?2, ?3, ?4) "
+                               "ON CONFLICT(address) DO UPDATE SET site = excluded.site, save = excluded.save");
+    insert.bind(1, member.address).bind(2, qint64{member.site}).bind(3, member.saveFolder);
+    insert.bind(4, QDateTime::currentSecsSinceEpoch());
+    if (!insert.run()) {
+        why = db.errorText();
+        return false;
+    }
+    return true;
+}
+
+bool WatchList::remove(const QString& address) const
+{
+    SqliteConnection db;
+    if (!m_ledger.isOpen() || !db.open(m_ledger.path(), false))
+        return false;
+    SqliteStatement erase(db, "DELETE FROM watched WHERE address = ?1");
+    erase.bind(1, address);
+    return erase.run() && db.scalarInt("SELECT changes()") > 0;
+}
+
+void WatchList::recordCheck(const QString& address, qint64 when, const QString& result, int newAlbums,
+                            int newPictures) const
+{
+    SqliteConnection db;
+    if (!m_ledger.isOpen() || !db.open(m_ledger.path(), false))
+        return;
+    SqliteStatement update(db, "UPDATE watched SET checked = ?2, result = ?3, new_albums = ?4, new_pictures = ?5 "
+                               "WHERE address = ?1");
+    update.bind(1, address).bind(2, when).bind(3, result).bind(4, qint64{newAlbums}).bind(5, qint64{newPictures});
+    update.run();
+}
+
+} // namespace corvina
