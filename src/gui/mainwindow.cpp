@@ -17,6 +17,7 @@
 #include "gui/menu/optiontoggle.h"
 #include "gui/runpresenter.h"
 #include "gui/splashwindow.h"
+#include "gui/watch/watchwindow.h"
 #include "gui/windowui.h"
 #include "net/cookiejar.h"
 #include "runs/downloadrun.h"
@@ -272,6 +273,7 @@ void MainWindow::buildMenu()
     connect(m_menu, &MainMenu::downloadParamsRequested, this, &MainWindow::editDownloadParams);
     connect(m_menu, &MainMenu::fileNameSettingsRequested, this, &MainWindow::editFileNameSettings);
     connect(m_menu, &MainMenu::aboutRequested, this, &MainWindow::showAbout);
+    connect(m_menu, &MainMenu::watchListRequested, this, &MainWindow::showWatchList);
     connect(m_menu, &MainMenu::helpRequested, this, &MainWindow::openHelp);
     connect(m_menu, &MainMenu::loginRequested, this, &MainWindow::openLoginWindow);
     m_menu->setLoginEnabled(m_desktop->canLogin());
@@ -335,6 +337,40 @@ void MainWindow::showAbout()
 {
     AboutDialog dialog(this);
     dialog.exec();
+}
+
+void MainWindow::showWatchList()
+{
+    // A watch run uses the list and download state of the window's runs:
+    // it starts only when they are idle, and the modal window keeps them so.
+    if (isListRunning() || isDownloadRunning() || isPreviewRunning()) {
+        m_desktop->messageBox(this, QStringLiteral("请等当前的获取或下载结束后再打开关注列表。"), QString(),
+                              MsgButtons::Ok);
+        return;
+    }
+    if (!m_watchWindow) {
+        m_watchWindow = new WatchWindow(
+            *m_state,
+            [this] {
+                return WatchWindow::CurrentAddress{m_address->currentText(), m_savePath->currentText()};
+            },
+            this);
+    } else {
+        m_watchWindow->reload();
+    }
+    m_watchWindow->show();
+    m_watchWindow->raise();
+    m_watchWindow->activateWindow();
+}
+
+WatchWindow* MainWindow::watchWindow() const
+{
+    return m_watchWindow;
+}
+
+bool MainWindow::isWatchRunning() const
+{
+    return m_watchWindow && m_watchWindow->isRunning();
 }
 
 void MainWindow::openHelp(int command)
@@ -730,7 +766,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     // Runs still going are asked to stop; the window closes once they have
     // ended. The UI thread never blocks on them, because a run may itself
     // be waiting for this thread (a message box, the login window).
-    if (isListRunning() || isDownloadRunning() || isPreviewRunning()) {
+    if (isListRunning() || isDownloadRunning() || isPreviewRunning() || isWatchRunning()) {
         event->ignore();
         waitForRunsThenClose();
         return;
@@ -747,8 +783,11 @@ void MainWindow::waitForRunsThenClose()
         m_previewRun->requestStop();
         RequestRunStop(m_state->listState, kListIdle, kListStopRequested);
         RequestRunStop(m_state->downState, kDownIdle, kDownStopRequested);
-        whenIdle([this] { return !isListRunning() && !isDownloadRunning() && !isPreviewRunning(); },
-                 [this] { close(); });
+        if (m_watchWindow)
+            m_watchWindow->requestStop();
+        whenIdle(
+            [this] { return !isListRunning() && !isDownloadRunning() && !isPreviewRunning() && !isWatchRunning(); },
+            [this] { close(); });
     }
 }
 

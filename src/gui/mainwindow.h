@@ -43,6 +43,7 @@ class LinkLabel;
 class MainMenu;
 class RunPresenter;
 class SplashWindow;
+class WatchWindow;
 class WindowUi;
 
 class MainWindow final : public QMainWindow {
@@ -80,6 +81,9 @@ public:
     bool isListRunning() const;
     bool isDownloadRunning() const;
     bool isPreviewRunning() const;
+    bool isWatchRunning() const;
+    // The window "关注列表" once it was opened, else null.
+    WatchWindow* watchWindow() const;
     // Whether downloads fetch only the pictures the ledger misses ("只下载缺少的图片").
     bool missingOnly() const { return m_missingOnly; }
 
@@ -130,6 +134,8 @@ private:
     void editDownloadParams();
     void editFileNameSettings();
     void showAbout();
+    // "关注列表": opens the watched members window (while no run goes).
+    void showWatchList();
     void openHelp(int command);
     void openLoginWindow(int command);
 
@@ -176,6 +182,7 @@ private:
     QLabel* m_version = nullptr;
     LinkLabel* m_updateLink = nullptr;
     MainMenu* m_menu = nullptr;
+    QPointer<WatchWindow> m_watchWindow;
     bool m_listStartPending = false; // the list button waits for a fill to stop
     bool m_closing = false;
     QString m_ledgerNote;       // what opening the ledger had to say

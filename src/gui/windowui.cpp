@@ -5,6 +5,7 @@
 #include "gui/desktop.h"
 #include "gui/mainwindow.h"
 #include "gui/runpresenter.h"
+#include "gui/watch/watchwindow.h"
 #include "state/appstate.h"
 
 namespace corvina::gui {
@@ -86,7 +87,35 @@ void WindowUi::coverFetched(int albumIndex, const QString& file)
 
 void WindowUi::downloadProgress(int finished, int total)
 {
-    m_queue.post([&w = m_window, finished, total] { w.presenter().downloadProgress(finished, total); });
+    m_queue.post([&w = m_window, finished, total] {
+        w.presenter().downloadProgress(finished, total);
+        if (WatchWindow* watch = w.watchWindow())
+            watch->downloadProgress(finished, total);
+    });
+}
+
+void WindowUi::watchMemberStarted(int member, int members)
+{
+    m_queue.post([&w = m_window, member, members] {
+        if (WatchWindow* watch = w.watchWindow())
+            watch->memberStarted(member, members);
+    });
+}
+
+void WindowUi::watchMemberChecked(const WatchFinding& finding)
+{
+    m_queue.post([&w = m_window, finding] {
+        if (WatchWindow* watch = w.watchWindow())
+            watch->memberChecked(finding);
+    });
+}
+
+void WindowUi::watchRunEnded()
+{
+    m_queue.post([&w = m_window] {
+        if (WatchWindow* watch = w.watchWindow())
+            watch->runEnded();
+    });
 }
 
 void WindowUi::addressRemembered(const QString& address)

@@ -43,6 +43,9 @@ public:
     // thumbnails to the window in batches.
     void coverFetched(int albumIndex, const QString& file) override;
     void downloadProgress(int finished, int total) override;
+    void watchMemberStarted(int member, int members) override;
+    void watchMemberChecked(const WatchFinding& finding) override;
+    void watchRunEnded() override;
     void addressRemembered(const QString& address) override;
     void openFolder(const QString& path) override;
     void openUrl(const QString& url) override;

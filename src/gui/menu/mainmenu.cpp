@@ -49,6 +49,7 @@ constexpr Item kImportExportItems[] = {
 
 constexpr Item kHelperItems[] = {
     {cmd::kFileTools, u"文件处理"},
+    {cmd::kWatchList, u"关注列表"},
 };
 
 constexpr Item kHelpItems[] = {
@@ -194,6 +195,9 @@ void MainMenu::onTriggered(QAction* action)
         return;
     case cmd::kAbout:
         Q_EMIT aboutRequested();
+        return;
+    case cmd::kWatchList:
+        Q_EMIT watchListRequested();
         return;
     default:
         if (isLoginCommand(command))

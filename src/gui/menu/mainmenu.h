@@ -66,7 +66,8 @@ Q_SIGNALS:
     // "使用说明", "软件咨询", "问题反馈" or "文件处理": open
     // HelpPageAddress(pages, command) in the desktop's browser.
     void helpRequested(int command);
-    void aboutRequested(); // "版本信息"
+    void aboutRequested();     // "版本信息"
+    void watchListRequested(); // "关注列表"
 
 private:
     QMenu* addPopup(const QString& title, const char* name);

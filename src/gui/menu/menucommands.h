@@ -41,6 +41,7 @@ inline constexpr int kExportThunder = 32810; // "导出迅雷下载列表"
 
 // "<辅助功能>" and "<帮助>"
 inline constexpr int kFileTools = 32807; // "文件处理"
+inline constexpr int kWatchList = 32901; // "关注列表" (the watched members window)
 inline constexpr int kUsage = 32806;     // "使用说明"
 inline constexpr int kConsult = 32773;   // "软件咨询"
 inline constexpr int kFeedback = 32772;  // "问题反馈"

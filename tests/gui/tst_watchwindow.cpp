@@ -1,0 +1,173 @@
+// The window "关注列表" driven as a person would, against the stand-in: a
+// member added from the address field, everything new fetched, then a new
+// album and added pictures found by a check and fetched alone; the buttons
+// by keyboard and by their accessibility action.
+
+#include "gui/controls.h"
+#include "gui/historycombobox.h"
+#include "gui/mainwindow.h"
+#include "gui/menu/mainmenu.h"
+#include "gui/menu/menucommands.h"
+#include "gui/watch/watchlistmodel.h"
+#include "gui/watch/watchwindow.h"
+#include "net/cookiejar.h"
+#include "support/gui/recordingdesktop.h"
+#include "support/sandbox.h"
+#include "support/serviceini.h"
+#include "support/standinserver.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTest>
+
+#include <memory>
+
+using namespace corvina;
+using namespace corvina::gui;
+
+class WatchWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::StandinServer> m_server;
+    std::unique_ptr<test::Sandbox> m_box;
+    std::unique_ptr<MainWindow> m_window;
+    QString m_pics;
+
+    MainWindow& open()
+    {
+        const QString app = test::MakeServiceAppFolder(m_box->path(), *m_server);
+        m_window = std::make_unique<MainWindow>(app, std::make_unique<test::RecordingDesktop>());
+        m_window->initialise();
+        if (!QTest::qWaitFor([this] { return m_window->isReady() && m_window->isVisible(); }, 10000))
+            qWarning("the start-up did not end");
+        QTest::qWait(20);
+        return *m_window;
+    }
+    QString cell(WatchWindow& watch, int row, int column) const
+    {
+        const WatchListModel& model = watch.model();
+        return model.data(model.index(row, column)).toString();
+    }
+    static QPushButton* button(WatchWindow& watch, const char* name)
+    {
+        return watch.findChild<QPushButton*>(QString::fromLatin1(name));
+    }
+    // Presses the button through its accessibility action, as a screen reader does.
+    static void pressAccessibly(QPushButton* b)
+    {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(b);
+        QVERIFY(face && face->actionInterface());
+        QVERIFY(face->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_server = std::make_unique<test::StandinServer>();
+        QVERIFY(m_server->ok());
+        QStandardPaths::setTestModeEnabled(true);
+    }
+    void init()
+    {
+        m_box = std::make_unique<test::Sandbox>();
+        m_pics = m_box->path() + QStringLiteral("pics/");
+        QDir().mkpath(m_pics);
+        CookieJar::instance().clear();
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        m_box.reset();
+    }
+
+    void addCheckAndFetchWhatIsNew()
+    {
+        const QString member = QStringLiteral("ledgerwatchwindow");
+        const QString address = m_server->url(QStringLiteral("photo.localhost"), QLatin1Char('/') + member);
+        QCOMPARE(m_server->sendControl(QStringLiteral("ledger-heal?member=%1&album=700000001&picture=3").arg(member)),
+                 QByteArray("ok"));
+        MainWindow& w = open();
+        w.findChild<HistoryComboBox*>(QStringLiteral("c1001"))->setEditText(address);
+        w.findChild<HistoryComboBox*>(QStringLiteral("c1000"))->setEditText(m_pics);
+
+        QAction* item = w.menu().action(cmd::kWatchList);
+        QVERIFY(item && item->text() == QStringLiteral("关注列表"));
+        item->trigger();
+        WatchWindow* watch = w.watchWindow();
+        QVERIFY(watch && watch->isVisible());
+        QCOMPARE(watch->windowTitle(), QStringLiteral("关注列表"));
+        QVERIFY(!button(*watch, "watchCheck")->isEnabled()); // nothing watched yet
+
+        button(*watch, "watchAdd")->click();
+        QCOMPARE(watch->model().rowCount(), 1);
+        QCOMPARE(cell(*watch, 0, WatchListModel::Address), address);
+        QCOMPARE(cell(*watch, 0, WatchListModel::SaveFolder), QDir(m_pics).absolutePath() + QLatin1Char('/'));
+        QCOMPARE(cell(*watch, 0, WatchListModel::Checked), QStringLiteral("未检查"));
+
+        // Everything is new the first time; "下载新增" fetches it.
+        pressAccessibly(button(*watch, "watchFetch"));
+        QTRY_VERIFY_WITH_TIMEOUT(watch->isRunning(), 2000); // the press is an animated click
+        QVERIFY(button(*watch, "watchStop")->isEnabled() && !button(*watch, "watchAdd")->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!watch->isRunning(), 60000);
+        QCOMPARE(cell(*watch, 0, WatchListModel::NewAlbums), QStringLiteral("3"));
+        QCOMPARE(cell(*watch, 0, WatchListModel::NewPictures), QStringLiteral("608"));
+        QCOMPARE(QDir(m_pics + member + QStringLiteral("/账本大")).entryList(QDir::Files).size(), 601);
+        QVERIFY(w.findChild<QLabel*>(QStringLiteral("watchStatus"))->text().startsWith(QStringLiteral("下载新增完毕")));
+
+        // A new album and two added pictures: a check finds exactly those,
+        // "下载新增" fetches them.
+        QCOMPARE(m_server->sendControl(QStringLiteral("ledger-grow?member=%1&album=700000002&count=2").arg(member)),
+                 QByteArray("ok"));
+        QCOMPARE(m_server->sendControl(QStringLiteral("ledger-add?member=%1&count=4").arg(member)),
+                 QByteArray("700000011"));
+        watch->view().setFocus();
+        QTest::keyClick(button(*watch, "watchCheck"), Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(!watch->isRunning(), 30000);
+        QCOMPARE(cell(*watch, 0, WatchListModel::NewAlbums), QStringLiteral("1"));
+        QCOMPARE(cell(*watch, 0, WatchListModel::NewPictures), QStringLiteral("6"));
+        QVERIFY(!QFile::exists(m_pics + member + QStringLiteral("/账本新1")));
+        button(*watch, "watchFetch")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!watch->isRunning(), 30000);
+        QCOMPARE(QDir(m_pics + member + QStringLiteral("/账本新1")).entryList(QDir::Files).size(), 5); // and the marker
+        QVERIFY(QFile::exists(m_pics + member + QStringLiteral("/账本乙/账本乙-5.jpg")));
+        // The main window's buttons work again.
+        QVERIFY(w.control(ctl::kListButton)->isEnabled());
+
+        // Delete in the table removes the selected member; Esc closes.
+        watch->view().setFocus();
+        watch->view().selectRow(0);
+        QTest::keyClick(&watch->view(), Qt::Key_Delete);
+        QCOMPARE(watch->model().rowCount(), 0);
+        QTest::keyClick(watch, Qt::Key_Escape);
+        QVERIFY(!watch->isVisible());
+    }
+
+    void unreadableMemberIsShownWithItsReason()
+    {
+        const QString address = m_server->url(QStringLiteral("photo.localhost"), QStringLiteral("/nosuchwatched"));
+        MainWindow& w = open();
+        w.findChild<HistoryComboBox*>(QStringLiteral("c1001"))->setEditText(address);
+        w.findChild<HistoryComboBox*>(QStringLiteral("c1000"))->setEditText(m_pics);
+        w.menu().action(cmd::kWatchList)->trigger();
+        WatchWindow* watch = w.watchWindow();
+        QVERIFY(watch);
+        button(*watch, "watchAdd")->click();
+        button(*watch, "watchCheck")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!watch->isRunning(), 30000);
+        QCOMPARE(cell(*watch, 0, WatchListModel::NewAlbums), QStringLiteral("无法读取"));
+        const WatchListModel& model = watch->model();
+        QVERIFY(model.data(model.index(0, WatchListModel::NewAlbums), Qt::ToolTipRole).toString().contains(u"404"));
+    }
+};
+
+QTEST_MAIN(WatchWindowTest)
+#include "tst_watchwindow.moc"
