@@ -136,7 +136,16 @@ void WindowUi::openUrl(const QString& url)
 int WindowUi::messageBox(const QString& text, const QString& caption, MsgButtons buttons)
 {
     return m_queue.ask(
-        [&w = m_window, text, caption, buttons] { return w.desktop().messageBox(&w, text, caption, buttons); },
+        [&w = m_window, text, caption, buttons] {
+            // During a watch run a plain notice about one member (a page
+            // that names no member) goes to the watch window's status line:
+            // a check of many members is not held up by a box per member.
+            if (WatchWindow* watch = w.watchWindow(); watch && watch->isRunning() && buttons == MsgButtons::Ok) {
+                watch->showNote(text);
+                return DefaultAnswer(buttons);
+            }
+            return w.desktop().messageBox(&w, text, caption, buttons);
+        },
         DefaultAnswer(buttons));
 }
 

@@ -113,7 +113,7 @@ void MainMenuTest::popupsItemsAndSeparatorsInOrder()
          {32778, 32779, kSep, 32802, 32804, kSep, 32799, 32800, 32774, 32812, kSep, 32808, 32814, 32776, kSep,
           32900}},
         {QStringLiteral("<导入/导出>"), {32811, kSep, 32809, 32810}},
-        {QStringLiteral("<辅助功能>"), {32807}},
+        {QStringLiteral("<辅助功能>"), {32807, 32901}},
         {QStringLiteral("<帮助>"), {32806, 32773, 32772, kSep, 32775}},
     };
 
@@ -303,6 +303,7 @@ void MainMenuTest::commandsEmitTheirSignals_data()
     QTest::newRow("feedback") << 32772 << QStringLiteral("help");
     QTest::newRow("file tools") << 32807 << QStringLiteral("help");
     QTest::newRow("about") << 32775 << QStringLiteral("about");
+    QTest::newRow("watch list") << 32901 << QStringLiteral("watch");
     QTest::newRow("option") << 32802 << QStringLiteral("option");
     QTest::newRow("import does nothing") << 32811 << QString();
     QTest::newRow("export does nothing") << 32810 << QString();
@@ -319,6 +320,7 @@ void MainMenuTest::commandsEmitTheirSignals()
     QSignalSpy about(w.menu, &MainMenu::aboutRequested);
     QSignalSpy option(w.menu, &MainMenu::optionToggled);
     QSignalSpy login(w.menu, &MainMenu::loginRequested);
+    QSignalSpy watch(w.menu, &MainMenu::watchListRequested);
 
     w.menu->action(command)->trigger();
 
@@ -327,6 +329,7 @@ void MainMenuTest::commandsEmitTheirSignals()
     QCOMPARE(about.count(), signal == QStringLiteral("about") ? 1 : 0);
     QCOMPARE(help.count(), signal == QStringLiteral("help") ? 1 : 0);
     QCOMPARE(option.count(), signal == QStringLiteral("option") ? 1 : 0);
+    QCOMPARE(watch.count(), signal == QStringLiteral("watch") ? 1 : 0);
     QCOMPARE(login.count(), 0);
     if (help.count())
         QCOMPARE(help.at(0).at(0).toInt(), command);

@@ -40,11 +40,14 @@ private:
     std::unique_ptr<test::Sandbox> m_box;
     std::unique_ptr<MainWindow> m_window;
     QString m_pics;
+    test::RecordingDesktop* m_desktop = nullptr;
 
     MainWindow& open()
     {
         const QString app = test::MakeServiceAppFolder(m_box->path(), *m_server);
-        m_window = std::make_unique<MainWindow>(app, std::make_unique<test::RecordingDesktop>());
+        auto desktop = std::make_unique<test::RecordingDesktop>();
+        m_desktop = desktop.get();
+        m_window = std::make_unique<MainWindow>(app, std::move(desktop));
         m_window->initialise();
         if (!QTest::qWaitFor([this] { return m_window->isReady() && m_window->isVisible(); }, 10000))
             qWarning("the start-up did not end");
@@ -166,6 +169,8 @@ private Q_SLOTS:
         QCOMPARE(cell(*watch, 0, WatchListModel::NewAlbums), QStringLiteral("无法读取"));
         const WatchListModel& model = watch->model();
         QVERIFY(model.data(model.index(0, WatchListModel::NewAlbums), Qt::ToolTipRole).toString().contains(u"404"));
+        // The list run's notice went to the status line, not into a box the check would wait for.
+        QVERIFY(m_desktop->boxes.isEmpty());
     }
 };
 

@@ -5,10 +5,12 @@
 // the preview over the window (Qt's Chinese button texts, as the program
 // loads them), with "ledger" the column "本地" after three albums were
 // downloaded (one with failed pictures), with "busy" a download waiting for
-// a picture host that answered 503 with "Retry-After: 30".
+// a picture host that answered 503 with "Retry-After: 30", with "watch" the
+// window 关注列表 over it after a check of three members (one of them
+// unreadable).
 //
 //     xvfb-run -a -s "-screen 0 1280x900x24" build/bin/window_snapshot docs/screenshot-window.png
-//     [preview|search|message|ledger|busy]
+//     [preview|search|message|ledger|busy|watch]
 
 #include "gui/albumarea.h"
 #include "gui/albumgrid/albumgridmodel.h"
@@ -16,7 +18,10 @@
 #include "gui/controls.h"
 #include "gui/dialogs/albumsearchdialog.h"
 #include "gui/mainwindow.h"
+#include "gui/menu/mainmenu.h"
+#include "gui/menu/menucommands.h"
 #include "gui/qttranslations.h"
+#include "gui/watch/watchwindow.h"
 #include "support/gui/windowactions.h"
 #include "support/gui/windowstart.h"
 #include "support/sandbox.h"
@@ -24,6 +29,7 @@
 #include "support/standinserver.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
@@ -93,6 +99,20 @@ int main(int argc, char** argv)
         auto* progress = qobject_cast<QLabel*>(window.control(gui::ctl::kStatus2));
         while (progress && !progress->text().startsWith(QStringLiteral("服务器繁忙")) && clock.elapsed() < 40000)
             QApplication::processEvents(QEventLoop::AllEvents, 50);
+    } else if (view == QStringLiteral("watch")) {
+        window.menu().action(cmd::kWatchList)->trigger();
+        gui::WatchWindow* watch = window.watchWindow();
+        auto add = [&](const QString& path) {
+            window.setStartAddress(server.url(QStringLiteral("photo.localhost"), path));
+            watch->findChild<QAbstractButton*>(QStringLiteral("watchAdd"))->click();
+        };
+        for (const char* path : {"/demo", "/ledgersnapshot", "/gone"})
+            add(QString::fromLatin1(path));
+        watch->findChild<QAbstractButton*>(QStringLiteral("watchCheck"))->click();
+        while ((watch->isRunning() || !watch->findChild<QAbstractButton*>(QStringLiteral("watchCheck"))->isEnabled()) &&
+               clock.elapsed() < 60000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        QApplication::processEvents();
     } else if (view == QStringLiteral("search")) {
         test::FollowLink(window, gui::ctl::kFindLink);
         gui::AlbumSearchDialog* search = window.albumArea().searchWindow();
@@ -128,9 +148,10 @@ int main(int argc, char** argv)
         return 0;
     }
     // The whole screen for the search window, which floats beside the window.
-    const QPixmap shot = !screen                            ? QPixmap()
-                         : view == QStringLiteral("search") ? screen->grabWindow(0)
-                                                            : screen->grabWindow(window.winId());
+    const QPixmap shot = !screen ? QPixmap()
+                         : view == QStringLiteral("search") || view == QStringLiteral("watch")
+                             ? screen->grabWindow(0)
+                             : screen->grabWindow(window.winId());
     const QPixmap picture = shot.isNull() || shot.width() < 100 ? window.grab() : shot;
     if (!picture.save(out)) {
         std::fprintf(stderr, "window_snapshot: cannot write %s\n", qPrintable(out));

@@ -52,6 +52,7 @@ WatchWindow::WatchWindow(AppState& state, std::function<CurrentAddress()> curren
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setTabKeyNavigation(false);
+    m_view->setWordWrap(false);
     m_view->verticalHeader()->hide();
     m_view->horizontalHeader()->setStretchLastSection(false);
     m_view->horizontalHeader()->setSectionResizeMode(WatchListModel::Address, QHeaderView::Stretch);
@@ -235,6 +236,11 @@ void WatchWindow::downloadProgress(int finished, int total)
 {
     if (m_running && total > 0)
         m_status->setText(QStringLiteral("正在下载新增：%1/%2").arg(finished).arg(total));
+}
+
+void WatchWindow::showNote(const QString& text)
+{
+    say(text);
 }
 
 void WatchWindow::runEnded()

@@ -54,6 +54,8 @@ public:
     void memberChecked(const WatchFinding& finding);
     void runEnded();
     void downloadProgress(int finished, int total);
+    // A notice of the runs shown in the status line instead of a message box.
+    void showNote(const QString& text);
 
     // Esc, "关闭" and the window's close button: a running run is asked to
     // stop and the window goes once it has ended.
