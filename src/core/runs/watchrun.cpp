@@ -26,7 +26,7 @@ void ListMember(AppState& state, const QString& address)
     state.site.store(kCurrentSite);
     ListRunInput input;
     input.address = address;
-    runAlbumList(state, input);
+    RunAlbumList(state, input);
 }
 
 // Compares the album list just read with the ledger; picks collects the
