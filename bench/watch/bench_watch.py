@@ -4,7 +4,10 @@
 ALBUMS albums each, once with a ledger that knows none of the albums (every
 album new) and once with one that knows them all (nothing new).
 
-    python3 bench/watch/bench_watch.py build/bin/corvina-cli [MEMBERS] [ALBUMS]
+    python3 bench/watch/bench_watch.py build/bin/corvina-cli [MEMBERS] [ALBUMS] [LATENCY_MS]
+
+LATENCY_MS (default 0) delays every answer of the stand-in, as a distant
+service would.
 
 The stand-in's "ledger<name>" members start with three albums; the rest are
 added with its ledger-add control (one picture each). The known-ledger case
@@ -46,6 +49,7 @@ def main():
     cli = os.path.abspath(sys.argv[1])
     members = int(sys.argv[2]) if len(sys.argv) > 2 else 50
     albums = int(sys.argv[3]) if len(sys.argv) > 3 else 200
+    latency = int(sys.argv[4]) if len(sys.argv) > 4 else 0
     port = free_port()
     server = subprocess.Popen([sys.executable, STANDIN, "--port", str(port), "--no-stdin-watch"],
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -74,15 +78,17 @@ def main():
             run("watch", "add", "http://photo.localhost:%d/%s" % (port, name), "--save", save)
 
         def timed_check(label):
+            control(port, "latency?ms=%d" % latency)
             control(port, "clear")
             start = time.monotonic()
             done = run("watch", "check")
             seconds = time.monotonic() - start
-            log = requests(port)
+            control(port, "latency?ms=0")
+            log = [e for e in requests(port) if not e.get("target", "").startswith("/_standin/")]
             pictures = sum(1 for e in log if e.get("host", "").startswith("img"))
             lines = [line for line in done.stdout.splitlines() if line.count("\t") == 2]
-            print("%s: %d members x %d albums: %.2f s, %d requests (%d pictures), exit %d, first line %r"
-                  % (label, members, albums, seconds, len(log), pictures, done.returncode, lines[:1]))
+            print("%s, %d ms latency: %d members x %d albums: %.2f s, %d requests (%d pictures), exit %d, first line %r"
+                  % (label, latency, members, albums, seconds, len(log), pictures, done.returncode, lines[:1]))
 
         timed_check("nothing known")
 
