@@ -36,24 +36,8 @@ port=$standin_port
 address="http://photo.localhost:$port/bench1500"
 control() { curl -s "http://127.0.0.1:$port/_standin/$1"; }
 
-# The program folder: the extension INI pointing at the stand-in, and a
-# settings file with THREADS threads (list-only as a second folder).
-make_app() { # folder list_only
-    write_service_ini "$1"
-    python3 - "$1/soft.dat" "$threads" "$2" <<'EOF'
-import struct, sys
-path, threads, list_only = sys.argv[1], int(sys.argv[2]), sys.argv[3] == "1"
-block = bytearray(19808)
-for site in range(24):
-    struct.pack_into("<HHHH", block, site * 8, 0, 0, 5, 30)
-struct.pack_into("<HHHH", block, 2 * 8, 0, 0, threads, 30)
-if list_only:
-    struct.pack_into("<H", block, 192 + 2 * 484 + 480, 0x0008)
-open(path, "wb").write(block)
-EOF
-}
-make_app "$work/app" 0
-make_app "$work/app-list" 1
+write_bench_app_folder "$work/app" "$threads" 0
+write_bench_app_folder "$work/app-list" "$threads" 1
 
 # Picture requests in the log and how many were refused.
 count_requests() {

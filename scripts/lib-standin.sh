@@ -58,3 +58,22 @@ write_service_ini() {
 登录页=http://login.localhost:$standin_port/login
 EOF
 }
+
+# A program folder for a benchmark: the extension INI pointing at the
+# stand-in and a settings file with THREADS threads for site 2; with
+# list_only 1 also the list-only option (bit 0x08 of site 2's option word,
+# offset 192 + 2*484 + 480).
+write_bench_app_folder() { # folder threads list_only
+    write_service_ini "$1"
+    python3 - "$1/soft.dat" "$2" "$3" <<'EOF'
+import struct, sys
+path, threads, list_only = sys.argv[1], int(sys.argv[2]), sys.argv[3] == "1"
+block = bytearray(19808)
+for site in range(24):
+    struct.pack_into("<HHHH", block, site * 8, 0, 0, 5, 30)
+struct.pack_into("<HHHH", block, 2 * 8, 0, 0, threads, 30)
+if list_only:
+    struct.pack_into("<H", block, 192 + 2 * 484 + 480, 0x0008)
+open(path, "wb").write(block)
+EOF
+}
