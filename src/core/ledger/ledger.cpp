@@ -107,6 +107,20 @@ QString KeyText(const AlbumKey& key)
     return QString::number(key.site) + QChar(u'\x1f') + key.owner + QChar(u'\x1f') + key.album;
 }
 
+// One picture record from six columns of a row, starting at column first:
+// address, root, file, size, state, reason.
+PictureRecord ReadPicture(const SqliteStatement& query, int first)
+{
+    PictureRecord r;
+    r.address = query.text(first);
+    r.root = query.text(first + 1);
+    r.file = query.text(first + 2);
+    r.size = query.integer(first + 3);
+    r.state = static_cast<PictureState>(query.integer(first + 4));
+    r.reason = query.text(first + 5);
+    return r;
+}
+
 } // namespace
 
 struct Ledger::Write {
@@ -329,13 +343,7 @@ QHash<QString, PictureRecord> Ledger::pictures(const AlbumKey& key) const
                               "JOIN albums a ON a.id = p.album WHERE a.site = ?1 AND a.owner = ?2 AND a.album = ?3");
     query.bind(1, qint64{key.site}).bind(2, key.owner).bind(3, key.album);
     while (query.next()) {
-        PictureRecord r;
-        r.address = query.text(0);
-        r.root = query.text(1);
-        r.file = query.text(2);
-        r.size = query.integer(3);
-        r.state = static_cast<PictureState>(query.integer(4));
-        r.reason = query.text(5);
+        PictureRecord r = ReadPicture(query, 0);
         out.insert(r.address, r);
     }
     return out;
@@ -366,14 +374,7 @@ std::vector<LedgerAlbum> Ledger::ownerAlbums(int site, const QString& owner) con
         }
         if (query.isNull(4))
             continue; // an album without pictures
-        PictureRecord r;
-        r.address = query.text(4);
-        r.root = query.text(5);
-        r.file = query.text(6);
-        r.size = query.integer(7);
-        r.state = static_cast<PictureState>(query.integer(8));
-        r.reason = query.text(9);
-        out.back().pictures.push_back(std::move(r));
+        out.back().pictures.push_back(ReadPicture(query, 4));
     }
     return out;
 }
