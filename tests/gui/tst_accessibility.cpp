@@ -131,6 +131,19 @@ private:
         field(w, ctl::kAddress)
             ->setEditText(m_server->url(QStringLiteral("photo.localhost"), QStringLiteral("/") + member));
     }
+    // Lists the member "covertraps" in preview mode: its fill is held by a
+    // cover that drips for ever and still runs after waitMs.
+    void startHeldFill(MainWindow& w, int waitMs)
+    {
+        QTest::mouseClick(w.control(ctl::kPreview), Qt::LeftButton);
+        QTRY_VERIFY(!w.isPreviewRunning());
+        typeAddress(w, QStringLiteral("covertraps"));
+        test::Press(w, ctl::kListButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isListRunning(), 20000);
+        QTRY_VERIFY(w.isPreviewRunning());
+        QTest::qWait(waitMs);
+        QVERIFY(w.isPreviewRunning());
+    }
     // Waits for a list run that was started to end with its rows shown.
     void waitForList(MainWindow& w, int rows)
     {
@@ -352,14 +365,9 @@ private Q_SLOTS:
     void closingDuringAHeldFillIsQuick()
     {
         MainWindow& w = open();
-        QTest::mouseClick(w.control(ctl::kPreview), Qt::LeftButton);
-        QTRY_VERIFY(!w.isPreviewRunning());
-        typeAddress(w, QStringLiteral("covertraps"));
-        test::Press(w, ctl::kListButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!w.isListRunning(), 20000);
-        QTRY_VERIFY(w.isPreviewRunning());
-        QTest::qWait(500);
-        QVERIFY(w.isPreviewRunning()); // held by the dripping cover
+        startHeldFill(w, 500);
+        if (QTest::currentTestFailed())
+            return;
         QElapsedTimer clock;
         clock.start();
         w.close();
@@ -410,14 +418,9 @@ private Q_SLOTS:
     void aFilterConfirmedDuringAFillIsApplied()
     {
         MainWindow& w = open();
-        QTest::mouseClick(w.control(ctl::kPreview), Qt::LeftButton);
-        QTRY_VERIFY(!w.isPreviewRunning());
-        typeAddress(w, QStringLiteral("covertraps"));
-        test::Press(w, ctl::kListButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!w.isListRunning(), 20000);
-        QTRY_VERIFY(w.isPreviewRunning());
-        QTest::qWait(300);
-        QVERIFY(w.isPreviewRunning()); // held by the dripping cover
+        startHeldFill(w, 300);
+        if (QTest::currentTestFailed())
+            return;
         m_server->clearLog();
         AnswerFilter(QStringLiteral("陷阱"));
         test::FollowLink(w, ctl::kFilterLink);
