@@ -23,7 +23,7 @@ void dropOldAnswers(std::deque<Clock::time_point>& answers, Clock::time_point no
 
 HostGate& HostGate::instance()
 {
-    static auto* gate = new HostGate; // outlives worker threads at exit
+    static auto* gate = new HostGate; // never destroyed, see the header
     return *gate;
 }
 

@@ -25,7 +25,9 @@ public:
     static constexpr std::chrono::seconds kPaceLapse{30};
     static constexpr int kPacedRate = 10;
 
-    // The process-wide gate; never destroyed (worker threads may outlive main).
+    // The process-wide gate. Every thread that uses it is joined before main
+    // returns; it is still never destroyed, so that no order of static
+    // destruction at exit can take it from a late user.
     static HostGate& instance();
 
     // Holds host until the given time; an earlier time never shortens a
