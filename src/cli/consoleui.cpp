@@ -3,6 +3,8 @@
 #include "stopsignals.h"
 #include "text/terminaltext.h"
 
+#include <QStringList>
+
 #ifndef _WIN32
 #include <poll.h>
 #endif
@@ -132,13 +134,20 @@ void ConsoleUi::watchMemberChecked(const WatchFinding& finding)
     const QString address = EscapeForTerminal(finding.address);
     std::lock_guard lock(m_mutex);
     if (!finding.read) {
-        writeLocked(m_out, address + QStringLiteral("\t-\t-"));
+        writeLocked(m_out, address + (finding.fetched ? QStringLiteral("\t-\t-\t-\t-") : QStringLiteral("\t-\t-\t-")));
         writeLocked(m_err, QStringLiteral("corvina-cli: ") + address + QStringLiteral(": 无法读取：") +
                                EscapeForTerminal(finding.reason));
         return;
     }
-    writeLocked(m_out, address + QLatin1Char('\t') + QString::number(finding.newAlbums) + QLatin1Char('\t') +
-                           QString::number(finding.newPictures));
+    QString line = address + QLatin1Char('\t') + QString::number(finding.newAlbums) + QLatin1Char('\t') +
+                   QString::number(finding.newPictures) + QLatin1Char('\t') + QString::number(finding.unreadable);
+    if (finding.fetched)
+        line += QLatin1Char('\t') + QString::number(finding.fetchedPictures);
+    writeLocked(m_out, line);
+    if (!finding.unreadableWhy.isEmpty())
+        for (const QString& album : finding.unreadableWhy.split(QLatin1Char('\n')))
+            writeLocked(m_err, QStringLiteral("corvina-cli: ") + address + QStringLiteral(": 无法读取的相册：") +
+                                   EscapeForTerminal(album));
 }
 
 } // namespace corvina::cli

@@ -75,8 +75,9 @@ int Remove(AppState& state, const QString& address)
     return kExitDone;
 }
 
-// address, save folder, added, last check, new albums, new pictures, and
-// the reason when the last check could not read the member.
+// address, save folder, added, last check, new albums, new pictures,
+// unreadable albums, and the reason when the last check could not read the
+// member.
 int List(AppState& state, ConsoleUi& ui)
 {
     if (!LedgerReady(state))
@@ -85,7 +86,8 @@ int List(AppState& state, ConsoleUi& ui)
         auto count = [](int n) { return n < 0 ? QStringLiteral("-") : QString::number(n); };
         QString line = EscapeForTerminal(m.address) + QLatin1Char('\t') + EscapeForTerminal(m.saveFolder) +
                        QLatin1Char('\t') + TimeText(m.added) + QLatin1Char('\t') + TimeText(m.checked) +
-                       QLatin1Char('\t') + count(m.newAlbums) + QLatin1Char('\t') + count(m.newPictures);
+                       QLatin1Char('\t') + count(m.newAlbums) + QLatin1Char('\t') + count(m.newPictures) +
+                       QLatin1Char('\t') + count(m.unreadable);
         if (!m.result.isEmpty())
             line += QLatin1Char('\t') + EscapeForTerminal(m.result);
         ui.printLine(line);

@@ -1,17 +1,24 @@
-// Watched members through corvina-cli: a check reports exactly the new
-// albums and the pictures added to known ones, a run fetches exactly those
-// (the stand-in's request log) and a second run nothing; an unreadable
-// member is reported and the next one still checked.
+// Watched members through corvina-cli: a check reports exactly the albums
+// never listed before and the pictures added since, a run fetches what was
+// never downloaded and what grew (the stand-in's request log) and a second
+// run nothing; an unreadable member is reported and the next one still
+// checked; an interrupted run is finished by the next; the histories of
+// soft.dat stay as they were.
 
 #include "support/clirunner.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
 
 namespace corvina {
 namespace {
@@ -39,12 +46,13 @@ protected:
     {
         return QString::fromUtf8(server().sendControl(QStringLiteral("%1?member=%2&%3").arg(name, m_member, argument)));
     }
-    // The check lines of a run's output: those with two tabs.
+    // The check lines of a run's output: address, new albums, new pictures,
+    // unreadable albums and, for a run, the pictures fetched.
     static QStringList checkLines(const CliResult& run)
     {
         QStringList lines;
         for (const QString& line : run.out)
-            if (line.count(QLatin1Char('\t')) == 2)
+            if (line.count(QLatin1Char('\t')) >= 3)
                 lines << line;
         return lines;
     }
@@ -75,12 +83,14 @@ TEST_F(CliWatch, RunFetchesExactlyTheNewAlbumsAndPicturesOnce)
     ASSERT_EQ(control(QStringLiteral("ledger-heal"), QStringLiteral("album=700000001&picture=3")),
               QStringLiteral("ok"));
 
-    // Never downloaded: every album is new.
+    // Never listed: every album is new. The run that follows fetches them,
+    // though the check has seen them: seen is not downloaded.
     const CliResult first = watch({QStringLiteral("check")});
     EXPECT_EQ(first.exitCode, 0) << first.err.toStdString();
-    EXPECT_EQ(checkLines(first), QStringList{member + QStringLiteral("\t3\t608")});
+    EXPECT_EQ(checkLines(first), QStringList{member + QStringLiteral("\t3\t608\t0")});
     const CliResult fetched = watch({QStringLiteral("run")});
     EXPECT_EQ(fetched.exitCode, 0) << fetched.err.toStdString();
+    EXPECT_EQ(checkLines(fetched), QStringList{member + QStringLiteral("\t0\t0\t0\t608")});
     EXPECT_EQ(QDir(m_save.path() + m_member + QStringLiteral("/账本大")).entryList(QDir::Files).size(), 601);
 
     // Two pictures added to 账本乙, one album of four added.
@@ -92,12 +102,14 @@ TEST_F(CliWatch, RunFetchesExactlyTheNewAlbumsAndPicturesOnce)
     server().clearLog();
     const CliResult check = watch({QStringLiteral("check")});
     EXPECT_EQ(check.exitCode, 0) << check.err.toStdString();
-    EXPECT_EQ(checkLines(check), QStringList{member + QStringLiteral("\t1\t6")});
+    EXPECT_EQ(checkLines(check), QStringList{member + QStringLiteral("\t1\t6\t0")});
     EXPECT_EQ(pictureRequests(), QStringList{});
+    // Looked at once, they are no longer news.
+    EXPECT_EQ(checkLines(watch({QStringLiteral("check")})), QStringList{member + QStringLiteral("\t0\t0\t0")});
 
     const CliResult run = watch({QStringLiteral("run")});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(checkLines(run), QStringList{member + QStringLiteral("\t1\t6")});
+    EXPECT_EQ(checkLines(run), QStringList{member + QStringLiteral("\t0\t0\t0\t6")});
     EXPECT_EQ(pictureRequests(), QStringList({QStringLiteral("700000002/4"), QStringLiteral("700000002/5"),
                                               QStringLiteral("700000011/1"), QStringLiteral("700000011/2"),
                                               QStringLiteral("700000011/3"), QStringLiteral("700000011/4")}));
@@ -107,18 +119,18 @@ TEST_F(CliWatch, RunFetchesExactlyTheNewAlbumsAndPicturesOnce)
     server().clearLog();
     const CliResult again = watch({QStringLiteral("run")});
     EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
-    EXPECT_EQ(checkLines(again), QStringList{member + QStringLiteral("\t0\t0")});
+    EXPECT_EQ(checkLines(again), QStringList{member + QStringLiteral("\t0\t0\t0\t0")});
     EXPECT_EQ(pictureRequests(), QStringList{});
 
     // The list keeps the member's folder and what its last check found.
     const CliResult list = watch({QStringLiteral("list")});
     ASSERT_EQ(list.out.size(), 1) << list.out.join(u'\n').toStdString();
     const QStringList fields = list.out[0].split(QLatin1Char('\t'));
-    ASSERT_EQ(fields.size(), 6);
+    ASSERT_EQ(fields.size(), 7);
     EXPECT_EQ(fields[0], member);
     EXPECT_EQ(fields[1], QDir(m_save.path()).absolutePath() + QLatin1Char('/'));
     EXPECT_NE(fields[3], QStringLiteral("-"));
-    EXPECT_EQ(fields.mid(4), QStringList({QStringLiteral("0"), QStringLiteral("0")}));
+    EXPECT_EQ(fields.mid(4), QStringList({QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")}));
 }
 
 TEST_F(CliWatch, UnreadableMemberIsReportedAndTheNextOneChecked)
@@ -132,14 +144,15 @@ TEST_F(CliWatch, UnreadableMemberIsReportedAndTheNextOneChecked)
 
     const CliResult check = watch({QStringLiteral("check")});
     EXPECT_EQ(check.exitCode, 1);
-    EXPECT_EQ(checkLines(check), QStringList({missing + QStringLiteral("\t-\t-"), silent + QStringLiteral("\t-\t-"),
-                                              member + QStringLiteral("\t3\t608")}));
+    EXPECT_EQ(checkLines(check),
+              QStringList({missing + QStringLiteral("\t-\t-\t-"), silent + QStringLiteral("\t-\t-\t-"),
+                           member + QStringLiteral("\t3\t608\t0")}));
     EXPECT_TRUE(check.err.contains(missing + QStringLiteral(": 无法读取：服务器回答 HTTP 404")))
         << check.err.toStdString();
     EXPECT_TRUE(check.err.contains(silent + QStringLiteral(": 无法读取："))) << check.err.toStdString();
     const CliResult list = watch({QStringLiteral("list")});
     ASSERT_EQ(list.out.size(), 3);
-    EXPECT_TRUE(list.out[0].contains(QStringLiteral("\t-\t-\t")) && list.out[0].contains(QStringLiteral("404")))
+    EXPECT_TRUE(list.out[0].contains(QStringLiteral("\t-\t-\t-\t")) && list.out[0].contains(QStringLiteral("404")))
         << list.out[0].toStdString();
 
     // Removed, it is no longer checked; removing it again is an error.
@@ -148,7 +161,99 @@ TEST_F(CliWatch, UnreadableMemberIsReportedAndTheNextOneChecked)
     EXPECT_EQ(watch({QStringLiteral("remove"), silent}).exitCode, 0);
     const CliResult after = watch({QStringLiteral("check")});
     EXPECT_EQ(after.exitCode, 0) << after.err.toStdString();
-    EXPECT_EQ(checkLines(after), QStringList{member + QStringLiteral("\t3\t608")});
+    // The member's albums were listed by the first check: not new any more.
+    EXPECT_EQ(checkLines(after), QStringList{member + QStringLiteral("\t0\t0\t0")});
+}
+
+TEST_F(CliWatch, AMemberWithUnreadableAlbumsReportsNothingNewAfterACompleteRun)
+{
+    // A "ledgerodd" member: besides the three plain albums, one whose photo
+    // list answers 404, an empty one, a friends-only and a private one.
+    m_member = QStringLiteral("ledgeroddcliwatch");
+    const QString member = address(m_member);
+    ASSERT_EQ(watch({QStringLiteral("add"), member, QStringLiteral("--save"), m_save.path()}).exitCode, 0);
+    ASSERT_EQ(control(QStringLiteral("ledger-heal"), QStringLiteral("album=700000001&picture=3")),
+              QStringLiteral("ok"));
+
+    const CliResult run = watch({QStringLiteral("run")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(checkLines(run), QStringList{member + QStringLiteral("\t3\t608\t4\t608")});
+    for (const QString& why : {QStringLiteral("坏列表：服务器回答 HTTP 404"), QStringLiteral("空列表：图片列表为空"),
+                               QStringLiteral("好友相册：需要登录"), QStringLiteral("私密相册：需要登录")})
+        EXPECT_TRUE(run.err.contains(member + QStringLiteral(": 无法读取的相册：") + why)) << run.err.toStdString();
+
+    server().clearLog();
+    const CliResult check = watch({QStringLiteral("check")});
+    EXPECT_EQ(check.exitCode, 0) << check.err.toStdString();
+    EXPECT_EQ(checkLines(check), QStringList{member + QStringLiteral("\t0\t0\t4")});
+    const CliResult again = watch({QStringLiteral("run")});
+    EXPECT_EQ(checkLines(again), QStringList{member + QStringLiteral("\t0\t0\t4\t0")});
+    // Their photo lists are not asked for again while the service lists no more pictures.
+    EXPECT_FALSE(server().requestLog().contains("/pl/")) << server().requestLog().toStdString();
+    const CliResult list = watch({QStringLiteral("list")});
+    ASSERT_EQ(list.out.size(), 1);
+    EXPECT_EQ(list.out[0].split(QLatin1Char('\t')).mid(4),
+              QStringList({QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("4")}));
+}
+
+TEST_F(CliWatch, ChecksAndRunsLeaveTheHistoriesOfSoftDatAlone)
+{
+    const QString member = address(m_member);
+    ASSERT_EQ(watch({QStringLiteral("add"), member, QStringLiteral("--save"), m_save.path()}).exitCode, 0);
+    const QString soft = m_app.file(QStringLiteral("soft.dat"));
+    auto bytes = [&] {
+        QFile file(soft);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
+    ASSERT_FALSE(before.isEmpty());
+    EXPECT_EQ(watch({QStringLiteral("check")}).exitCode, 0);
+    watch({QStringLiteral("run")});
+    EXPECT_EQ(bytes(), before);
+
+    // A list the user asks for remembers its address.
+    const CliResult list =
+        test::RunCli({QStringLiteral("--app-folder"), m_app.path(), QStringLiteral("list"), member}, m_app.path());
+    EXPECT_EQ(list.exitCode, 0) << list.err.toStdString();
+    EXPECT_NE(bytes(), before);
+}
+
+TEST_F(CliWatch, TheNextRunFinishesWhatAnInterruptedRunStarted)
+{
+    const QString member = address(m_member);
+    ASSERT_EQ(watch({QStringLiteral("add"), member, QStringLiteral("--save"), m_save.path()}).exitCode, 0);
+    ASSERT_EQ(control(QStringLiteral("ledger-heal"), QStringLiteral("album=700000001&picture=3")),
+              QStringLiteral("ok"));
+    // Stopped in the middle of 账本大 (600 pictures, 40 ms each).
+    const QString big = m_save.path() + m_member + QStringLiteral("/账本大");
+    auto saved = [&] { return static_cast<int>(QDir(big).entryList({QStringLiteral("*.jpg")}, QDir::Files).size()); };
+    const std::unique_ptr<QProcess> cli = test::StartCli(
+        {QStringLiteral("--app-folder"), m_app.path(), QStringLiteral("watch"), QStringLiteral("run")}, m_app.path());
+    ASSERT_TRUE(cli);
+    QElapsedTimer timer;
+    timer.start();
+    while (saved() < 100 && timer.elapsed() < 30000 && cli->state() == QProcess::Running)
+        QThread::msleep(20);
+    ::kill(static_cast<pid_t>(cli->processId()), SIGTERM);
+    ASSERT_TRUE(cli->waitForFinished(30000));
+    EXPECT_EQ(cli->exitCode(), 128 + SIGTERM) << cli->readAllStandardError().toStdString();
+    const int before = saved();
+    ASSERT_GE(before, 100);
+    ASSERT_LT(before, 600);
+
+    // Nothing is new, yet the run fetches the rest of the album and says how many.
+    server().clearLog();
+    const CliResult run = watch({QStringLiteral("run")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(checkLines(run), QStringList{member + QStringLiteral("\t0\t0\t0\t%1").arg(600 - before)});
+    EXPECT_EQ(saved(), 600);
+    EXPECT_EQ(pictureRequests().size(), 600 - before);
+
+    // A file deleted by hand is not the watch's business.
+    ASSERT_TRUE(QFile::remove(big + QStringLiteral("/账本大-7.jpg")));
+    const CliResult after = watch({QStringLiteral("run")});
+    EXPECT_EQ(checkLines(after), QStringList{member + QStringLiteral("\t0\t0\t0\t0")});
+    EXPECT_FALSE(QFile::exists(big + QStringLiteral("/账本大-7.jpg")));
 }
 
 TEST_F(CliWatch, BadCommandLinesAreUsageErrors)

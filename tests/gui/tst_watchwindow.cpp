@@ -1,6 +1,8 @@
 // The window "关注列表" driven as a person would, against the stand-in: a
-// member added from the address field, everything new fetched, then a new
-// album and added pictures found by a check and fetched alone; the buttons
+// member added from the address field, everything new fetched without a
+// question (its private and broken albums counted unreadable, with their
+// reasons as tooltip), then a new album and added pictures found by a check
+// and fetched alone, the address history untouched throughout; the buttons
 // by keyboard and by their accessibility action.
 
 #include "gui/controls.h"
@@ -94,13 +96,16 @@ private Q_SLOTS:
 
     void addCheckAndFetchWhatIsNew()
     {
-        const QString member = QStringLiteral("ledgerwatchwindow");
+        // Four of its albums cannot be read: a 404 and an empty photo list, a
+        // friends-only and a private album.
+        const QString member = QStringLiteral("ledgeroddwatchwindow");
         const QString address = m_server->url(QStringLiteral("photo.localhost"), QLatin1Char('/') + member);
         QCOMPARE(m_server->sendControl(QStringLiteral("ledger-heal?member=%1&album=700000001&picture=3").arg(member)),
                  QByteArray("ok"));
         MainWindow& w = open();
         w.findChild<HistoryComboBox*>(QStringLiteral("c1001"))->setEditText(address);
         w.findChild<HistoryComboBox*>(QStringLiteral("c1000"))->setEditText(m_pics);
+        const int addresses = w.findChild<HistoryComboBox*>(QStringLiteral("c1001"))->count();
 
         QAction* item = w.menu().action(cmd::kWatchList);
         QVERIFY(item && item->text() == QStringLiteral("关注列表"));
@@ -123,6 +128,14 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!watch->isRunning(), 60000);
         QCOMPARE(cell(*watch, 0, WatchListModel::NewAlbums), QStringLiteral("3"));
         QCOMPARE(cell(*watch, 0, WatchListModel::NewPictures), QStringLiteral("608"));
+        QCOMPARE(cell(*watch, 0, WatchListModel::UnreadableAlbums), QStringLiteral("4"));
+        const WatchListModel& model = watch->model();
+        const QString reasons =
+            model.data(model.index(0, WatchListModel::UnreadableAlbums), Qt::ToolTipRole).toString();
+        QVERIFY2(reasons.contains(QStringLiteral("私密相册：需要登录")) &&
+                     reasons.contains(QStringLiteral("坏列表：服务器回答 HTTP 404")),
+                 qPrintable(reasons));
+        QVERIFY(m_desktop->boxes.isEmpty()); // nothing was asked
         QCOMPARE(QDir(m_pics + member + QStringLiteral("/账本大")).entryList(QDir::Files).size(), 601);
         QVERIFY(w.findChild<QLabel*>(QStringLiteral("watchStatus"))->text().startsWith(QStringLiteral("下载新增完毕")));
 
@@ -137,13 +150,15 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!watch->isRunning(), 30000);
         QCOMPARE(cell(*watch, 0, WatchListModel::NewAlbums), QStringLiteral("1"));
         QCOMPARE(cell(*watch, 0, WatchListModel::NewPictures), QStringLiteral("6"));
+        QCOMPARE(cell(*watch, 0, WatchListModel::UnreadableAlbums), QStringLiteral("4"));
         QVERIFY(!QFile::exists(m_pics + member + QStringLiteral("/账本新1")));
         button(*watch, "watchFetch")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!watch->isRunning(), 30000);
         QCOMPARE(QDir(m_pics + member + QStringLiteral("/账本新1")).entryList(QDir::Files).size(), 5); // and the marker
         QVERIFY(QFile::exists(m_pics + member + QStringLiteral("/账本乙/账本乙-5.jpg")));
-        // The main window's buttons work again.
+        // The main window's buttons work again; the watch runs remembered no address.
         QVERIFY(w.control(ctl::kListButton)->isEnabled());
+        QCOMPARE(w.findChild<HistoryComboBox*>(QStringLiteral("c1001"))->count(), addresses);
 
         // Delete in the table removes the selected member; Esc closes.
         watch->view().setFocus();

@@ -150,10 +150,12 @@ class Album:
       (an empty body) or "reset".
     login: the photo list and the data calls name the list only to a
       request that carries the login cookie.
+    photolist: what its photo list answers: "ok", "404" (an error page)
+      or "empty" (200 with an empty body).
     """
 
     def __init__(self, aid, name, photos, au="0", purl="direct", cover="", desc="", count=None,
-                 datacall="ok", login=False):
+                 datacall="ok", login=False, photolist="ok"):
         self.aid = str(aid)
         self.name = name
         self.photos = photos
@@ -164,6 +166,7 @@ class Album:
         self.count = len(photos) if count is None else count
         self.datacall = datacall
         self.login = login
+        self.photolist = photolist
 
 
 class Member:
@@ -363,6 +366,16 @@ LEDGER_ALBUMS = (
     (700000003, "账本大", 600, (), 40),
 )
 
+LEDGER_ODD_PREFIX = "ledgerodd"
+# Albums a "ledgerodd<anything>" member has after the LEDGER_ALBUMS, whose
+# photo lists cannot be read: (album id, title, pictures listed, why)
+LEDGER_ODD_ALBUMS = (
+    (700000021, "坏列表", 2, "404"),      # the photo list answers 404
+    (700000022, "空列表", 2, "empty"),    # the photo list is empty, and so is the one data call B names
+    (700000023, "好友相册", 2, "friends"),  # friends only: named to a logged-in request only
+    (700000024, "私密相册", 2, "private"),  # private: the same
+)
+
 
 class LedgerMember(Member):
     """A member "ledger<anything>": every such name gets its own copy of the
@@ -379,11 +392,18 @@ class LedgerMember(Member):
         self.lock = threading.Lock()
         self.state = {str(aid): {"title": title, "count": count, "failing": set(failing), "delay": delay}
                       for aid, title, count, failing, delay in LEDGER_ALBUMS}
+        if name.startswith(LEDGER_ODD_PREFIX):
+            for aid, title, count, kind in LEDGER_ODD_ALBUMS:
+                self.state[str(aid)] = {"title": title, "count": count, "failing": set(), "delay": 0, "kind": kind}
 
     def _album(self, aid, st):
         photos = [Photo("6/photo/%s/%s/%d.jpg" % (self.name, aid, n), desc="%s-%d" % (st["title"], n))
                   for n in range(1, st["count"] + 1)]
-        return Album(aid, st["title"], photos, cover="6/photo/%s/%s/1.jpg" % (self.name, aid))
+        kind = st.get("kind", "ok")
+        if kind in ("friends", "private"):
+            return Album(aid, st["title"], photos, au="4" if kind == "friends" else "2", purl="none", login=True)
+        return Album(aid, st["title"], photos, cover="6/photo/%s/%s/1.jpg" % (self.name, aid),
+                     photolist=kind if kind in ("404", "empty") else "ok")
 
     def album_list(self):
         with self.lock:

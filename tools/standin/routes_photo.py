@@ -125,6 +125,10 @@ def _photo_list(req, member, aid, stale):
         return _text(req, "null;", ctype, charset, member.gzip)
     if album.login and not _logged_in(req):
         return _text(req, "", ctype, charset, member.gzip)
+    if album.photolist == "404":
+        return _not_found(req)
+    if album.photolist == "empty":
+        return _text(req, "", ctype, charset, member.gzip)
     if getattr(member, "mutable", False):
         return _text(req, D.photo_list_text(album).encode("gbk"), ctype, charset, member.gzip)
     return _text(req, D.cached_bytes("photo_list", (member.name, aid), req.port), ctype, charset, member.gzip)

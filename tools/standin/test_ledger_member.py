@@ -39,6 +39,17 @@ class LedgerMemberTest(unittest.TestCase):
         self.assertIsNone(D.picture_for("/photo/ledgerunit-add/700000011/5.jpg"))
         self.assertEqual(len(D.member("ledgerunit-other").album_list()), 3)
 
+    def test_odd_members_add_albums_whose_photo_lists_cannot_be_read(self):
+        odd = D.member("ledgeroddunit")
+        kinds = {a.name: (a.photolist, a.login, a.purl) for a in odd.album_list()}
+        self.assertEqual(len(kinds), 7)
+        self.assertEqual(kinds["坏列表"], ("404", False, "direct"))
+        self.assertEqual(kinds["空列表"], ("empty", False, "direct"))
+        self.assertEqual(kinds["好友相册"], ("ok", True, "none"))
+        self.assertEqual(kinds["私密相册"], ("ok", True, "none"))
+        self.assertIn("au:4,", D.album_list_text(odd, 1))
+        self.assertEqual(len(D.member("ledgerplain").album_list()), 3)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -13,8 +13,9 @@ namespace corvina {
 namespace {
 
 // Version of the schema below (PRAGMA user_version). A table added later
-// (watched) is created when missing and ignored by a program that does not
-// know it, so it leaves the version as it is.
+// (watched, seen) or a column added to one (kAddedColumns) is created when
+// missing and ignored by a program that does not know it, so it leaves the
+// version as it is.
 constexpr qint64 kSchemaVersion = 1;
 
 constexpr char kSchema[] = R"sql(
@@ -46,8 +47,44 @@ CREATE TABLE IF NOT EXISTS watched(
     result TEXT NOT NULL DEFAULT '',
     new_albums INTEGER NOT NULL DEFAULT -1,
     new_pictures INTEGER NOT NULL DEFAULT -1);
+CREATE TABLE IF NOT EXISTS seen(
+    site INTEGER NOT NULL,
+    owner TEXT NOT NULL,
+    album TEXT NOT NULL,
+    title TEXT NOT NULL,
+    listed INTEGER NOT NULL,
+    seen INTEGER NOT NULL,
+    unreadable TEXT NOT NULL DEFAULT '',
+    unreadable_listed INTEGER NOT NULL DEFAULT -1,
+    PRIMARY KEY(site, owner, album)) WITHOUT ROWID;
 PRAGMA user_version = 1;
 )sql";
+
+// Columns added to a table of an earlier ledger: table, column, definition.
+struct AddedColumn {
+    const char* table;
+    const char* column;
+    const char* definition;
+};
+constexpr AddedColumn kAddedColumns[] = {
+    {"watched", "unreadable", "INTEGER NOT NULL DEFAULT -1"},
+    {"watched", "unreadable_why", "TEXT NOT NULL DEFAULT ''"},
+};
+
+// Gives an earlier ledger the columns it lacks, in place.
+bool AddMissingColumns(SqliteConnection& db)
+{
+    for (const AddedColumn& c : kAddedColumns) {
+        const QByteArray has =
+            QByteArray("SELECT COUNT(*) FROM pragma_table_info('") + c.table + "') WHERE name = '" + c.column + "'";
+        if (db.scalarInt(has.constData()) > 0)
+            continue;
+        const QByteArray add = QByteArray("ALTER TABLE ") + c.table + " ADD COLUMN " + c.column + ' ' + c.definition;
+        if (!db.exec(add.constData()))
+            return false;
+    }
+    return true;
+}
 
 enum class OpenResult { Ok, Damaged, Unavailable };
 
@@ -72,7 +109,7 @@ OpenResult Prepare(SqliteConnection& db, const QString& path, QString& why)
         db.close();
         return OpenResult::Unavailable;
     }
-    if (!db.exec(kSchema)) {
+    if (!db.exec(kSchema) || !AddMissingColumns(db)) {
         why = db.errorText();
         db.close();
         return OpenResult::Damaged;

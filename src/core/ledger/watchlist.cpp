@@ -8,8 +8,8 @@ namespace corvina {
 
 namespace {
 
-constexpr char kColumns[] = "SELECT address, site, save, added, checked, result, new_albums, new_pictures "
-                            "FROM watched ";
+constexpr char kColumns[] = "SELECT address, site, save, added, checked, result, new_albums, new_pictures, "
+                            "unreadable, unreadable_why FROM watched ";
 
 WatchedMember ReadMember(const SqliteStatement& query)
 {
@@ -22,6 +22,8 @@ WatchedMember ReadMember(const SqliteStatement& query)
     m.result = query.text(5);
     m.newAlbums = static_cast<int>(query.integer(6));
     m.newPictures = static_cast<int>(query.integer(7));
+    m.unreadable = static_cast<int>(query.integer(8));
+    m.unreadableWhy = query.text(9);
     return m;
 }
 
@@ -79,15 +81,15 @@ bool WatchList::remove(const QString& address) const
     return erase.run() && db.scalarInt("SELECT changes()") > 0;
 }
 
-void WatchList::recordCheck(const QString& address, qint64 when, const QString& result, int newAlbums,
-                            int newPictures) const
+void WatchList::recordCheck(const WatchedMember& m) const
 {
     SqliteConnection db;
     if (!m_ledger.isOpen() || !db.open(m_ledger.path(), false))
         return;
-    SqliteStatement update(db, "UPDATE watched SET checked = ?2, result = ?3, new_albums = ?4, new_pictures = ?5 "
-                               "WHERE address = ?1");
-    update.bind(1, address).bind(2, when).bind(3, result).bind(4, qint64{newAlbums}).bind(5, qint64{newPictures});
+    SqliteStatement update(db, "UPDATE watched SET checked = ?2, result = ?3, new_albums = ?4, new_pictures = ?5, "
+                               "unreadable = ?6, unreadable_why = ?7 WHERE address = ?1");
+    update.bind(1, m.address).bind(2, m.checked).bind(3, m.result).bind(4, qint64{m.newAlbums});
+    update.bind(5, qint64{m.newPictures}).bind(6, qint64{m.unreadable}).bind(7, m.unreadableWhy);
     update.run();
 }
 

@@ -23,6 +23,8 @@ struct WatchedMember {
     QString result;     // last check: empty when the page was read, else why not
     int newAlbums = -1; // found by the last check; -1 never checked or unreadable
     int newPictures = -1;
+    int unreadable = -1;   // albums whose photo list could not be read; -1 as newAlbums
+    QString unreadableWhy; // their titles and reasons, one per line
 };
 
 class WatchList final {
@@ -40,8 +42,9 @@ public:
     bool add(const WatchedMember& member, QString& why) const;
     // False when the address was not watched or the ledger cannot be written.
     bool remove(const QString& address) const;
-    // The outcome of a check of the member, at the time given.
-    void recordCheck(const QString& address, qint64 when, const QString& result, int newAlbums, int newPictures) const;
+    // The outcome of a check of the member (checked, result, newAlbums,
+    // newPictures, unreadable, unreadableWhy of member; the rest is not taken).
+    void recordCheck(const WatchedMember& member) const;
 
 private:
     const Ledger& m_ledger;

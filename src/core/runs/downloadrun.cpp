@@ -82,6 +82,7 @@ struct PoolContext {
     QString ledgerBase;
     QString ledgerRoot;
     bool missingOnly = false;
+    DownloadTally* tally = nullptr;
     PoolParams params;
     const std::atomic<bool>* abandon = nullptr;
     StoppedPools stopped;
@@ -133,20 +134,20 @@ PictureEnded RecordOutcomes(Ledger& ledger, const LedgerPlace& place, const Down
     };
 }
 
-// Reads the album's pictures into the job with the parser of the site.
-void ListAlbumPictures(AppState& state, DownloadJob& job, int albumIndex)
+// Reads the album's pictures into the job with the parser of the site;
+// returns why none could be read (see ParseMainHostPhotos).
+QString ListAlbumPictures(AppState& state, DownloadJob& job, int albumIndex, bool unattended)
 {
     const int site = state.site.load();
     if (site > kLastKnownSite) {
         state.ui().messageBox(kBadSite, QString(), MsgButtons::Ok);
-        return;
+        return kBadSite;
     }
     if (site != kCurrentSite)
-        return; // the template's other sites have no parsers in this program
+        return {}; // the template's other sites have no parsers in this program
     if (state.albumKind.load() == 1)
-        ParseMemberHostPhotos(state, job, albumIndex);
-    else
-        ParseMainHostPhotos(state, job, albumIndex);
+        return ParseMemberHostPhotos(state, job, albumIndex);
+    return ParseMainHostPhotos(state, job, albumIndex, unattended);
 }
 
 // A folder part taken from a page ("owner/" or empty) is one plain name.
@@ -234,6 +235,8 @@ void DownloadAlbum(AppState& state, DownloadJob& job, PoolContext& context, cons
         state.poolRunning.store(false);
         failed = pool->failed();
         const std::uint32_t finished = pool->finished();
+        if (context.tally)
+            context.tally->saved += finished - std::min(failed, finished);
         const std::vector<PictureFailure> failures = pool->failures();
         if (!pool->workersDone())
             context.stopped.push_back(std::move(pool));
@@ -354,6 +357,7 @@ void RunDownload(AppState& state, const DownloadRunInput& input, const std::atom
     pools.params.retry = state.retryRules();
     pools.abandon = abandon;
     pools.missingOnly = input.missingOnly;
+    pools.tally = input.tally;
     SetLedgerRoot(pools, state);
 
     const std::vector<std::uint32_t> chosen = CollectChosenAlbums(state, input);
@@ -372,7 +376,13 @@ void RunDownload(AppState& state, const DownloadRunInput& input, const std::atom
         ui.statusChanged(StatusLine::Phase, QStringLiteral("正在下载第%1/%2个图集").arg(k + 1).arg(count));
         ui.statusChanged(StatusLine::Progress, QStringLiteral("......"));
 
-        ListAlbumPictures(state, job, albumIndex);
+        const QString unreadable = ListAlbumPictures(state, job, albumIndex, input.unattended);
+        if (input.tally && !StopRequested(state)) {
+            if (unreadable.isEmpty())
+                input.tally->read.push_back(static_cast<std::uint32_t>(albumIndex));
+            else
+                input.tally->unreadable.push_back({static_cast<std::uint32_t>(albumIndex), unreadable});
+        }
         // The description file holds the lines of every picture listed, a
         // stopped listing's too, and is never left half-written.
         if (!job.descriptions.isEmpty() && !WriteDescriptionFile(job.descriptionFile, job.descriptions))

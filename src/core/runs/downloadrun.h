@@ -39,6 +39,24 @@ struct DownloadRunInput {
     // file is still there with its size, are left out (counted as already
     // there); the failed, the vanished and the new ones are downloaded.
     bool missingOnly = false;
+    // A run nobody watches (a watch run): it asks no question, shows no
+    // login window and no notice of a photo list it cannot read; such an
+    // album is skipped and named in the tally.
+    bool unattended = false;
+    // When not null, what the run did with each album, for the caller to
+    // count (same thread).
+    struct DownloadTally* tally = nullptr;
+};
+
+// What a download run did with the albums it listed.
+struct DownloadTally {
+    struct Unreadable {
+        std::uint32_t albumIndex = 0;
+        QString reason;
+    };
+    std::vector<Unreadable> unreadable; // photo list gave no picture, with why
+    std::vector<std::uint32_t> read;    // photo list read (the run was not stopped in it)
+    std::uint32_t saved = 0;            // pictures written whole (or refused by the size window)
 };
 
 // The whole run, on the calling thread (the controller gives it its own).

@@ -89,6 +89,9 @@ void RunAlbumList(AppState& state, const ListRunInput& input)
         ui.statusChanged(StatusLine::Progress, failure);
     LeaveBusyState(state);
 
+    if (input.watchRun)
+        return; // unattended: the user's histories and the watch's record are not this run's to change
+    RecordSeenAlbums(state);
     // A front end keeps the address field read-only while the run is
     // Running, so the text at the press is the text the field still holds.
     if (albums >= 1 && state.settings().addToHistory(kAddressHistory, address))

@@ -26,11 +26,16 @@ struct ListRunInput {
     QString address;           // text of the address combo, untrimmed
     bool subKindShown = false; // whether the sub-kind combo is shown
     int subKindSelection = -1; // its selection index, -1 for none
+    // A list run of a watch run: the address does not go to the address
+    // history and the albums are not recorded as seen (the watch run
+    // compares them with what was seen before and records them itself).
+    bool watchRun = false;
 };
 
 // The whole run, on the calling thread (the controller gives it its own).
 // Reports the run Running and Idle again, fills the album list, writes the
-// completion texts and adds the address to the history. Leaves
+// completion texts, records the albums in the ledger as seen and adds the
+// address to the history (neither for a watch run). Leaves
 // listState at kListIdle.
 void RunAlbumList(AppState& state, const ListRunInput& input);
 

@@ -1,5 +1,6 @@
 #include "runs/watchrun.h"
 
+#include "ledger/seenalbums.h"
 #include "runs/downloadrun.h"
 #include "runs/listrun.h"
 #include "runs/runthreads.h"
@@ -8,6 +9,9 @@
 #include "state/appstate.h"
 
 #include <QDateTime>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace corvina {
 
@@ -26,28 +30,108 @@ void ListMember(AppState& state, const QString& address)
     state.site.store(kCurrentSite);
     ListRunInput input;
     input.address = address;
+    input.watchRun = true;
     RunAlbumList(state, input);
 }
 
-// Compares the album list just read with the ledger; picks collects the
-// albums to fetch.
-void CompareWithLedger(const AppState& state, WatchFinding& finding, std::vector<GridPick>& picks)
+QString OwnerOf(const AppState& state)
+{
+    QString owner = state.ownerFolder;
+    if (owner.endsWith(QLatin1Char('/')))
+        owner.chop(1);
+    return owner;
+}
+
+QString UnreadableLine(const QString& title, const QString& reason)
+{
+    return title + QStringLiteral("：") + reason;
+}
+
+// An album a fetch takes, and what the check counted for it.
+struct Pick {
+    std::uint32_t index = 0;
+    AlbumKey key;
+    QString title;
+    int listed = -1;
+    bool newAlbum = false; // counted among the new albums
+    int newPictures = 0;   // counted among the new pictures
+    bool wasUnreadable = false;
+};
+
+// The member's albums just listed, against the ledger (what was downloaded)
+// and what was seen before: fills the finding's counts, collects the
+// albums a fetch takes, and returns this look at every album.
+std::vector<SeenAlbum> CompareWithLedger(const AppState& state, WatchFinding& finding, std::vector<Pick>& picks,
+                                         QStringList& unreadableWhy)
 {
     const std::vector<AlbumStatus> statuses = ListedAlbumStatuses(state);
+    const QHash<QString, SeenAlbum> seen = SeenAlbums(state.ledger()).ofOwner(state.siteIndex(), OwnerOf(state));
+    std::vector<SeenAlbum> look;
     for (std::size_t i = 0; i < statuses.size(); ++i) {
-        const AlbumStatus& status = statuses[i];
-        int pictures = 0;
-        if (!status.known) {
-            ++finding.newAlbums;
-            pictures = status.listed > 0 ? status.listed : 0;
-        } else if (status.added > 0) {
-            pictures = status.added;
-        } else {
+        const std::optional<AlbumRecord> album = state.albums->at(static_cast<int>(i));
+        if (!album)
             continue;
+        const AlbumStatus& status = statuses[i];
+        Pick pick{static_cast<std::uint32_t>(i), LedgerKeyOf(state, *album), album->title, album->count};
+        const int listed = std::max(album->count, 0);
+        const auto before = seen.constFind(pick.key.album);
+        const bool seenBefore = before != seen.constEnd();
+        // Pictures the service lists beyond the last look.
+        const int sinceLook = seenBefore ? std::max(0, listed - std::max(before->listed, 0)) : listed;
+        bool fetch = true;
+        if (status.known) {
+            // Grown beyond the last download; a picture an interrupted run
+            // left unfinished is fetched too (a file deleted by hand is not:
+            // that is for the fetch-what-is-missing download).
+            pick.newPictures = seenBefore ? std::min(status.added, sinceLook) : status.added;
+            fetch = status.added > 0 || status.unfinished > 0;
+        } else if (seenBefore && !before->unreadable.isEmpty() && listed <= before->unreadableListed) {
+            // Its photo list is asked for again once the service lists more pictures.
+            ++finding.unreadable;
+            unreadableWhy << UnreadableLine(album->title, before->unreadable);
+            fetch = false;
+        } else if (seenBefore) {
+            pick.newPictures = sinceLook; // seen, never downloaded
+            pick.wasUnreadable = !before->unreadable.isEmpty();
+        } else {
+            pick.newAlbum = true;
+            pick.newPictures = listed;
         }
-        finding.newPictures += pictures;
-        picks.push_back(GridPick{-1, static_cast<std::uint32_t>(i)});
+        finding.newAlbums += pick.newAlbum ? 1 : 0;
+        finding.newPictures += pick.newPictures;
+        look.push_back(SeenAlbum{pick.key.album, album->title, album->count});
+        if (fetch)
+            picks.push_back(std::move(pick));
     }
+    return look;
+}
+
+// What the fetch could not read is unreadable, not new; what it read is no
+// longer unreadable.
+void CountFetch(const AppState& state, const DownloadTally& tally, const std::vector<Pick>& picks,
+                WatchFinding& finding, QStringList& unreadableWhy)
+{
+    const SeenAlbums seen(state.ledger());
+    auto pickOf = [&](std::uint32_t index) -> const Pick* {
+        for (const Pick& p : picks)
+            if (p.index == index)
+                return &p;
+        return nullptr;
+    };
+    for (const DownloadTally::Unreadable& u : tally.unreadable) {
+        const Pick* pick = pickOf(u.albumIndex);
+        if (!pick)
+            continue;
+        seen.recordPhotoList(pick->key, u.reason, pick->listed);
+        ++finding.unreadable;
+        unreadableWhy << UnreadableLine(pick->title, u.reason);
+        finding.newAlbums -= pick->newAlbum ? 1 : 0;
+        finding.newPictures -= pick->newPictures;
+    }
+    for (const std::uint32_t index : tally.read)
+        if (const Pick* pick = pickOf(index); pick && pick->wasUnreadable)
+            seen.recordPhotoList(pick->key, QString(), pick->listed);
+    finding.fetchedPictures = static_cast<int>(tally.saved);
 }
 
 } // namespace
@@ -68,7 +152,8 @@ WatchRunOutcome RunWatch(AppState& state, const WatchRunInput& input, std::atomi
         WatchFinding finding;
         finding.member = m;
         finding.address = member.address;
-        std::vector<GridPick> picks;
+        std::vector<Pick> picks;
+        QStringList unreadableWhy;
         if (const QString failure = state.pageFailure(); !failure.isEmpty()) {
             finding.reason = failure;
         } else if (state.ownerFolder.isEmpty()) {
@@ -79,32 +164,49 @@ WatchRunOutcome RunWatch(AppState& state, const WatchRunInput& input, std::atomi
                 status != 0 ? QStringLiteral("服务器回答 HTTP %1").arg(status) : QStringLiteral("页面中没有会员的相册");
         } else {
             finding.read = true;
-            CompareWithLedger(state, finding, picks);
+            const std::vector<SeenAlbum> look = CompareWithLedger(state, finding, picks, unreadableWhy);
+            SeenAlbums(state.ledger()).recordLook(state.siteIndex(), OwnerOf(state), look);
         }
         if (!finding.read)
             ++outcome.unreadable;
-        list.recordCheck(member.address, QDateTime::currentSecsSinceEpoch(), finding.reason,
-                         finding.read ? finding.newAlbums : -1, finding.read ? finding.newPictures : -1);
+
+        if (input.fetch && !picks.empty() && !stop.load()) {
+            DownloadRunInput download;
+            download.savePath = member.saveFolder;
+            download.chosenAlbums.reserve(picks.size());
+            for (const Pick& pick : picks)
+                download.chosenAlbums.push_back(GridPick{-1, pick.index});
+            download.missingOnly = true;
+            download.unattended = true;
+            DownloadTally tally;
+            download.tally = &tally;
+            state.downState.store(kDownRunning);
+            // A stop that came while the state was still idle found no run to stop.
+            if (stop.load())
+                state.downState.store(kDownStopRequested);
+            RunDownload(state, download, &stop);
+            outcome.failedPictures += state.failedPictures.load();
+            if (!state.pageFailure().isEmpty())
+                outcome.pageFailed = true;
+            // What the fetch wrote is committed before the next member's check
+            // (or a later program) reads the ledger.
+            state.ledger().flush();
+            CountFetch(state, tally, picks, finding, unreadableWhy);
+        }
+        finding.fetched = input.fetch;
+        finding.unreadableWhy = unreadableWhy.join(QLatin1Char('\n'));
+
+        WatchedMember checked;
+        checked.address = member.address;
+        checked.checked = QDateTime::currentSecsSinceEpoch();
+        checked.result = finding.reason;
+        checked.newAlbums = finding.read ? finding.newAlbums : -1;
+        checked.newPictures = finding.read ? finding.newPictures : -1;
+        checked.unreadable = finding.read ? finding.unreadable : -1;
+        checked.unreadableWhy = finding.unreadableWhy;
+        list.recordCheck(checked);
         ui.watchMemberChecked(finding);
         outcome.findings.push_back(finding);
-
-        if (!input.fetch || picks.empty() || stop.load())
-            continue;
-        DownloadRunInput download;
-        download.savePath = member.saveFolder;
-        download.chosenAlbums = std::move(picks);
-        download.missingOnly = true;
-        state.downState.store(kDownRunning);
-        // A stop that came while the state was still idle found no run to stop.
-        if (stop.load())
-            state.downState.store(kDownStopRequested);
-        RunDownload(state, download, &stop);
-        outcome.failedPictures += state.failedPictures.load();
-        if (!state.pageFailure().isEmpty())
-            outcome.pageFailed = true;
-        // What the fetch wrote is committed before the next member's check
-        // (or a later program) reads the ledger.
-        state.ledger().flush();
     }
     outcome.stopped = stop.load();
     ui.watchRunEnded();

@@ -2,10 +2,14 @@
 
 // The watch run: checks watched members one after another (one album list
 // run each, so the service never sees two lists at once) against the
-// ledger, and optionally fetches what is new: albums the ledger does not
-// know whole, albums the service lists more pictures of than the ledger
-// knows through the fetch-what-is-missing plan, into the member's save
-// folder with the naming settings of the moment.
+// ledger and what was seen before, and optionally fetches: albums never
+// downloaded whose photo list is not known to be unreadable, albums the
+// service lists more pictures of than at the last download, albums with
+// pictures an interrupted run left unfinished, each through the
+// fetch-what-is-missing plan, into the member's save folder with the
+// naming settings of the moment. It asks nothing: a private album the
+// cookie jar does not open is skipped and counted unreadable. It leaves
+// the address and folder histories alone.
 
 #include "ledger/watchlist.h"
 #include "runs/runthreads.h"

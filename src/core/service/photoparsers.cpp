@@ -24,14 +24,25 @@ const QString kNotPublic = QStringLiteral("该相册为非公开,如果该相册
 const QString kLoginQuestion = QStringLiteral("为非公开相册,是否进行验证？\n\n验证成功后请手动关闭验证框");
 const QString kLoginCaption = QStringLiteral("提示");
 
-// Fetches url with the parser's request. False when the exchange failed;
-// a short or empty answer is the caller's to judge.
-bool FetchText(AppState& state, HttpRequest& request, const QString& url, QString& text)
+const QString kNeedsLogin = QStringLiteral("需要登录");
+
+// Fetches url with the parser's request. False, with why, when the
+// exchange failed or the service answered an error status; a short or
+// empty answer is the caller's to judge.
+bool FetchText(AppState& state, HttpRequest& request, const QString& url, QString& text, QString& why)
 {
     request.url = url;
-    std::optional<QString> answer = FetchPageText(state, request);
-    if (!answer)
+    PageReply reply;
+    std::optional<QString> answer = FetchPageText(state, request, kTextInflate, reply);
+    if (!answer) {
+        why = reply.failure;
         return false;
+    }
+    if (reply.status >= 400) {
+        why = QStringLiteral("服务器回答 HTTP %1").arg(reply.status);
+        text.clear();
+        return false;
+    }
     text = std::move(*answer);
     return true;
 }
@@ -106,68 +117,90 @@ bool WalkMemberHostPhotoList(AppState& state, DownloadJob& job, int albumIndex, 
     return true;
 }
 
-void ParseMainHostPhotos(AppState& state, DownloadJob& job, int albumIndex)
+namespace {
+
+// Why a photo list that was read gave no picture of the album.
+QString EmptyListReason(const DownloadJob& job, const QString& text)
+{
+    if (!job.isEmpty())
+        return {};
+    return text.trimmed().isEmpty() ? QStringLiteral("图片列表为空") : QStringLiteral("图片列表中没有图片");
+}
+
+} // namespace
+
+QString ParseMainHostPhotos(AppState& state, DownloadJob& job, int albumIndex, bool unattended)
 {
     const auto album = state.albums->at(albumIndex);
     if (!album)
-        return;
+        return {};
     const ServiceHosts hosts = state.hosts();
     const QString mainRoot = hosts.mainRoot();
     HttpRequest request = MakePageRequest();
     const qsizetype length = album->photoListUrl.size();
 
+    QString why;
     QString listAddress;
     if (length == 0) {
-        state.ui().messageBox(kNotPublic, QString(), MsgButtons::Ok);
-        return;
+        if (!unattended)
+            state.ui().messageBox(kNotPublic, QString(), MsgButtons::Ok);
+        return QStringLiteral("非公开相册");
     }
     if (length <= kLongestAlbumId) {
-        if (state.ui().messageBox(kLoginQuestion, kLoginCaption, MsgButtons::YesNo) != kIdYes)
-            return;
-        // Blocks until the user has closed the login window; its cookies
-        // land in the shared jar and open the album to the calls below.
-        state.ui().requestLogin(AlbumPageAddress(mainRoot, state.memberName, album->photoListUrl));
+        if (!unattended) {
+            if (state.ui().messageBox(kLoginQuestion, kLoginCaption, MsgButtons::YesNo) != kIdYes)
+                return kNeedsLogin;
+            // Blocks until the user has closed the login window; its cookies
+            // land in the shared jar and open the album to the calls below.
+            state.ui().requestLogin(AlbumPageAddress(mainRoot, state.memberName, album->photoListUrl));
+        }
         QString answer;
-        if (!FetchText(state, request, PhotoDataCallA(mainRoot, state.memberName, album->photoListUrl), answer) ||
-            answer.isEmpty())
-            return;
+        if (!FetchText(state, request, PhotoDataCallA(mainRoot, state.memberName, album->photoListUrl), answer, why))
+            return why;
         listAddress = ListAddressFromAnswer(answer);
+        // The service names no list to a request its cookies do not open.
         if (listAddress.isEmpty())
-            return;
+            return kNeedsLogin;
     } else {
         listAddress = QStringLiteral("http://") + album->photoListUrl;
     }
 
     QString text;
-    if (!FetchText(state, request, listAddress, text))
-        return;
+    if (!FetchText(state, request, listAddress, text, why))
+        return why;
     if (text.size() < kShortListText) {
         // The list name the album list gave is outdated: ask for the current one.
         QString answer;
-        if (!FetchText(state, request, PhotoDataCallB(mainRoot, state.memberName, album->albumId), answer) ||
-            answer.isEmpty())
-            return;
+        if (!FetchText(state, request, PhotoDataCallB(mainRoot, state.memberName, album->albumId), answer, why))
+            return why;
         listAddress = ListAddressFromAnswer(answer);
-        if (listAddress.isEmpty() || !FetchText(state, request, listAddress, text) || text.isEmpty())
-            return;
+        if (listAddress.isEmpty())
+            return text.trimmed().isEmpty() ? QStringLiteral("图片列表为空") : QStringLiteral("图片列表已失效");
+        if (!FetchText(state, request, listAddress, text, why))
+            return why;
     }
-    WalkMainHostPhotoList(state, job, albumIndex, album->title, text);
+    if (!WalkMainHostPhotoList(state, job, albumIndex, album->title, text))
+        return {};
+    return EmptyListReason(job, text);
 }
 
-void ParseMemberHostPhotos(AppState& state, DownloadJob& job, int albumIndex)
+QString ParseMemberHostPhotos(AppState& state, DownloadJob& job, int albumIndex)
 {
     const auto album = state.albums->at(albumIndex);
     if (!album)
-        return;
+        return {};
     HttpRequest request = MakePageRequest();
     // The client keeps only the text behind the last start marker and
     // before the next end marker: the page's own picture list.
     request.startMarker = QByteArrayLiteral("window.picList");
     request.endMarker = QByteArrayLiteral("photoidsList");
     QString text;
-    if (!FetchText(state, request, album->photoListUrl, text) || text.isEmpty())
-        return;
-    WalkMemberHostPhotoList(state, job, albumIndex, album->title, text);
+    QString why;
+    if (!FetchText(state, request, album->photoListUrl, text, why))
+        return why;
+    if (!WalkMemberHostPhotoList(state, job, albumIndex, album->title, text))
+        return {};
+    return EmptyListReason(job, text);
 }
 
 } // namespace corvina

@@ -22,11 +22,15 @@ struct DownloadJob;
 // (a private album) first asks whether to log in, opens the login window
 // on the album page (ui().requestLogin) and then asks the service for the
 // list with data call A. A list answer shorter than 10 units is refreshed
-// with data call B.
-void ParseMainHostPhotos(AppState& state, DownloadJob& job, int albumIndex);
+// with data call B. Unattended (a watch run) it asks nothing and shows
+// nothing: a private album is asked for with the cookies the jar already
+// holds, and one they do not open is "需要登录".
+// Both return why the album's photo list gave no picture (an empty text
+// when it was read, or when the listing was stopped).
+QString ParseMainHostPhotos(AppState& state, DownloadJob& job, int albumIndex, bool unattended = false);
 // An album found on a member's own host: its photo page, cut to the part
 // between "window.picList" and "photoidsList".
-void ParseMemberHostPhotos(AppState& state, DownloadJob& job, int albumIndex);
+QString ParseMemberHostPhotos(AppState& state, DownloadJob& job, int albumIndex);
 
 // The walks over an already fetched list text, used by the parsers above
 // and usable on their own (tests, benchmarks); both cost time linear in

@@ -52,6 +52,12 @@ std::optional<QString> FetchPageText(const HttpRequest& request, int textFlags)
 
 std::optional<QString> FetchPageText(AppState& state, const HttpRequest& request, int textFlags)
 {
+    PageReply reply;
+    return FetchPageText(state, request, textFlags, reply);
+}
+
+std::optional<QString> FetchPageText(AppState& state, const HttpRequest& request, int textFlags, PageReply& reply)
+{
     const HttpRequest polite = PoliteRequest(state, request);
     HttpResponse response;
     QString failure;
@@ -61,7 +67,7 @@ std::optional<QString> FetchPageText(AppState& state, const HttpRequest& request
     } else if (net::IsBusyStatus(response.status) || net::IsPassingStatus(response.status)) {
         // The retries are used up: the answer is the service's refusal, not the page.
         failure = (net::IsBusyStatus(response.status) ? QStringLiteral("服务器繁忙（HTTP %1）")
-                                                       : QStringLiteral("服务器错误（HTTP %1）"))
+                                                      : QStringLiteral("服务器错误（HTTP %1）"))
                       .arg(response.status);
     } else {
         text = TryGetText(response, textFlags);
@@ -72,6 +78,8 @@ std::optional<QString> FetchPageText(AppState& state, const HttpRequest& request
         state.recordPageFailure(failure);
     else
         state.recordPageErrorStatus(response.status);
+    reply.failure = text ? QString() : failure;
+    reply.status = response.status;
     return text;
 }
 

@@ -34,6 +34,13 @@ std::optional<QString> FetchPageText(const HttpRequest& request, int textFlags =
 // report. An answer that is still busy or a server error after the retries
 // fails like an exchange that failed.
 std::optional<QString> FetchPageText(AppState& state, const HttpRequest& request, int textFlags = kTextInflate);
+// The same, telling the caller how this one fetch ended (a run records
+// only its first failure): why it failed, and the answer's HTTP status.
+struct PageReply {
+    QString failure; // empty when a text came back
+    int status = 0;  // 0 when no answer came
+};
+std::optional<QString> FetchPageText(AppState& state, const HttpRequest& request, int textFlags, PageReply& reply);
 
 // The text the runs show (progress line) and the command line prints for
 // a recorded page failure; empty when there is none.

@@ -1,5 +1,6 @@
 #include "state/albumledger.h"
 
+#include "ledger/seenalbums.h"
 #include "state/appstate.h"
 
 namespace corvina {
@@ -39,6 +40,26 @@ std::vector<AlbumStatus> ListedAlbumStatuses(const AppState& state, const QStrin
         albums.push_back(album ? ListedAlbum{LedgerKeyOf(state, *album).album, album->count} : ListedAlbum{});
     }
     return AlbumStatuses(state.ledger(), state.siteIndex(), OwnerName(state), albums, rootOverride);
+}
+
+void RecordSeenAlbums(const AppState& state)
+{
+    const QString owner = OwnerName(state);
+    if (owner.isEmpty() || !state.ledger().isOpen())
+        return;
+    std::vector<SeenAlbum> seen;
+    const int count = state.albums->size();
+    seen.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        if (const std::optional<AlbumRecord> album = state.albums->at(i)) {
+            SeenAlbum a;
+            a.album = LedgerKeyOf(state, *album).album;
+            a.title = album->title;
+            a.listed = album->count;
+            seen.push_back(std::move(a));
+        }
+    }
+    SeenAlbums(state.ledger()).recordLook(state.siteIndex(), owner, seen);
 }
 
 } // namespace corvina

@@ -22,6 +22,11 @@ AlbumKey LedgerKeyOf(const AppState& state, const AlbumRecord& album);
 // ledger query. rootOverride: see EvaluateAlbum.
 std::vector<AlbumStatus> ListedAlbumStatuses(const AppState& state, const QString& rootOverride = {});
 
+// Records every album of the album list in the ledger as seen, with its
+// title and the service's picture count now (SeenAlbums). Nothing when the
+// list names no owner or the ledger is not open. After the list run.
+void RecordSeenAlbums(const AppState& state);
+
 // Tells the front end the ledger state of every album of the album list
 // (UserInterface::albumLocalStates). Nothing when the ledger is not open
 // or the front end does not show them.

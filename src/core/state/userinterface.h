@@ -95,10 +95,14 @@ struct AlbumLocalState {
 struct WatchFinding {
     int member = 0; // position in the run's member list
     QString address;
-    bool read = false;   // the member's album list was read
-    QString reason;      // when not read: why
-    int newAlbums = 0;   // albums the ledger does not know
-    int newPictures = 0; // pictures of the new albums and beyond the known ones of grown albums
+    bool read = false;       // the member's album list was read
+    QString reason;          // when not read: why
+    int newAlbums = 0;       // albums never listed before
+    int newPictures = 0;     // pictures of the new albums and of grown albums beyond the last look or download
+    int unreadable = 0;      // albums whose photo list could not be read (by this run's fetch or before)
+    QString unreadableWhy;   // for them, "title：reason" one per line
+    bool fetched = false;    // a watch run that fetches: the member's fetch is done
+    int fetchedPictures = 0; // pictures that fetch saved
 };
 
 class UserInterface {
@@ -163,7 +167,9 @@ public:
     // A watch run starts on member (counted from 0) of members.
     virtual void watchMemberStarted(int /*member*/, int /*members*/) {}
     // The check of a member ended: read with its new albums and pictures,
-    // or not read with the reason; any fetch of what is new follows.
+    // or not read with the reason. In a watch run that fetches, once the
+    // member's fetch is done too (fetched, with what it saved and the
+    // albums it could not read counted).
     virtual void watchMemberChecked(const WatchFinding& /*finding*/) {}
     // The watch run ended (every member was done, or it was stopped).
     virtual void watchRunEnded() {}

@@ -7,7 +7,7 @@ namespace corvina::gui {
 
 namespace {
 
-const char16_t* const kHeaders[] = {u"地址", u"保存路径", u"上次检查", u"新相册", u"新图片"};
+const char16_t* const kHeaders[] = {u"地址", u"保存路径", u"上次检查", u"新相册", u"新图片", u"无法读取的相册"};
 
 } // namespace
 
@@ -39,6 +39,8 @@ void WatchListModel::applyFinding(const WatchFinding& finding, qint64 when)
     m.result = finding.reason;
     m.newAlbums = finding.read ? finding.newAlbums : -1;
     m.newPictures = finding.read ? finding.newPictures : -1;
+    m.unreadable = finding.read ? finding.unreadable : -1;
+    m.unreadableWhy = finding.unreadableWhy;
     Q_EMIT dataChanged(index(row, 0), index(row, ColumnCount - 1));
 }
 
@@ -74,7 +76,9 @@ QVariant WatchListModel::data(const QModelIndex& index, int role) const
     }
     if (role == Qt::ToolTipRole && unreadable)
         return QStringLiteral("无法读取：") + m.result;
-    if (role == Qt::TextAlignmentRole && (index.column() == NewAlbums || index.column() == NewPictures))
+    if (role == Qt::ToolTipRole && index.column() == UnreadableAlbums && !m.unreadableWhy.isEmpty())
+        return m.unreadableWhy;
+    if (role == Qt::TextAlignmentRole && index.column() >= NewAlbums)
         return QVariant(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
         return {};
@@ -89,10 +93,13 @@ QVariant WatchListModel::data(const QModelIndex& index, int role) const
         return QDateTime::fromSecsSinceEpoch(m.checked).toString(QStringLiteral("yyyy-MM-dd hh:mm"));
     case NewAlbums:
     case NewPictures:
+    case UnreadableAlbums:
         if (unreadable)
             return QStringLiteral("无法读取");
         if (m.checked <= 0)
             return QString();
+        if (index.column() == UnreadableAlbums)
+            return m.unreadable < 0 ? QStringLiteral("-") : QString::number(m.unreadable);
         return QString::number(index.column() == NewAlbums ? m.newAlbums : m.newPictures);
     default:
         return {};

@@ -1,7 +1,7 @@
 #pragma once
 
 // The watched members as a table: address, save folder, last check, new
-// albums and new pictures. Filled from the ledger's watch list; a running
+// albums, new pictures and unreadable albums (their reasons as tooltip). Filled from the ledger's watch list; a running
 // check updates its member's row as soon as it is known.
 
 #include "ledger/watchlist.h"
@@ -16,7 +16,7 @@ namespace corvina::gui {
 class WatchListModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { Address, SaveFolder, Checked, NewAlbums, NewPictures, ColumnCount };
+    enum Column { Address, SaveFolder, Checked, NewAlbums, NewPictures, UnreadableAlbums, ColumnCount };
 
     explicit WatchListModel(QObject* parent = nullptr);
 

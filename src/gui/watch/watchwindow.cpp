@@ -58,6 +58,7 @@ WatchWindow::WatchWindow(AppState& state, std::function<CurrentAddress()> curren
     m_view->horizontalHeader()->setSectionResizeMode(WatchListModel::Address, QHeaderView::Stretch);
     m_view->horizontalHeader()->setSectionResizeMode(WatchListModel::SaveFolder, QHeaderView::Stretch);
     m_view->horizontalHeader()->setSectionResizeMode(WatchListModel::Checked, QHeaderView::ResizeToContents);
+    m_view->horizontalHeader()->setSectionResizeMode(WatchListModel::UnreadableAlbums, QHeaderView::ResizeToContents);
 
     m_add = MakeButton(QStringLiteral("添加当前地址"), "watchAdd", this);
     m_remove = MakeButton(QStringLiteral("删除"), "watchRemove", this);
@@ -67,7 +68,8 @@ WatchWindow::WatchWindow(AppState& state, std::function<CurrentAddress()> curren
     m_close = MakeButton(QStringLiteral("关闭"), "watchClose", this);
     m_add->setAccessibleDescription(QStringLiteral("把主窗口地址栏里的会员和保存路径加入关注列表"));
     m_check->setAccessibleDescription(QStringLiteral("逐个读取会员的相册列表，与账本比较"));
-    m_fetch->setAccessibleDescription(QStringLiteral("检查每个会员，并下载新相册和相册里新增的图片"));
+    m_fetch->setAccessibleDescription(
+        QStringLiteral("检查每个会员，并下载新相册、相册里新增的图片和上次没下载完的图片；不询问，需要登录的相册跳过"));
 
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("watchProgress"));
@@ -190,6 +192,7 @@ void WatchWindow::start(bool fetch)
     const int members = static_cast<int>(input.members.size());
     m_fetching = fetch;
     m_found = 0;
+    m_fetched = 0;
     m_unreadable = 0;
     if (!m_run->start(std::move(input))) {
         say(QStringLiteral("无法启动检查。"));
@@ -225,11 +228,16 @@ void WatchWindow::memberChecked(const WatchFinding& finding)
         return;
     }
     m_found += finding.newPictures;
-    say(QStringLiteral("%1：新相册 %2 个，新图片 %3 张%4")
-            .arg(finding.address)
-            .arg(finding.newAlbums)
-            .arg(finding.newPictures)
-            .arg(m_fetching && finding.newPictures > 0 ? QStringLiteral("，正在下载") : QString()));
+    m_fetched += finding.fetchedPictures;
+    QString text = QStringLiteral("%1：新相册 %2 个，新图片 %3 张")
+                       .arg(finding.address)
+                       .arg(finding.newAlbums)
+                       .arg(finding.newPictures);
+    if (finding.unreadable > 0)
+        text += QStringLiteral("，%1 个相册无法读取").arg(finding.unreadable);
+    if (finding.fetched)
+        text += QStringLiteral("，下载了 %1 张").arg(finding.fetchedPictures);
+    say(text);
 }
 
 void WatchWindow::downloadProgress(int finished, int total)
@@ -253,6 +261,8 @@ void WatchWindow::runEnded()
                    : m_fetching    ? QStringLiteral("下载新增完毕")
                                    : QStringLiteral("检查完毕");
     text += QStringLiteral("：新图片共 %1 张").arg(m_found);
+    if (m_fetching)
+        text += QStringLiteral("，下载了 %1 张").arg(m_fetched);
     if (m_unreadable > 0)
         text += QStringLiteral("，%1 个会员无法读取").arg(m_unreadable);
     if (outcome.failedPictures > 0)

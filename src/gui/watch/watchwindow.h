@@ -87,6 +87,7 @@ private:
     bool m_running = false; // a run was started and has not reported its end
     bool m_fetching = false;
     int m_found = 0;      // new pictures the current run found
+    int m_fetched = 0;    // pictures the current run's fetches saved
     int m_unreadable = 0; // members the current run could not read
     bool m_closeAfterRun = false;
 };
