@@ -7,7 +7,7 @@
 // downloaded (one with failed pictures), with "busy" a download waiting for
 // a picture host that answered 503 with "Retry-After: 30", with "watch" the
 // window 关注列表 over it after a check of three members (one of them
-// unreadable).
+// unreadable, one with albums whose photo lists a fetch could not read).
 //
 //     xvfb-run -a -s "-screen 0 1280x900x24" build/bin/window_snapshot docs/screenshot-window.png
 //     [preview|search|message|ledger|busy|watch]
@@ -106,12 +106,19 @@ int main(int argc, char** argv)
             window.setStartAddress(server.url(QStringLiteral("photo.localhost"), path));
             watch->findChild<QAbstractButton*>(QStringLiteral("watchAdd"))->click();
         };
-        for (const char* path : {"/demo", "/ledgersnapshot", "/gone"})
+        auto press = [&](const char* name) {
+            watch->findChild<QAbstractButton*>(QString::fromLatin1(name))->click();
+            while ((watch->isRunning() ||
+                    !watch->findChild<QAbstractButton*>(QStringLiteral("watchCheck"))->isEnabled()) &&
+                   clock.elapsed() < 60000)
+                QApplication::processEvents(QEventLoop::AllEvents, 50);
+        };
+        // A member fetched once, four of its albums unreadable; then a check of all three.
+        add(QStringLiteral("/ledgeroddsnapshot"));
+        press("watchFetch");
+        for (const char* path : {"/demo", "/gone"})
             add(QString::fromLatin1(path));
-        watch->findChild<QAbstractButton*>(QStringLiteral("watchCheck"))->click();
-        while ((watch->isRunning() || !watch->findChild<QAbstractButton*>(QStringLiteral("watchCheck"))->isEnabled()) &&
-               clock.elapsed() < 60000)
-            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        press("watchCheck");
         QApplication::processEvents();
     } else if (view == QStringLiteral("search")) {
         test::FollowLink(window, gui::ctl::kFindLink);

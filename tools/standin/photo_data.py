@@ -390,6 +390,7 @@ class LedgerMember(Member):
     def __init__(self, name):
         super().__init__(name, [], nick="账本用户")
         self.lock = threading.Lock()
+        self.added = 0  # albums added by ledger-add
         self.state = {str(aid): {"title": title, "count": count, "failing": set(failing), "delay": delay}
                       for aid, title, count, failing, delay in LEDGER_ALBUMS}
         if name.startswith(LEDGER_ODD_PREFIX):
@@ -434,7 +435,8 @@ class LedgerMember(Member):
         """A new album at the end of the list: 700000011 账本新1, 700000012
         账本新2, ... with count pictures. Returns its id."""
         with self.lock:
-            k = len(self.state) - len(LEDGER_ALBUMS) + 1
+            self.added += 1
+            k = self.added
             aid = str(700000010 + k)
             self.state[aid] = {"title": "账本新%d" % k, "count": count, "failing": set(), "delay": 0}
             return aid

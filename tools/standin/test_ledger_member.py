@@ -49,6 +49,7 @@ class LedgerMemberTest(unittest.TestCase):
         self.assertEqual(kinds["私密相册"], ("ok", True, "none"))
         self.assertIn("au:4,", D.album_list_text(odd, 1))
         self.assertEqual(len(D.member("ledgerplain").album_list()), 3)
+        self.assertEqual(odd.add_album(1), "700000011")
 
 
 if __name__ == "__main__":
