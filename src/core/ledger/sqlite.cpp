@@ -11,17 +11,59 @@ SqliteConnection::~SqliteConnection()
 
 bool SqliteConnection::open(const QString& path, bool create)
 {
+    return open(path, create ? SqliteAccess::Create : SqliteAccess::ReadWrite);
+}
+
+bool SqliteConnection::open(const QString& path, SqliteAccess access)
+{
     close();
     const QByteArray name = path.toUtf8();
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
-    if (sqlite3_open_v2(name.constData(), &m_db, flags, nullptr) != SQLITE_OK) {
+    const int mode = access == SqliteAccess::ReadOnly    ? SQLITE_OPEN_READONLY
+                     : access == SqliteAccess::ReadWrite ? SQLITE_OPEN_READWRITE
+                                                         : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    const int rc = sqlite3_open_v2(name.constData(), &m_db, mode | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
         m_openError = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
+        m_openErrorCode = rc & 0xff;
         close();
         return false;
     }
-    // A reader meeting the writer's checkpoint waits instead of failing.
-    sqlite3_busy_timeout(m_db, 5000);
+    m_openErrorCode = 0;
+    sqlite3_extended_result_codes(m_db, 0);
+    // A statement meeting another connection's lock (a concurrent run's
+    // batch, a checkpoint, another program) waits instead of failing.
+    sqlite3_busy_handler(m_db, &SqliteConnection::busyHandler, this);
     return true;
+}
+
+bool SqliteConnection::isReadOnly() const
+{
+    return m_db && sqlite3_db_readonly(m_db, "main") == 1;
+}
+
+void SqliteConnection::setLockWait(std::chrono::milliseconds limit, std::function<void()> onWait)
+{
+    m_lockWait = limit;
+    m_onWait = std::move(onWait);
+}
+
+int SqliteConnection::busyHandler(void* self, int attempt)
+{
+    auto* connection = static_cast<SqliteConnection*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    if (attempt == 0) {
+        connection->m_waitStart = now;
+        connection->m_waitTold = false;
+    }
+    const auto waited = now - connection->m_waitStart;
+    if (waited >= connection->m_lockWait)
+        return 0;
+    if (!connection->m_waitTold && waited >= std::chrono::seconds(1) && connection->m_onWait) {
+        connection->m_waitTold = true;
+        connection->m_onWait();
+    }
+    sqlite3_sleep(attempt < 10 ? 5 : 50);
+    return 1;
 }
 
 void SqliteConnection::close()
@@ -59,12 +101,29 @@ QString SqliteConnection::errorText() const
     return QString::fromUtf8(sqlite3_errmsg(m_db));
 }
 
+int SqliteConnection::errorCode() const
+{
+    if (!m_db)
+        return m_openErrorCode;
+    return sqlite3_errcode(m_db) & 0xff;
+}
+
 SqliteStatement::SqliteStatement(SqliteConnection& connection, const char* sql)
 {
-    if (connection.handle() && sqlite3_prepare_v2(connection.handle(), sql, -1, &m_stmt, nullptr) != SQLITE_OK) {
+    if (!connection.handle()) {
+        m_error = connection.errorText();
+        m_errorCode = connection.errorCode();
+    } else if (sqlite3_prepare_v2(connection.handle(), sql, -1, &m_stmt, nullptr) != SQLITE_OK) {
+        keepError(connection.handle());
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
     }
+}
+
+void SqliteStatement::keepError(sqlite3* db)
+{
+    m_error = QString::fromUtf8(sqlite3_errmsg(db));
+    m_errorCode = sqlite3_errcode(db) & 0xff;
 }
 
 SqliteStatement::~SqliteStatement()
@@ -96,6 +155,8 @@ bool SqliteStatement::next()
     if (rc == SQLITE_ROW)
         return true;
     m_failed = rc != SQLITE_DONE;
+    if (m_failed)
+        keepError(sqlite3_db_handle(m_stmt));
     return false;
 }
 
