@@ -1,11 +1,16 @@
 #include "ledger/ledger.h"
 
 #include "ledger/sqlite.h"
+#include "ledger/walcheck.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
 #include <system_error>
 
 namespace corvina {
@@ -86,44 +91,49 @@ bool AddMissingColumns(SqliteConnection& db)
     return true;
 }
 
-enum class OpenResult { Ok, Damaged, Unavailable };
+// What SQLite's integrity check says of a file it could open.
+enum class Health { Sound, Corrupt, Trouble };
 
-// Opens the file for writing and makes sure it holds a sound ledger.
-OpenResult Prepare(SqliteConnection& db, const QString& path, QString& why)
+// Corrupt only when the check says so (or the file is no database at
+// all); a lock, a read error or a full disk is trouble, not damage.
+Health CheckHealth(SqliteConnection& db, QString& why)
 {
-    if (!db.open(path, true)) {
-        why = db.errorText();
-        return OpenResult::Unavailable;
+    SqliteStatement check(db, "PRAGMA quick_check");
+    if (check.next()) {
+        why = check.text(0);
+        return why == QLatin1String("ok") ? Health::Sound : Health::Corrupt;
     }
-    // Anything that is not an SQLite file fails the first statement.
-    if (db.scalarText("PRAGMA journal_mode=WAL").compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0 ||
-        db.scalarText("PRAGMA quick_check") != QLatin1String("ok")) {
-        why = db.errorText();
-        db.close();
-        return OpenResult::Damaged;
-    }
-    const qint64 version = db.scalarInt("PRAGMA user_version");
-    if (version > kSchemaVersion) {
-        // A newer program's ledger is left alone.
-        why = QStringLiteral("version %1").arg(version);
-        db.close();
-        return OpenResult::Unavailable;
-    }
-    if (!db.exec(kSchema) || !AddMissingColumns(db)) {
-        why = db.errorText();
-        db.close();
-        return OpenResult::Damaged;
-    }
-    return OpenResult::Ok;
+    why = check.errorText();
+    return check.errorCode() == SQLITE_CORRUPT || check.errorCode() == SQLITE_NOTADB ? Health::Corrupt
+                                                                                     : Health::Trouble;
+}
+
+// Why the file cannot be written, in the person's words where the cause is
+// plain, else SQLite's.
+QString UnwritableCause(const QString& path, const QString& sqliteWhy)
+{
+    const QFileInfo file(path);
+    if (file.exists() && !file.isWritable())
+        return QStringLiteral("文件只读");
+    if (!QFileInfo(file.absolutePath()).isWritable())
+        return QStringLiteral("所在文件夹不能写入");
+    return sqliteWhy;
+}
+
+// A free name beside the file: path, kind and the time.
+QString StampedName(const QString& path, const QString& kind)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    QString name = path + kind + stamp;
+    for (int n = 2; QFileInfo::exists(name); ++n)
+        name = path + kind + stamp + QStringLiteral("-%1").arg(n);
+    return name;
 }
 
 // Moves the file and its WAL companions beside under a new name; returns that name.
 QString SetAside(const QString& path)
 {
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-    QString aside = path + QStringLiteral(".damaged-") + stamp;
-    for (int n = 2; QFileInfo::exists(aside); ++n)
-        aside = path + QStringLiteral(".damaged-") + stamp + QStringLiteral("-%1").arg(n);
+    const QString aside = StampedName(path, QStringLiteral(".damaged-"));
     if (!QFile::rename(path, aside))
         return {};
     for (const char* suffix : {"-wal", "-shm"}) {
@@ -144,6 +154,15 @@ QString KeyText(const AlbumKey& key)
     return QString::number(key.site) + QChar(u'\x1f') + key.owner + QChar(u'\x1f') + key.album;
 }
 
+// A batch is tried this often before its records are counted as lost; a
+// lock is waited for within each try (kSqliteLockWait), a full disk or an
+// I/O error gets a pause to clear.
+constexpr int kWriteTries = 3;
+constexpr std::chrono::seconds kRetryPause{1};
+// The checkpoint at the end of an album waits this long for readers; one
+// that cannot finish is done by a later one, or by SQLite every 1000 pages.
+constexpr std::chrono::seconds kCheckpointWait{2};
+
 // One picture record from six columns of a row, starting at column first:
 // address, root, file, size, state, reason.
 PictureRecord ReadPicture(const SqliteStatement& query, int first)
@@ -161,7 +180,7 @@ PictureRecord ReadPicture(const SqliteStatement& query, int first)
 } // namespace
 
 struct Ledger::Write {
-    enum Kind { Album, Listed, Outcome, Rename } kind = Album;
+    enum Kind { Album, Listed, Outcome, Rename, Checkpoint } kind = Album;
     AlbumKey key;
     QString title;
     int listed = -1;
@@ -181,46 +200,149 @@ Ledger::~Ledger()
         m_writer.join();
 }
 
-QString Ledger::open()
+void Ledger::setLockNotice(std::function<void(const QString&)> notice)
+{
+    m_lockNotice = std::move(notice);
+}
+
+std::function<void()> Ledger::lockWaitNotice() const
+{
+    if (!m_lockNotice)
+        return {};
+    return [this] {
+        m_lockNotice(QStringLiteral("账本文件 %1 正被另一个程序使用，正在等待（最多%2秒）……")
+                         .arg(m_path)
+                         .arg(std::chrono::seconds(kSqliteLockWait).count()));
+    };
+}
+
+QString Ledger::open(LedgerAccess access)
 {
     if (m_opened)
         return {};
     m_opened = true;
+    const QString note = access == LedgerAccess::ReadOnly ? openForReading() : openForWriting();
+    std::lock_guard lock(m_mutex);
+    m_note = note;
+    return note;
+}
 
+QString Ledger::openForReading()
+{
+    Mode mode = Mode::Closed;
     QString note;
     QString why;
-    OpenResult result;
-    {
+    if (QFileInfo::exists(m_path)) {
         SqliteConnection db;
-        result = Prepare(db, m_path, why);
-    }
-    if (result == OpenResult::Damaged) {
+        if (!db.open(m_path, SqliteAccess::ReadOnly)) {
+            note = QStringLiteral("无法读取账本文件 %1（%2）。").arg(m_path, db.errorText());
+        } else {
+            db.setLockWait(kSqliteLockWait, lockWaitNotice());
+            switch (CheckHealth(db, why)) {
+            case Health::Sound:
+                mode = Mode::ReadOnly;
+                break;
+            case Health::Corrupt:
+                note = QStringLiteral("账本文件 %1 已损坏（%2）；这里只读取账本，未改动它，下次下载时会把它移到一旁。")
+                           .arg(m_path, why);
+                break;
+            case Health::Trouble:
+                note = QStringLiteral("无法读取账本文件 %1（%2），它未被改动。").arg(m_path, why);
+                break;
+            }
+        }
+    } // an absent file is an empty ledger, and stays absent
+    std::lock_guard lock(m_mutex);
+    m_mode = mode;
+    m_unwritableWhy = QStringLiteral("账本以只读方式打开");
+    return note;
+}
+
+QString Ledger::openForWriting()
+{
+    const QString walPath = m_path + QStringLiteral("-wal");
+    const WalScan wal = ScanWal(walPath);
+    SqliteConnection db;
+    QString why;
+    QString note;
+    auto finish = [&](Mode mode, const QString& unwritableWhy) {
+        std::lock_guard lock(m_mutex);
+        m_mode = mode;
+        m_unwritableWhy = unwritableWhy;
+    };
+    auto openAndCheck = [&]() -> Health {
+        if (!db.open(m_path, SqliteAccess::Create)) {
+            why = db.errorText();
+            return Health::Trouble;
+        }
+        db.setLockWait(kSqliteLockWait, lockWaitNotice());
+        return CheckHealth(db, why);
+    };
+
+    Health health = openAndCheck();
+    if (health == Health::Corrupt) {
+        db.close();
         const QString aside = SetAside(m_path);
         if (aside.isEmpty()) {
-            note = QStringLiteral("账本文件 %1 已损坏且无法移开（%2），本次不记录下载情况。").arg(m_path, why);
-        } else {
-            SqliteConnection db;
-            result = Prepare(db, m_path, why);
-            note = result == OpenResult::Ok
-                       ? QStringLiteral("账本文件 %1 已损坏（%2），已移到 %3，并新建了账本。").arg(m_path, why, aside)
-                       : QStringLiteral("账本文件 %1 已损坏，已移到 %2；新账本无法建立（%3），本次不记录下载情况。")
-                             .arg(m_path, aside, why);
+            finish(Mode::Closed, QStringLiteral("账本文件已损坏"));
+            return QStringLiteral("账本文件 %1 已损坏（%2）且无法移开，本次不记录下载情况。").arg(m_path, why);
         }
-    } else if (result == OpenResult::Unavailable) {
-        note = QStringLiteral("无法打开账本文件 %1（%2），本次不记录下载情况。").arg(m_path, why);
+        const QString damage = why;
+        health = openAndCheck();
+        note = health == Health::Sound
+                   ? QStringLiteral("账本文件 %1 已损坏（%2），已移到 %3，并新建了账本。").arg(m_path, damage, aside)
+                   : QStringLiteral("账本文件 %1 已损坏，已移到 %2；新账本无法建立（%3），本次不记录下载情况。")
+                         .arg(m_path, aside, why);
+        if (health != Health::Sound) {
+            finish(Mode::Closed, why);
+            return note;
+        }
+    } else if (health == Health::Trouble) {
+        // Locked past the wait, unreadable, or no folder: left as it is.
+        finish(Mode::Closed, why);
+        return QStringLiteral("无法打开账本文件 %1（%2），它未被改动；本次不记录下载情况。").arg(m_path, why);
     }
-    if (result != OpenResult::Ok)
-        return note;
 
-    {
-        std::lock_guard lock(m_mutex);
-        m_usable = true;
+    const qint64 version = db.scalarInt("PRAGMA user_version");
+    if (version > kSchemaVersion) {
+        // A newer program's ledger is left alone.
+        finish(Mode::Closed, QStringLiteral("账本由更新的程序版本写入"));
+        return QStringLiteral("无法打开账本文件 %1（version %2），本次不记录下载情况。").arg(m_path).arg(version);
     }
+
+    // Commits of the log that SQLite dropped (a damaged log) are told, and
+    // the log is kept beside before anything writes over it.
+    if (!db.isReadOnly()) {
+        SqliteStatement frames(db, "PRAGMA wal_checkpoint(PASSIVE)");
+        const qint64 read = frames.next() && frames.integer(0) == 0 ? frames.integer(1) : -1;
+        frames.reset();
+        if (const int unread = UnreadCommits(wal, read, walPath); unread != 0) {
+            const QString copy = StampedName(walPath, QStringLiteral(".damaged-"));
+            const QString kept = QFile::copy(walPath, copy) ? copy : QStringLiteral("（无法复制）");
+            const QString count = unread < 0 ? QStringLiteral("全部") : QString::number(unread) + QStringLiteral("次");
+            note = QStringLiteral("账本的日志文件 %1 与账本不符，其中%2提交的记录未能读入，已复制为 %3；"
+                                  "这些记录中的图片会被当作未下载。")
+                       .arg(walPath, count, kept);
+        }
+    }
+
+    if (db.isReadOnly() ||
+        db.scalarText("PRAGMA journal_mode=WAL").compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0 ||
+        !db.exec(kSchema) || !AddMissingColumns(db)) {
+        // Read-only, full, locked past the wait: read what is there, write nothing.
+        const QString cause = UnwritableCause(m_path, db.isReadOnly() ? QStringLiteral("只读") : db.errorText());
+        finish(Mode::ReadOnly, cause);
+        const QString readOnly =
+            QStringLiteral("账本文件 %1 不能写入（%2），它未被改动；本次只读取它，不记录下载情况。").arg(m_path, cause);
+        return note.isEmpty() ? readOnly : note + QLatin1Char('\n') + readOnly;
+    }
+    db.close();
+
+    finish(Mode::ReadWrite, {});
     try {
         m_writer = std::thread(&Ledger::writerLoop, this);
     } catch (const std::system_error&) {
-        std::lock_guard lock(m_mutex);
-        m_usable = false;
+        finish(Mode::ReadOnly, QStringLiteral("无法启动账本的写入线程"));
         return QStringLiteral("无法启动账本的写入线程，本次不记录下载情况。");
     }
     return note;
@@ -229,19 +351,67 @@ QString Ledger::open()
 bool Ledger::isOpen() const
 {
     std::lock_guard lock(m_mutex);
-    return m_usable;
+    return m_mode == Mode::ReadOnly || m_mode == Mode::ReadWrite;
+}
+
+bool Ledger::isWritable() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_mode == Mode::ReadWrite;
+}
+
+QString Ledger::openNote() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_note;
+}
+
+bool Ledger::connect(SqliteConnection& db, bool write) const
+{
+    if (write ? !isWritable() : !isOpen())
+        return false;
+    if (!db.open(m_path, write ? SqliteAccess::ReadWrite : SqliteAccess::ReadOnly))
+        return false;
+    db.setLockWait(kSqliteLockWait, lockWaitNotice());
+    return true;
 }
 
 void Ledger::enqueue(Write write)
 {
     {
         std::lock_guard lock(m_mutex);
-        if (!m_usable || m_stopping)
+        if (m_mode == Mode::Unopened || m_stopping)
             return;
+        if (m_mode != Mode::ReadWrite) {
+            // Not written, and not forgotten either: the run tells.
+            if (write.kind != Write::Album && write.kind != Write::Checkpoint) {
+                m_lost.insert(KeyText(write.key) + QChar(u'\x1f') + write.picture.address);
+                m_lostReason = m_unwritableWhy;
+            }
+            return;
+        }
         m_queue.push_back(std::move(write));
         ++m_queuedSeq;
     }
     m_wake.notify_one();
+}
+
+void Ledger::noteLost(const std::deque<Write>& writes, const QString& why)
+{
+    std::lock_guard lock(m_mutex);
+    for (const Write& w : writes)
+        if (w.kind != Write::Album && w.kind != Write::Checkpoint)
+            m_lost.insert(KeyText(w.key) + QChar(u'\x1f') + w.picture.address);
+    m_lostReason = why;
+}
+
+LedgerLoss Ledger::takeLoss()
+{
+    std::lock_guard lock(m_mutex);
+    LedgerLoss loss{static_cast<int>(m_lost.size()), m_lostReason};
+    m_lost.clear();
+    m_lostReason.clear();
+    return loss;
 }
 
 void Ledger::recordAlbum(const AlbumKey& key, const QString& title, int listed)
@@ -272,11 +442,120 @@ void Ledger::recordRename(const AlbumKey& key, const QString& address, const QSt
     enqueue(Write{Write::Rename, key, {}, -1, picture});
 }
 
+void Ledger::checkpoint()
+{
+    enqueue(Write{Write::Checkpoint, {}, {}, -1, {}});
+}
+
 void Ledger::flush()
 {
     std::unique_lock lock(m_mutex);
     const std::uint64_t target = m_queuedSeq;
     m_committed.wait(lock, [&] { return m_committedSeq >= target || !m_writer.joinable(); });
+}
+
+// The writer's statements, prepared once on its connection.
+struct LedgerStatements {
+    explicit LedgerStatements(SqliteConnection& db)
+        : upsertAlbum(db, "INSERT INTO albums(site, owner, album, title, listed, updated) "
+                          "VALUES(?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(site, owner, album) DO UPDATE "
+                          "SET title = excluded.title, listed = excluded.listed, updated = excluded.updated"),
+          ensureAlbum(db, "INSERT INTO albums(site, owner, album, title, listed, updated) "
+                          "VALUES(?1, ?2, ?3, '', -1, ?4) ON CONFLICT(site, owner, album) DO NOTHING"),
+          findAlbum(db, "SELECT id FROM albums WHERE site = ?1 AND owner = ?2 AND album = ?3"),
+          listed(db, "INSERT INTO pictures(album, address, root, file, size, state, reason, updated) "
+                     "VALUES(?1, ?2, ?3, ?4, -1, 0, '', ?5) ON CONFLICT(album, address) DO UPDATE "
+                     "SET root = excluded.root, file = excluded.file, updated = excluded.updated "
+                     "WHERE state <> 1"),
+          outcome(db, "INSERT INTO pictures(album, address, root, file, size, state, reason, updated) "
+                      "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) ON CONFLICT(album, address) DO UPDATE "
+                      "SET root = excluded.root, file = excluded.file, size = excluded.size, "
+                      "state = excluded.state, reason = excluded.reason, updated = excluded.updated"),
+          rename(db, "UPDATE pictures SET file = ?3 WHERE album = ?1 AND address = ?2")
+    {
+    }
+
+    SqliteStatement upsertAlbum;
+    SqliteStatement ensureAlbum;
+    SqliteStatement findAlbum;
+    SqliteStatement listed;
+    SqliteStatement outcome;
+    SqliteStatement rename;
+};
+
+bool Ledger::commitBatch(SqliteConnection& db, const std::deque<Write>& batch, QHash<QString, qint64>& albumIds,
+                         QString& why)
+{
+    // Statements are prepared per batch: one that failed to prepare (a
+    // full disk while the schema was read) is tried again with the batch.
+    LedgerStatements st(db);
+    auto failed = [&](const SqliteStatement& statement) {
+        why = statement.errorText().isEmpty() ? db.errorText() : statement.errorText();
+        db.exec("ROLLBACK");
+        albumIds.clear(); // rolled-back album rows are gone
+        return false;
+    };
+    if (!st.rename.isValid() || !db.exec("BEGIN IMMEDIATE")) {
+        why = st.rename.isValid() ? db.errorText() : st.rename.errorText();
+        return false;
+    }
+    auto albumId = [&](const AlbumKey& key) -> qint64 {
+        const QString text = KeyText(key);
+        if (const auto it = albumIds.constFind(text); it != albumIds.constEnd())
+            return *it;
+        st.ensureAlbum.bind(1, qint64{key.site}).bind(2, key.owner).bind(3, key.album).bind(4, Now());
+        if (!st.ensureAlbum.run())
+            return -1;
+        st.findAlbum.bind(1, qint64{key.site}).bind(2, key.owner).bind(3, key.album);
+        const qint64 id = st.findAlbum.next() ? st.findAlbum.integer(0) : -1;
+        st.findAlbum.reset();
+        if (id >= 0)
+            albumIds.insert(text, id);
+        return id;
+    };
+    const qint64 now = Now();
+    for (const Write& w : batch) {
+        const PictureRecord& p = w.picture;
+        if (w.kind == Write::Checkpoint)
+            continue;
+        if (w.kind == Write::Album) {
+            st.upsertAlbum.bind(1, qint64{w.key.site}).bind(2, w.key.owner).bind(3, w.key.album);
+            if (!st.upsertAlbum.bind(4, w.title).bind(5, qint64{w.listed}).bind(6, now).run())
+                return failed(st.upsertAlbum);
+            continue;
+        }
+        const qint64 id = albumId(w.key);
+        if (id < 0)
+            return failed(st.ensureAlbum.errorCode() != 0 ? st.ensureAlbum : st.findAlbum);
+        bool ok = true;
+        SqliteStatement* statement = nullptr;
+        switch (w.kind) {
+        case Write::Listed:
+            statement = &st.listed;
+            ok = st.listed.bind(1, id).bind(2, p.address).bind(3, p.root).bind(4, p.file).bind(5, now).run();
+            break;
+        case Write::Outcome:
+            statement = &st.outcome;
+            st.outcome.bind(1, id).bind(2, p.address).bind(3, p.root).bind(4, p.file).bind(5, p.size);
+            ok = st.outcome.bind(6, static_cast<qint64>(p.state)).bind(7, p.reason).bind(8, now).run();
+            break;
+        case Write::Rename:
+            statement = &st.rename;
+            ok = st.rename.bind(1, id).bind(2, p.address).bind(3, p.file).run();
+            break;
+        default:
+            break;
+        }
+        if (!ok)
+            return failed(*statement);
+    }
+    if (!db.exec("COMMIT")) {
+        why = db.errorText();
+        db.exec("ROLLBACK");
+        albumIds.clear();
+        return false;
+    }
+    return true;
 }
 
 void Ledger::writerLoop()
@@ -285,36 +564,11 @@ void Ledger::writerLoop()
     // Each commit goes to the WAL without waiting for the disk: a killed
     // program keeps every commit, a machine losing power at worst the last
     // moments, and the file stays sound either way.
-    const bool ready = db.open(m_path, false) && db.exec("PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON");
-    SqliteStatement upsertAlbum(db, "INSERT INTO albums(site, owner, album, title, listed, updated) "
-                                    "VALUES(?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(site, owner, album) DO UPDATE "
-                                    "SET title = excluded.title, listed = excluded.listed, updated = excluded.updated");
-    SqliteStatement ensureAlbum(db, "INSERT INTO albums(site, owner, album, title, listed, updated) "
-                                    "VALUES(?1, ?2, ?3, '', -1, ?4) ON CONFLICT(site, owner, album) DO NOTHING");
-    SqliteStatement findAlbum(db, "SELECT id FROM albums WHERE site = ?1 AND owner = ?2 AND album = ?3");
-    SqliteStatement listed(db, "INSERT INTO pictures(album, address, root, file, size, state, reason, updated) "
-                               "VALUES(?1, ?2, ?3, ?4, -1, 0, '', ?5) ON CONFLICT(album, address) DO UPDATE "
-                               "SET root = excluded.root, file = excluded.file, updated = excluded.updated "
-                               "WHERE state <> 1");
-    SqliteStatement outcome(db, "INSERT INTO pictures(album, address, root, file, size, state, reason, updated) "
-                                "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) ON CONFLICT(album, address) DO UPDATE "
-                                "SET root = excluded.root, file = excluded.file, size = excluded.size, "
-                                "state = excluded.state, reason = excluded.reason, updated = excluded.updated");
-    SqliteStatement rename(db, "UPDATE pictures SET file = ?3 WHERE album = ?1 AND address = ?2");
-
+    if (db.open(m_path, SqliteAccess::ReadWrite)) {
+        db.setLockWait(kSqliteLockWait, lockWaitNotice());
+        db.exec("PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON");
+    }
     QHash<QString, qint64> albumIds; // KeyText -> albums.id
-    auto albumId = [&](const AlbumKey& key) -> qint64 {
-        const QString text = KeyText(key);
-        if (const auto it = albumIds.constFind(text); it != albumIds.constEnd())
-            return *it;
-        ensureAlbum.bind(1, qint64{key.site}).bind(2, key.owner).bind(3, key.album).bind(4, Now()).run();
-        findAlbum.bind(1, qint64{key.site}).bind(2, key.owner).bind(3, key.album);
-        const qint64 id = findAlbum.next() ? findAlbum.integer(0) : -1;
-        findAlbum.reset();
-        if (id >= 0)
-            albumIds.insert(text, id);
-        return id;
-    };
 
     for (;;) {
         std::deque<Write> batch;
@@ -327,35 +581,30 @@ void Ledger::writerLoop()
             batch.swap(m_queue);
             seq = m_queuedSeq;
         }
-        if (ready && db.exec("BEGIN IMMEDIATE")) {
-            const qint64 now = Now();
-            for (const Write& w : batch) {
-                const PictureRecord& p = w.picture;
-                switch (w.kind) {
-                case Write::Album:
-                    upsertAlbum.bind(1, qint64{w.key.site}).bind(2, w.key.owner).bind(3, w.key.album);
-                    upsertAlbum.bind(4, w.title).bind(5, qint64{w.listed}).bind(6, now).run();
-                    break;
-                case Write::Listed:
-                    if (const qint64 id = albumId(w.key); id >= 0)
-                        listed.bind(1, id).bind(2, p.address).bind(3, p.root).bind(4, p.file).bind(5, now).run();
-                    break;
-                case Write::Outcome:
-                    if (const qint64 id = albumId(w.key); id >= 0) {
-                        outcome.bind(1, id).bind(2, p.address).bind(3, p.root).bind(4, p.file).bind(5, p.size);
-                        outcome.bind(6, static_cast<qint64>(p.state)).bind(7, p.reason).bind(8, now).run();
-                    }
-                    break;
-                case Write::Rename:
-                    if (const qint64 id = albumId(w.key); id >= 0)
-                        rename.bind(1, id).bind(2, p.address).bind(3, p.file).run();
-                    break;
-                }
-            }
-            if (!db.exec("COMMIT")) {
-                db.exec("ROLLBACK");
-                albumIds.clear(); // rolled-back album rows are gone
-            }
+        QString why = db.errorText();
+        bool committed = false;
+        for (int attempt = 0; attempt < kWriteTries && !committed; ++attempt) {
+            if (attempt > 0)
+                std::this_thread::sleep_for(kRetryPause);
+            committed = db.isOpen() && commitBatch(db, batch, albumIds, why);
+        }
+        if (committed) {
+            std::lock_guard lock(m_mutex);
+            // A picture whose outcome is now in the file is no longer lost.
+            for (const Write& w : batch)
+                if (w.kind == Write::Outcome)
+                    m_lost.remove(KeyText(w.key) + QChar(u'\x1f') + w.picture.address);
+        } else {
+            noteLost(batch, why);
+        }
+        const bool checkpoint =
+            std::any_of(batch.begin(), batch.end(), [](const Write& w) { return w.kind == Write::Checkpoint; });
+        if (checkpoint && db.isOpen()) {
+            // The log is emptied so that a log damaged later costs no more
+            // than what came after this point.
+            db.setLockWait(kCheckpointWait, {});
+            db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+            db.setLockWait(kSqliteLockWait, lockWaitNotice());
         }
         {
             std::lock_guard lock(m_mutex);
@@ -371,10 +620,8 @@ void Ledger::writerLoop()
 QHash<QString, PictureRecord> Ledger::pictures(const AlbumKey& key) const
 {
     QHash<QString, PictureRecord> out;
-    if (!isOpen())
-        return out;
     SqliteConnection db;
-    if (!db.open(m_path, false))
+    if (!connect(db, false))
         return out;
     SqliteStatement query(db, "SELECT p.address, p.root, p.file, p.size, p.state, p.reason FROM pictures p "
                               "JOIN albums a ON a.id = p.album WHERE a.site = ?1 AND a.owner = ?2 AND a.album = ?3");
@@ -389,10 +636,8 @@ QHash<QString, PictureRecord> Ledger::pictures(const AlbumKey& key) const
 std::vector<LedgerAlbum> Ledger::ownerAlbums(int site, const QString& owner) const
 {
     std::vector<LedgerAlbum> out;
-    if (!isOpen())
-        return out;
     SqliteConnection db;
-    if (!db.open(m_path, false))
+    if (!connect(db, false))
         return out;
     SqliteStatement query(db, "SELECT a.id, a.album, a.title, a.listed, p.address, p.root, p.file, p.size, p.state, "
                               "p.reason FROM albums a LEFT JOIN pictures p ON p.album = a.id "

@@ -10,17 +10,27 @@
 // download run, the pool's workers) and committed by the ledger's own
 // writer thread, a batch of whatever has queued up per transaction, in WAL
 // mode: a killed program leaves a readable file that lacks at most the
-// records still queued. Reads open a connection of their own and see what
-// has been committed (flush() waits for that). The ledger never makes a
-// download fail: when the file cannot be used, writes are dropped and
-// reads find nothing.
+// records still queued. The log is written into the file at the end of
+// every album (checkpoint()), so a damaged log costs at most that album's
+// records, and a log that does not match its file is reported when the
+// ledger is opened. Reads open a connection of their own and see what has
+// been committed (flush() waits for that).
+//
+// Only damage is damage: a file that is locked by another program is
+// waited for, one that cannot be written (read-only, full disk) is used
+// for reading or not at all, and only a file SQLite's integrity check
+// finds corrupt is moved aside. The ledger never makes a download fail: a
+// record that cannot be written is retried, and what still could not be
+// is counted (takeLoss) for the run to tell.
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -33,6 +43,19 @@ inline constexpr char16_t kLedgerFileName[] = u"ledger.sqlite";
 // Which album a record belongs to: the site index, the owner (the member's
 // folder name without its separator) and the service's album id, or the
 // album's photo list address when the service gives it no id.
+class SqliteConnection;
+
+// Opening for reading only (status, watch list) never writes the file, its
+// schema included; an absent file is an empty ledger.
+enum class LedgerAccess { ReadWrite, ReadOnly };
+
+// Records that could not be written since the last takeLoss: pictures
+// whose record is missing from the file, and why the last write failed.
+struct LedgerLoss {
+    int pictures = 0;
+    QString reason;
+};
+
 struct AlbumKey {
     int site = 0;
     QString owner;
@@ -71,15 +94,32 @@ public:
     Ledger(const Ledger&) = delete;
     Ledger& operator=(const Ledger&) = delete;
 
-    // Opens the file, creating it when missing, and starts the writer. A
-    // file that cannot be opened or fails its integrity check is moved
-    // beside, renamed "<name>.damaged-<yyyyMMdd-hhmmss>", and a new one is
-    // started. Returns a note for the user when a file was set aside or no
-    // ledger could be opened at all, else an empty text. Once; later calls
-    // return an empty text.
-    QString open();
+    // Called with a text for the person when a connection has waited a
+    // second for another program's lock (it goes on waiting, up to
+    // kSqliteLockWait); from the thread that waits. Set before open.
+    void setLockNotice(std::function<void(const QString&)> notice);
+
+    // ReadWrite: opens the file, creating it when missing, and starts the
+    // writer. Only a file that SQLite's integrity check finds corrupt is
+    // moved beside, renamed "<name>.damaged-<yyyyMMdd-hhmmss>", and a new
+    // one started; a locked one is waited for, and one that cannot be
+    // written is opened for reading only, or not at all, and left as it is.
+    // ReadOnly: reads only, and an absent file is an empty ledger.
+    // Returns a note for the user when the ledger cannot be used as asked
+    // (set aside, read only, unusable, a log that did not match), else an
+    // empty text. Once; later calls return an empty text.
+    QString open(LedgerAccess access = LedgerAccess::ReadWrite);
+    // Reads find what the file holds.
     bool isOpen() const;
+    // Writes are committed to the file.
+    bool isWritable() const;
+    // What open() returned.
+    QString openNote() const;
     QString path() const { return m_path; }
+    // Opens a connection of the caller's own to the file, waiting for locks
+    // as the ledger's do; write asks for one that may write. False when
+    // the ledger is not open (for writing).
+    bool connect(SqliteConnection& db, bool write) const;
 
     // Queued writes; any thread. Dropped while the ledger is not open.
     // The album's title and the picture count the service lists.
@@ -93,9 +133,16 @@ public:
     // The picture's file was renamed (an extension fix): file is its new
     // path below the same root.
     void recordRename(const AlbumKey& key, const QString& address, const QString& file);
+    // Queued: once what is queued before it is committed, the log is
+    // written into the file and emptied (the end of an album).
+    void checkpoint();
     // Returns once every write queued before the call is committed (or
-    // dropped after an error).
+    // given up after its retries and counted as lost).
     void flush();
+    // The pictures whose records could not be written since the last call
+    // (while the ledger was not writable too), and the reason; resets the
+    // count. Call after flush().
+    LedgerLoss takeLoss();
 
     // Reads; any thread. Committed records only.
     // The pictures of one album by address.
@@ -106,19 +153,33 @@ public:
     struct Write; // one queued write
 
 private:
+    enum class Mode { Unopened, Closed, ReadOnly, ReadWrite };
+
+    QString openForWriting();
+    QString openForReading();
     void writerLoop();
+    // Commits one batch; false with why when it was rolled back.
+    bool commitBatch(SqliteConnection& db, const std::deque<Write>& batch, QHash<QString, qint64>& albumIds,
+                     QString& why);
     void enqueue(Write write);
+    void noteLost(const std::deque<Write>& writes, const QString& why);
+    std::function<void()> lockWaitNotice() const;
 
     const QString m_path;
-    bool m_opened = false; // open() was called (its caller's thread only)
+    bool m_opened = false;                            // open() was called (its caller's thread only)
+    std::function<void(const QString&)> m_lockNotice; // set before open
 
     mutable std::mutex m_mutex; // guards everything below
     std::condition_variable m_wake;
     std::condition_variable m_committed;
     std::deque<Write> m_queue;
     std::uint64_t m_queuedSeq = 0;    // writes queued so far
-    std::uint64_t m_committedSeq = 0; // of them, committed or dropped
-    bool m_usable = false;
+    std::uint64_t m_committedSeq = 0; // of them, committed or given up
+    Mode m_mode = Mode::Unopened;
+    QString m_note;          // what open() said
+    QString m_unwritableWhy; // why writes are not committed (open, not ReadWrite)
+    QSet<QString> m_lost;    // pictures (KeyText + address) not recorded since takeLoss
+    QString m_lostReason;
     bool m_stopping = false;
     std::thread m_writer;
 };

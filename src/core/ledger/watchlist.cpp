@@ -33,7 +33,7 @@ std::vector<WatchedMember> WatchList::members() const
 {
     std::vector<WatchedMember> out;
     SqliteConnection db;
-    if (!m_ledger.isOpen() || !db.open(m_ledger.path(), false))
+    if (!m_ledger.connect(db, false))
         return out;
     SqliteStatement query(db, (QByteArray(kColumns) + "ORDER BY added, rowid").constData());
     while (query.next())
@@ -44,7 +44,7 @@ std::vector<WatchedMember> WatchList::members() const
 std::optional<WatchedMember> WatchList::member(const QString& address) const
 {
     SqliteConnection db;
-    if (!m_ledger.isOpen() || !db.open(m_ledger.path(), false))
+    if (!m_ledger.connect(db, false))
         return std::nullopt;
     SqliteStatement query(db, (QByteArray(kColumns) + "WHERE address = ?1").constData());
     query.bind(1, address);
@@ -56,8 +56,10 @@ std::optional<WatchedMember> WatchList::member(const QString& address) const
 bool WatchList::add(const WatchedMember& member, QString& why) const
 {
     SqliteConnection db;
-    if (!m_ledger.isOpen() || !db.open(m_ledger.path(), false)) {
-        why = m_ledger.isOpen() ? db.errorText() : QStringLiteral("账本不可用");
+    if (!m_ledger.connect(db, true)) {
+        why = !m_ledger.isOpen()       ? QStringLiteral("账本不可用")
+              : !m_ledger.isWritable() ? QStringLiteral("账本不能写入")
+                                       : db.errorText();
         return false;
     }
     SqliteStatement insert(db, "INSERT INTO watched(address, site, save, added) VALUES(?1, ?2, ?3, ?4) "
@@ -74,7 +76,7 @@ bool WatchList::add(const WatchedMember& member, QString& why) const
 bool WatchList::remove(const QString& address) const
 {
     SqliteConnection db;
-    if (!m_ledger.isOpen() || !db.open(m_ledger.path(), false))
+    if (!m_ledger.connect(db, true))
         return false;
     SqliteStatement erase(db, "DELETE FROM watched WHERE address = ?1");
     erase.bind(1, address);
@@ -84,7 +86,7 @@ bool WatchList::remove(const QString& address) const
 void WatchList::recordCheck(const WatchedMember& m) const
 {
     SqliteConnection db;
-    if (!m_ledger.isOpen() || !db.open(m_ledger.path(), false))
+    if (!m_ledger.connect(db, true))
         return;
     SqliteStatement update(db, "UPDATE watched SET checked = ?2, result = ?3, new_albums = ?4, new_pictures = ?5, "
                                "unreadable = ?6, unreadable_why = ?7 WHERE address = ?1");

@@ -4,13 +4,19 @@
 
 #include "ledger/albumstatus.h"
 #include "ledger/ledger.h"
+#include "support/filesizelimit.h"
+#include "support/filesystemfaults.h"
 #include "support/sandbox.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -18,6 +24,11 @@ namespace corvina {
 namespace {
 
 using test::Sandbox;
+
+QStringList SetAside(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.damaged-*")});
+}
 
 const AlbumKey kAlbum{2, QStringLiteral("owner"), QStringLiteral("101")};
 
@@ -129,6 +140,182 @@ TEST(Ledger, DamagedFileIsSetAsideUnreachableOneIsToldAndRecordsNothing)
     unopened.recordAlbum(kAlbum, QStringLiteral("x"), 1);
     unopened.flush();
     EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("unopened.sqlite"))));
+}
+
+// Records pictures first .. first + count - 1 of the album saved and waits
+// until the writer has committed or given them up.
+void RecordSaved(Ledger& ledger, const AlbumKey& key, int first, int count)
+{
+    for (int i = first; i < first + count; ++i)
+        ledger.recordOutcome(key, Picture(QStringLiteral("http://img.example/a-rather-long-address/%1.jpg").arg(i),
+                                          PictureState::Saved, {}, 1000 + i));
+    ledger.flush();
+}
+
+TEST(LedgerFaults, ReadOnlyFileIsReadNeverRenamedAndWhatItCannotRecordIsCounted)
+{
+    Sandbox folder;
+    const QString path = folder.file(QStringLiteral("ledger.sqlite"));
+    {
+        Ledger ledger(path);
+        ASSERT_TRUE(ledger.open().isEmpty());
+        RecordSaved(ledger, kAlbum, 0, 3);
+    }
+    const QByteArray before = folder.read(QStringLiteral("ledger.sqlite"));
+    const test::ReadOnlyFile readOnly(path);
+    if (!readOnly.active())
+        GTEST_SKIP() << "the ledger file cannot be made read-only here";
+
+    for (const LedgerAccess access : {LedgerAccess::ReadWrite, LedgerAccess::ReadOnly}) {
+        SCOPED_TRACE(static_cast<int>(access));
+        Ledger ledger(path);
+        const QString note = ledger.open(access);
+        if (access == LedgerAccess::ReadWrite)
+            EXPECT_TRUE(note.contains(QStringLiteral("不能写入（文件只读）"))) << note.toStdString();
+        else
+            EXPECT_TRUE(note.isEmpty()) << note.toStdString();
+        EXPECT_TRUE(ledger.isOpen());
+        EXPECT_FALSE(ledger.isWritable());
+        EXPECT_EQ(ledger.pictures(kAlbum).size(), 3);
+        ledger.recordOutcome(kAlbum, Picture(QStringLiteral("d"), PictureState::Saved));
+        ledger.recordListed(kAlbum, Picture(QStringLiteral("e"), PictureState::Listed));
+        ledger.flush();
+        const LedgerLoss loss = ledger.takeLoss();
+        EXPECT_EQ(loss.pictures, 2);
+        EXPECT_FALSE(loss.reason.isEmpty());
+        EXPECT_EQ(ledger.takeLoss().pictures, 0);
+    }
+    EXPECT_EQ(folder.read(QStringLiteral("ledger.sqlite")), before);
+    EXPECT_TRUE(SetAside(folder.path()).isEmpty());
+}
+
+TEST(LedgerFaults, OpeningToReadNeverWritesAndLeavesACorruptFileWhereItIs)
+{
+    Sandbox folder;
+    const QString path = folder.file(QStringLiteral("ledger.sqlite"));
+    {
+        Ledger absent(path);
+        EXPECT_TRUE(absent.open(LedgerAccess::ReadOnly).isEmpty());
+        EXPECT_FALSE(absent.isOpen());
+        EXPECT_TRUE(absent.pictures(kAlbum).isEmpty());
+        absent.recordAlbum(kAlbum, QStringLiteral("x"), 1);
+        absent.flush();
+    }
+    EXPECT_FALSE(QFile::exists(path));
+
+    const QByteArray garbage = QByteArray("SQLite format 3").append(4096, '\x5a');
+    folder.write(QStringLiteral("ledger.sqlite"), garbage);
+    {
+        Ledger corrupt(path);
+        const QString note = corrupt.open(LedgerAccess::ReadOnly);
+        EXPECT_TRUE(note.contains(QStringLiteral("已损坏"))) << note.toStdString();
+        EXPECT_EQ(corrupt.openNote(), note);
+        EXPECT_FALSE(corrupt.isOpen());
+    }
+    EXPECT_EQ(folder.read(QStringLiteral("ledger.sqlite")), garbage);
+    EXPECT_TRUE(SetAside(folder.path()).isEmpty());
+}
+
+// A full disk under a ledger in use, and a second program opening it then:
+// nothing is renamed, the records that could not be written are counted,
+// and once there is room again they are written.
+void CheckFullDisk(const QString& folder, const std::function<void()>& fill, const std::function<void()>& makeRoom)
+{
+    const QString path = folder + QStringLiteral("ledger.sqlite");
+    Ledger ledger(path);
+    ASSERT_TRUE(ledger.open().isEmpty());
+    RecordSaved(ledger, kAlbum, 0, 5);
+    ledger.checkpoint();
+    ledger.flush();
+    ASSERT_EQ(ledger.takeLoss().pictures, 0);
+
+    fill();
+    RecordSaved(ledger, kAlbum, 5, 200);
+    const LedgerLoss loss = ledger.takeLoss();
+    EXPECT_EQ(loss.pictures, 200);
+    EXPECT_FALSE(loss.reason.isEmpty());
+    EXPECT_TRUE(ledger.isWritable());
+    {
+        Ledger second(path);
+        EXPECT_FALSE(second.open().isEmpty());
+        EXPECT_FALSE(second.isWritable());
+    }
+    EXPECT_TRUE(SetAside(folder).isEmpty());
+
+    makeRoom();
+    RecordSaved(ledger, kAlbum, 5, 200);
+    EXPECT_EQ(ledger.takeLoss().pictures, 0);
+    EXPECT_EQ(ledger.pictures(kAlbum).size(), 205);
+}
+
+TEST(LedgerFaults, FullDiskLosesNoRecordWithoutAWordAndIsNeverTakenForDamage)
+{
+    {
+        SCOPED_TRACE("a small tmpfs");
+        Sandbox folder;
+        ASSERT_TRUE(QDir().mkpath(folder.file(QStringLiteral("disk"))));
+        const QString disk = folder.file(QStringLiteral("disk/"));
+        const test::SmallTmpfs tmpfs(disk, 256 * 1024);
+        if (tmpfs.active()) {
+            const QString filler = disk + QStringLiteral("filler");
+            CheckFullDisk(
+                disk, [&] { test::FillUp(filler); }, [&] { QFile::remove(filler); });
+        } else {
+            std::fprintf(stderr, "no tmpfs can be mounted here (needs root); the file size limit stands in\n");
+        }
+    }
+    {
+        SCOPED_TRACE("a file size limit");
+        Sandbox folder;
+        std::unique_ptr<test::FileSizeLimit> limit;
+        CheckFullDisk(
+            folder.path(), [&] { limit = std::make_unique<test::FileSizeLimit>(1024); }, [&] { limit.reset(); });
+    }
+}
+
+TEST(LedgerFaults, DamagedLogCostsAtMostOneAlbumAndIsTold)
+{
+    Sandbox folder;
+    const QString path = folder.file(QStringLiteral("ledger.sqlite"));
+    const AlbumKey second{2, QStringLiteral("owner"), QStringLiteral("102")};
+    Ledger ledger(path);
+    ASSERT_TRUE(ledger.open().isEmpty());
+    RecordSaved(ledger, kAlbum, 0, 20);
+    ledger.checkpoint();
+    ledger.flush();
+    // The first album is in the file itself, the log is empty again.
+    EXPECT_EQ(QFileInfo(path + QStringLiteral("-wal")).size(), 0);
+    RecordSaved(ledger, second, 0, 20);
+    ASSERT_GT(QFileInfo(path + QStringLiteral("-wal")).size(), 4096);
+
+    // The files as a program killed now leaves them, its log intact or damaged.
+    for (const bool damage : {false, true}) {
+        SCOPED_TRACE(damage);
+        Sandbox crashed;
+        const QString copy = crashed.file(QStringLiteral("ledger.sqlite"));
+        ASSERT_TRUE(QFile::copy(path, copy));
+        QByteArray log = folder.read(QStringLiteral("ledger.sqlite-wal"));
+        if (damage)
+            log[32 + 24 + 200] = static_cast<char>(log[32 + 24 + 200] ^ 0x55);
+        crashed.write(QStringLiteral("ledger.sqlite-wal"), log);
+
+        Ledger reopened(copy);
+        const QString note = reopened.open();
+        EXPECT_EQ(reopened.pictures(kAlbum).size(), 20);
+        EXPECT_TRUE(QDir(crashed.path()).entryList({QStringLiteral("ledger.sqlite.damaged-*")}).isEmpty());
+        if (!damage) {
+            EXPECT_TRUE(note.isEmpty()) << note.toStdString();
+            EXPECT_EQ(reopened.pictures(second).size(), 20);
+            continue;
+        }
+        EXPECT_TRUE(note.contains(QStringLiteral("ledger.sqlite-wal"))) << note.toStdString();
+        EXPECT_TRUE(reopened.pictures(second).isEmpty());
+        // The log is kept as it was, beside; the ledger itself was not set aside.
+        const QStringList kept = QDir(crashed.path()).entryList({QStringLiteral("ledger.sqlite-wal.damaged-*")});
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(crashed.read(kept.front()), log);
+        EXPECT_TRUE(reopened.isWritable());
+    }
 }
 
 TEST(AlbumStatus, FromRecordsFilesAndTheServiceCount)
