@@ -88,6 +88,12 @@ void ConsoleUi::statusChanged(StatusLine line, const QString& text)
         writeLocked(m_out, text);
 }
 
+void ConsoleUi::ledgerNotice(const QString& text)
+{
+    std::lock_guard lock(m_mutex);
+    writeLocked(m_err, QStringLiteral("corvina-cli: ") + text);
+}
+
 int ConsoleUi::messageBox(const QString& text, const QString& caption, MsgButtons buttons)
 {
     std::unique_lock lock(m_mutex);

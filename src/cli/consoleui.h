@@ -47,6 +47,8 @@ public:
     // tab-separated; an unreadable member prints "-" for both counts and
     // its reason on the error stream.
     void watchMemberChecked(const WatchFinding& finding) override;
+    // On the error stream, as "corvina-cli: " and the text.
+    void ledgerNotice(const QString& text) override;
 
 private:
     void writeLocked(std::FILE* stream, const QString& line);

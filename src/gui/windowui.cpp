@@ -31,6 +31,11 @@ void WindowUi::statusChanged(StatusLine line, const QString& text)
     m_queue.post([&w = m_window, line, text] { w.presenter().statusChanged(line, text); });
 }
 
+void WindowUi::ledgerNotice(const QString& text)
+{
+    m_queue.post([&w = m_window, text] { w.presenter().statusChanged(StatusLine::Progress, text); });
+}
+
 void WindowUi::albumListEnded(int albums)
 {
     m_queue.post([&w = m_window, albums] { w.presenter().albumListEnded(albums); });

@@ -46,6 +46,8 @@ public:
     void watchMemberStarted(int member, int members) override;
     void watchMemberChecked(const WatchFinding& finding) override;
     void watchRunEnded() override;
+    // In the progress status line.
+    void ledgerNotice(const QString& text) override;
     void addressRemembered(const QString& address) override;
     void openFolder(const QString& path) override;
     void openUrl(const QString& url) override;

@@ -150,6 +150,9 @@ TEST_F(CliDownload, StopSignalEndsTheRunWithoutPartFilesAndSavesCookies)
         ASSERT_TRUE(cli->waitForFinished(30000));
         EXPECT_EQ(cli->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(cli->exitCode(), 128 + signal) << cli->readAllStandardError().toStdString();
+        // The last status line is the stop's, as the window's after its stop button.
+        const QList<QByteArray> lines = cli->readAllStandardOutput().trimmed().split('\n');
+        EXPECT_EQ(QString::fromUtf8(lines.last()), QStringLiteral("已停止"));
         EXPECT_TRUE(PartFiles(save.path()).isEmpty()) << PartFiles(save.path()).join(u' ').toStdString();
         EXPECT_FALSE(QFileInfo::exists(save.path() + QStringLiteral("bench/基准相册/pic.zmk")));
         EXPECT_TRUE(m_app.read(QStringLiteral("cookies.txt")).contains("after-the-signal"));

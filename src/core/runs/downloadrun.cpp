@@ -265,6 +265,9 @@ void DownloadAlbum(AppState& state, DownloadJob& job, PoolContext& context, cons
     }
     if (OptionSet(state, kOptFixOrder))
         FixPictureOrder(job);
+    // The album's records go from the log into the file, so that a log
+    // damaged later costs no more than the album after this one.
+    ledger.checkpoint();
 }
 
 // The save path the ledger keeps: the save folder without the owner's
@@ -290,12 +293,19 @@ void EnterDownloadState(AppState& state)
 
 void LeaveDownloadState(AppState& state)
 {
+    // A run that was stopped (the button, Ctrl-C, SIGTERM) says so, not that it is done.
+    const bool stopped = StopRequested(state);
     state.downState.store(kDownIdle);
     UserInterface& ui = state.ui();
     ui.runPhaseChanged(Run::Download, RunPhase::Idle);
-    ui.statusChanged(StatusLine::Phase, QStringLiteral("下载完毕"));
-    // A photo list page that could not be read is named, not passed over.
-    ui.statusChanged(StatusLine::Progress, PageFailureText(state));
+    ui.statusChanged(StatusLine::Phase, stopped ? QStringLiteral("已停止") : QStringLiteral("下载完毕"));
+    // A photo list page that could not be read is named, not passed over,
+    // and so are records the ledger could not keep.
+    QStringList notes;
+    for (const QString& note : {PageFailureText(state), state.ledgerShortfall()})
+        if (!note.isEmpty())
+            notes << note;
+    ui.statusChanged(StatusLine::Progress, notes.join(QStringLiteral("；")));
 }
 
 std::vector<std::uint32_t> CollectChosenAlbums(AppState& state, const DownloadRunInput& input)
@@ -346,6 +356,8 @@ void RunDownload(AppState& state, const DownloadRunInput& input, const std::atom
     }
 
     EnterDownloadState(state);
+    state.ledger().takeLoss(); // what an earlier run lost was told by that run
+    state.setLedgerShortfall({});
     state.failedPictures.store(0);
     state.clearPictureFailures();
     state.clearPageFailure();
@@ -403,8 +415,12 @@ void RunDownload(AppState& state, const DownloadRunInput& input, const std::atom
             DownloadAlbum(state, job, pools, *album);
     }
 
-    // What the run recorded is committed before it says it is done.
+    // What the run recorded is committed before it says it is done, and
+    // what could not be is told: the pictures are saved, and the next
+    // fetch of what is missing gets them again.
     state.ledger().flush();
+    if (const LedgerLoss loss = state.ledger().takeLoss(); loss.pictures > 0)
+        state.setLedgerShortfall(QStringLiteral("账本未能记录%1张图片：%2").arg(loss.pictures).arg(loss.reason));
     ReportAlbumLocalStates(state);
     LeaveDownloadState(state);
     // The folder the last album left: its own folder when it listed

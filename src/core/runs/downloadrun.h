@@ -68,7 +68,8 @@ void RunDownload(AppState& state, const DownloadRunInput& input, const std::atom
 
 // Report the download run Running and Idle. Entering marks downState
 // kDownRunning unless a stop is pending; leaving sets it to kDownIdle and
-// writes "下载完毕" and the page failure (if any) to the status lines.
+// writes "下载完毕" ("已停止" after a stop) to the phase line and the page
+// failure and the ledger's shortfall (if any) to the progress line.
 void EnterDownloadState(AppState& state);
 void LeaveDownloadState(AppState& state);
 

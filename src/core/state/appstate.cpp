@@ -23,6 +23,11 @@ AppState::AppState(const QString& folder, UserInterface* ui)
       m_programSettings(ProgramSettings::load(folder)),
       m_ledger(std::make_unique<Ledger>(FolderWithSeparator(folder) + QString::fromUtf16(kLedgerFileName))), m_ui(ui)
 {
+    // A wait for the ledger's lock is told by whichever front end is attached.
+    m_ledger->setLockNotice([this](const QString& text) {
+        if (m_ui)
+            m_ui->ledgerNotice(text);
+    });
 }
 
 void AppState::loadExtensionSettings()
@@ -94,6 +99,18 @@ QString AppState::pageFailure() const
 {
     std::lock_guard lock(m_poolFolderMutex);
     return m_pageFailure;
+}
+
+void AppState::setLedgerShortfall(const QString& text)
+{
+    std::lock_guard lock(m_poolFolderMutex);
+    m_ledgerShortfall = text;
+}
+
+QString AppState::ledgerShortfall() const
+{
+    std::lock_guard lock(m_poolFolderMutex);
+    return m_ledgerShortfall;
 }
 
 void AppState::recordPageErrorStatus(int status)

@@ -131,6 +131,11 @@ public:
     // open it at start-up (Ledger::open); until then it records nothing.
     Ledger& ledger() { return *m_ledger; }
     const Ledger& ledger() const { return *m_ledger; }
+    // What the last download run could not record in the ledger
+    // ("账本未能记录N张图片：reason"), empty when it recorded everything;
+    // set when the run ends, any thread.
+    void setLedgerShortfall(const QString& text);
+    QString ledgerShortfall() const;
     ExtensionSettings extensionValues;
     ServiceHosts serviceHosts;
 
@@ -138,6 +143,7 @@ private:
     mutable std::mutex m_poolFolderMutex;
     QString m_poolFolder;                          // guarded by m_poolFolderMutex
     QString m_pageFailure;                         // guarded by m_poolFolderMutex
+    QString m_ledgerShortfall;                     // guarded by m_poolFolderMutex
     int m_pageErrorStatus = 0;                     // guarded by m_poolFolderMutex
     std::vector<PictureFailure> m_pictureFailures; // guarded by m_poolFolderMutex
 

@@ -174,6 +174,13 @@ public:
     // The watch run ended (every member was done, or it was stopped).
     virtual void watchRunEnded() {}
 
+    // --- The album ledger --------------------------------------------------
+    // Something the ledger tells a person while a run goes on, asking
+    // nothing: it waits for another program's lock on its file. From any
+    // thread that uses the ledger (a run's, the ledger's writer, the UI
+    // thread at start-up).
+    virtual void ledgerNotice(const QString& /*text*/) {}
+
     // --- Settings and the desktop -------------------------------------------
     // A list run's address was added to the address history (it was not
     // in it yet); the front end's address list gains the entry.

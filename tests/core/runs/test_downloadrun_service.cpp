@@ -454,7 +454,8 @@ TEST_F(DownloadEndToEnd, StopDuringThePoolThenANewRun)
     server().setLatency(0);
 
     ASSERT_TRUE(pressed.load());
-    EXPECT_EQ(ui.textOf(StatusLine::Phase), QStringLiteral("下载完毕"));
+    // The stop button's run ends saying it was stopped, not that it is done.
+    EXPECT_EQ(ui.textOf(StatusLine::Phase), QStringLiteral("已停止"));
     EXPECT_TRUE(ui.events(QStringLiteral("status1 正在下载第2/2个图集")).isEmpty());
     const QString stopped = pics + QStringLiteral("bench/基准相册/");
     const QStringList kept = files(stopped);
