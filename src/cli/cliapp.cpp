@@ -15,17 +15,25 @@
 
 namespace corvina::cli {
 
-std::unique_ptr<AppState> StartCoreState(const CliContext& context, UserInterface& ui)
+std::unique_ptr<AppState> StartCoreState(const CliContext& context, UserInterface& ui, LedgerAccess access)
 {
     auto state = std::make_unique<AppState>(context.appFolder, &ui);
     state->settings().loadAndRewrite();
     // Cookies of earlier runs and logins live beside the settings.
     CookieJar::instance().open(state->appFolder + QString::fromUtf16(kCookieFileName));
     // A ledger that cannot be used is told, and the run goes on without it.
-    if (const QString note = state->ledger().open(); !note.isEmpty())
+    if (const QString note = state->ledger().open(access); !note.isEmpty())
         PrintError(QStringLiteral("corvina-cli: ") + note);
     state->ready.store(1);
     return state;
+}
+
+bool LedgerNoticeShown(const AppState& state)
+{
+    const QString shortfall = state.ledgerShortfall();
+    if (!shortfall.isEmpty())
+        PrintError(QStringLiteral("corvina-cli: ") + shortfall);
+    return !shortfall.isEmpty() || !state.ledger().openNote().isEmpty();
 }
 
 QString InitialSavePath(const AppState& state)

@@ -4,6 +4,8 @@
 // window's (program folder, settings loaded, repaired and rewritten, ready
 // flag) and the album list run driven as its button drives it.
 
+#include "ledger/ledger.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -21,8 +23,18 @@ namespace corvina::cli {
 // photo list could not be read (the reason is on standard error).
 // kExitPicturesFailed: the download ran, but some pictures could not be
 // downloaded (their albums keep no marker, so the next run tries them again).
+// kExitLedgerNotice: the album ledger could not be used as asked (its notice
+// is on standard error) or could not record every picture; the pictures
+// themselves are saved, and download --missing fetches again what the
+// ledger lacks. A failed picture (3) wins over it.
 // A run stopped by Ctrl-C or SIGTERM ends with 128 + the signal number.
-enum ExitStatus : int { kExitDone = 0, kExitMessageShown = 1, kExitUsage = 2, kExitPicturesFailed = 3 };
+enum ExitStatus : int {
+    kExitDone = 0,
+    kExitMessageShown = 1,
+    kExitUsage = 2,
+    kExitPicturesFailed = 3,
+    kExitLedgerNotice = 4,
+};
 
 struct CliContext {
     QString appFolder; // absolute, ends with '/'
@@ -30,8 +42,15 @@ struct CliContext {
 
 // Program folder, settings file "soft.dat" loaded, repaired and written
 // back (as at the window's start-up), the program folder's cookie file
-// and album ledger opened, ready 1.
-std::unique_ptr<AppState> StartCoreState(const CliContext& context, UserInterface& ui);
+// and album ledger opened (for reading only with access ReadOnly: the
+// commands that only show what it holds), ready 1. A ledger note is
+// printed on standard error.
+std::unique_ptr<AppState> StartCoreState(const CliContext& context, UserInterface& ui,
+                                         LedgerAccess access = LedgerAccess::ReadWrite);
+
+// Whether the ledger had something to tell: a note when it was opened or,
+// after a download, pictures it could not record (printed here).
+bool LedgerNoticeShown(const AppState& state);
 
 // The save folder a start-up shows: the first save-folder history entry,
 // else the program folder.

@@ -214,6 +214,8 @@ int RunDownloadCommand(const CliContext& context, const QStringList& args)
     const QString listFailure = ReportPageFailure(*state);
     if (albums == 0) {
         PrintError(QStringLiteral("corvina-cli: no albums to download"));
+        if (LedgerNoticeShown(*state))
+            return kExitLedgerNotice;
         return console.messageCount() > 0 || !listFailure.isEmpty() ? kExitMessageShown : kExitDone;
     }
 
@@ -229,6 +231,7 @@ int RunDownloadCommand(const CliContext& context, const QStringList& args)
         return kExitDone;
 
     const QString photoListFailure = ReportPageFailure(*state);
+    const bool ledgerNotice = LedgerNoticeShown(*state);
     if (const std::uint32_t failed = state->failedPictures.load(); failed > 0) {
         for (const AppState::PictureFailure& failure : state->pictureFailures())
             PrintError(QStringLiteral("corvina-cli: failed: %1: %2")
@@ -236,6 +239,8 @@ int RunDownloadCommand(const CliContext& context, const QStringList& args)
         PrintError(QStringLiteral("corvina-cli: %1 pictures failed").arg(failed));
         return kExitPicturesFailed;
     }
+    if (ledgerNotice)
+        return kExitLedgerNotice;
     const bool pageFailed = !listFailure.isEmpty() || !photoListFailure.isEmpty();
     return console.messageCount() > 0 || pageFailed ? kExitMessageShown : kExitDone;
 }

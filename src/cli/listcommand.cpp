@@ -14,7 +14,7 @@ int RunListCommand(const CliContext& context, const QStringList& args)
         return kExitUsage;
     }
     ConsoleUi ui;
-    std::unique_ptr<AppState> state = StartCoreState(context, ui);
+    std::unique_ptr<AppState> state = StartCoreState(context, ui, LedgerAccess::ReadOnly);
     RunAlbumList(*state, args.front());
 
     const AlbumList& albums = *state->albums;

@@ -55,6 +55,8 @@ QString usageText()
                            "\n"
                            "Exit status: 0 the run completed without a message, 1 a message was shown or\n"
                            "a page could not be read, 2 usage error, 3 some pictures failed to download,\n"
+                           "4 the album ledger printed a notice (it could not be used as asked, or could\n"
+                           "not record some pictures: they are saved, and --missing fetches them again),\n"
                            "130 or 143 stopped by Ctrl-C or SIGTERM (the run stops, no part file stays).\n");
     return text;
 }

@@ -39,7 +39,7 @@ int RunStatusCommand(const CliContext& context, const QStringList& args)
     }
 
     ConsoleUi ui;
-    std::unique_ptr<AppState> state = StartCoreState(context, ui);
+    std::unique_ptr<AppState> state = StartCoreState(context, ui, LedgerAccess::ReadOnly);
     RunAlbumList(*state, address);
 
     const std::vector<AlbumStatus> statuses = ListedAlbumStatuses(*state, saveRoot);
@@ -54,11 +54,13 @@ int RunStatusCommand(const CliContext& context, const QStringList& args)
                      QLatin1Char('\t') + count + QLatin1Char('\t') + QString::number(status.saved) +
                      QLatin1Char('\t') + StatusWords(status));
     }
-    if (const QString failure = PageFailureText(*state); !failure.isEmpty()) {
+    const QString failure = PageFailureText(*state);
+    if (!failure.isEmpty())
         PrintError(QStringLiteral("corvina-cli: ") + failure);
-        return kExitMessageShown;
-    }
-    return ui.messageCount() > 0 ? kExitMessageShown : kExitDone;
+    // What the ledger could not show makes the rows above uncertain.
+    if (LedgerNoticeShown(*state))
+        return kExitLedgerNotice;
+    return ui.messageCount() > 0 || !failure.isEmpty() ? kExitMessageShown : kExitDone;
 }
 
 } // namespace corvina::cli

@@ -80,8 +80,10 @@ int Remove(AppState& state, const QString& address)
 // member.
 int List(AppState& state, ConsoleUi& ui)
 {
-    if (!LedgerReady(state))
-        return kExitMessageShown;
+    // Opened for reading only: an absent ledger is an empty list, and one
+    // that could not be read was told when it was opened.
+    if (!state.ledger().isOpen())
+        return state.ledger().openNote().isEmpty() ? kExitDone : kExitLedgerNotice;
     for (const WatchedMember& m : WatchList(state.ledger()).members()) {
         auto count = [](int n) { return n < 0 ? QStringLiteral("-") : QString::number(n); };
         QString line = EscapeForTerminal(m.address) + QLatin1Char('\t') + EscapeForTerminal(m.saveFolder) +
@@ -120,6 +122,8 @@ int Check(AppState& state, ConsoleUi& ui, bool fetch)
         PrintError(QStringLiteral("corvina-cli: %1 pictures failed").arg(outcome.failedPictures));
         return kExitPicturesFailed;
     }
+    if (LedgerNoticeShown(state))
+        return kExitLedgerNotice;
     if (outcome.unreadable > 0 || outcome.pageFailed)
         return kExitMessageShown;
     // A check asks nothing; the messages of a fetch count as download's do.
@@ -156,7 +160,9 @@ int RunWatchCommand(const CliContext& context, const QStringList& args)
         return UsageError(QStringLiteral("not a member's address: ") + address);
 
     ConsoleUi ui;
-    std::unique_ptr<AppState> state = StartCoreState(context, ui);
+    // Listing the watched members only reads the ledger.
+    std::unique_ptr<AppState> state =
+        StartCoreState(context, ui, verb == QLatin1String("list") ? LedgerAccess::ReadOnly : LedgerAccess::ReadWrite);
     if (verb == QLatin1String("add"))
         return Add(*state, address, save);
     if (verb == QLatin1String("remove"))

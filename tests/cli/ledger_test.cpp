@@ -2,7 +2,9 @@
 // killed downloads, and download --missing fetching exactly what status
 // calls missing (checked in the stand-in's request log).
 
+#include "ledger/sqlite.h"
 #include "support/clirunner.h"
+#include "support/filesystemfaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,14 +14,38 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <sys/types.h>
+#include <thread>
 
 namespace corvina {
 namespace {
 
 using test::CliResult;
 using test::Sandbox;
+
+// A second connection holding the ledger's lock, as another program would:
+// the write lock only (readers go on), or the whole file.
+class LedgerLock final {
+public:
+    enum Kind { Writers, Everyone };
+    LedgerLock(const QString& path, Kind kind)
+    {
+        m_db.open(path, SqliteAccess::ReadWrite);
+        m_held = kind == Writers ? m_db.exec("BEGIN IMMEDIATE")
+                                 : m_db.exec("PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; "
+                                             "SELECT count(*) FROM albums");
+    }
+    ~LedgerLock() { m_db.exec("COMMIT"); }
+    bool held() const { return m_held; }
+
+private:
+    SqliteConnection m_db;
+    bool m_held = false;
+};
+
+constexpr auto kLockHeld = std::chrono::seconds(8);
 
 // The stand-in's "ledger<name>" albums (tools/standin/photo_data.py).
 constexpr char kFailing[] = "700000001"; // 5 pictures, picture 3 answers 404 until healed
@@ -86,6 +112,13 @@ protected:
         std::sort(numbers.begin(), numbers.end());
         return numbers;
     }
+
+    QStringList cliArgs(const QString& command, const QStringList& args) const
+    {
+        return QStringList{QStringLiteral("--app-folder"), m_app.path(), command} + args;
+    }
+    QString ledgerPath() const { return m_app.file(QStringLiteral("ledger.sqlite")); }
+    QStringList setAside() const { return QDir(m_app.path()).entryList({QStringLiteral("*.damaged-*")}); }
 
     QString m_member;
     Sandbox m_save;
@@ -196,12 +229,99 @@ TEST_F(CliLedger, DamagedLedgerIsSetAsideAndANewOneStarted)
 {
     m_app.write(QStringLiteral("ledger.sqlite"), QByteArray("not a database, just some bytes").repeated(200));
     const CliResult run = download(2);
-    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.exitCode, 4) << run.err.toStdString(); // the pictures are saved, the notice counts
     EXPECT_TRUE(run.err.contains(QStringLiteral("已损坏"))) << run.err.toStdString();
     const QStringList aside = QDir(m_app.path()).entryList({QStringLiteral("ledger.sqlite.damaged-*")});
     ASSERT_EQ(aside.size(), 1);
     EXPECT_TRUE(m_app.read(aside.front()).startsWith("not a database"));
     EXPECT_EQ(statusLine(2), QStringLiteral("0002\t账本乙\t3\t3\tcomplete"));
+}
+
+TEST_F(CliLedger, LockHeldBySecondConnectionIsWaitedForByDownloadAndStatus)
+{
+    ASSERT_EQ(download(2).exitCode, 0);
+    const QString waitNotice = QStringLiteral("正被另一个程序使用");
+
+    {
+        SCOPED_TRACE("download, the write lock held while pictures are recorded");
+        const std::unique_ptr<QProcess> run =
+            test::StartCli(cliArgs(QStringLiteral("download"), downloadArgs(3, false)), m_app.path());
+        ASSERT_TRUE(run);
+        const QString folder = albumFolder(QStringLiteral("账本大"));
+        ASSERT_TRUE(
+            test::waitFor([&] { return QDir(folder).entryList(QDir::Files).size() >= 100; }, std::chrono::seconds(60)));
+        {
+            const LedgerLock lock(ledgerPath(), LedgerLock::Writers);
+            ASSERT_TRUE(lock.held());
+            std::this_thread::sleep_for(kLockHeld);
+        }
+        ASSERT_TRUE(run->waitForFinished(120000));
+        const QString err = QString::fromUtf8(run->readAllStandardError());
+        EXPECT_EQ(run->exitCode(), 0) << err.toStdString();
+        EXPECT_TRUE(err.contains(waitNotice)) << err.toStdString();
+        EXPECT_TRUE(setAside().isEmpty()) << setAside().join(u' ').toStdString();
+    }
+    {
+        SCOPED_TRACE("status, the whole file held");
+        std::unique_ptr<QProcess> run;
+        {
+            const LedgerLock lock(ledgerPath(), LedgerLock::Everyone);
+            ASSERT_TRUE(lock.held());
+            run = test::StartCli(cliArgs(QStringLiteral("status"), {address()}), m_app.path());
+            ASSERT_TRUE(run);
+            std::this_thread::sleep_for(kLockHeld);
+        }
+        ASSERT_TRUE(run->waitForFinished(120000));
+        const QString err = QString::fromUtf8(run->readAllStandardError());
+        const QString out = QString::fromUtf8(run->readAllStandardOutput());
+        EXPECT_EQ(run->exitCode(), 0) << err.toStdString();
+        EXPECT_TRUE(err.contains(waitNotice)) << err.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("0002\t账本乙\t3\t3\tcomplete"))) << out.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("0003\t账本大\t600\t600\tcomplete"))) << out.toStdString();
+        EXPECT_TRUE(setAside().isEmpty());
+    }
+}
+
+TEST_F(CliLedger, ReadOnlyLedgerIsReadAndTheUnrecordedPicturesAreTold)
+{
+    ASSERT_EQ(download(2).exitCode, 0);
+    const QByteArray before = m_app.read(QStringLiteral("ledger.sqlite"));
+    ASSERT_TRUE(QFile::remove(albumFolder(QStringLiteral("账本乙")) + QStringLiteral("/账本乙-2.jpg")));
+    const test::ReadOnlyFile readOnly(ledgerPath());
+    if (!readOnly.active())
+        GTEST_SKIP() << "the ledger file cannot be made read-only here";
+
+    // The ledger is read: only the missing picture is fetched, and not recorded.
+    server().clearLog();
+    const CliResult run = download(2, true);
+    EXPECT_EQ(run.exitCode, 4) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("不能写入（文件只读）"))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("账本未能记录1张图片：文件只读"))) << run.err.toStdString();
+    EXPECT_EQ(pictureRequests(QString::fromLatin1(kSmall)), QList<int>{2});
+    EXPECT_TRUE(QFile::exists(albumFolder(QStringLiteral("账本乙")) + QStringLiteral("/账本乙-2.jpg")));
+
+    // Reading only, status has nothing to tell.
+    EXPECT_EQ(statusLine(2), QStringLiteral("0002\t账本乙\t3\t3\tcomplete"));
+    EXPECT_EQ(m_app.read(QStringLiteral("ledger.sqlite")), before);
+    EXPECT_TRUE(setAside().isEmpty());
+}
+
+TEST_F(CliLedger, StatusNeverCreatesNorMovesTheLedger)
+{
+    const CliResult empty = cli(QStringLiteral("status"), {address()});
+    EXPECT_EQ(empty.exitCode, 0) << empty.err.toStdString();
+    EXPECT_TRUE(empty.out.contains(QStringLiteral("0002\t账本乙\t3\t0\tnone")));
+    EXPECT_FALSE(QFile::exists(ledgerPath()));
+
+    const QByteArray garbage = QByteArray("not a database, just some bytes").repeated(200);
+    m_app.write(QStringLiteral("ledger.sqlite"), garbage);
+    const CliResult corrupt = cli(QStringLiteral("status"), {address()});
+    EXPECT_EQ(corrupt.exitCode, 4);
+    EXPECT_TRUE(corrupt.err.contains(QStringLiteral("已损坏"))) << corrupt.err.toStdString();
+    const CliResult watched = cli(QStringLiteral("watch"), {QStringLiteral("list")});
+    EXPECT_EQ(watched.exitCode, 4) << watched.err.toStdString();
+    EXPECT_EQ(m_app.read(QStringLiteral("ledger.sqlite")), garbage);
+    EXPECT_TRUE(setAside().isEmpty());
 }
 
 } // namespace
