@@ -156,7 +156,7 @@ TEST_F(DownloadRunFrameTest, ButtonStartsStopsAndReportsAThreadThatCannotStart)
     EXPECT_EQ(ui.events(QStringLiteral("run ")),
               QStringList({QStringLiteral("run download running"), QStringLiteral("run download stopping"),
                            QStringLiteral("run download idle")}));
-    EXPECT_EQ(ui.textOf(StatusLine::Phase), QStringLiteral("下载完毕"));
+    EXPECT_EQ(ui.textOf(StatusLine::Phase), QStringLiteral("已停止"));
     EXPECT_TRUE(ui.messages().isEmpty());
 }
 
