@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -312,6 +313,18 @@ TEST_F(CliLedger, StatusNeverCreatesNorMovesTheLedger)
     EXPECT_EQ(empty.exitCode, 0) << empty.err.toStdString();
     EXPECT_TRUE(empty.out.contains(QStringLiteral("0002\t账本乙\t3\t0\tnone")));
     EXPECT_FALSE(QFile::exists(ledgerPath()));
+
+    // A sound ledger is read, not written (its schema and the albums seen included).
+    ASSERT_EQ(download(2).exitCode, 0);
+    const QByteArray sound = m_app.read(QStringLiteral("ledger.sqlite"));
+    for (const QString& command : {QStringLiteral("status"), QStringLiteral("list")}) {
+        const CliResult read = cli(command, {address()});
+        EXPECT_EQ(read.exitCode, 0) << read.err.toStdString();
+    }
+    EXPECT_EQ(statusLine(2), QStringLiteral("0002\t账本乙\t3\t3\tcomplete"));
+    EXPECT_EQ(m_app.read(QStringLiteral("ledger.sqlite")), sound);
+    // A reader may leave SQLite's companion files, but nothing in the log.
+    EXPECT_EQ(QFileInfo(ledgerPath() + QStringLiteral("-wal")).size(), 0);
 
     const QByteArray garbage = QByteArray("not a database, just some bytes").repeated(200);
     m_app.write(QStringLiteral("ledger.sqlite"), garbage);

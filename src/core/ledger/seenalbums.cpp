@@ -10,7 +10,7 @@ QHash<QString, SeenAlbum> SeenAlbums::ofOwner(int site, const QString& owner) co
 {
     QHash<QString, SeenAlbum> out;
     SqliteConnection db;
-    if (!m_ledger.isOpen() || !db.open(m_ledger.path(), false))
+    if (!m_ledger.connect(db, false))
         return out;
     SqliteStatement query(db, "SELECT album, title, listed, unreadable, unreadable_listed FROM seen "
                               "WHERE site = ?1 AND owner = ?2");
@@ -30,7 +30,7 @@ QHash<QString, SeenAlbum> SeenAlbums::ofOwner(int site, const QString& owner) co
 void SeenAlbums::recordLook(int site, const QString& owner, const std::vector<SeenAlbum>& albums) const
 {
     SqliteConnection db;
-    if (albums.empty() || !m_ledger.isOpen() || !db.open(m_ledger.path(), false) || !db.exec("BEGIN IMMEDIATE"))
+    if (albums.empty() || !m_ledger.connect(db, true) || !db.exec("BEGIN IMMEDIATE"))
         return;
     {
         SqliteStatement upsert(db, "INSERT INTO seen(site, owner, album, title, listed, seen) "
@@ -50,7 +50,7 @@ void SeenAlbums::recordLook(int site, const QString& owner, const std::vector<Se
 void SeenAlbums::recordPhotoList(const AlbumKey& key, const QString& why, int listed) const
 {
     SqliteConnection db;
-    if (!m_ledger.isOpen() || !db.open(m_ledger.path(), false))
+    if (!m_ledger.connect(db, true))
         return;
     SqliteStatement upsert(db, "INSERT INTO seen(site, owner, album, title, listed, seen, unreadable, "
                                "unreadable_listed) VALUES(?1, ?2, ?3, '', ?4, ?5, ?6, ?4) "
