@@ -7,10 +7,13 @@
 // downloaded (one with failed pictures), with "busy" a download waiting for
 // a picture host that answered 503 with "Retry-After: 30", with "watch" the
 // window 关注列表 over it after a check of three members (one of them
-// unreadable, one with albums whose photo lists a fetch could not read).
+// unreadable, one with albums whose photo lists a fetch could not read),
+// with "ledger-readonly" a download with a ledger file that cannot be
+// written (root bind-mounts it read-only): the note of the start-up, then
+// the pictures it could not record.
 //
 //     xvfb-run -a -s "-screen 0 1280x900x24" build/bin/window_snapshot docs/screenshot-window.png
-//     [preview|search|message|ledger|busy|watch]
+//     [preview|search|message|ledger|busy|watch|ledger-readonly]
 
 #include "gui/albumarea.h"
 #include "gui/albumgrid/albumgridmodel.h"
@@ -22,6 +25,8 @@
 #include "gui/menu/menucommands.h"
 #include "gui/qttranslations.h"
 #include "gui/watch/watchwindow.h"
+#include "ledger/ledger.h"
+#include "support/filesystemfaults.h"
 #include "support/gui/windowactions.h"
 #include "support/gui/windowstart.h"
 #include "support/sandbox.h"
@@ -41,6 +46,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
 using namespace corvina;
 
@@ -58,7 +64,14 @@ int main(int argc, char** argv)
         return 1;
     }
     test::Sandbox box;
-    gui::MainWindow window(test::MakeServiceAppFolder(box.path(), server));
+    const QString appFolder = test::MakeServiceAppFolder(box.path(), server);
+    std::unique_ptr<test::ReadOnlyFile> readOnlyLedger;
+    if (view == QStringLiteral("ledger-readonly")) {
+        const QString path = appFolder + QStringLiteral("/ledger.sqlite");
+        Ledger(path).open();
+        readOnlyLedger = std::make_unique<test::ReadOnlyFile>(path);
+    }
+    gui::MainWindow window(appFolder);
     window.initialise();
     test::WaitUntilStarted(window);
     QApplication::processEvents();
@@ -79,7 +92,7 @@ int main(int argc, char** argv)
         QApplication::processEvents();
         for (int cell : {1, 7})
             selection->select(window.albumArea().model().index(cell / 6, cell % 6), QItemSelectionModel::Select);
-    } else if (view == QStringLiteral("ledger")) {
+    } else if (view == QStringLiteral("ledger") || view == QStringLiteral("ledger-readonly")) {
         // Downloaded into the sandbox; the run reports the states at its end.
         window.setStartSaveFolder(box.path() + QStringLiteral("pics/"));
         for (int row : {0, 2, 12})
