@@ -115,7 +115,7 @@ QString UnwritableCause(const QString& path, const QString& sqliteWhy)
     const QFileInfo file(path);
     if (file.exists() && !file.isWritable())
         return QStringLiteral("文件只读");
-    if (!QFileInfo(file.absolutePath()).isWritable())
+    if (const QFileInfo folder(file.absolutePath()); folder.isDir() && !folder.isWritable())
         return QStringLiteral("所在文件夹不能写入");
     return sqliteWhy;
 }
@@ -298,9 +298,11 @@ QString Ledger::openForWriting()
             return note;
         }
     } else if (health == Health::Trouble) {
-        // Locked past the wait, unreadable, or no folder: left as it is.
-        finish(Mode::Closed, why);
-        return QStringLiteral("无法打开账本文件 %1（%2），它未被改动；本次不记录下载情况。").arg(m_path, why);
+        // Locked past the wait, unreadable, a folder that cannot take the
+        // log beside it, or no folder: left as it is.
+        const QString cause = UnwritableCause(m_path, why);
+        finish(Mode::Closed, cause);
+        return QStringLiteral("无法打开账本文件 %1（%2），它未被改动；本次不记录下载情况。").arg(m_path, cause);
     }
 
     const qint64 version = db.scalarInt("PRAGMA user_version");
