@@ -431,6 +431,15 @@ class LedgerMember(Member):
             st["count"] += count
             return True
 
+    def break_list(self, aid, kind):
+        """The album's photo list answers as kind ("404" or "empty") from now on."""
+        with self.lock:
+            st = self.state.get(aid)
+            if st is None or kind not in ("404", "empty"):
+                return False
+            st["kind"] = kind
+            return True
+
     def add_album(self, count):
         """A new album at the end of the list: 700000011 账本新1, 700000012
         账本新2, ... with count pictures. Returns its id."""

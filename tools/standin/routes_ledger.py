@@ -6,8 +6,10 @@ succeeds and an album that gains pictures:
   GET /_standin/ledger-grow?member=M&album=A&count=N     the album lists N more pictures
   GET /_standin/ledger-add?member=M&count=N[&albums=K]   K (default 1, at most 10000) new albums of N
                                                          pictures each at the end
+  GET /_standin/ledger-break?member=M&album=A&kind=K     the album's photo list answers K ("404" or
+                                                         "empty") from now on
 
-The first two answer "ok", ledger-add the id of the last new album; each answers 404
+ledger-heal, ledger-grow and ledger-break answer "ok", ledger-add the id of the last new album; each answers 404
 when the member, album or failing picture is unknown.
 """
 import photo_data as D
@@ -48,3 +50,11 @@ def add(req):
     for _ in range(int(albums)):
         aid = m.add_album(int(count))
     return Reply(aid, content_type="text/plain")
+
+
+@control("ledger-break")
+def break_list(req):
+    m = _member(req)
+    if m is None or not m.break_list(req.query.get("album", ""), req.query.get("kind", "")):
+        return not_found(req)
+    return Reply("ok", content_type="text/plain")

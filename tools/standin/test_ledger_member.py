@@ -50,6 +50,9 @@ class LedgerMemberTest(unittest.TestCase):
         self.assertIn("au:4,", D.album_list_text(odd, 1))
         self.assertEqual(len(D.member("ledgerplain").album_list()), 3)
         self.assertEqual(odd.add_album(1), "700000011")
+        self.assertTrue(odd.break_list("700000002", "404"))
+        self.assertFalse(odd.break_list("700000002", "reset"))
+        self.assertEqual(odd.album("700000002").photolist, "404")
 
 
 if __name__ == "__main__":

@@ -78,6 +78,10 @@ std::vector<SeenAlbum> CompareWithLedger(const AppState& state, WatchFinding& fi
         const bool seenBefore = before != seen.constEnd();
         // Pictures the service lists beyond the last look.
         const int sinceLook = seenBefore ? std::max(0, listed - std::max(before->listed, 0)) : listed;
+        // A watch run found its photo list unreadable, and the service lists
+        // no more pictures of it since: asked for again once it does.
+        const bool stillUnreadable = seenBefore && !before->unreadable.isEmpty() && listed <= before->unreadableListed;
+        pick.wasUnreadable = seenBefore && !before->unreadable.isEmpty();
         bool fetch = true;
         if (status.known) {
             // Grown beyond the last download; a picture an interrupted run
@@ -85,17 +89,17 @@ std::vector<SeenAlbum> CompareWithLedger(const AppState& state, WatchFinding& fi
             // that is for the fetch-what-is-missing download).
             pick.newPictures = seenBefore ? std::min(status.added, sinceLook) : status.added;
             fetch = status.added > 0 || status.unfinished > 0;
-        } else if (seenBefore && !before->unreadable.isEmpty() && listed <= before->unreadableListed) {
-            // Its photo list is asked for again once the service lists more pictures.
+        } else if (!stillUnreadable) {
+            // Never downloaded: new when never listed before, else only what
+            // it gained since the last look.
+            pick.newAlbum = !seenBefore;
+            pick.newPictures = seenBefore ? sinceLook : listed;
+        }
+        if (stillUnreadable && (fetch || !status.known)) {
             ++finding.unreadable;
             unreadableWhy << UnreadableLine(album->title, before->unreadable);
+            pick.newPictures = 0;
             fetch = false;
-        } else if (seenBefore) {
-            pick.newPictures = sinceLook; // seen, never downloaded
-            pick.wasUnreadable = !before->unreadable.isEmpty();
-        } else {
-            pick.newAlbum = true;
-            pick.newPictures = listed;
         }
         finding.newAlbums += pick.newAlbum ? 1 : 0;
         finding.newPictures += pick.newPictures;
@@ -112,12 +116,11 @@ void CountFetch(const AppState& state, const DownloadTally& tally, const std::ve
                 WatchFinding& finding, QStringList& unreadableWhy)
 {
     const SeenAlbums seen(state.ledger());
-    auto pickOf = [&](std::uint32_t index) -> const Pick* {
-        for (const Pick& p : picks)
-            if (p.index == index)
-                return &p;
-        return nullptr;
-    };
+    QHash<std::uint32_t, const Pick*> byIndex;
+    byIndex.reserve(static_cast<qsizetype>(picks.size()));
+    for (const Pick& p : picks)
+        byIndex.insert(p.index, &p);
+    auto pickOf = [&](std::uint32_t index) { return byIndex.value(index, nullptr); };
     for (const DownloadTally::Unreadable& u : tally.unreadable) {
         const Pick* pick = pickOf(u.albumIndex);
         if (!pick)

@@ -136,6 +136,21 @@ TEST_F(WatchRunTest, UnreadableAlbumsAreSkippedWithoutAQuestionAndNotNewAgain)
     EXPECT_EQ(grown.newPictures, 0); // still unreadable, so not counted as new pictures either
     EXPECT_EQ(grown.unreadable, 4);
     EXPECT_TRUE(server().requestLog().contains("/pl/700000021.js"));
+
+    // A downloaded album that grows while its photo list cannot be read is
+    // unreadable too, and asked for once, not at every run.
+    for (const char* change :
+         {"ledger-break?member=%1&album=700000002&kind=404", "ledger-grow?member=%1&album=700000002&count=1"})
+        ASSERT_EQ(server().sendControl(QString::fromLatin1(change).arg(member)), QByteArray("ok"));
+    server().clearLog();
+    const WatchFinding broken = run(member, true);
+    EXPECT_EQ(broken.newPictures, 0);
+    EXPECT_EQ(broken.unreadable, 5);
+    EXPECT_TRUE(broken.unreadableWhy.contains(QStringLiteral("账本乙：服务器回答 HTTP 404")));
+    EXPECT_TRUE(server().requestLog().contains("/pl/700000002.js"));
+    server().clearLog();
+    EXPECT_EQ(run(member, true).unreadable, 5);
+    EXPECT_FALSE(server().requestLog().contains("/pl/")) << server().requestLog().toStdString();
 }
 
 TEST_F(WatchRunTest, PrivateAlbumsTheCookieJarOpensAreFetchedWithoutAQuestion)
