@@ -86,7 +86,7 @@ def main():
             control(port, "latency?ms=0")
             log = [e for e in requests(port) if not e.get("target", "").startswith("/_standin/")]
             pictures = sum(1 for e in log if e.get("host", "").startswith("img"))
-            lines = [line for line in done.stdout.splitlines() if line.count("\t") == 2]
+            lines = [line for line in done.stdout.splitlines() if line.count("\t") == 3]
             print("%s, %d ms latency: %d members x %d albums: %.2f s, %d requests (%d pictures), exit %d, first line %r"
                   % (label, latency, members, albums, seconds, len(log), pictures, done.returncode, lines[:1]))
 
