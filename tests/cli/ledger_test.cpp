@@ -307,6 +307,44 @@ TEST_F(CliLedger, ReadOnlyLedgerIsReadAndTheUnrecordedPicturesAreTold)
     EXPECT_TRUE(setAside().isEmpty());
 }
 
+TEST_F(CliLedger, FullDiskUnderTheLedgerIsToldAndTheNextMissingRunFetchesWhatItLacks)
+{
+    Sandbox parent;
+    const QString disk = parent.file(QStringLiteral("disk/"));
+    ASSERT_TRUE(QDir().mkpath(disk));
+    const test::SmallTmpfs tmpfs(disk, 16 * 1024 * 1024);
+    if (!tmpfs.active())
+        GTEST_SKIP() << "no tmpfs can be mounted here (needs root)";
+    // The program folder on the small disk, the pictures elsewhere.
+    for (const QString& name : QDir(m_app.path()).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(m_app.file(name), disk + name));
+    auto run = [&](const QString& command, const QStringList& args) {
+        return test::RunCli(QStringList{QStringLiteral("--app-folder"), disk, command} + args, disk);
+    };
+    ASSERT_EQ(run(QStringLiteral("download"), downloadArgs(2, false)).exitCode, 0);
+
+    test::FillUp(disk + QStringLiteral("filler"));
+    const CliResult full = run(QStringLiteral("download"), downloadArgs(3, false));
+    EXPECT_EQ(full.exitCode, 4) << full.err.toStdString();
+    const auto told = QRegularExpression(QStringLiteral("账本未能记录(\\d+)张图片：")).match(full.err);
+    ASSERT_TRUE(told.hasMatch()) << full.err.toStdString();
+    const int unrecorded = told.captured(1).toInt();
+    EXPECT_GT(unrecorded, 0);
+    EXPECT_EQ(QDir(albumFolder(QStringLiteral("账本大"))).entryList(QDir::Files).size(), 601);
+    EXPECT_TRUE(QDir(disk).entryList({QStringLiteral("*.damaged-*")}).isEmpty());
+
+    // With room again, exactly the pictures told are fetched again.
+    ASSERT_TRUE(QFile::remove(disk + QStringLiteral("filler")));
+    server().clearLog();
+    const CliResult again = run(QStringLiteral("download"), downloadArgs(3, true));
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_EQ(pictureRequests(QString::fromLatin1(kLarge)).size(), unrecorded);
+    const CliResult status = run(QStringLiteral("status"), {address()});
+    EXPECT_TRUE(status.out.contains(QStringLiteral("0002\t账本乙\t3\t3\tcomplete")));
+    EXPECT_TRUE(status.out.contains(QStringLiteral("0003\t账本大\t600\t600\tcomplete")))
+        << status.out.join(u'\n').toStdString();
+}
+
 TEST_F(CliLedger, StatusNeverCreatesNorMovesTheLedger)
 {
     const CliResult empty = cli(QStringLiteral("status"), {address()});
