@@ -1,6 +1,6 @@
 #include "runs/listrun.h"
 
-#include "runs/previewrun.h"
+#include "runs/coverfiles.h"
 #include "service/albumparsers.h"
 #include "service/servicerequests.h"
 #include "state/albumledger.h"

@@ -2,11 +2,9 @@
 
 #include "download/picturefixes.h"
 #include "net/httpclient.h"
+#include "runs/coverfiles.h"
 #include "state/appstate.h"
 #include "text/wholefile.h"
-
-#include <QDir>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <atomic>
@@ -57,7 +55,11 @@ void FetchCover(AppState& state, int index, const std::atomic<bool>* abandon)
         return;
     if (response.status >= 400 && !IsPictureBytes(response.body))
         return; // an error page stands in for the cover: not kept, asked for again next time
-    const QString file = ThumbnailFilePath(state.appFolder, index);
+    // A file of tmp/ this program wrote or that is free, recorded as the
+    // program's before it is written; none when the record cannot be kept.
+    const QString file = ClaimCoverFile(state.appFolder, index);
+    if (file.isEmpty())
+        return;
     // A scratch file: fetched again after a crash, so not waited for on the disk.
     if (!WriteScratchFile(file, response.body))
         return;
@@ -194,9 +196,6 @@ private:
 
 void FillPreview(AppState& state, int albums, int parallel, bool showCells)
 {
-    // The thumbnail folder; an existing one is fine, a failure shows in
-    // the covers that cannot be saved.
-    QDir().mkpath(state.appFolder + QStringLiteral("tmp"));
     const int wanted = std::clamp(std::min(parallel, albums), 1, kMaxParallel);
     CoverFetchers covers(state, showCells);
     std::vector<std::thread> fetchers;
@@ -217,26 +216,6 @@ void FillPreview(AppState& state, int albums, int parallel, bool showCells)
 }
 
 } // namespace
-
-QString ThumbnailFilePath(const QString& appFolder, int albumIndex)
-{
-    return appFolder + QStringLiteral("tmp/%1.jpg").arg(albumIndex);
-}
-
-void RemoveCoverFiles(const QString& appFolder)
-{
-    QDir folder(appFolder + QStringLiteral("tmp"));
-    if (!folder.exists())
-        return;
-    // "<index>.jpg", and what an interrupted save may have left beside it
-    // ("<index>.jpg.<tag>").
-    static const QRegularExpression coverName(QStringLiteral("^\\d+\\.jpg(\\..*)?$"));
-    const QStringList files = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : files) {
-        if (coverName.match(name).hasMatch())
-            folder.remove(name);
-    }
-}
 
 void RunPreviewFill(AppState& state, const PreviewFillInput& input)
 {

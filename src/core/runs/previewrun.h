@@ -4,7 +4,7 @@
 // between its list and preview modes, and the fill that shows every album
 // of the album list in the grid again, in the new mode. In the preview
 // mode each album's cover is fetched once per album list run into
-// "<program folder>/tmp/<index>.jpg" and handed to the front end
+// "<program folder>/tmp/<index>.jpg" (coverfiles.h) and handed to the front end
 // (UserInterface::coverFetched), which makes the thumbnail.
 //
 // Threads: the fill runs on its own thread (PreviewRunController) or, for
@@ -26,7 +26,7 @@
 // one. An answer with an error status whose bytes are no picture (an error
 // page) is not saved and does not count as fetched, so a later fill asks
 // for it again. The cover files of an album list are removed when the next
-// album list run starts (RemoveCoverFiles).
+// album list run starts (RemoveCoverFiles); other files of tmp/ stay.
 
 #include "runs/runthreads.h"
 
@@ -47,9 +47,9 @@ class AppState;
 
 // What the fill takes from the window, as values.
 struct PreviewFillInput {
-    bool preview = false; // the grid's mode: cells with thumbnails, or list rows
-    QString filter;       // list mode: only albums whose title contains it (case-sensitive) get a row
-    int parallel = 5;     // preview mode: covers fetched at once (1..15)
+    bool preview = false;  // the grid's mode: cells with thumbnails, or list rows
+    QString filter;        // list mode: only albums whose title contains it (case-sensitive) get a row
+    int parallel = 5;      // preview mode: covers fetched at once (1..15)
     bool showCells = true; // preview mode: false when the cells are shown already (covers only)
 };
 
@@ -58,14 +58,6 @@ struct PreviewFillInput {
 // no stop is requested; then gridRefreshDue, previewState kPreviewIdle and
 // the fill's Idle.
 void RunPreviewFill(AppState& state, const PreviewFillInput& input);
-
-// The cover file of an album: "<app folder>tmp/<index>.jpg".
-QString ThumbnailFilePath(const QString& appFolder, int albumIndex);
-// Removes the cover files ("<index>.jpg", and scratch files left beside
-// them) from "<app folder>tmp/"; anything else in that folder stays.
-// Called when an album list run starts, so the folder only ever holds the
-// covers of one album list.
-void RemoveCoverFiles(const QString& appFolder);
 
 // What a click on the check box did.
 enum class PreviewBoxResult {

@@ -1,7 +1,9 @@
 // The cover preview against covers that misbehave: one that never ends,
 // one that drips for ever, error pages in place of a cover; and the cover
-// files of the last album list going when a new list run starts.
+// files of the last album list going when a new list run starts, the
+// user's files in tmp/ staying.
 
+#include "runs/coverfiles.h"
 #include "runs/listrun.h"
 #include "runs/previewrun.h"
 #include "state/appstate.h"
@@ -14,6 +16,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -54,12 +57,16 @@ protected:
         record.coverUrl = coverUrl;
         m_state.albums->append(record);
     }
-    // The files in the program folder's tmp/, sorted.
+    // The files in the program folder's tmp/, sorted, without the record
+    // of the covers written.
     QStringList coverFiles() const
     {
-        return QDir(m_box.path() + QStringLiteral("tmp"))
-            .entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        QStringList files =
+            QDir(m_box.path() + QStringLiteral("tmp")).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        files.removeAll(QString::fromLatin1(kCoverRecordName));
+        return files;
     }
+    bool hasCoverRecord() const { return QFile::exists(m_box.path() + QStringLiteral("tmp/.covers-written")); }
     int image(int index) const { return m_state.albums->at(index)->image; }
     // How often the stand-in was asked for this cover since the last clear.
     int requestsFor(const QString& url) const
@@ -84,8 +91,8 @@ TEST_F(CoverPreview, AnEndlessCoverIsCutAtTheSizeLimit)
     RunPreviewFill(m_state, PreviewFillInput{true, {}, 2});
     EXPECT_LT(clock.elapsed(), 20000);
 
-    EXPECT_EQ(m_ui.events(QStringLiteral("cover ")), QStringList{QStringLiteral("cover 1 ") + m_box.path() +
-                                                                  QStringLiteral("tmp/1.jpg")});
+    EXPECT_EQ(m_ui.events(QStringLiteral("cover ")),
+              QStringList{QStringLiteral("cover 1 ") + m_box.path() + QStringLiteral("tmp/1.jpg")});
     EXPECT_EQ(m_ui.addedIndices(), (std::vector<int>{0, 1}));
     EXPECT_EQ(coverFiles(), QStringList{QStringLiteral("1.jpg")});
     EXPECT_EQ(image(0), -1);
@@ -99,9 +106,10 @@ TEST_F(CoverPreview, AnEndlessCoverIsCutAtTheSizeLimit)
 TEST_F(CoverPreview, AnErrorPageIsNotKeptAndIsAskedForAgain)
 {
     const QString server500 = trapCover(kErrorPage);
-    const QString page404 = server().url(QStringLiteral("img12.ph.localhost"), QStringLiteral("/photo/demo/115/gone.jpg"));
-    const QString text200 = server().url(QStringLiteral("img5.ph.localhost"),
-                                         QStringLiteral("/photo/thirteen/covers/600000009.jpg"));
+    const QString page404 =
+        server().url(QStringLiteral("img12.ph.localhost"), QStringLiteral("/photo/demo/115/gone.jpg"));
+    const QString text200 =
+        server().url(QStringLiteral("img5.ph.localhost"), QStringLiteral("/photo/thirteen/covers/600000009.jpg"));
     addAlbum(server500);
     addAlbum(page404);
     addAlbum(text200);
@@ -192,19 +200,37 @@ TEST_F(CoverPreview, CoversOnlyLeaveTheCellsAlone)
     EXPECT_FALSE(controller.fetchCovers()); // not in the list mode
 }
 
-// A new album list run removes the covers of the last one (and what an
-// interrupted save left beside them), and nothing else in tmp/.
-TEST_F(CoverPreview, ANewListRunRemovesTheLastListsCovers)
+// tmp/ is the user's too: files named like covers ("3.jpg", "0.jpg" where
+// album 0's cover would go, a backup, a scratch-like name) outlive a
+// preview fill and the next album list run; the covers this program wrote
+// go, and album 0's cover took a free name beside the user's file.
+TEST_F(CoverPreview, ListRunsRemoveOnlyTheCoversThisProgramWrote)
 {
-    for (const char* name : {"tmp/0.jpg", "tmp/17.jpg", "tmp/3.jpg.a1B2c3", "tmp/keep.txt", "tmp/12a.jpg",
-                             "tmp/x.jpg"})
-        m_box.write(QString::fromLatin1(name), "x");
-    ListRunController lists(m_state);
-    m_ui.setAddress(server().url(QStringLiteral("photo.localhost"), QStringLiteral("/empty")));
-    ASSERT_TRUE(lists.onListButton(m_ui.listInput()));
-    lists.wait();
+    const QStringList userFiles{"0.jpg", "1.jpg.a1B2c3", "12.jpg.bak", "3.jpg", "keep.txt"};
+    for (const QString& name : userFiles)
+        m_box.write(QStringLiteral("tmp/") + name, "the user's " + name.toUtf8());
+    addAlbum(trapCover(kPlain));
+    addAlbum(trapCover(kPlain));
+    RunPreviewFill(m_state, PreviewFillInput{true, {}, 2});
+
+    EXPECT_EQ(image(0), 0);
+    EXPECT_EQ(image(1), 1);
+    EXPECT_EQ(m_ui.events(QStringLiteral("cover 0 ")),
+              QStringList{QStringLiteral("cover 0 ") + m_box.path() + QStringLiteral("tmp/0-1.jpg")});
+    EXPECT_TRUE(hasCoverRecord());
     EXPECT_EQ(coverFiles(),
-              (QStringList{QStringLiteral("12a.jpg"), QStringLiteral("keep.txt"), QStringLiteral("x.jpg")}));
+              (QStringList{"0-1.jpg", "0.jpg", "1.jpg", "1.jpg.a1B2c3", "12.jpg.bak", "3.jpg", "keep.txt"}));
+
+    ListRunController lists(m_state);
+    for (int run = 0; run < 2; ++run) { // the second run finds no record
+        m_ui.setAddress(server().url(QStringLiteral("photo.localhost"), QStringLiteral("/empty")));
+        ASSERT_TRUE(lists.onListButton(m_ui.listInput()));
+        lists.wait();
+        EXPECT_EQ(coverFiles(), userFiles);
+        EXPECT_FALSE(hasCoverRecord());
+    }
+    for (const QString& name : userFiles)
+        EXPECT_EQ(m_box.read(QStringLiteral("tmp/") + name), "the user's " + name.toUtf8()) << name.toStdString();
 }
 
 } // namespace
