@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 
+#include <cstdio>
 #include <memory>
 
 int main(int argc, char** argv)
@@ -48,7 +49,15 @@ int main(int argc, char** argv)
 #else
     auto desktop = std::make_unique<corvina::gui::Desktop>();
 #endif
-    corvina::gui::MainWindow window(corvina::ProgramFolder(parser.value(appFolder)), std::move(desktop));
+    const corvina::ProgramFolderChoice folder = corvina::ProgramFolder(parser.value(appFolder));
+    if (folder.fault) {
+        // Told once, on the terminal and in a box, before any file is touched.
+        const QString text = corvina::WindowText(*folder.fault);
+        std::fputs(qUtf8Printable(QStringLiteral("corvina: ") + corvina::ConsoleText(*folder.fault) + u'\n'), stderr);
+        desktop->messageBox(nullptr, text, QString(), corvina::MsgButtons::Ok);
+        return 1;
+    }
+    corvina::gui::MainWindow window(folder.folder, std::move(desktop));
     window.initialise();
     if (parser.isSet(address))
         window.setStartAddress(parser.value(address));

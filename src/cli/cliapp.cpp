@@ -9,8 +9,6 @@
 #include "state/appstate.h"
 #include "stopsignals.h"
 
-#include <QStandardPaths>
-
 #include <cstdio>
 
 namespace corvina::cli {
@@ -43,9 +41,7 @@ QString InitialSavePath(const AppState& state)
         return first;
     // The program folder, unless it is the hidden data folder of an installed
     // program; the temporary-folder rule of the window is not used here.
-    return InitialSaveFolder(state.appFolder, QString(),
-                             QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), UserDataFolder())
-        .folder;
+    return InitialSaveFolder(state.appFolder, QString(), DocumentsFolder(), UserDataFolder()).folder;
 }
 
 bool RunAlbumList(AppState& state, const QString& address)

@@ -4,11 +4,11 @@
 #include "cliapp.h"
 #include "downloadcommand.h"
 #include "listcommand.h"
-#include "statuscommand.h"
-#include "watchcommand.h"
 #include "net/cookiejar.h"
 #include "startup/programfolder.h"
+#include "statuscommand.h"
 #include "stopsignals.h"
+#include "watchcommand.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -110,7 +110,13 @@ int main(int argc, char** argv)
             return corvina::cli::kExitDone;
         }
         CliContext context;
-        context.appFolder = corvina::ProgramFolder(appFolder);
+        const corvina::ProgramFolderChoice folder = corvina::ProgramFolder(appFolder);
+        if (folder.fault) {
+            // One line naming what is wrong, before any file is touched.
+            print(stderr, QStringLiteral("corvina-cli: ") + corvina::ConsoleText(*folder.fault) + QLatin1Char('\n'));
+            return corvina::cli::kExitMessageShown;
+        }
+        context.appFolder = folder.folder;
         corvina::cli::InstallStopSignals();
         const int status = c.run(context, args);
         // Keep what the run's exchanges and --cookies brought for the next

@@ -1,15 +1,25 @@
 #pragma once
 
 // The program folder: the folder that holds "soft.dat", the extension INI,
-// the cookie jar and the thumbnail folder "tmp". The window and the command
-// line both take it from here, so they always agree.
+// the cookie jar, the ledger and the thumbnail folder "tmp". The window and
+// the command line both take it from here, so they always agree.
+//
+// Installed, the program keeps its files in the user's data folder, found
+// by the XDG base-directory rules from HOME and XDG_DATA_HOME. A hostile
+// environment gives one clear fault, never a folder somewhere else: a
+// relative XDG_DATA_HOME is ignored (the rules call it invalid); a missing,
+// empty or relative HOME is a fault (no "/.local/share/..." or
+// "/Documents/..." and nothing under the current directory); a data folder
+// that cannot be made or written is named once, with its cause.
 
 #include <QString>
 
+#include <optional>
+
 namespace corvina {
 
-// The application name both front ends set; the user's data folder
-// (QStandardPaths::AppDataLocation) is named after it.
+// The application name both front ends set; the user's data folder is
+// named after it.
 inline constexpr char16_t kApplicationName[] = u"Corvina";
 
 // Whether the program runs installed rather than from a build tree: its
@@ -17,21 +27,63 @@ inline constexpr char16_t kApplicationName[] = u"Corvina";
 // folder with "share/corvina" beside it (an installed tree, whoever owns it).
 bool RunsInstalled(const QString& binaryFolder);
 
+// The variables the user's folders come from; nullopt when unset.
+struct UserEnvironment {
+    std::optional<QString> home;
+    std::optional<QString> xdgDataHome;
+};
+// This process's HOME and XDG_DATA_HOME.
+UserEnvironment ProcessUserEnvironment();
+
+// What is wrong with HOME for finding the user's folders.
+enum class HomeFault {
+    None,     // an absolute path
+    Unset,    // unset or empty
+    Relative, // not an absolute path
+};
+HomeFault HomeFaultIn(const UserEnvironment& env);
+
+// The user's data folder for the application, ending in '/':
+// "<XDG_DATA_HOME>/Corvina/" when that is an absolute path, else
+// "<HOME>/.local/share/Corvina/". Empty when HOME has a fault.
+QString UserDataFolderIn(const UserEnvironment& env);
+
 // The program folder, ending in '/': the folder given on the command line
 // when there is one; else, for an installed program, the user's data folder
-// for the application; else the current directory, as a build tree always
-// had it. Texts only: nothing is created.
-QString ChooseProgramFolder(const QString& commandLineFolder, const QString& binaryFolder,
-                            const QString& currentFolder, const QString& userDataFolder);
+// (empty when there is none: HOME has a fault); else the current
+// directory, as a build tree always had it. Texts only: nothing is created.
+QString ChooseProgramFolder(const QString& commandLineFolder, const QString& binaryFolder, const QString& currentFolder,
+                            const QString& userDataFolder);
 
-// The user's data folder for the application
-// (QStandardPaths::AppDataLocation, for example ~/.local/share/Corvina/),
-// ending in '/'. Needs the application object with kApplicationName set.
+// Why no program folder can be used.
+struct ProgramFolderFault {
+    enum Kind {
+        HomeUnset,    // installed, and HOME is unset or empty
+        HomeRelative, // installed, and HOME is relative (value: HOME)
+        NotWritable,  // the data folder cannot be made or written (value: the folder, cause: the system's reason)
+    };
+    Kind kind = HomeUnset;
+    QString value;
+    QString cause;
+};
+// The fault in one line for the command line (English, as its other
+// messages) and for the window's message box.
+QString ConsoleText(const ProgramFolderFault& fault);
+QString WindowText(const ProgramFolderFault& fault);
+
+// The program folder of this process, or its fault. The user's data folder
+// is created when it is chosen and missing, and must be writable.
+struct ProgramFolderChoice {
+    QString folder; // ending in '/'; empty with a fault
+    std::optional<ProgramFolderFault> fault;
+};
+ProgramFolderChoice ProgramFolder(const QString& commandLineFolder);
+
+// The user's data folder and documents folder of this process; empty when
+// HOME has a fault (so nothing is ever put under "/" or the current
+// directory for them). Both need the application object with
+// kApplicationName set.
 QString UserDataFolder();
-
-// ChooseProgramFolder for this process (the binary's folder, the current
-// directory, QStandardPaths::AppDataLocation), creating the user's data
-// folder when it is chosen and missing.
-QString ProgramFolder(const QString& commandLineFolder);
+QString DocumentsFolder();
 
 } // namespace corvina

@@ -36,7 +36,9 @@ StartSaveFolder InitialSaveFolder(const QString& appFolder, const QString& tempF
     const bool inTemp = !temp.isEmpty() && app.startsWith(temp);
     const bool inUserData =
         !userDataFolder.isEmpty() && WithTrailingSeparator(appFolder) == WithTrailingSeparator(userDataFolder);
-    if (!inTemp && !inUserData)
+    // Without a documents folder (no usable HOME) the pictures stay in the
+    // program folder rather than under "/" or the current directory.
+    if ((!inTemp && !inUserData) || documentsFolder.isEmpty())
         return {WithTrailingSeparator(appFolder), false};
     return {WithTrailingSeparator(WithTrailingSeparator(documentsFolder) + QString::fromUtf16(kDocumentsSubFolder)),
             true};

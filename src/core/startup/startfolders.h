@@ -19,7 +19,8 @@ std::optional<QString> AddressFromClipboard(const QString& clipboardText);
 // inside the system's temporary folder (compared without regard to case, for
 // example straight out of an archive) or when the program folder is the
 // user's data folder of an installed program (a hidden folder is no place
-// for pictures). An empty tempFolder or userDataFolder leaves its rule out.
+// for pictures). An empty tempFolder or userDataFolder leaves its rule out;
+// an empty documentsFolder leaves both out.
 // The second element tells whether the documents sub-folder is wanted (the
 // caller creates it).
 struct StartSaveFolder {

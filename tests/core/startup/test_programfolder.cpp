@@ -4,6 +4,8 @@
 
 #include <QDir>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace corvina {
@@ -40,8 +42,68 @@ TEST(ProgramFolder, InstalledTreeUsesTheUserDataFolder)
     EXPECT_EQ(ChooseProgramFolder(QStringLiteral("/srv/app/../corvina"), installed, cwd, data),
               QStringLiteral("/srv/corvina/"));
     EXPECT_EQ(ChooseProgramFolder(QStringLiteral("/srv/corvina/"), build, cwd, data), QStringLiteral("/srv/corvina/"));
-    // Without a data folder (no home) the current directory still serves.
-    EXPECT_EQ(ChooseProgramFolder({}, installed, cwd, {}), QStringLiteral("/work/here/"));
+    // Installed without a data folder (HOME has a fault): none, never the
+    // current directory; a build tree does not need one.
+    EXPECT_EQ(ChooseProgramFolder({}, installed, cwd, {}), QString());
+    EXPECT_EQ(ChooseProgramFolder({}, build, cwd, {}), QStringLiteral("/work/here/"));
+    EXPECT_EQ(ChooseProgramFolder(QStringLiteral("/srv/corvina"), installed, cwd, {}), QStringLiteral("/srv/corvina/"));
+}
+
+// The data folder by the XDG base-directory rules, under sound and hostile
+// environments: a relative XDG_DATA_HOME is ignored, a HOME that is unset,
+// empty or relative gives no folder at all.
+TEST(ProgramFolder, DataFolderOfEnvironments)
+{
+    struct Case {
+        const char* what;
+        std::optional<QString> home;
+        std::optional<QString> xdg;
+        HomeFault fault;
+        QString folder;
+    };
+    const Case cases[] = {
+        {"home", QStringLiteral("/home/u"), std::nullopt, HomeFault::None,
+         QStringLiteral("/home/u/.local/share/Corvina/")},
+        {"home with a slash", QStringLiteral("/home/u/"), QString(), HomeFault::None,
+         QStringLiteral("/home/u/.local/share/Corvina/")},
+        {"absolute XDG_DATA_HOME", QStringLiteral("/home/u"), QStringLiteral("/data/x/../y"), HomeFault::None,
+         QStringLiteral("/data/y/Corvina/")},
+        {"relative XDG_DATA_HOME is ignored", QStringLiteral("/home/u"), QStringLiteral("data"), HomeFault::None,
+         QStringLiteral("/home/u/.local/share/Corvina/")},
+        {"XDG_DATA_HOME of a dot is ignored", QStringLiteral("/home/u"), QStringLiteral("./"), HomeFault::None,
+         QStringLiteral("/home/u/.local/share/Corvina/")},
+        {"root as home", QStringLiteral("/"), std::nullopt, HomeFault::None, QStringLiteral("/.local/share/Corvina/")},
+        {"HOME unset", std::nullopt, std::nullopt, HomeFault::Unset, QString()},
+        {"HOME empty", QString(), QStringLiteral("/data"), HomeFault::Unset, QString()},
+        {"HOME relative", QStringLiteral("home/u"), std::nullopt, HomeFault::Relative, QString()},
+        {"HOME a dot", QStringLiteral("."), QStringLiteral("/data"), HomeFault::Relative, QString()},
+        {"HOME a resource path", QStringLiteral(":/home"), std::nullopt, HomeFault::Relative, QString()},
+    };
+    for (const Case& c : cases) {
+        const UserEnvironment env{c.home, c.xdg};
+        EXPECT_EQ(HomeFaultIn(env), c.fault) << c.what;
+        EXPECT_EQ(UserDataFolderIn(env), c.folder) << c.what;
+    }
+}
+
+// Each fault is one line naming what is wrong.
+TEST(ProgramFolder, FaultTextsNameWhatIsWrong)
+{
+    const ProgramFolderFault relative{ProgramFolderFault::HomeRelative, QStringLiteral("rel/home"), {}};
+    EXPECT_TRUE(ConsoleText(relative).contains(QStringLiteral("HOME is not an absolute path (\"rel/home\")")));
+    EXPECT_TRUE(WindowText(relative).contains(QStringLiteral("“rel/home”")));
+    const ProgramFolderFault unwritable{ProgramFolderFault::NotWritable,
+                                        QStringLiteral("/home/u/.local/share/Corvina/"),
+                                        QStringLiteral("Permission denied")};
+    EXPECT_EQ(ConsoleText(unwritable),
+              QStringLiteral("the program folder /home/u/.local/share/Corvina/ cannot be used: Permission denied"));
+    EXPECT_EQ(WindowText(unwritable),
+              QStringLiteral("无法使用程序文件夹：\n/home/u/.local/share/Corvina/\n原因：Permission denied"));
+    const ProgramFolderFault unset{ProgramFolderFault::HomeUnset, {}, {}};
+    for (const QString& text : {ConsoleText(unset), WindowText(unset)}) {
+        EXPECT_TRUE(text.contains(QStringLiteral("HOME"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1Char('\n'))) << text.toStdString();
+    }
 }
 
 // Installed, pictures start in the documents folder, not in the hidden
@@ -58,6 +120,15 @@ TEST(ProgramFolder, UserDataFolderSavesToDocuments)
                                                     QStringLiteral("/home/u/Documents"), data);
     EXPECT_FALSE(other.inDocuments);
     EXPECT_EQ(other.folder, QStringLiteral("/work/here/"));
+
+    // No documents folder (HOME has a fault): the program folder, never
+    // "鹭影/" under "/" or the current directory.
+    for (const QString& app : {QStringLiteral("/tmp/x/"), QStringLiteral("/srv/corvina/")}) {
+        const StartSaveFolder none =
+            InitialSaveFolder(app, QStringLiteral("/tmp"), QString(), QStringLiteral("/srv/corvina/"));
+        EXPECT_FALSE(none.inDocuments);
+        EXPECT_EQ(none.folder, app);
+    }
 }
 
 } // namespace
