@@ -47,7 +47,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedLayout>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -404,9 +403,7 @@ void MainWindow::initialise()
     // the program was started from inside the temporary folder or keeps its
     // files in the user's data folder.
     const QString appFolder = m_state->appFolder;
-    const StartSaveFolder start =
-        InitialSaveFolder(appFolder, QDir::tempPath(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-                          UserDataFolder());
+    const StartSaveFolder start = InitialSaveFolder(appFolder, QDir::tempPath(), DocumentsFolder(), UserDataFolder());
     if (start.inDocuments)
         QDir().mkpath(start.folder); // a failure still shows the path
     m_savePath->setEditText(QDir::toNativeSeparators(start.folder));
@@ -483,6 +480,12 @@ void MainWindow::startupConfigured(const QStringList& siteNames, int selectIndex
     endStartup();
     m_site->clear();
     m_site->addItems(siteNames);
+    // An empty name keeps its place in the list; a screen reader still
+    // has something to say for it.
+    for (int i = 0; i < m_site->count(); ++i) {
+        if (siteNames[i].isEmpty())
+            m_site->setItemData(i, QStringLiteral("无名称的网站"), Qt::AccessibleTextRole);
+    }
     m_site->setCurrentIndex(selectIndex < m_site->count() ? selectIndex : -1);
     onAddressEdited();
 }
@@ -529,7 +532,8 @@ void MainWindow::setVersionLine(const QString& text)
 
 void MainWindow::onListButton()
 {
-    const ListRunInput input{m_address->currentText(), m_subKind->isVisible(), m_subKind->currentIndex()};
+    const ListRunInput input{m_address->currentText(), m_subKind->isVisible(), m_subKind->currentIndex(),
+                             m_site->currentIndex() >= 0 && m_site->currentText().isEmpty()};
     if (m_previewRun->isRunning()) {
         // A fill that went on would put the old albums into the new list's
         // grid: it stops first, and the list run starts once it has ended.
@@ -588,8 +592,8 @@ void MainWindow::onDownloadButton()
     std::vector<GridPick> picks;
     for (const AlbumPick& pick : m_albums->selectedAlbums())
         picks.push_back(GridPick{pick.cellNumber, pick.albumIndex});
-    m_downloadRun->onDownloadButton(DownloadRunInput{m_savePath->currentText(), std::move(picks),
-                                                     m_state->previewMode.load() != 0, m_missingOnly});
+    m_downloadRun->onDownloadButton(
+        DownloadRunInput{m_savePath->currentText(), std::move(picks), m_state->previewMode.load() != 0, m_missingOnly});
 }
 
 void MainWindow::onChooseFolder()

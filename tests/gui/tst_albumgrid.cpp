@@ -145,7 +145,7 @@ void AlbumGridTest::listLayout()
 {
     AlbumGridView view;
     view.albumModel()->appendRows(fourAlbums());
-    const int widths[] = {50, 505, 50, 100, 70};
+    const int widths[] = {50, 575, 50, 100, 70}; // 序号 名称 数量 备注 as specified, 本地 after them
     for (int c = 0; c < 5; ++c) {
         QCOMPARE(view.columnWidth(c), widths[c]);
         QVERIFY(!view.isColumnHidden(c));
@@ -246,7 +246,8 @@ void AlbumGridTest::localStatesShowSortAndOutliveAReset()
                           {3, {QStringLiteral("新增1张"), QStringLiteral("已保存1张\n相册新增1张"), added}}});
     QCOMPARE(model.index(0, albumgrid::kLocalColumn).data().toString(), QString());
     QCOMPARE(model.index(1, albumgrid::kLocalColumn).data().toString(), QStringLiteral("缺2张"));
-    QCOMPARE(model.index(1, albumgrid::kLocalColumn).data(Qt::ToolTipRole).toString(), QStringLiteral("已保存3张\n下载失败2张"));
+    QCOMPARE(model.index(1, albumgrid::kLocalColumn).data(Qt::ToolTipRole).toString(),
+             QStringLiteral("已保存3张\n下载失败2张"));
     QVERIFY(!model.index(0, albumgrid::kLocalColumn).data(Qt::ToolTipRole).isValid());
 
     view.show();

@@ -31,8 +31,10 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QTest>
 
 #include <chrono>
@@ -344,7 +346,7 @@ private Q_SLOTS:
 
         w.albumArea().view().selectRow(rowOf(w, QStringLiteral("春天的花")));
         w.albumArea().view().selectionModel()->select(model.index(rowOf(w, QStringLiteral("大小窗口")), 0),
-                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
         saveTo(w, m_pics);
         test::Press(w, ctl::kDownloadButton);
         QTRY_VERIFY_WITH_TIMEOUT(!w.isDownloadRunning(), 30000);
@@ -355,7 +357,8 @@ private Q_SLOTS:
         QTRY_COMPARE(model.data(model.index(rowOf(w, QStringLiteral("春天的花")), local)).toString(),
                      QStringLiteral("完整"));
         const QModelIndex sizes = model.index(rowOf(w, QStringLiteral("大小窗口")), local);
-        QVERIFY2(model.data(sizes).toString().startsWith(QStringLiteral("缺")), qPrintable(model.data(sizes).toString()));
+        QVERIFY2(model.data(sizes).toString().startsWith(QStringLiteral("缺")),
+                 qPrintable(model.data(sizes).toString()));
         QVERIFY(model.data(sizes, Qt::ToolTipRole).toString().contains(QStringLiteral("下载失败")));
         QCOMPARE(model.data(model.index(rowOf(w, QStringLiteral("空相册")), local)).toString(), QString());
 
@@ -454,6 +457,28 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(m_app + QStringLiteral("soft.dat")));
     }
 
+    void startedFromTheTemporaryFolderWithoutHomeSavesToTheProgramFolder()
+    {
+        // No documents folder can be found without HOME (or with a relative
+        // one): the pictures stay in the program folder, and nothing is
+        // made under "/" or the current directory.
+        qputenv("TMPDIR", m_box->path().toUtf8());
+        const QByteArray home = qgetenv("HOME");
+        const auto restoreHome = qScopeGuard([&] { qputenv("HOME", home); });
+        const bool rootDocuments = QFileInfo::exists(QStringLiteral("/Documents/鹭影"));
+        for (const char* value : {"", "relative/home"}) {
+            if (*value)
+                qputenv("HOME", value);
+            else
+                qunsetenv("HOME");
+            MainWindow& w = open();
+            QCOMPARE(Text(w, ctl::kSavePath), QDir::toNativeSeparators(m_app));
+            QVERIFY(!QFileInfo::exists(QStringLiteral("relative")));
+            m_window.reset();
+        }
+        QCOMPARE(QFileInfo::exists(QStringLiteral("/Documents/鹭影")), rootDocuments);
+    }
+
     void closingDuringARunWaitsForIt()
     {
         MainWindow& w = open();
@@ -508,6 +533,81 @@ private Q_SLOTS:
         QCOMPARE(qobject_cast<QComboBox*>(w.control(ctl::kSiteCombo))->count(), 0);
         QCOMPARE(Text(w, ctl::kVersionLine), QString());
         QVERIFY(m_desktop->exitCodes.isEmpty());
+    }
+
+    // The grid keeps the widths of 序号 50, 名称 575, 数量 50 and 备注 100;
+    // "本地" follows them, and at the window's first size every column is
+    // seen whole without scrolling sideways.
+    void gridShowsEveryColumnAtItsWidth()
+    {
+        MainWindow& w = open();
+        listDemo(w);
+        QTableView& view = w.albumArea().view();
+        const int widths[] = {50, 575, 50, 100, 70};
+        int total = 0;
+        for (int c = 0; c < 5; ++c) {
+            QCOMPARE(view.columnWidth(c), widths[c]);
+            total += widths[c];
+        }
+        QVERIFY2(view.viewport()->width() >= total, qPrintable(QString::number(view.viewport()->width())));
+        QCOMPARE(view.horizontalScrollBar()->maximum(), 0);
+        // A narrower window scrolls the grid sideways; 名称 stays as wide.
+        w.resize(700, w.height());
+        QTRY_VERIFY(view.horizontalScrollBar()->maximum() > 0);
+        QCOMPARE(view.columnWidth(1), 575);
+    }
+
+    // Empty names of the configuration keep their places, so the third
+    // entry is the served site and is selected; an empty entry, chosen or
+    // selected by default, says "请选择网站" and starts no run.
+    void emptySiteNamesKeepTheirPlaces_data()
+    {
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<int>("chosen");
+        QTest::addColumn<bool>("runs");
+        const QStringList gaps{QString(), QStringLiteral("百度相册"), QStringLiteral("网易相册"), QString(),
+                               QStringLiteral("新浪相册")};
+        const QStringList unnamed{QStringLiteral("QQ空间"), QStringLiteral("百度相册"), QString(),
+                                  QStringLiteral("新浪相册")};
+        QTest::newRow("the served site after an empty name") << "gaps" << gaps << 2 << true;
+        QTest::newRow("an empty entry chosen") << "gaps" << gaps << 0 << false;
+        QTest::newRow("a named entry after an empty one") << "gaps" << gaps << 4 << true;
+        QTest::newRow("the served site without a name") << "unnamed" << unnamed << 2 << false;
+    }
+    void emptySiteNamesKeepTheirPlaces()
+    {
+        QFETCH(QString, variant);
+        QFETCH(QStringList, names);
+        QFETCH(int, chosen);
+        QFETCH(bool, runs);
+        useConfigService(QStringLiteral("/service/") + variant);
+        MainWindow& w = open();
+        auto* site = qobject_cast<QComboBox*>(w.control(ctl::kSiteCombo));
+        QTRY_COMPARE(site->count(), int(names.size()));
+        QStringList shown;
+        for (int i = 0; i < site->count(); ++i) {
+            shown.append(site->itemText(i));
+            // Said by a screen reader though nothing is shown.
+            QCOMPARE(site->itemData(i, Qt::AccessibleTextRole).toString().isEmpty(), !names[i].isEmpty());
+        }
+        QCOMPARE(shown, names);
+        QCOMPARE(site->currentIndex(), 2);
+
+        // The address first: typing one selects the site it names.
+        w.findChild<HistoryComboBox*>(QStringLiteral("c1001"))->setEditText(demoAddress());
+        site->setCurrentIndex(chosen);
+        QTest::mouseClick(w.control(ctl::kListButton), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isListRunning() && Text(w, ctl::kListButton) == QStringLiteral("获取相册"), 20000);
+        if (runs) {
+            QTRY_VERIFY_WITH_TIMEOUT(w.albumArea().model().rowCount() > 0, 15000);
+            QVERIFY(m_desktop->boxes.isEmpty());
+        } else {
+            QCOMPARE(m_desktop->boxes.size(), 1);
+            QCOMPARE(m_desktop->boxes[0].text, QStringLiteral("请选择网站"));
+            QVERIFY(!w.isListRunning());
+            QCOMPARE(Text(w, ctl::kListButton), QStringLiteral("获取相册"));
+        }
     }
 
     void destroyingTheWindowDuringAQuestionDoesNotHang()

@@ -30,6 +30,8 @@ PAGES = {
     "newer": ("14.07.08.02", SITES, True),
     "hash": (OWN_VERSION + "#内测版：修正了若干问题", SITES, True),
     "short": (OWN_VERSION, "QQ空间|百度相册", True),
+    "gaps": (OWN_VERSION, "|百度相册|网易相册||新浪相册", True),
+    "unnamed": (OWN_VERSION, "QQ空间|百度相册||新浪相册", True),
     "incomplete": (OWN_VERSION, SITES, False),
 }
 

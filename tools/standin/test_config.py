@@ -71,6 +71,8 @@ class ConfigServiceTest(unittest.TestCase):
             "newer": ("14.07.08.02", "QQ空间|百度相册|网易相册|新浪相册"),
             "hash": ("14.07.08.01#内测版：修正了若干问题", "QQ空间|百度相册|网易相册|新浪相册"),
             "short": ("14.07.08.01", "QQ空间|百度相册"),
+            "gaps": ("14.07.08.01", "|百度相册|网易相册||新浪相册"),
+            "unnamed": ("14.07.08.01", "QQ空间|百度相册||新浪相册"),
         }
         for variant, (version, sites) in cases.items():
             with self.subTest(variant=variant):

@@ -12,6 +12,7 @@ namespace corvina {
 namespace {
 
 const QString kAddressError = QStringLiteral("请输入相册网址或首页网址");
+const QString kUnnamedSiteError = QStringLiteral("请选择网站");
 
 void EnterBusyState(UserInterface& ui)
 {
@@ -111,6 +112,12 @@ bool ListRunController::onListButton(const ListRunInput& input)
     UserInterface& ui = m_state.ui();
     if (RequestStop(m_state)) {
         ui.runPhaseChanged(Run::List, RunPhase::Stopping);
+        return false;
+    }
+    // An entry without a name stands for no site: nothing is cleared and no
+    // run starts.
+    if (input.siteUnnamed) {
+        ui.messageBox(kUnnamedSiteError, QString(), MsgButtons::Ok);
         return false;
     }
 

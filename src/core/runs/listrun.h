@@ -26,6 +26,7 @@ struct ListRunInput {
     QString address;           // text of the address combo, untrimmed
     bool subKindShown = false; // whether the sub-kind combo is shown
     int subKindSelection = -1; // its selection index, -1 for none
+    bool siteUnnamed = false;  // the site combo's chosen entry has no name (an empty name of the configuration)
     // A list run of a watch run: the address does not go to the address
     // history and the albums are not recorded as seen (the watch run
     // compares them with what was seen before and records them itself).
@@ -51,7 +52,8 @@ public:
 
     // The "获取相册" / "终止获取" button. Ignored before start-up finished
     // (ready 0); during a run it requests a stop (listState kListStopRequested) and
-    // returns, ignoring input; otherwise it clears the grid, the album list
+    // returns, ignoring input; with input.siteUnnamed it says "请选择网站"
+    // and changes nothing; otherwise it clears the grid, the album list
     // and the thumbnails and starts RunAlbumList with input on a new thread.
     // When the thread cannot be started: "Create thread:GetListFunc failed."
     // and back to idle. Returns true when a run was started. UI thread.

@@ -102,12 +102,11 @@ std::optional<ConfigPage> ParseConfigPage(const QString& text)
         list.chop(1);
     if (SplitText(list, u"|", page.siteNames) == 0)
         page.siteNames = {list.toString()};
+    // An empty name keeps its place: the names are the site combo's
+    // entries by site index, and index 2 is the served site whatever the
+    // names before it.
     for (QString& name : page.siteNames)
         name = name.trimmed();
-    // An empty name would be an empty entry of the site combo.
-    page.siteNames.removeIf([](const QString& name) { return name.isEmpty(); });
-    if (page.siteNames.isEmpty())
-        return std::nullopt;
     return page;
 }
 

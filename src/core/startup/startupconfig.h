@@ -44,8 +44,9 @@ struct ConfigPage {
 // no page address).
 std::optional<QStringList> ParseServiceAnswer(const QString& text);
 // A complete configuration page, or nullopt (no header, no "end" line, an
-// empty version, no "update" line or no site names). Site names are
-// trimmed, and empty ones ("sites=|", "甲||乙") are dropped.
+// empty version, no "update" line or an empty "sites" value). Site names
+// are trimmed; empty ones ("sites=|", "甲||乙") stay where they stand, so
+// every name keeps its site index.
 std::optional<ConfigPage> ParseConfigPage(const QString& text);
 
 } // namespace corvina

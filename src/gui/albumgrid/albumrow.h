@@ -41,7 +41,7 @@ struct AlbumLocal {
 
 namespace albumgrid {
 inline constexpr int kListColumns = 7; // number, name, count, remark, local state and two hidden columns
-inline constexpr int kListWidths[kListColumns] = {50, 505, 50, 100, 70, 0, 0};
+inline constexpr int kListWidths[kListColumns] = {50, 575, 50, 100, 70, 0, 0};
 inline constexpr int kLocalColumn = 4; // "本地": not part of the CSV export
 inline constexpr int kTextMargin = 8;   // text margin of every cell and header section
 inline constexpr int kThumbColumns = 6; // albums per preview row

@@ -165,6 +165,23 @@ TEST_F(ListRun, AddressErrors)
     EXPECT_TRUE(storedHistory().isEmpty());
 }
 
+// An entry of the site combo without a name (an empty name of the
+// configuration) stands for no site: the message, and the album list and
+// grid of the last run stay.
+TEST_F(ListRun, AnUnnamedSiteStartsNoRun)
+{
+    run(photo(QStringLiteral("/demo")));
+    const int albums = m_state.albums->size();
+    ASSERT_GT(albums, 0);
+    m_ui.clearEvents();
+    ListRunInput input = m_ui.listInput();
+    input.siteUnnamed = true;
+    EXPECT_FALSE(m_controller->onListButton(input));
+    EXPECT_FALSE(m_controller->isRunning());
+    EXPECT_EQ(m_ui.events(), QStringList{QStringLiteral("box |请选择网站")});
+    EXPECT_EQ(m_state.albums->size(), albums);
+}
+
 TEST_F(ListRun, PagesWithoutMemberOrAlbums)
 {
     run(photo(QStringLiteral("/nohost")));
