@@ -50,7 +50,10 @@ void RunAlbumList(AppState& state, const ListRunInput& input)
     UserInterface& ui = state.ui();
     // The covers of the previous album list go: their album indices now
     // name other albums, and the folder holds one list's covers at most.
-    RemoveCoverFiles(state.appFolder);
+    // A watch run lists for itself and shows no covers: the covers of the
+    // window's list (maybe being fetched right now) stay.
+    if (!input.watchRun)
+        RemoveCoverFiles(state.appFolder);
     state.loadExtensionSettings();
     state.site.store(kCurrentSite);
     state.ownerFolder.clear();

@@ -233,5 +233,21 @@ TEST_F(CoverPreview, ListRunsRemoveOnlyTheCoversThisProgramWrote)
         EXPECT_EQ(m_box.read(QStringLiteral("tmp/") + name), "the user's " + name.toUtf8()) << name.toStdString();
 }
 
+// The list runs of a watch run show no covers: the covers of the window's
+// list stay in tmp/.
+TEST_F(CoverPreview, AWatchRunsListLeavesTheCoversAlone)
+{
+    addAlbum(trapCover(kPlain));
+    RunPreviewFill(m_state, PreviewFillInput{true, {}, 1});
+    ASSERT_EQ(coverFiles(), QStringList{"0.jpg"});
+    ListRunInput input;
+    input.address = server().url(QStringLiteral("photo.localhost"), QStringLiteral("/empty"));
+    input.watchRun = true;
+    m_state.listState = kListRunning;
+    RunAlbumList(m_state, input);
+    EXPECT_EQ(coverFiles(), QStringList{"0.jpg"});
+    EXPECT_TRUE(hasCoverRecord());
+}
+
 } // namespace
 } // namespace corvina
