@@ -78,6 +78,17 @@ def main(out):
         write(out, "picturetype", kind, pi.picture(kind, 7, 8, 8)[:256])
     write(out, "picturetype", "text", b"<html>404</html>")
 
+    # Retry-After: the clock (2015-10-21 07:27:30), the longest wait (300 s),
+    # the refusal number, then the header block.
+    def busy(name, block, longest=300, refusal=1):
+        head = (1445412450).to_bytes(8, "little", signed=True) + longest.to_bytes(8, "little", signed=True)
+        write(out, "retryafter", name, head + bytes([refusal]) + block.encode("latin-1"))
+    busy("seconds", "HTTP/1.1 429 Too Many Requests\r\nRetry-After: 5\r\n\r\n")
+    busy("zeros", "HTTP/1.1 503 x\r\nRetry-After: 0000000005\r\n")
+    busy("date", "HTTP/1.1 503 x\r\nRetry-After: Wed, 21 Oct 2015 07:28:00 GMT\r\n")
+    busy("far-year", "HTTP/1.1 429 x\r\nRetry-After: Fri, 01 Jan 999999999 00:00:00 GMT\r\n", 86400)
+    busy("none", "HTTP/1.1 503 x\r\nContent-Length: 0\r\n", 30, 7)
+
 
 if __name__ == "__main__":
     main(sys.argv[1])

@@ -13,7 +13,7 @@ shift || true
 build=${CORVINA_FUZZ_BUILD_DIR:-$root/build-fuzz}
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-  targets=(safefilename textops ini settings gettext cookies albumwalks photowalks picturetype)
+  targets=(safefilename textops ini settings gettext cookies albumwalks photowalks picturetype retryafter)
 fi
 
 bash "$root/scripts/install-deps.sh" clang libclang-rt-14-dev

@@ -16,6 +16,16 @@
 
 namespace corvina {
 
+namespace {
+
+// A picture of the last pass and the retries its first pass made.
+struct LastPassEntry {
+    int index = 0;
+    RetryCounts retried;
+};
+
+} // namespace
+
 struct DownloadPool::Shared {
     DownloadJob job; // the pool's own copy
     PoolParams params;
@@ -35,8 +45,8 @@ struct DownloadPool::Shared {
     mutable std::mutex mutex; // guards the wake-ups below and the two lists
     std::condition_variable changed;
     std::condition_variable workersGone;
-    std::vector<int> lastPass;              // pictures whose first try failed
-    std::vector<PictureFailure> failures;   // pictures that failed in the last pass
+    std::vector<LastPassEntry> lastPass;  // pictures whose first try failed
+    std::vector<PictureFailure> failures; // pictures that failed in the last pass
 
     std::thread controller;
     // Written by the controller thread before it waits; read by the owner
@@ -84,7 +94,7 @@ std::int64_t SteadyMs()
         .count();
 }
 
-PictureResult Download(Shared& shared, int index)
+PictureResult Download(Shared& shared, int index, const PictureTries& tries = {})
 {
     PictureSignals signals;
     signals.abandon = shared.signals.abandon;
@@ -99,7 +109,7 @@ PictureResult Download(Shared& shared, int index)
         while (ends > current && !shared.waitEndsMs.compare_exchange_weak(current, ends)) {
         }
     };
-    return DownloadPicture(shared.job, shared.params, signals, index);
+    return DownloadPicture(shared.job, shared.params, signals, index, tries);
 }
 
 // Tells pictureEnded how a picture settled.
@@ -119,17 +129,26 @@ void PictureDone(Shared& shared, PictureOutcome outcome)
     Notify(shared, shared.changed);
 }
 
-// The next picture of the last pass, or -1 when there is none left. Waits
-// until every picture had its first try (or the pool stopped).
-int NextOfLastPass(Shared& shared, int total)
+// The next picture of the last pass, or nothing when there is none left.
+// Waits until every picture had its first try (or the pool stopped).
+std::optional<LastPassEntry> NextOfLastPass(Shared& shared, int total)
 {
     std::unique_lock lock(shared.mutex);
     shared.changed.wait(lock, [&] { return shared.firstTried.load() >= total || shared.stopped.load(); });
     if (shared.stopped.load())
-        return -1;
+        return std::nullopt;
     const int position = shared.nextLastPass.fetch_add(1);
-    return position < static_cast<int>(shared.lastPass.size()) ? shared.lastPass[static_cast<std::size_t>(position)]
-                                                                 : -1;
+    if (position >= static_cast<int>(shared.lastPass.size()))
+        return std::nullopt;
+    return shared.lastPass[static_cast<std::size_t>(position)];
+}
+
+// A picture that failed for good: counted, and its reason kept.
+void RecordFailure(Shared& shared, int index, const PictureResult& result)
+{
+    std::lock_guard lock(shared.mutex);
+    shared.failures.push_back({index, shared.job.fileNames.value(index), result.reason});
+    shared.failed.fetch_add(1);
 }
 
 // Body of one long-lived worker: takes the next index until the list is
@@ -142,23 +161,24 @@ void WorkerLoop(Shared& shared)
         if (index >= total)
             break;
         const PictureResult result = Download(shared, index);
-        if (result.outcome == PictureOutcome::Failed) {
+        if (result.outcome == PictureOutcome::Failed && HasLastPass(shared.params.retry, result.retried)) {
             std::lock_guard lock(shared.mutex);
-            shared.lastPass.push_back(index);
+            shared.lastPass.push_back({index, result.retried});
         } else if (result.outcome != PictureOutcome::Stopped) {
+            if (result.outcome == PictureOutcome::Failed)
+                RecordFailure(shared, index, result);
             Settled(shared, index, result);
             shared.finished.fetch_add(1);
         }
         shared.firstTried.fetch_add(1);
         PictureDone(shared, result.outcome);
     }
-    for (int index; !shared.stopped.load() && (index = NextOfLastPass(shared, total)) >= 0;) {
-        const PictureResult result = Download(shared, index);
-        if (result.outcome == PictureOutcome::Failed) {
-            std::lock_guard lock(shared.mutex);
-            shared.failures.push_back({index, shared.job.fileNames.value(index), result.reason});
-            shared.failed.fetch_add(1);
-        }
+    for (std::optional<LastPassEntry> entry;
+         !shared.stopped.load() && (entry = NextOfLastPass(shared, total)).has_value();) {
+        const int index = entry->index;
+        const PictureResult result = Download(shared, index, PictureTries{true, entry->retried});
+        if (result.outcome == PictureOutcome::Failed)
+            RecordFailure(shared, index, result);
         Settled(shared, index, result);
         if (result.outcome != PictureOutcome::Stopped)
             shared.finished.fetch_add(1);
@@ -271,24 +291,41 @@ PoolParams PoolParams::fromSettings(const DownloadParams& stored)
 
 namespace {
 
-// The exchange's reason, and how often it was made again when it was.
+// The exchange's reason, and how often the picture was requested again
+// when it was, in both passes.
 QString FailureReason(const HttpResponse& response)
 {
     QString reason = response.error.isEmpty() ? QStringLiteral("下载失败") : response.error;
-    if (response.retries > 0)
-        reason += QStringLiteral("（已重试%1次）").arg(response.retries);
+    if (const int retries = response.retried.total(); retries > 0)
+        reason += QStringLiteral("（已重试%1次）").arg(retries);
     return reason;
 }
 
-PictureResult Failure(QString reason)
+PictureResult Failure(QString reason, RetryCounts retried = {})
 {
-    return {PictureOutcome::Failed, std::move(reason)};
+    return {PictureOutcome::Failed, std::move(reason), retried};
 }
 
 } // namespace
 
+std::optional<RetryRules> RulesForTries(const std::optional<RetryRules>& rules, const PictureTries& tries)
+{
+    if (!rules)
+        return std::nullopt;
+    RetryRules own = *rules;
+    own.passingRetries = std::max(0, rules->passingRetries);
+    if (!tries.lastPass)
+        own.passingRetries /= 2;
+    return own;
+}
+
+bool HasLastPass(const std::optional<RetryRules>& rules, const RetryCounts& firstPass)
+{
+    return !rules || firstPass.passing < rules->passingRetries;
+}
+
 PictureResult DownloadPicture(const DownloadJob& job, const PoolParams& params, const PictureSignals& signals,
-                              int index)
+                              int index, const PictureTries& tries)
 {
     const std::atomic<bool>* abandon = signals.abandon;
     try {
@@ -311,7 +348,10 @@ PictureResult DownloadPicture(const DownloadJob& job, const PoolParams& params, 
         request.maxSizeK = params.maxSizeK;
         request.savePath = job.folder + name;
         request.abandon = abandon;
-        request.retry = params.retry;
+        request.retry = RulesForTries(params.retry, tries);
+        request.earlierRetries = tries.earlier;
+        if (tries.lastPass && params.retry)
+            ++request.earlierRetries.passing; // the last pass's own request is one of the retries
         request.stopWaiting = signals.stopWaiting;
         request.onWait = signals.onWait;
 
@@ -323,6 +363,7 @@ PictureResult DownloadPicture(const DownloadJob& job, const PoolParams& params, 
         if (response.bodyBytes == 0 && response.body.isEmpty() && !alternate.isEmpty() && !response.stopped &&
             !(abandon && abandon->load())) {
             request.url = alternate;
+            request.earlierRetries = response.retried;
             saved = Fetch(request, response, kFetchCacheWrite | kFetchAllowCached);
         }
         // An error status with a body that is no picture is the service's
@@ -333,15 +374,15 @@ PictureResult DownloadPicture(const DownloadJob& job, const PoolParams& params, 
             response.error = net::IsBusyStatus(response.status)
                                  ? QStringLiteral("服务器繁忙（HTTP %1）").arg(response.status)
                                  : QStringLiteral("HTTP %1").arg(response.status);
-            return Failure(FailureReason(response));
+            return Failure(FailureReason(response), response.retried);
         }
         if (saved)
-            return {PictureOutcome::Saved, {}};
+            return {PictureOutcome::Saved, {}, response.retried};
         if (response.stopped || (abandon && abandon->load()))
             return {PictureOutcome::Stopped, {}};
         if (response.filtered)
-            return {PictureOutcome::Filtered, {}};
-        return Failure(FailureReason(response));
+            return {PictureOutcome::Filtered, {}, response.retried};
+        return Failure(FailureReason(response), response.retried);
     } catch (...) {
         return Failure(QStringLiteral("下载失败"));
     }

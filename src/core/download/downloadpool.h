@@ -15,9 +15,10 @@
 // when its workers are done (reap), never holding up the next album.
 //
 // Pictures that fail get one more try in a last pass, after every picture
-// of the album had its first; only a picture that fails again counts as
-// failed. While a worker waits for a busy service (the retry rules), the
-// controller shows the time left.
+// of the album had its first, when their retry rules leave them one; only a
+// picture that fails again counts as failed. A picture's passing retries
+// are counted across both passes (see PictureTries). While a worker waits
+// for a busy service (the retry rules), the controller shows the time left.
 
 #include "download/downloadjob.h"
 #include "net/retryrules.h"
@@ -71,8 +72,8 @@ enum class PictureOutcome {
 // index in the pool's job, the outcome, and for a failure the reason as a
 // short text ("HTTP 404", "连接超时", "服务器繁忙（HTTP 429）（已重试5次）",
 // ...). A picture whose first try failed is told after its last-pass try
-// only. Pictures given up because the pool was stopped or abandoned are not
-// told. Called from several workers at once.
+// only, or at once when its retry rules leave it no last pass. Pictures given up because the pool was stopped or
+// abandoned are not told. Called from several workers at once.
 using PictureEnded = std::function<void(int index, PictureOutcome outcome, const QString& reason)>;
 
 // A picture that could not be downloaded, and why ("连接中断（已重试3次）",
@@ -132,13 +133,30 @@ private:
 
 struct PictureResult {
     PictureOutcome outcome = PictureOutcome::Failed;
-    QString reason; // why it failed; empty otherwise
+    QString reason;      // why it failed; empty otherwise
+    RetryCounts retried; // by the retry rules, earlier passes included
 };
+
+// Which of its tries a picture is given. A picture may be requested
+// 1 + passingRetries times in all (busy retries aside): its first pass
+// keeps half of the retries, rounded down, and the last pass, when any are
+// left, makes one of the rest at the end of the album (a passing fault may
+// have passed by then) and may use the others. At the defaults (3) that is
+// two requests in each pass.
+struct PictureTries {
+    bool lastPass = false;
+    RetryCounts earlier; // made by the first pass
+};
+// The rules of the picture's requests for these tries; none without rules.
+std::optional<RetryRules> RulesForTries(const std::optional<RetryRules>& rules, const PictureTries& tries);
+// Whether a picture whose first pass failed after the given retries gets a
+// last pass: always without rules.
+bool HasLastPass(const std::optional<RetryRules>& rules, const RetryCounts& firstPass);
 
 // What a picture's exchanges watch while they run or wait for the service.
 struct PictureSignals {
-    const std::atomic<bool>* abandon = nullptr; // see PoolStopSignals
-    std::function<bool()> stopWaiting;          // true ends a wait for the service at once
+    const std::atomic<bool>* abandon = nullptr;  // see PoolStopSignals
+    std::function<bool()> stopWaiting;           // true ends a wait for the service at once
     std::function<void(int secondsLeft)> onWait; // see HttpRequest::onWait
 };
 
@@ -146,6 +164,6 @@ struct PictureSignals {
 // alternate address after an empty body). Never throws. The outcome tells
 // whether its file was written.
 PictureResult DownloadPicture(const DownloadJob& job, const PoolParams& params, const PictureSignals& signals,
-                              int index);
+                              int index, const PictureTries& tries = {});
 
 } // namespace corvina

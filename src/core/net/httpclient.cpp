@@ -46,6 +46,12 @@ constexpr milliseconds kWaitPollInterval{100};
 struct RetryAllowance {
     bool busy = false;    // 429, 503
     bool passing = false; // 500, 502, 504
+    // The exchange follows a passing failure of the same request: it opens
+    // a new connection. A connection the service reset is not used again,
+    // and libcurl's own quiet second request on a reused connection that
+    // breaks before any answer cannot add a request the retry count does
+    // not see.
+    bool freshConnection = false;
 };
 
 // How one exchange ended.
@@ -88,7 +94,7 @@ struct Exchange {
     int status = 0;          // of the final response, from its status line
     bool refused = false;    // a refusal whose body is dropped (allowance)
     qint64 droppedBytes = 0; // of the refusal's body
-    QString error;                // why the exchange failed, when a callback or a wait ended it
+    QString error;           // why the exchange failed, when a callback or a wait ended it
     const Clock::time_point started = Clock::now();
     Clock::time_point lastActivity = started;
     // The speed floor's current stretch: where it began and the bytes
@@ -619,6 +625,8 @@ ExchangeEnd fetchOnce(const HttpRequest& request, HttpResponse& response, QByteA
     Exchange x(request, response, bodyCopy, allowance);
     setTransferOptions(easy, *address, headers.get(), x);
     setVerbOptions(easy, verb, body, sendsBody);
+    if (allowance.freshConnection)
+        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
     const std::optional<CURLcode> result = runTransfer(easy, x);
     const ExchangeEnd end = judgeTransfer(easy, result, x);
     response.filtered = end == ExchangeEnd::Failed && response.error == kErrorSizeWindow;
@@ -680,8 +688,9 @@ bool fetchPolitely(const HttpRequest& request, HttpResponse& response, QByteArra
 {
     const QString host = net::GateKey(request.url);
     const std::optional<RetryRules>& rules = request.retry;
-    int busy = 0;
-    int passing = 0;
+    RetryCounts& retried = response.retried;
+    retried = request.earlierRetries;
+    int pauses = 0; // after passing failures in this call
     Clock::time_point retryAt{};
     bool busyWait = false;
     for (;;) {
@@ -689,39 +698,38 @@ bool fetchPolitely(const HttpRequest& request, HttpResponse& response, QByteArra
             resetResponse(request, response);
             response.error = kErrorStopped;
             response.stopped = true;
-            response.retries = busy + passing;
             return false;
         }
         if (bodyCopy)
             bodyCopy->clear();
         RetryAllowance allowance;
         if (rules) {
-            allowance.busy = busy < rules->busyRetries;
-            allowance.passing = passing < rules->passingRetries;
+            allowance.busy = retried.busy < rules->busyRetries;
+            allowance.passing = retried.passing < rules->passingRetries;
+            allowance.freshConnection = retried.passing > 0;
         }
         const ExchangeEnd end = fetchOnce(request, response, bodyCopy, allowance);
-        response.retries = busy + passing;
         if (end == ExchangeEnd::Done && !net::IsBusyStatus(response.status))
             net::HostGate::instance().answered(host);
         const auto now = Clock::now();
         if (end == ExchangeEnd::Busy) {
-            ++busy;
-            const auto asked = net::RetryAfter(response.headers, QDateTime::currentSecsSinceEpoch());
-            const milliseconds wait = asked ? milliseconds(*asked) : net::BusyBackoff(busy);
-            if (wait > rules->longestWait) {
+            const net::BusyWait verdict = net::JudgeBusyAnswer(response.headers, QDateTime::currentSecsSinceEpoch(),
+                                                               retried.busy + 1, rules->longestWait);
+            if (verdict.beyondLimit) {
                 // Not waited: other requests to the host are not held for it either.
-                response.error = QStringLiteral("服务器要求等待%1秒，超过上限").arg((wait.count() + 999) / 1000);
+                response.error = QStringLiteral("服务器要求等待%1秒，超过上限").arg(verdict.asked.count());
                 return false;
             }
-            retryAt = now + wait;
+            ++retried.busy;
+            retryAt = now + verdict.wait;
             busyWait = true;
             net::HostGate::instance().refused(host, retryAt, response.status == 429);
-            qCDebug(lcHttp) << "busy, waiting" << wait.count() << "ms:" << request.url;
+            qCDebug(lcHttp) << "busy, waiting" << verdict.wait.count() << "ms:" << request.url;
             continue;
         }
         if (end == ExchangeEnd::Passing) {
-            ++passing;
-            retryAt = now + net::PassingBackoff(passing, QRandomGenerator::global()->generateDouble());
+            ++retried.passing;
+            retryAt = now + net::PassingBackoff(++pauses, QRandomGenerator::global()->generateDouble());
             busyWait = false;
             qCDebug(lcHttp) << response.error << "- trying again:" << request.url;
             continue;

@@ -74,6 +74,10 @@ struct HttpRequest {
     // given, no request starts while its host is held by a wait the service
     // asked for.
     std::optional<RetryRules> retry;
+    // Retries of the same request that earlier calls already made (a
+    // picture's first pass, before its last): they count against the retry
+    // rules as if made in this call, so the rules bound the whole request.
+    RetryCounts earlierRetries;
     // Asked while a wait for the service runs: true ends the wait at once
     // and the exchange fails as stopped. May be empty.
     std::function<bool()> stopWaiting;
@@ -101,8 +105,9 @@ struct HttpResponse {
     // A stop (stopWaiting) or the abandon flag ended the exchange or its wait.
     bool stopped = false;
     // Times the request was made again after a busy answer or a passing
-    // failure (the retry rules), in the last attempt.
-    int retries = 0;
+    // failure (the retry rules), in the last attempt, the request's
+    // earlierRetries included.
+    RetryCounts retried;
 };
 
 // Up to retryCount attempts with the acceptance test. Each attempt is an

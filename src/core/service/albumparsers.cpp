@@ -10,6 +10,7 @@
 
 #include <QList>
 
+#include <algorithm>
 #include <climits>
 #include <optional>
 #include <utility>
@@ -21,6 +22,9 @@ namespace {
 const QString kAddressError = QStringLiteral("输入网址有误，应该输入相册网址或首页网址");
 
 // Placeholder pictures on the static resource host.
+// Passing retries of an album data call in a list run (at most).
+constexpr int kDataCallPassingRetries = 1;
+
 constexpr char16_t kCoverNone[] = u"/image/default/none160.gif";
 constexpr char16_t kCoverFriends[] = u"/image/default/fwxhy.gif";
 constexpr char16_t kCoverQuestion[] = u"/image/default/fwxqa.gif";
@@ -128,9 +132,12 @@ std::optional<QString> HiddenPhotoList(AppState& state, QStringView access, cons
         return record.albumId;
     request.url = AlbumDataCallAddress(mainRoot, member, record.albumId);
     // Not recorded as a page failure: the service refuses some of these
-    // calls, and the album is then dropped quietly.
-    QString answer =
-        FetchPageText(PoliteRequest(state, request), int{kTextInflate} | int{kEncodingUtf8}).value_or(QString());
+    // calls, and the album is then dropped quietly. One call per hidden
+    // album holds up the whole list: a passing failure is tried again once
+    // only, so a failing call settles within about two seconds.
+    HttpRequest polite = PoliteRequest(state, request);
+    polite.retry->passingRetries = std::min(polite.retry->passingRetries, kDataCallPassingRetries);
+    QString answer = FetchPageText(polite, int{kTextInflate} | int{kEncodingUtf8}).value_or(QString());
     if (answer.isEmpty())
         return std::nullopt;
     QString photoList = ExtractBetween(answer, u"',\"", u"\");", kExtractConsume);

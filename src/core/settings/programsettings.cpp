@@ -11,6 +11,7 @@ namespace {
 
 const QString kBusyRetriesKey = QStringLiteral("download/BusyRetries");
 const QString kLongestWaitKey = QStringLiteral("download/LongestWaitSeconds");
+const QString kPassingRetriesKey = QStringLiteral("download/PassingRetries");
 const QString kMissingOnlyKey = QStringLiteral("download/MissingOnly");
 
 // The key's value as a whole number within [low, high]; nothing when it is
@@ -45,6 +46,8 @@ ProgramSettings ProgramSettings::load(const QString& folder)
         s.m_busyRetries = static_cast<int>(*n);
     if (const auto n = ReadNumber(ini, kLongestWaitKey, 0, kMaxLongestWait.count()))
         s.m_longestWait = std::chrono::seconds(*n);
+    if (const auto n = ReadNumber(ini, kPassingRetriesKey, 0, kMaxPassingRetries))
+        s.m_passingRetries = static_cast<int>(*n);
     if (const auto n = ReadNumber(ini, kMissingOnlyKey, 0, 1))
         s.m_missingOnly = *n == 1;
     return s;
@@ -55,6 +58,7 @@ bool ProgramSettings::save(const QString& folder) const
     QSettings ini(ProgramSettingsPath(folder), QSettings::IniFormat);
     ini.setValue(kBusyRetriesKey, m_busyRetries);
     ini.setValue(kLongestWaitKey, static_cast<qint64>(m_longestWait.count()));
+    ini.setValue(kPassingRetriesKey, m_passingRetries);
     ini.setValue(kMissingOnlyKey, m_missingOnly ? 1 : 0);
     ini.sync();
     return ini.status() == QSettings::NoError;
@@ -63,6 +67,11 @@ bool ProgramSettings::save(const QString& folder) const
 void ProgramSettings::setBusyRetries(int retries)
 {
     m_busyRetries = retries < 0 || retries > kMaxBusyRetries ? kDefaultBusyRetries : retries;
+}
+
+void ProgramSettings::setPassingRetries(int retries)
+{
+    m_passingRetries = retries < 0 || retries > kMaxPassingRetries ? kDefaultPassingRetries : retries;
 }
 
 void ProgramSettings::setLongestWait(std::chrono::seconds wait)

@@ -10,6 +10,12 @@
 //                        (429, 503) is made again before it fails
 // LongestWaitSeconds=300 the longest wait the service may ask for; a longer
 //                        one is not waited, the request fails at once
+// PassingRetries=3       how often a request that failed in passing (the
+//                        connection refused or reset, no answer in time,
+//                        500, 502, 504) is made again; for a picture, in
+//                        its first pass and the last pass together (two
+//                        requests each at 3); 0: every request is made once
+//                        and a failed picture gets no last pass
 // MissingOnly=0          1: the window's downloads fetch only what the album
 //                        ledger finds missing ("只下载缺少的图片")
 
@@ -26,6 +32,8 @@ public:
     static constexpr int kDefaultBusyRetries = 5;
     static constexpr int kMaxBusyRetries = 100;
     static constexpr std::chrono::seconds kDefaultLongestWait{300};
+    static constexpr int kDefaultPassingRetries = 3;
+    static constexpr int kMaxPassingRetries = 10;
     static constexpr std::chrono::seconds kMaxLongestWait{24 * 60 * 60};
 
     // The defaults.
@@ -42,12 +50,15 @@ public:
     void setBusyRetries(int retries);
     std::chrono::seconds longestWait() const { return m_longestWait; }
     void setLongestWait(std::chrono::seconds wait);
+    int passingRetries() const { return m_passingRetries; }
+    void setPassingRetries(int retries);
     bool missingOnly() const { return m_missingOnly; }
     void setMissingOnly(bool on) { m_missingOnly = on; }
 
 private:
     int m_busyRetries = kDefaultBusyRetries;
     std::chrono::seconds m_longestWait = kDefaultLongestWait;
+    int m_passingRetries = kDefaultPassingRetries;
     bool m_missingOnly = false;
 };
 

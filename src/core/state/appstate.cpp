@@ -142,6 +142,7 @@ RetryRules AppState::retryRules() const
     RetryRules rules;
     rules.busyRetries = m_programSettings.busyRetries();
     rules.longestWait = m_programSettings.longestWait();
+    rules.passingRetries = m_programSettings.passingRetries();
     return rules;
 }
 

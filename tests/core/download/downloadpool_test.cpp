@@ -306,8 +306,8 @@ TEST_F(PoolTest, BusyServiceWaitIsShownAndEveryPictureSaved)
     DownloadJob j;
     j.reset(box.path());
     for (int i = 0; i < 4; ++i)
-        j.append({server().url(host, QStringLiteral("/pool/pic?size=%1").arg(1000 + i)), QStringLiteral("p%1.jpg").arg(i),
-                  QString()});
+        j.append({server().url(host, QStringLiteral("/pool/pic?size=%1").arg(1000 + i)),
+                  QStringLiteral("p%1.jpg").arg(i), QString()});
     std::unique_ptr<DownloadPool> pool = start(j, &ui);
     ASSERT_TRUE(pool);
     pool->join();
@@ -328,15 +328,72 @@ TEST_F(PoolTest, RefusedBeyondTheLimitFailsWithTheReasonAndNoFile)
     params.retry->busyRetries = 1;
     DownloadJob j;
     j.reset(box.path());
-    j.append({server().url(host, QStringLiteral("/pool/pic?size=1000&magic=none")), QStringLiteral("p0.jpg"), QString()});
+    j.append(
+        {server().url(host, QStringLiteral("/pool/pic?size=1000&magic=none")), QStringLiteral("p0.jpg"), QString()});
     std::unique_ptr<DownloadPool> pool = start(j, nullptr);
     ASSERT_TRUE(pool);
     pool->join();
     EXPECT_EQ(pool->failed(), 1u);
     ASSERT_EQ(pool->failures().size(), 1u);
-    EXPECT_EQ(pool->failures()[0].reason, QStringLiteral("服务器繁忙（HTTP 429）（已重试1次）"));
+    // Two in the first pass (the busy retry), one in the last (a passing
+    // retry of the picture's own), and the reason counts them all.
+    EXPECT_EQ(pool->failures()[0].reason, QStringLiteral("服务器繁忙（HTTP 429）（已重试2次）"));
     EXPECT_EQ(QDir(box.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
-    EXPECT_EQ(server().requestLog().count("size=1000&magic=none"), 4); // two in each pass
+    EXPECT_EQ(server().requestLog().count("size=1000&magic=none"), 3);
+}
+
+TEST_F(PoolTest, APictureCostsAtMostTheTriesItsRulesAllowInBothPasses)
+{
+    // A picture whose connection is reset every time: 1 + PassingRetries
+    // requests in all, the first pass and the last pass together, and a
+    // reason that says how often it was tried again.
+    struct Case {
+        int passingRetries;
+        int requests;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {3, 4, "连接中断（已重试3次）"}, // the defaults: two requests in each pass
+        {1, 2, "连接中断（已重试1次）"}, // one in each
+        {0, 1, "连接中断"},              // no last pass
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.passingRetries);
+        params.retry = RetryRules{};
+        params.retry->passingRetries = c.passingRetries;
+        const QString path = QStringLiteral("/fx/reset?tries=%1").arg(c.passingRetries);
+        Sandbox folder;
+        std::vector<std::pair<int, QString>> told;
+        std::mutex toldMutex;
+        QElapsedTimer clock;
+        clock.start();
+        std::unique_ptr<DownloadPool> pool =
+            DownloadPool::start(job(folder.path(), {path, QStringLiteral("/pool/pic?size=1000")}), params, nullptr, {},
+                                [&](int index, PictureOutcome outcome, const QString& reason) {
+                                    if (outcome != PictureOutcome::Failed)
+                                        return;
+                                    std::lock_guard lock(toldMutex);
+                                    told.emplace_back(index, reason);
+                                });
+        ASSERT_TRUE(pool);
+        pool->join();
+        // At the defaults it settles well within 8 s.
+        EXPECT_LT(clock.elapsed(), 8000);
+        // libcurl quietly asks once more on a fresh connection when a reused
+        // one breaks before any answer; only the first request can be such a
+        // one (a retry opens a new connection), so the service may see one
+        // request more than the picture made.
+        const auto requests = server().requestLog().count(path.toUtf8());
+        EXPECT_GE(requests, c.requests);
+        EXPECT_LE(requests, c.requests + 1);
+        ASSERT_EQ(pool->failures().size(), 1u);
+        EXPECT_EQ(pool->failures()[0].reason, QString::fromUtf8(c.reason));
+        EXPECT_EQ(pool->failed(), 1u);
+        EXPECT_EQ(pool->finished(), 2u);
+        // Told once, with the same reason.
+        const std::vector<std::pair<int, QString>> once{{0, QString::fromUtf8(c.reason)}};
+        EXPECT_EQ(told, once);
+    }
 }
 
 TEST_F(PoolTest, StopOrAbandonDuringAWaitEndsThePoolAtOnce)
@@ -344,8 +401,8 @@ TEST_F(PoolTest, StopOrAbandonDuringAWaitEndsThePoolAtOnce)
     for (const bool abandoning : {false, true}) {
         SCOPED_TRACE(abandoning ? "abandon" : "stop");
         Sandbox folder;
-        const QString host = abandoning ? QStringLiteral("img.abandonwait.localhost")
-                                        : QStringLiteral("img.stopwait.localhost");
+        const QString host =
+            abandoning ? QStringLiteral("img.abandonwait.localhost") : QStringLiteral("img.stopwait.localhost");
         Refuse(host, QStringLiteral("503"), 1, QStringLiteral("30"));
         params.retry = RetryRules{};
         stop = false;
@@ -501,8 +558,9 @@ TEST_F(PoolTest, EachPictureEndsOnceWithItsOutcomeAndFailureReason)
     params.threads = 3;
     params.minSizeK = 1; // the 9-byte picture is refused by the size window
     std::unique_ptr<DownloadPool> pool = DownloadPool::start(
-        job(box.path(), {QStringLiteral("/pool/pic?size=2000"), QStringLiteral("/pool/pic?size=1200&status=404&magic=none"),
-                         QStringLiteral("/pool/pic?size=9"), QStringLiteral("/pool/pic?size=3000&delay=50")}),
+        job(box.path(),
+            {QStringLiteral("/pool/pic?size=2000"), QStringLiteral("/pool/pic?size=1200&status=404&magic=none"),
+             QStringLiteral("/pool/pic?size=9"), QStringLiteral("/pool/pic?size=3000&delay=50")}),
         params, nullptr, {}, [&](int index, PictureOutcome outcome, const QString& reason) {
             std::lock_guard lock(mutex);
             order.push_back(index);

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <thread>
 
 using namespace corvina;
@@ -114,6 +115,13 @@ TEST(RetryRules, RetryAfterValuesAndBackoffs)
         {"HTTP/1.1 503 x\r\nX-Retry-After: 5\r\n", -1},
         {"HTTP/1.1 503 x\r\n", -1},
         {"HTTP/1.1 503 x\r\nRetry-After: 99999999999999999999\r\n", 999'999'999},
+        // Leading zeros are the number they lead.
+        {"HTTP/1.1 503 x\r\nRetry-After: 0000000005\r\n", 5},
+        {"HTTP/1.1 503 x\r\nRetry-After: 000000000000000000000000000000000000120\r\n", 120},
+        {"HTTP/1.1 503 x\r\nRetry-After: 0000\r\n", 0},
+        // Dates too far ahead to count in milliseconds are held at the ceiling.
+        {"HTTP/1.1 503 x\r\nRetry-After: Fri, 01 Jan 999999999 00:00:00 GMT\r\n", 999'999'999},
+        {"HTTP/1.1 503 x\r\nRetry-After: Fri, 01 Jan 9999 00:00:00 GMT\r\n", 999'999'999},
     };
     for (const Case& c : cases) {
         const auto wait = net::RetryAfter(QString::fromLatin1(c.headers), now);
@@ -121,6 +129,39 @@ TEST(RetryRules, RetryAfterValuesAndBackoffs)
             EXPECT_FALSE(wait.has_value()) << c.headers;
         else
             EXPECT_EQ(wait, seconds(c.seconds)) << c.headers;
+    }
+
+    // Whatever the service names, a wait is within the limit or refused;
+    // the limit itself is clamped before it is compared.
+    struct Judged {
+        const char* name;
+        const char* headers;
+        int refusal;
+        qint64 longest;
+        bool beyond;
+        qint64 asked; // seconds
+        qint64 waitMs;
+    };
+    const Judged judged[] = {
+        {"named, within", "Retry-After: 5\r\n", 1, 300, false, 5, 5000},
+        {"named, the limit itself", "Retry-After: 300\r\n", 1, 300, false, 300, 300'000},
+        {"named, past the limit", "Retry-After: 301\r\n", 1, 300, true, 301, 0},
+        {"far-year date", "Retry-After: Fri, 01 Jan 999999999 00:00:00 GMT\r\n", 1, 300, true, 999'999'999, 0},
+        {"far-year date, the largest limit", "Retry-After: Fri, 01 Jan 999999999 00:00:00 GMT\r\n", 1, 86400, true,
+         999'999'999, 0},
+        {"leading zeros", "Retry-After: 0000000005\r\n", 1, 300, false, 5, 5000},
+        {"none named: backoff", "", 3, 300, false, 4, 4000},
+        {"none named: backoff past a small limit", "", 7, 30, true, 60, 0},
+        {"a negative limit waits for nothing", "Retry-After: 1\r\n", 1, -5, true, 1, 0},
+        {"a limit past the ceiling", "Retry-After: 99999999999999999999\r\n", 1, std::numeric_limits<qint64>::max(),
+         false, 999'999'999, 999'999'999'000},
+    };
+    for (const Judged& j : judged) {
+        const net::BusyWait verdict = net::JudgeBusyAnswer(
+            QStringLiteral("HTTP/1.1 429 x\r\n") + QString::fromLatin1(j.headers), now, j.refusal, seconds(j.longest));
+        EXPECT_EQ(verdict.beyondLimit, j.beyond) << j.name;
+        EXPECT_EQ(verdict.asked, seconds(j.asked)) << j.name;
+        EXPECT_EQ(verdict.wait, milliseconds(j.waitMs)) << j.name;
     }
 
     const int busy[] = {1, 2, 4, 8, 16, 32, 60, 60, 60};
@@ -161,7 +202,7 @@ TEST(BusyService, RefusalsAreWaitedForAndNeverSaved)
         HttpResponse response;
         EXPECT_TRUE(Fetch(request, response));
         EXPECT_EQ(response.status, 200);
-        EXPECT_EQ(response.retries, c.times);
+        EXPECT_EQ(response.retried.total(), c.times);
         EXPECT_EQ(box.read(QStringLiteral("picture.jpg")), bodyPattern(3000));
         // Nothing but the picture: no refusal page, no part file.
         EXPECT_EQ(QDir(box.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("picture.jpg")});
@@ -201,6 +242,30 @@ TEST(BusyService, LimitsOfTriesAndWaits)
     EXPECT_EQ(requestsTo(slowHost).size(), 1);
     EXPECT_EQ(net::HostGate::instance().heldUntil(net::GateKey(fxUrl(QStringLiteral("/"), slowHost))) <= Clock::now(),
               true);
+
+    // A date in a far year is longer than any limit: refused at once, with
+    // a sane count, and the host is not held for it.
+    const QString farHost = ownHost();
+    refuse(farHost, QStringLiteral("429"), QStringLiteral("Fri, 01 Jan 999999999 00:00:00 GMT"), 1);
+    const auto farStarted = Clock::now();
+    EXPECT_FALSE(Fetch(politeRequest(farHost, QStringLiteral("/fx/text?t=page")), response));
+    EXPECT_LT(Clock::now() - farStarted, milliseconds(900));
+    EXPECT_EQ(response.error, QStringLiteral("服务器要求等待999999999秒，超过上限"));
+    EXPECT_EQ(requestsTo(farHost).size(), 1);
+    EXPECT_LE(net::HostGate::instance().heldUntil(net::GateKey(fxUrl(QStringLiteral("/"), farHost))), Clock::now());
+    // Asked again (the stand-in refuses a target once), it is answered at once.
+    const auto againStarted = Clock::now();
+    EXPECT_TRUE(Fetch(politeRequest(farHost, QStringLiteral("/fx/text?t=page")), response));
+    EXPECT_LT(Clock::now() - againStarted, milliseconds(900));
+
+    // Leading zeros: "0000000001" is one second, waited.
+    const QString zerosHost = ownHost();
+    refuse(zerosHost, QStringLiteral("503"), QStringLiteral("0000000001"), 1);
+    const auto zerosStarted = Clock::now();
+    EXPECT_TRUE(Fetch(politeRequest(zerosHost, QStringLiteral("/fx/text?t=page")), response));
+    EXPECT_GE(Clock::now() - zerosStarted, milliseconds(1000));
+    EXPECT_LT(Clock::now() - zerosStarted, milliseconds(3000));
+    EXPECT_EQ(statusesOf(requestsTo(zerosHost)), QStringList({QStringLiteral("503"), QStringLiteral("200")}));
 
     // Without retry rules a refusal is an answer like any other.
     const QString plainHost = ownHost();

@@ -18,14 +18,16 @@ TEST(ProgramSettingsTest, MissingFileGivesTheDefaults)
     const ProgramSettings s = ProgramSettings::load(box.path());
     EXPECT_EQ(s.busyRetries(), 5);
     EXPECT_EQ(s.longestWait(), seconds(300));
+    EXPECT_EQ(s.passingRetries(), 3);
     EXPECT_FALSE(s.missingOnly());
 }
 
 TEST(ProgramSettingsTest, MissingOnlyIsZeroOrOne)
 {
-    const std::pair<const char*, bool> cases[] = {
-        {"[download]\nMissingOnly=1\n", true}, {"[download]\nMissingOnly=0\n", false},
-        {"[download]\nMissingOnly=2\n", false}, {"[download]\nMissingOnly=yes\n", false}};
+    const std::pair<const char*, bool> cases[] = {{"[download]\nMissingOnly=1\n", true},
+                                                  {"[download]\nMissingOnly=0\n", false},
+                                                  {"[download]\nMissingOnly=2\n", false},
+                                                  {"[download]\nMissingOnly=yes\n", false}};
     for (const auto& [text, on] : cases) {
         Sandbox box;
         box.write(kIniName, QByteArray(text));
@@ -44,16 +46,18 @@ TEST(ProgramSettingsTest, ReadsValuesAndFallsBackPerKey)
         const char* text;
         int retries;
         qint64 wait;
+        int passing;
     };
     const Case cases[] = {
-        {"[download]\nBusyRetries=2\nLongestWaitSeconds=30\n", 2, 30},
-        {"[download]\nBusyRetries=0\nLongestWaitSeconds=0\n", 0, 0},
-        {"[download]\nBusyRetries = 7 \n", 7, 300},
-        {"[download]\nBusyRetries=many\nLongestWaitSeconds=-1\n", 5, 300},
-        {"[download]\nBusyRetries=101\nLongestWaitSeconds=86401\n", 5, 300},
-        {"[download]\nBusyRetries=100\nLongestWaitSeconds=86400\n", 100, 86400},
-        {"[other]\nBusyRetries=3\n", 5, 300},
-        {"\xff\xfe garbage without sections", 5, 300},
+        {"[download]\nBusyRetries=2\nLongestWaitSeconds=30\nPassingRetries=1\n", 2, 30, 1},
+        {"[download]\nBusyRetries=0\nLongestWaitSeconds=0\nPassingRetries=0\n", 0, 0, 0},
+        {"[download]\nBusyRetries = 7 \nPassingRetries=0007\n", 7, 300, 7},
+        {"[download]\nBusyRetries=many\nLongestWaitSeconds=-1\nPassingRetries=-1\n", 5, 300, 3},
+        {"[download]\nBusyRetries=101\nLongestWaitSeconds=86401\nPassingRetries=11\n", 5, 300, 3},
+        {"[download]\nBusyRetries=100\nLongestWaitSeconds=86400\nPassingRetries=10\n", 100, 86400, 10},
+        {"[download]\nLongestWaitSeconds=99999999999999999999999\n", 5, 300, 3},
+        {"[other]\nBusyRetries=3\n", 5, 300, 3},
+        {"\xff\xfe garbage without sections", 5, 300, 3},
     };
     for (const Case& c : cases) {
         Sandbox box;
@@ -61,6 +65,7 @@ TEST(ProgramSettingsTest, ReadsValuesAndFallsBackPerKey)
         const ProgramSettings s = ProgramSettings::load(box.path());
         EXPECT_EQ(s.busyRetries(), c.retries) << c.text;
         EXPECT_EQ(s.longestWait(), seconds(c.wait)) << c.text;
+        EXPECT_EQ(s.passingRetries(), c.passing) << c.text;
     }
 }
 
@@ -71,16 +76,20 @@ TEST(ProgramSettingsTest, SaveWritesValuesBackAndKeepsOtherKeys)
     ProgramSettings s;
     s.setBusyRetries(9);
     s.setLongestWait(seconds(42));
+    s.setPassingRetries(0);
     ASSERT_TRUE(s.save(box.path().chopped(1))); // without the trailing separator too
 
     const ProgramSettings loaded = ProgramSettings::load(box.path());
     EXPECT_EQ(loaded.busyRetries(), 9);
     EXPECT_EQ(loaded.longestWait(), seconds(42));
+    EXPECT_EQ(loaded.passingRetries(), 0);
     EXPECT_TRUE(box.read(kIniName).contains("Kept=yes"));
 
     // Out-of-range values given to the setters become the defaults.
     s.setBusyRetries(-1);
     s.setLongestWait(seconds(90000));
+    s.setPassingRetries(11);
+    EXPECT_EQ(s.passingRetries(), 3);
     EXPECT_EQ(s.busyRetries(), 5);
     EXPECT_EQ(s.longestWait(), seconds(300));
 }
