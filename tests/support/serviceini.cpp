@@ -1,6 +1,7 @@
 #include "support/serviceini.h"
 
 #include "settings/extensionsettings.h"
+#include "settings/programsettings.h"
 #include "support/standinserver.h"
 
 #include <QDir>
@@ -28,6 +29,15 @@ void WriteServiceIni(const QString& appFolder, quint16 port, const QString& extr
     QFile f(folder + QString::fromUtf16(kExtensionIniName));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << f.fileName().toStdString();
     f.write(text.toUtf8());
+    if (!QFile::exists(ProgramSettingsPath(folder)))
+        WriteQuickRetrySettings(folder);
+}
+
+void WriteQuickRetrySettings(const QString& appFolder)
+{
+    ProgramSettings settings = ProgramSettings::load(appFolder);
+    settings.setPassingRetries(0);
+    ASSERT_TRUE(settings.save(appFolder)) << appFolder.toStdString();
 }
 
 void WriteServiceIni(const QString& appFolder, const StandinServer& server, const QString& extraLines)
