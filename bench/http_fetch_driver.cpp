@@ -2,10 +2,13 @@
 // number of threads at once, the way the download pool does, and prints the
 // wall time, CPU time and failures. Used by scripts/bench-http.sh.
 //
-//   http_fetch_driver --urls FILE [--threads 15] [--out DIR]
+//   http_fetch_driver --urls FILE [--threads 15] [--out DIR] [--text FLAGS]
 //
 // With --out each body is written to DIR/<n>.bin; otherwise bodies stay in
-// memory.
+// memory. With --text each body is also made the page text a run reads
+// (TryGetText with those flags, 1 inflates), as for a page; a body whose
+// text is over the page limit counts as failed. The peak memory of a run
+// over one endless or huge page is what /usr/bin/time -v reports for it.
 
 #include "net/httpclient.h"
 
@@ -20,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -32,7 +36,7 @@ double seconds(const timeval& t)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: http_fetch_driver --urls FILE [--threads N] [--out DIR]\n");
+    std::fprintf(stderr, "usage: http_fetch_driver --urls FILE [--threads N] [--out DIR] [--text FLAGS]\n");
     return 2;
 }
 
@@ -43,6 +47,7 @@ int main(int argc, char** argv)
     QString urlFile;
     QString outDir;
     int threads = 15;
+    int textFlags = -1; // -1: no text
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
         if (!std::strcmp(argv[i], "--urls") && hasValue)
@@ -51,6 +56,8 @@ int main(int argc, char** argv)
             threads = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--out") && hasValue)
             outDir = QString::fromLocal8Bit(argv[++i]);
+        else if (!std::strcmp(argv[i], "--text") && hasValue)
+            textFlags = std::atoi(argv[++i]);
         else
             return usage();
     }
@@ -75,10 +82,17 @@ int main(int argc, char** argv)
                                              outDir.isEmpty() ? QString() : outDir + QStringLiteral("/%1.bin").arg(i),
                                              std::chrono::milliseconds(20000));
                 corvina::HttpResponse response;
-                if (corvina::Fetch(request, response, corvina::kFetchCacheWrite | corvina::kFetchAllowCached))
-                    bytes += response.bodyBytes;
-                else
+                if (!corvina::Fetch(request, response, corvina::kFetchCacheWrite | corvina::kFetchAllowCached)) {
                     ++failed;
+                    continue;
+                }
+                bytes += response.bodyBytes;
+                if (textFlags >= 0) {
+                    const std::optional<QString> text = corvina::TryGetText(response, textFlags);
+                    response = {}; // as a run drops the response once it has the text
+                    if (!text)
+                        ++failed;
+                }
             }
         });
     }
