@@ -1,5 +1,6 @@
 #include "net/httpclient.h"
 
+#include "net/boundedgrowth.h"
 #include "net/cookiejar.h"
 #include "net/curlsupport.h"
 #include "net/hostgate.h"
@@ -282,6 +283,13 @@ size_t onBodyBytes(char* data, size_t size, size_t count, void* user)
         r.bodyBytes += static_cast<qint64>(length);
     } else {
         const qsizetype before = r.body.size();
+        if (static_cast<std::size_t>(before) + length > kMaxPageTextBytes) {
+            qCDebug(lcHttp) << "page body over the limit:" << x.request.url;
+            x.failed = true;
+            x.error = kErrorTooLarge;
+            return 0;
+        }
+        net::ReserveWithin(r.body, static_cast<qsizetype>(length), static_cast<qsizetype>(kMaxPageTextBytes));
         r.body.append(data, static_cast<qsizetype>(length));
         if (x.cutWhileReading && cutPlainBody(r.body, x.request.startMarker, x.request.endMarker, before)) {
             r.bodyBytes = r.body.size();
@@ -289,12 +297,6 @@ size_t onBodyBytes(char* data, size_t size, size_t count, void* user)
             return 0; // the rest of the response is not wanted
         }
         r.bodyBytes = r.body.size();
-        if (r.bodyBytes > static_cast<qint64>(kMaxPageTextBytes)) {
-            qCDebug(lcHttp) << "page body over the limit:" << x.request.url;
-            x.failed = true;
-            x.error = kErrorTooLarge;
-            return 0;
-        }
     }
     if (x.aboveMax(r.bodyBytes)) {
         x.failed = true;

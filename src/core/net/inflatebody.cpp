@@ -1,5 +1,6 @@
 #include "net/inflatebody.h"
 
+#include "net/boundedgrowth.h"
 #include "net/httpclient.h"
 
 #include <zlib.h>
@@ -21,6 +22,9 @@ InflateResult InflateBounded(const char* data, std::size_t length, QByteArray& o
     const auto* next = reinterpret_cast<const Bytef*>(data);
     std::size_t remaining = length;
     std::size_t produced = 0;
+    // out never grows past what it held plus the limit.
+    const auto ceiling = static_cast<qsizetype>(std::min<std::size_t>(
+        static_cast<std::size_t>(out.size()) + limit, static_cast<std::size_t>(std::numeric_limits<qsizetype>::max())));
     std::array<char, 65536> buffer;
     int result = Z_OK;
     while (result == Z_OK) {
@@ -40,6 +44,7 @@ InflateResult InflateBounded(const char* data, std::size_t length, QByteArray& o
             inflateEnd(&stream);
             return InflateResult::TooLarge;
         }
+        net::ReserveWithin(out, static_cast<qsizetype>(n), ceiling);
         out.append(buffer.data(), static_cast<qsizetype>(n));
         produced += n;
     }

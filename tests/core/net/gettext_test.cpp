@@ -139,6 +139,8 @@ TEST(InflateBody, OutputIsBounded)
     QByteArray out;
     EXPECT_FALSE(InflateBody(bomb.constData(), static_cast<std::size_t>(bomb.size()), out));
     EXPECT_EQ(static_cast<std::size_t>(out.size()), kMaxInflatedBytes) << "stopped at the bound";
+    // Its room grew up to the bound and no further (not to twice it).
+    EXPECT_LE(static_cast<std::size_t>(out.capacity()), kMaxInflatedBytes);
 }
 
 // A page that inflates beyond the page limit fails; the text of what was

@@ -166,7 +166,10 @@ TEST(PageLimit, EndlessBodyFailsAtThePageLimit)
     HttpRequest request = fxRequest(QStringLiteral("/fx/endless"));
     HttpResponse response;
     EXPECT_FALSE(FetchOnce(request, response));
-    EXPECT_LE(response.body.size(), static_cast<qsizetype>(kMaxPageTextBytes) + 1024 * 1024);
+    EXPECT_LE(response.body.size(), static_cast<qsizetype>(kMaxPageTextBytes));
+    // The body's room stops at the limit: QByteArray's own doubling would
+    // have held (and half written) a block of twice the limit.
+    EXPECT_LE(response.body.capacity(), static_cast<qsizetype>(kMaxPageTextBytes));
     EXPECT_EQ(response.error, QStringLiteral("页面过大"));
 
     // A body just under the limit is still a page.
