@@ -235,7 +235,8 @@ TEST_F(CliBusyHost, PicturesRefusedBeyondTheLimitFailWithTheReason)
     server().refuse(m_host, QStringLiteral("429"), QStringLiteral("1"), 10);
     const CliResult run = downloadRows(QStringLiteral("3"), m_save.path());
     EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
-    const QString reason = QStringLiteral("服务器繁忙（HTTP 429）（已重试1次）");
+    // Both passes' retries: the busy one of the first pass and the last pass.
+    const QString reason = QStringLiteral("服务器繁忙（HTTP 429）（已重试2次）");
     EXPECT_TRUE(run.out.contains(QStringLiteral("已下载2/2......其中2张下载失败：") + reason))
         << run.out.join(u'\n').toStdString();
     const QString folder = m_save.path() + QStringLiteral("demo/同名相册/");
@@ -243,11 +244,12 @@ TEST_F(CliBusyHost, PicturesRefusedBeyondTheLimitFailWithTheReason)
         << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("corvina-cli: 2 pictures failed")));
     EXPECT_EQ(Files(folder), QStringList());
-    // Two tries of two requests each (the last pass too), all refused.
+    // Two requests in the first pass (one busy retry) and one in the last
+    // pass, all refused.
     const auto byTarget = requests();
     ASSERT_EQ(byTarget.size(), 2);
     for (const auto& tries : byTarget)
-        EXPECT_EQ(tries.size(), 4);
+        EXPECT_EQ(tries.size(), 3);
 }
 
 TEST_F(CliBusyHost, StopSignalEndsAWaitAtOnce)

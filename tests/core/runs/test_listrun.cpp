@@ -8,7 +8,10 @@
 #include "support/standinserver.h"
 #include "support/standinsuite.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +125,30 @@ TEST_F(ListRun, MainHostRunFromButtonToHistory)
     EXPECT_EQ(m_state.site.load(), 2);
     EXPECT_EQ(storedHistory(), QStringList{address});
     EXPECT_TRUE(m_ui.messages().isEmpty());
+}
+
+TEST_F(ListRun, FailingDataCallSettlesWithinThreeSeconds)
+{
+    // The album "数据调用失败" of demo is hidden and its data call is reset
+    // every time; at the default retry rules the run gives it up quickly
+    // (one retry, then the album is dropped) and lists the others.
+    ASSERT_EQ(m_state.retryRules().passingRetries, 3);
+    server().clearLog();
+    run(photo(QStringLiteral("/demo")));
+    const double ended = static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    EXPECT_EQ(m_state.albums->size(), 15);
+
+    QList<double> calls;
+    for (const QByteArray& line : server().requestLog().split('\n')) {
+        const QJsonObject entry = QJsonDocument::fromJson(line).object();
+        const QString target = entry.value(QStringLiteral("target")).toString();
+        if (target.contains(QStringLiteral("getAlbumData")) && target.contains(QStringLiteral("number%3A113&")))
+            calls << entry.value(QStringLiteral("t")).toDouble();
+    }
+    // Two requests (libcurl may ask once more on a reused connection).
+    ASSERT_GE(calls.size(), 2);
+    EXPECT_LE(calls.size(), 3);
+    EXPECT_LT(ended - calls.front(), 3.0);
 }
 
 TEST_F(ListRun, HistoryRulesThroughRuns)
