@@ -12,6 +12,9 @@
 #include "fuzzsupport.h"
 #include "net/retryrules.h"
 
+#include <QList>
+#include <QStringView>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
