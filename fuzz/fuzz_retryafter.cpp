@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <limits>
 
 namespace {
 
@@ -33,7 +32,7 @@ std::int64_t TakeInt64(const std::uint8_t*& data, std::size_t& size)
 }
 
 // The value of the first Retry-After line when it is all digits, read as
-// decimal without overflow (saturating); -1 otherwise.
+// decimal (held once it is past 10^12); -1 otherwise.
 std::int64_t PlainNumber(const QString& headers)
 {
     static const QLatin1StringView key("retry-after:");
@@ -48,7 +47,9 @@ std::int64_t PlainNumber(const QString& headers)
         for (const QChar c : value) {
             if (c < u'0' || c > u'9')
                 return -1;
-            n = std::min<std::int64_t>(n * 10 + (c.unicode() - u'0'), std::numeric_limits<std::int64_t>::max() / 10);
+            // Past 10^12 the number is far over the ceiling: it stops growing.
+            if (n < 1'000'000'000'000)
+                n = n * 10 + (c.unicode() - u'0');
         }
         return n;
     }
