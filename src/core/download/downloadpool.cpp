@@ -379,7 +379,7 @@ PictureResult DownloadPicture(const DownloadJob& job, const PoolParams& params, 
         if (saved)
             return {PictureOutcome::Saved, {}, response.retried};
         if (response.stopped || (abandon && abandon->load()))
-            return {PictureOutcome::Stopped, {}};
+            return {PictureOutcome::Stopped, {}, response.retried};
         if (response.filtered)
             return {PictureOutcome::Filtered, {}, response.retried};
         return Failure(FailureReason(response), response.retried);
