@@ -40,6 +40,12 @@ void WriteQuickRetrySettings(const QString& appFolder)
     ASSERT_TRUE(settings.save(appFolder)) << appFolder.toStdString();
 }
 
+QString WithQuickRetries(const QString& appFolder)
+{
+    WriteQuickRetrySettings(appFolder);
+    return appFolder;
+}
+
 void WriteServiceIni(const QString& appFolder, const StandinServer& server, const QString& extraLines)
 {
     WriteServiceIni(appFolder, server.port(), extraLines);

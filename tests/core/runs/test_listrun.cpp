@@ -1,4 +1,5 @@
 #include "runs/listrun.h"
+#include "settings/programsettings.h"
 #include "settings/settingsfile.h"
 #include "state/appstate.h"
 #include "support/qstringprinter.h"
@@ -87,7 +88,7 @@ protected:
 
     Sandbox m_box;
     RecordingUi m_ui;
-    AppState m_state{m_box.path(), &m_ui};
+    AppState m_state{test::WithQuickRetries(m_box.path()), &m_ui};
     std::unique_ptr<ListRunController> m_controller = std::make_unique<ListRunController>(m_state);
 };
 
@@ -132,11 +133,21 @@ TEST_F(ListRun, FailingDataCallSettlesWithinThreeSeconds)
     // The album "数据调用失败" of demo is hidden and its data call is reset
     // every time; at the default retry rules the run gives it up quickly
     // (one retry, then the album is dropped) and lists the others.
-    ASSERT_EQ(m_state.retryRules().passingRetries, 3);
+    Sandbox box;
+    test::WriteServiceIni(box.path(), server());
+    ProgramSettings defaults;
+    ASSERT_TRUE(defaults.save(box.path()));
+    AppState state(box.path(), &m_ui);
+    state.settings().loadAndRewrite();
+    state.ready = 1;
+    ASSERT_EQ(state.retryRules().passingRetries, 3);
+    ListRunController controller(state);
     server().clearLog();
-    run(photo(QStringLiteral("/demo")));
+    m_ui.setAddress(photo(QStringLiteral("/demo")));
+    controller.onListButton(m_ui.listInput());
+    controller.wait();
     const double ended = static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-    EXPECT_EQ(m_state.albums->size(), 15);
+    EXPECT_EQ(state.albums->size(), 15);
 
     QList<double> calls;
     for (const QByteArray& line : server().requestLog().split('\n')) {

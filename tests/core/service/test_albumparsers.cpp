@@ -244,7 +244,7 @@ protected:
 
     Sandbox m_box;
     RecordingUi m_ui;
-    AppState m_state{m_box.path(), &m_ui};
+    AppState m_state{test::WithQuickRetries(m_box.path()), &m_ui};
 };
 
 TEST_F(AlbumParsers, MainHostMemberWithEveryAccessRow)
