@@ -28,7 +28,7 @@ std::unique_ptr<AppState> StartCoreState(const CliContext& context, UserInterfac
 
 bool LedgerNoticeShown(const AppState& state)
 {
-    const QString shortfall = state.ledgerShortfall();
+    const QString shortfall = state.ledgerShortfall().text();
     if (!shortfall.isEmpty())
         PrintError(QStringLiteral("corvina-cli: ") + shortfall);
     return !shortfall.isEmpty() || !state.ledger().openNote().isEmpty();

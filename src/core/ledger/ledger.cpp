@@ -179,6 +179,18 @@ PictureRecord ReadPicture(const SqliteStatement& query, int first)
 
 } // namespace
 
+void LedgerLoss::add(const LedgerLoss& later)
+{
+    pictures += later.pictures;
+    if (!later.reason.isEmpty())
+        reason = later.reason;
+}
+
+QString LedgerLoss::text() const
+{
+    return pictures > 0 ? QStringLiteral("账本未能记录%1张图片：%2").arg(pictures).arg(reason) : QString();
+}
+
 struct Ledger::Write {
     enum Kind { Album, Listed, Outcome, Rename, Checkpoint } kind = Album;
     AlbumKey key;

@@ -54,6 +54,11 @@ enum class LedgerAccess { ReadWrite, ReadOnly };
 struct LedgerLoss {
     int pictures = 0;
     QString reason;
+
+    // Adds the loss of a later run: the pictures add up, the latest reason is kept.
+    void add(const LedgerLoss& later);
+    // "账本未能记录N张图片：reason", empty when nothing was lost.
+    QString text() const;
 };
 
 struct AlbumKey {

@@ -95,8 +95,7 @@ struct LedgerPlace {
     QString folder; // the album folder below root, ends with '/' unless empty
 };
 
-LedgerPlace PlaceOf(const AppState& state, const AlbumRecord& album, const DownloadJob& job,
-                    const PoolContext& context)
+LedgerPlace PlaceOf(const AppState& state, const AlbumRecord& album, const DownloadJob& job, const PoolContext& context)
 {
     LedgerPlace place{LedgerKeyOf(state, album), context.ledgerRoot, job.folder};
     if (job.folder.startsWith(context.ledgerBase))
@@ -302,7 +301,7 @@ void LeaveDownloadState(AppState& state)
     // A photo list page that could not be read is named, not passed over,
     // and so are records the ledger could not keep.
     QStringList notes;
-    for (const QString& note : {PageFailureText(state), state.ledgerShortfall()})
+    for (const QString& note : {PageFailureText(state), state.ledgerShortfall().text()})
         if (!note.isEmpty())
             notes << note;
     ui.statusChanged(StatusLine::Progress, notes.join(QStringLiteral("；")));
@@ -419,8 +418,7 @@ void RunDownload(AppState& state, const DownloadRunInput& input, const std::atom
     // what could not be is told: the pictures are saved, and the next
     // fetch of what is missing gets them again.
     state.ledger().flush();
-    if (const LedgerLoss loss = state.ledger().takeLoss(); loss.pictures > 0)
-        state.setLedgerShortfall(QStringLiteral("账本未能记录%1张图片：%2").arg(loss.pictures).arg(loss.reason));
+    state.setLedgerShortfall(state.ledger().takeLoss());
     ReportAlbumLocalStates(state);
     LeaveDownloadState(state);
     // The folder the last album left: its own folder when it listed

@@ -103,7 +103,11 @@ std::vector<SeenAlbum> CompareWithLedger(const AppState& state, WatchFinding& fi
         }
         finding.newAlbums += pick.newAlbum ? 1 : 0;
         finding.newPictures += pick.newPictures;
-        look.push_back(SeenAlbum{pick.key.album, album->title, album->count});
+        SeenAlbum looked;
+        looked.album = pick.key.album;
+        looked.title = album->title;
+        looked.listed = album->count;
+        look.push_back(std::move(looked));
         if (fetch)
             picks.push_back(std::move(pick));
     }
@@ -144,6 +148,8 @@ WatchRunOutcome RunWatch(AppState& state, const WatchRunInput& input, std::atomi
     UserInterface& ui = state.ui();
     const WatchList list(state.ledger());
     WatchRunOutcome outcome;
+    // Each member's fetch tells only its own loss; the run tells them all.
+    LedgerLoss unrecorded;
     const int members = static_cast<int>(input.members.size());
     for (int m = 0; m < members && !stop.load(); ++m) {
         const WatchedMember& member = input.members[static_cast<std::size_t>(m)];
@@ -194,6 +200,7 @@ WatchRunOutcome RunWatch(AppState& state, const WatchRunInput& input, std::atomi
             // What the fetch wrote is committed before the next member's check
             // (or a later program) reads the ledger.
             state.ledger().flush();
+            unrecorded.add(state.ledgerShortfall());
             CountFetch(state, tally, picks, finding, unreadableWhy);
         }
         finding.fetched = input.fetch;
@@ -212,6 +219,8 @@ WatchRunOutcome RunWatch(AppState& state, const WatchRunInput& input, std::atomi
         outcome.findings.push_back(finding);
     }
     outcome.stopped = stop.load();
+    unrecorded.add(state.ledger().takeLoss());
+    state.setLedgerShortfall(unrecorded);
     ui.watchRunEnded();
     return outcome;
 }

@@ -101,13 +101,13 @@ QString AppState::pageFailure() const
     return m_pageFailure;
 }
 
-void AppState::setLedgerShortfall(const QString& text)
+void AppState::setLedgerShortfall(const LedgerLoss& loss)
 {
     std::lock_guard lock(m_poolFolderMutex);
-    m_ledgerShortfall = text;
+    m_ledgerShortfall = loss;
 }
 
-QString AppState::ledgerShortfall() const
+LedgerLoss AppState::ledgerShortfall() const
 {
     std::lock_guard lock(m_poolFolderMutex);
     return m_ledgerShortfall;

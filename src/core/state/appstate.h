@@ -14,8 +14,8 @@
 // The album list and the extension values carry their own locks.
 
 #include "ledger/ledger.h"
-#include "settings/extensionsettings.h"
 #include "net/retryrules.h"
+#include "settings/extensionsettings.h"
 #include "settings/programsettings.h"
 #include "settings/settingsfile.h"
 #include "settings/settingsstore.h"
@@ -131,11 +131,11 @@ public:
     // open it at start-up (Ledger::open); until then it records nothing.
     Ledger& ledger() { return *m_ledger; }
     const Ledger& ledger() const { return *m_ledger; }
-    // What the last download run could not record in the ledger
-    // ("账本未能记录N张图片：reason"), empty when it recorded everything;
-    // set when the run ends, any thread.
-    void setLedgerShortfall(const QString& text);
-    QString ledgerShortfall() const;
+    // What the last download run (or, after a watch run, all of its
+    // fetches) could not record in the ledger; none when it recorded
+    // everything. Set when the run ends, any thread.
+    void setLedgerShortfall(const LedgerLoss& loss);
+    LedgerLoss ledgerShortfall() const;
     ExtensionSettings extensionValues;
     ServiceHosts serviceHosts;
 
@@ -143,7 +143,7 @@ private:
     mutable std::mutex m_poolFolderMutex;
     QString m_poolFolder;                          // guarded by m_poolFolderMutex
     QString m_pageFailure;                         // guarded by m_poolFolderMutex
-    QString m_ledgerShortfall;                     // guarded by m_poolFolderMutex
+    LedgerLoss m_ledgerShortfall;                  // guarded by m_poolFolderMutex
     int m_pageErrorStatus = 0;                     // guarded by m_poolFolderMutex
     std::vector<PictureFailure> m_pictureFailures; // guarded by m_poolFolderMutex
 

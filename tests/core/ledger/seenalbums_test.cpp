@@ -13,6 +13,15 @@
 namespace corvina {
 namespace {
 
+SeenAlbum Looked(const QString& album, const QString& title, int listed)
+{
+    SeenAlbum seen;
+    seen.album = album;
+    seen.title = title;
+    seen.listed = listed;
+    return seen;
+}
+
 using test::Sandbox;
 
 // The schema of the ledgers written before the seen albums: no table
@@ -58,11 +67,11 @@ TEST(SeenAlbums, AnEarlierLedgerIsUpgradedInPlaceAndKeepsItsRecords)
 
     const SeenAlbums seen(ledger);
     seen.recordLook(2, QStringLiteral("owner"),
-                    {SeenAlbum{QStringLiteral("101"), QStringLiteral("春天"), 3},
-                     SeenAlbum{QStringLiteral("102"), QStringLiteral("私密相册"), 2}});
+                    {Looked(QStringLiteral("101"), QStringLiteral("春天"), 3),
+                     Looked(QStringLiteral("102"), QStringLiteral("私密相册"), 2)});
     seen.recordPhotoList(AlbumKey{2, QStringLiteral("owner"), QStringLiteral("102")}, QStringLiteral("需要登录"), 2);
     // A later look changes the title and the count, never what was found of the photo list.
-    seen.recordLook(2, QStringLiteral("owner"), {SeenAlbum{QStringLiteral("102"), QStringLiteral("私密"), 5}});
+    seen.recordLook(2, QStringLiteral("owner"), {Looked(QStringLiteral("102"), QStringLiteral("私密"), 5)});
     const QHash<QString, SeenAlbum> albums = seen.ofOwner(2, QStringLiteral("owner"));
     ASSERT_EQ(albums.size(), 2);
     EXPECT_EQ(albums[QStringLiteral("101")].listed, 3);
