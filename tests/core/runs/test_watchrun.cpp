@@ -33,10 +33,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server().ok());
-        app = box.path() + QStringLiteral("app/");
+        app = test::MakeServiceAppFolder(box.path(), server());
         pics = box.path() + QStringLiteral("pics/");
-        QDir().mkpath(app);
-        test::WriteServiceIni(app, server());
         state = std::make_unique<AppState>(app, &ui);
         state->settings().loadAndRewrite();
         state->ready = 1;
