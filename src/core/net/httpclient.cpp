@@ -660,7 +660,11 @@ bool waitForTurn(const HttpRequest& request, const QString& host, Clock::time_po
         if (until <= now) {
             if (!slot)
                 slot = gate.reserveStart(host);
-            if (*slot <= now)
+            // Against the clock read after the reservation: a host without a
+            // pace is given its own "now", which is later than the one above
+            // (comparing with that one slept a millisecond before every
+            // request).
+            if (*slot <= Clock::now())
                 break;
             until = *slot;
         } else {

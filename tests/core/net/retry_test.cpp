@@ -383,6 +383,26 @@ TEST(BusyService, StopAndAbandonEndAWaitAtOnce)
     }
 }
 
+// A host that is neither held nor paced is asked at once: the wait for its
+// turn (which looks at the stop signal before each pause) is never entered,
+// so no request pays a pause of the poll's length on top of its exchange.
+TEST(HostGate, AHostNeitherHeldNorPacedIsAskedAtOnce)
+{
+    const QString host = ownHost();
+    int looked = 0;
+    for (int i = 0; i < 20; ++i) {
+        HttpRequest request = politeRequest(host, QStringLiteral("/fx/body?size=10"));
+        request.stopWaiting = [&looked] {
+            ++looked;
+            return false;
+        };
+        HttpResponse response;
+        ASSERT_TRUE(Fetch(request, response));
+    }
+    EXPECT_EQ(looked, 0);
+    EXPECT_EQ(requestsTo(host).size(), 20);
+}
+
 TEST(HostGate, TooManyRequestsPacesTheHostAtNineTenthsOfItsRate)
 {
     net::HostGate& gate = net::HostGate::instance();

@@ -44,10 +44,7 @@ TEST(CoverFiles, AListRunRemovesExactlyWhatTheRecordNames)
          {"5.jpg", "7-2.jpg", "6.jpg", "5.jpg.bak"},
          {"5.jpg.bak", "6.jpg"}},
         {"no record: nothing is the program's", {}, {"0.jpg", "1.jpg", "2.jpg.x1"}, {"0.jpg", "1.jpg", "2.jpg.x1"}},
-        {"a line cut by a crash names nothing",
-         kHeader + "5.jpg\n8.jpg",
-         {"5.jpg", "8.jpg"},
-         {"8.jpg"}},
+        {"a line cut by a crash names nothing", kHeader + "5.jpg\n8.jpg", {"5.jpg", "8.jpg"}, {"8.jpg"}},
         {"names no cover has are never removed",
          kHeader + "../out.jpg\nkeep.txt\n.covers-written\n4.jpg\n",
          {"keep.txt", "4.jpg"},
@@ -111,6 +108,46 @@ TEST(CoverFiles, ACoverTakesAFreeNameAndRecordsItFirst)
     Sandbox unwritable;
     unwritable.write(QStringLiteral("tmp"), "a file where the folder would be");
     EXPECT_TRUE(ClaimCoverFile(unwritable.path(), 0).isEmpty());
+}
+
+// This process remembers the record between claims; a record changed on
+// disk meanwhile (another instance of the program on the same folder, the
+// user) is read again, so a name another instance recorded is its, a name
+// no longer recorded is not, and a record that became the user's file is
+// never written into.
+TEST(CoverFiles, ARecordChangedBetweenClaimsIsReadAgain)
+{
+    struct Case {
+        const char* what;
+        QByteArray record; // the record's bytes written between the claims; empty: removed
+        QByteArray cover;  // tmp/7.jpg written between the claims; empty: none
+        QString claimed;   // the name claimed for album 7 afterwards; empty: none
+        QByteArray after;  // the record's bytes afterwards
+    };
+    const std::vector<Case> cases{
+        {"another instance recorded 7.jpg and wrote it", kHeader + "1.jpg\n7.jpg\n", "its cover", "7.jpg",
+         kHeader + "1.jpg\n7.jpg\n"},
+        {"the record was removed: 7.jpg is the user's", {}, "the user's", "7-1.jpg", kHeader + "7-1.jpg\n"},
+        {"the user replaced the record", "my notes\n", {}, {}, "my notes\n"},
+        {"the record names 7.jpg no more", kHeader + "1.jpg\n", "the user's", "7-1.jpg", kHeader + "1.jpg\n7-1.jpg\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sandbox box;
+        const QString tmp = box.path() + QStringLiteral("tmp/");
+        ASSERT_EQ(ClaimCoverFile(box.path(), 1), tmp + QStringLiteral("1.jpg"));
+        ASSERT_EQ(ClaimCoverFile(box.path(), 7), tmp + QStringLiteral("7.jpg"));
+        QFile::remove(tmp + QStringLiteral(".covers-written"));
+        if (!c.record.isEmpty())
+            box.write(QStringLiteral("tmp/.covers-written"), c.record);
+        if (!c.cover.isEmpty())
+            box.write(QStringLiteral("tmp/7.jpg"), c.cover);
+        EXPECT_EQ(ClaimCoverFile(box.path(), 7), c.claimed.isEmpty() ? QString() : tmp + c.claimed);
+        EXPECT_EQ(box.read(QStringLiteral("tmp/.covers-written")), c.after);
+        if (!c.cover.isEmpty()) {
+            EXPECT_EQ(box.read(QStringLiteral("tmp/7.jpg")), c.cover);
+        }
+    }
 }
 
 // The preview's fetchers claim at once: every name reaches the record, so
