@@ -33,6 +33,26 @@ QByteArray Encoded(const QSize& size, const char* format)
     return bytes;
 }
 
+// A JPEG of random pixels at the best quality: many bytes for its size.
+QByteArray Noisy(const QSize& size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    quint32 seed = 12345;
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            picture.setPixel(x, y, 0xFF000000u | (seed >> 8));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(100);
+    writer.write(picture);
+    return bytes;
+}
+
 // A small, valid JPEG whose frame header claims width x height.
 QByteArray JpegClaiming(int width, int height)
 {
@@ -70,32 +90,43 @@ QList<AlbumRow> Albums(int n)
 class ThumbnailsTest final : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // A small JPEG is kept in its own bytes; anything else is decoded at the
+    // cell's size and re-encoded. Either way it shows at 113 x 120.
     void coverFilesDecodedAtCellSize_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("decoded");
-        QTest::newRow("large JPEG") << Encoded(QSize(1600, 1200), "jpeg") << true;
-        QTest::newRow("small JPEG, stretched up") << Encoded(QSize(32, 24), "jpeg") << true;
-        QTest::newRow("PNG under a .jpg name") << Encoded(QSize(300, 200), "png") << true;
-        QTest::newRow("header claims 5700 x 5700") << JpegClaiming(5700, 5700) << false;
-        QTest::newRow("header claims 20000 x 15000") << JpegClaiming(20000, 15000) << false;
-        QTest::newRow("no picture") << QByteArray("<html>404</html>") << false;
-        QTest::newRow("empty") << QByteArray() << false;
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("large JPEG") << Encoded(QSize(1600, 1200), "jpeg") << true << false;
+        QTest::newRow("small JPEG, kept, stretched up") << Encoded(QSize(32, 24), "jpeg") << true << true;
+        QTest::newRow("JPEG twice the cell, kept") << Encoded(QSize(226, 240), "jpeg") << true << true;
+        QTest::newRow("JPEG a little wider than kept ones") << Encoded(QSize(241, 100), "jpeg") << true << false;
+        QTest::newRow("small JPEG of too many bytes") << Noisy(QSize(200, 200)) << true << false;
+        QTest::newRow("PNG under a .jpg name") << Encoded(QSize(300, 200), "png") << true << false;
+        QTest::newRow("small PNG") << Encoded(QSize(32, 24), "png") << true << false;
+        QTest::newRow("header claims 5700 x 5700") << JpegClaiming(5700, 5700) << false << false;
+        QTest::newRow("header claims 20000 x 15000") << JpegClaiming(20000, 15000) << false << false;
+        QTest::newRow("JPEG start, then no picture") << QByteArray("\xFF\xD8\xFF<html>404</html>") << false << false;
+        QTest::newRow("no picture") << QByteArray("<html>404</html>") << false << false;
+        QTest::newRow("empty") << QByteArray() << false << false;
     }
     void coverFilesDecodedAtCellSize()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(bool, decoded);
+        QFETCH(bool, kept);
         QTemporaryDir dir;
         const QByteArray compact = MakeCompactThumbnail(Write(dir, QStringLiteral("0.jpg"), bytes));
         QCOMPARE(!compact.isEmpty(), decoded);
         if (!decoded)
             return;
-        QVERIFY(compact.size() < 8 * 1024); // compact, not 113 x 120 x 4 bytes
+        QCOMPARE(compact == bytes, kept);
+        QVERIFY(compact.size() <= kKeptCoverBytes); // compact, not 113 x 120 x 4 bytes
         const QImage thumbnail = ExpandThumbnail(compact);
         QCOMPARE(thumbnail.size(), QSize(113, 120));
         const QColor middle = thumbnail.pixelColor(56, 60);
-        QVERIFY2(qAbs(middle.blue() - 200) < 16 && qAbs(middle.red() - 40) < 16, "the cover's colour survives");
+        if (!QByteArray(QTest::currentDataTag()).contains("too many bytes")) // random pixels have no one colour
+            QVERIFY2(qAbs(middle.blue() - 200) < 16 && qAbs(middle.red() - 40) < 16, "the cover's colour survives");
     }
 
     void oversizedOrMissingFilesAreNotRead()

@@ -3,7 +3,7 @@
 #include "gui/albumgrid/albumrow.h"
 
 #include <QBuffer>
-#include <QFileInfo>
+#include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 
@@ -17,31 +17,79 @@ constexpr int kCompactQuality = 80;
 // check (Qt's own default is 256 MiB).
 constexpr int kDecodeAllocationMiB = 32;
 
+const QSize kCellSize(albumgrid::kThumbWidth, albumgrid::kThumbHeight);
+
+bool IsJpeg(const QByteArray& bytes)
+{
+    return bytes.startsWith(QByteArrayLiteral("\xFF\xD8\xFF"));
+}
+
+// A reader of bytes: JPEG named outright (most covers), anything else told
+// by its content; the name ends in ".jpg" whatever the cover is.
+void SetUpReader(QImageReader& reader, const QByteArray& bytes)
+{
+    if (IsJpeg(bytes))
+        reader.setFormat(QByteArrayLiteral("jpeg"));
+    else
+        reader.setDecideFormatFromContent(true);
+    reader.setAllocationLimit(kDecodeAllocationMiB);
+}
+
+bool ClaimsTooMuch(const QSize& claimed)
+{
+    return !claimed.isValid() || claimed.isEmpty() || qint64(claimed.width()) * claimed.height() > kMaxCoverPixels;
+}
+
+// Decodes bytes at the cell's size, 113 x 120 whatever the picture's shape:
+// the JPEG decoder scales down while it decodes, anything else is scaled
+// smoothly after it. Null when the bytes hold no picture or one that is not
+// decoded.
+QImage DecodeAtCellSize(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    SetUpReader(reader, bytes);
+    if (ClaimsTooMuch(reader.size()))
+        return {};
+    reader.setScaledSize(kCellSize);
+    QImage picture = reader.read();
+    if (picture.isNull())
+        return {};
+    if (picture.size() != kCellSize)
+        picture = picture.scaled(kCellSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // No transparency, like the 24-bit image list of the grid.
+    return picture.convertToFormat(QImage::Format_RGB32);
+}
+
 } // namespace
 
 QByteArray MakeCompactThumbnail(const QString& file)
 {
-    const QFileInfo info(file);
-    if (!info.isFile() || info.size() <= 0 || info.size() > kMaxCoverFileBytes)
+    QFile cover(file);
+    if (!cover.open(QIODevice::ReadOnly))
         return {};
-    QImageReader reader(file);
-    reader.setDecideFormatFromContent(true); // the name ends in ".jpg" whatever the cover is
-    reader.setAllocationLimit(kDecodeAllocationMiB);
-    const QSize claimed = reader.size();
-    if (!claimed.isValid() || claimed.isEmpty() || qint64(claimed.width()) * claimed.height() > kMaxCoverPixels)
+    const qint64 size = cover.size();
+    if (size <= 0 || size > kMaxCoverFileBytes)
         return {};
-    // 113 x 120 whatever the cover's shape; the JPEG decoder scales while
-    // decoding, other formats are scaled smoothly after it.
-    reader.setScaledSize(QSize(albumgrid::kThumbWidth, albumgrid::kThumbHeight));
-    QImage thumbnail = reader.read();
-    if (thumbnail.isNull())
+    const QByteArray bytes = cover.read(size);
+    cover.close();
+    if (bytes.size() != size)
         return {};
-    if (thumbnail.size() != QSize(albumgrid::kThumbWidth, albumgrid::kThumbHeight)) {
-        thumbnail = thumbnail.scaled(albumgrid::kThumbWidth, albumgrid::kThumbHeight, Qt::IgnoreAspectRatio,
-                                     Qt::SmoothTransformation);
+    if (IsJpeg(bytes) && bytes.size() <= kKeptCoverBytes) {
+        // A small JPEG is its own compact form: looked at, not re-encoded.
+        // It is decoded at the cell's size when its cell is first drawn.
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        SetUpReader(reader, bytes);
+        const QSize claimed = reader.size();
+        if (!ClaimsTooMuch(claimed) && claimed.width() <= kKeptCoverSide && claimed.height() <= kKeptCoverSide)
+            return reader.read().isNull() ? QByteArray() : bytes;
     }
-    // No transparency, like the 24-bit image list of the grid.
-    return CompactThumbnail(thumbnail.convertToFormat(QImage::Format_RGB32));
+    return CompactThumbnail(DecodeAtCellSize(bytes));
 }
 
 QByteArray CompactThumbnail(const QImage& thumbnail)
@@ -60,9 +108,9 @@ QByteArray CompactThumbnail(const QImage& thumbnail)
 
 QImage ExpandThumbnail(const QByteArray& bytes)
 {
-    if (bytes.isEmpty())
+    if (!IsJpeg(bytes))
         return {};
-    return QImage::fromData(bytes, "jpeg");
+    return DecodeAtCellSize(bytes);
 }
 
 } // namespace corvina::gui

@@ -10,7 +10,11 @@
 // kMaxCoverPixels (or no size at all), is not decoded.
 //
 // The finished thumbnail is kept as a small JPEG (a few KiB instead of the
-// 53 KiB of its pixels) and decoded again when a cell is drawn.
+// 53 KiB of its pixels) and decoded again, at the cell's size, when a cell
+// is drawn. A cover that is already a small JPEG (at most kKeptCoverBytes,
+// no side above kKeptCoverSide) is kept as it is, once it was seen to
+// decode: re-encoding it would cost more than the rest of its way and save
+// no memory.
 //
 // Reentrant: any thread.
 
@@ -27,13 +31,20 @@ inline constexpr qint64 kMaxCoverFileBytes = 8 * 1024 * 1024;
 // cover (a few hundred pixels a side), far below what a forged header can
 // claim (a 300-byte file may announce 65535 x 65535).
 inline constexpr qint64 kMaxCoverPixels = 4096 * 4096;
+// The largest cover kept in its own bytes: about what a photo's re-encoded
+// thumbnail takes, so 10,000 of them stay within tens of MiB; and no side
+// longer than twice the cell's, so decoding one at the cell's size on the
+// UI thread stays a small fraction of a millisecond.
+inline constexpr qsizetype kKeptCoverBytes = 8 * 1024;
+inline constexpr int kKeptCoverSide = 240;
 
 // The thumbnail of a cover file in its compact form; empty when the file
 // holds no picture or one that is not decoded (see above).
 QByteArray MakeCompactThumbnail(const QString& file);
 // The compact form of a thumbnail made elsewhere, at the size it has.
 QByteArray CompactThumbnail(const QImage& thumbnail);
-// The pixels of a compact thumbnail; null when bytes are none.
+// The pixels of a compact thumbnail at the cell's size; null when bytes are
+// none.
 QImage ExpandThumbnail(const QByteArray& bytes);
 
 } // namespace corvina::gui
