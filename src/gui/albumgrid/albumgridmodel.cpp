@@ -99,7 +99,11 @@ void AlbumGridModel::insertEntries(QList<AlbumRow> rows)
     const bool addsRows = newRows > oldRows;
     if (addsRows)
         beginInsertRows({}, oldRows, newRows - 1);
-    m_rows.reserve(newAlbums);
+    // Room for the batch, growing the list by at least half each time: a
+    // reserve of exactly the new size would copy every row for every batch
+    // of a long list.
+    if (m_rows.capacity() < newAlbums)
+        m_rows.reserve(std::max<qsizetype>(newAlbums, m_rows.capacity() * 3 / 2));
     for (AlbumRow& r : rows) {
         m_positionByAlbum.insert(r.albumIndex, int(m_rows.size()));
         m_rows.append(Entry{std::move(r), int(m_rows.size()) + 1});
@@ -315,8 +319,9 @@ void AlbumGridModel::sort(int column, Qt::SortOrder order)
         for (int r = 0; r < n; ++r)
             keys.append(m_local.value(m_rows.at(r).album.albumIndex).sortKey);
         const bool ascending = order == Qt::AscendingOrder;
-        std::stable_sort(newToOld.begin(), newToOld.end(),
-                         [&keys, ascending](int a, int b) { return ascending ? keys[a] < keys[b] : keys[a] > keys[b]; });
+        std::stable_sort(newToOld.begin(), newToOld.end(), [&keys, ascending](int a, int b) {
+            return ascending ? keys[a] < keys[b] : keys[a] > keys[b];
+        });
     } else {
         QStringList keys;
         keys.reserve(n);
