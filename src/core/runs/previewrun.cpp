@@ -105,7 +105,7 @@ public:
             int index = 0;
             {
                 std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [this] { return !m_queue.empty() || m_walkOver || m_stop; });
+                m_work.wait(lock, [this] { return !m_queue.empty() || m_walkOver || m_stop; });
                 if (m_queue.empty() || m_stop)
                     return;
                 index = m_queue.front();
@@ -117,7 +117,7 @@ public:
                 std::lock_guard lock(m_mutex);
                 --m_busy;
             }
-            m_changed.notify_all();
+            m_room.notify_one(); // only the walk waits for room
         }
     }
 
@@ -140,11 +140,11 @@ public:
             lock.lock();
             m_queue.push_back(i);
             lock.unlock();
-            m_changed.notify_all();
+            m_work.notify_one(); // one album for one fetcher
         }
         std::unique_lock lock(m_mutex);
         m_walkOver = true;
-        m_changed.notify_all();
+        m_work.notify_all();
         while (!m_queue.empty() || m_busy > 0) {
             if (m_stop)
                 m_queue.clear();
@@ -170,10 +170,10 @@ private:
     {
         if (!m_stop && StopRequested(m_state)) {
             stopLocked();
-            m_changed.notify_all();
+            m_work.notify_all();
             return;
         }
-        m_changed.wait_for(lock, kStopPoll);
+        m_room.wait_for(lock, kStopPoll);
     }
     // Expects m_mutex held.
     void stopLocked()
@@ -186,7 +186,10 @@ private:
     AppState& m_state;
     const bool m_showCells;
     std::mutex m_mutex;
-    std::condition_variable m_changed;
+    // Two wake-ups, so that a cover handed over wakes one fetcher and a
+    // cover fetched wakes the walk, not every thread of the fill each time.
+    std::condition_variable m_work;     // fetchers: an album handed over, the walk over, a stop
+    std::condition_variable m_room;     // the walk: a fetcher done
     std::deque<int> m_queue;            // albums handed over, not yet taken by a fetcher
     int m_busy = 0;                     // covers being fetched
     bool m_walkOver = false;            // no album will be handed over any more
