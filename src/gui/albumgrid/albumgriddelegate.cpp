@@ -86,8 +86,15 @@ void AlbumGridDelegate::paintPreviewCell(QPainter* painter, const QStyleOptionVi
     const QSize size = thumb.size().scaled(area.size(), Qt::KeepAspectRatio).boundedTo(thumb.size());
     QRect target(QPoint(0, 0), size);
     target.moveCenter(area.center());
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->drawPixmap(target, thumb);
+    if (size == thumb.size()) {
+        // The usual case: a plain copy. Drawn into a rectangle with smooth
+        // scaling, even at its own size, the raster engine hands each
+        // thumbnail to its thread pool and waits for it.
+        painter->drawPixmap(target.topLeft(), thumb);
+    } else {
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->drawPixmap(target, thumb);
+    }
 
     const int lineHeight = option.fontMetrics.height() + 4;
     const QRect caption(target.left(), target.bottom() + 1 - lineHeight, target.width(), lineHeight);
