@@ -33,6 +33,16 @@ QByteArray Encoded(const QSize& size, const char* format)
     return bytes;
 }
 
+// A GIF of one pixel of the covers' colour (Qt writes no GIF).
+QByteArray OnePixelGif()
+{
+    return QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00"       // 1 x 1, a palette of two
+                      "\x28\x78\xC8\x00\x00\x00"                 // (40, 120, 200), black
+                      "\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00" // the image
+                      "\x02\x02\x44\x01\x00\x3B",                // its one pixel: colour 0; the end
+                      35);
+}
+
 // A JPEG of random pixels at the best quality: many bytes for its size.
 QByteArray Noisy(const QSize& size)
 {
@@ -90,7 +100,7 @@ QList<AlbumRow> Albums(int n)
 class ThumbnailsTest final : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    // A small JPEG is kept in its own bytes; anything else is decoded at the
+    // A small JPEG, PNG or GIF is kept in its own bytes; anything else is decoded at the
     // cell's size and re-encoded. Either way it shows at 113 x 120.
     void coverFilesDecodedAtCellSize_data()
     {
@@ -103,7 +113,9 @@ private Q_SLOTS:
         QTest::newRow("JPEG a little wider than kept ones") << Encoded(QSize(241, 100), "jpeg") << true << false;
         QTest::newRow("small JPEG of too many bytes") << Noisy(QSize(200, 200)) << true << false;
         QTest::newRow("PNG under a .jpg name") << Encoded(QSize(300, 200), "png") << true << false;
-        QTest::newRow("small PNG") << Encoded(QSize(32, 24), "png") << true << false;
+        QTest::newRow("small PNG, kept") << Encoded(QSize(32, 24), "png") << true << true;
+        QTest::newRow("small GIF, kept") << OnePixelGif() << true << true;
+        QTest::newRow("small BMP") << Encoded(QSize(16, 16), "bmp") << true << false;
         QTest::newRow("header claims 5700 x 5700") << JpegClaiming(5700, 5700) << false << false;
         QTest::newRow("header claims 20000 x 15000") << JpegClaiming(20000, 15000) << false << false;
         QTest::newRow("JPEG start, then no picture") << QByteArray("\xFF\xD8\xFF<html>404</html>") << false << false;

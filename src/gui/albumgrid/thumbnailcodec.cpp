@@ -19,17 +19,27 @@ constexpr int kDecodeAllocationMiB = 32;
 
 const QSize kCellSize(albumgrid::kThumbWidth, albumgrid::kThumbHeight);
 
-bool IsJpeg(const QByteArray& bytes)
+// The format of a cover of the three the web uses, told by its first
+// bytes; empty for anything else.
+QByteArray WebFormat(const QByteArray& bytes)
 {
-    return bytes.startsWith(QByteArrayLiteral("\xFF\xD8\xFF"));
+    if (bytes.startsWith(QByteArrayLiteral("\xFF\xD8\xFF")))
+        return QByteArrayLiteral("jpeg");
+    if (bytes.startsWith(QByteArrayLiteral("\x89PNG\r\n\x1A\n")))
+        return QByteArrayLiteral("png");
+    if (bytes.startsWith(QByteArrayLiteral("GIF87a")) || bytes.startsWith(QByteArrayLiteral("GIF89a")))
+        return QByteArrayLiteral("gif");
+    return {};
 }
 
-// A reader of bytes: JPEG named outright (most covers), anything else told
-// by its content; the name ends in ".jpg" whatever the cover is.
+// A reader of bytes: the web's formats named outright (most covers),
+// anything else told by its content; the name ends in ".jpg" whatever the
+// cover is.
 void SetUpReader(QImageReader& reader, const QByteArray& bytes)
 {
-    if (IsJpeg(bytes))
-        reader.setFormat(QByteArrayLiteral("jpeg"));
+    const QByteArray format = WebFormat(bytes);
+    if (!format.isEmpty())
+        reader.setFormat(format);
     else
         reader.setDecideFormatFromContent(true);
     reader.setAllocationLimit(kDecodeAllocationMiB);
@@ -77,8 +87,8 @@ QByteArray MakeCompactThumbnail(const QString& file)
     cover.close();
     if (bytes.size() != size)
         return {};
-    if (IsJpeg(bytes) && bytes.size() <= kKeptCoverBytes) {
-        // A small JPEG is its own compact form: looked at, not re-encoded.
+    if (!WebFormat(bytes).isEmpty() && bytes.size() <= kKeptCoverBytes) {
+        // A small cover is its own compact form: looked at, not re-encoded.
         // It is decoded at the cell's size when its cell is first drawn.
         QBuffer buffer;
         buffer.setData(bytes);
@@ -108,7 +118,7 @@ QByteArray CompactThumbnail(const QImage& thumbnail)
 
 QImage ExpandThumbnail(const QByteArray& bytes)
 {
-    if (!IsJpeg(bytes))
+    if (WebFormat(bytes).isEmpty())
         return {};
     return DecodeAtCellSize(bytes);
 }

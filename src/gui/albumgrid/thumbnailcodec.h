@@ -11,10 +11,10 @@
 //
 // The finished thumbnail is kept as a small JPEG (a few KiB instead of the
 // 53 KiB of its pixels) and decoded again, at the cell's size, when a cell
-// is drawn. A cover that is already a small JPEG (at most kKeptCoverBytes,
-// no side above kKeptCoverSide) is kept as it is, once it was seen to
-// decode: re-encoding it would cost more than the rest of its way and save
-// no memory.
+// is drawn. A cover that is already a small JPEG, PNG or GIF (at most
+// kKeptCoverBytes, no side above kKeptCoverSide) is kept as it is, once it
+// was seen to decode: re-encoding it would cost more than the rest of its
+// way and save no memory.
 //
 // Reentrant: any thread.
 
