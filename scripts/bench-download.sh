@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# One album of 2,000 pictures of about 30 KB from the stand-in service
-# (member "bench"), every request delayed by LATENCY_MS, THREADS at a time:
+# One album of 1,500 pictures of about 30 KB from the stand-in service
+# (member "bench1500"; MEMBER=bench: 2,000), every request delayed by
+# LATENCY_MS, THREADS at a time:
 #
 #   1. Corvina's download run:   corvina-cli download (album list, photo list, pool)
 #   2. aria2c -j THREADS -i      on the ".lst" list Corvina wrote for the album
@@ -11,7 +12,7 @@
 # Prints wall time, peak memory (maximum resident set size) and the ratios.
 #
 #   scripts/bench-download.sh [build-dir]
-#   LATENCY_MS=20 THREADS=15 REPEAT=3 scripts/bench-download.sh build
+#   LATENCY_MS=20 THREADS=15 REPEAT=3 MEMBER=bench1500 scripts/bench-download.sh build
 #
 # The run "corvina-noledger" is Corvina's with a folder where the album
 # ledger would be: the download without its ledger, for comparison.
@@ -25,7 +26,12 @@ build=$(cd "${1:-$root/build}" && pwd)
 latency=${LATENCY_MS:-20}
 threads=${THREADS:-15}
 repeat=${REPEAT:-1} # runs per client; the fastest counts
-pictures=2000 # the stand-in's bench album
+member=${MEMBER:-bench1500}
+case $member in # the stand-in's bench albums
+    bench1500) pictures=1500 ;;
+    bench) pictures=2000 ;;
+    *) echo "bench-download: MEMBER is bench1500 or bench" >&2; exit 2 ;;
+esac
 cli=$build/bin/corvina-cli
 
 for tool in "$cli" aria2c curl /usr/bin/time python3; do
@@ -39,7 +45,7 @@ trap 'standin_stop; rm -rf "$work"' EXIT
 
 STANDIN_ERR=$work/standin.err standin_start --latency-ms "$latency"
 port=$standin_port
-address="http://photo.localhost:$port/bench"
+address="http://photo.localhost:$port/$member"
 control() { curl -s "http://127.0.0.1:$port/_standin/$1" >/dev/null; }
 
 write_bench_app_folder "$work/app" "$threads" 0
