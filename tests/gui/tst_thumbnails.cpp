@@ -2,6 +2,7 @@
 // decoding threads and their batches, the bounded cache of decoded
 // thumbnails, and how the grid takes a batch.
 
+#include "gui/albumgrid/albumgriddelegate.h"
 #include "gui/albumgrid/albumgridmodel.h"
 #include "gui/albumgrid/coverdecoder.h"
 #include "gui/albumgrid/thumbnailcodec.h"
@@ -10,6 +11,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageWriter>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -256,6 +258,55 @@ private Q_SLOTS:
         QVERIFY(store.pixmap(3).isNull());
         QCOMPARE(store.compactBytes(), 0);
         QCOMPARE(store.cachedBytes(), 0);
+    }
+
+    // A preview cell with its thumbnail is composed once and copied after
+    // that (the second round): what it shows still follows its place, the
+    // selection and its own thumbnail.
+    void previewCellsComposedOnceFollowWhatTheyShow()
+    {
+        AlbumGridModel model;
+        model.reset(AlbumGridMode::Preview);
+        model.appendRows(Albums(2));
+        const QColor blue(40, 120, 200);
+        const QColor red(200, 40, 40);
+        QImage picture(113, 120, QImage::Format_RGB32);
+        picture.fill(blue);
+        const QByteArray blueCover = CompactThumbnail(picture);
+        picture.fill(red);
+        model.addThumbnails({{0, blueCover}, {1, CompactThumbnail(picture)}});
+        AlbumGridDelegate delegate;
+        QPalette palette;
+        palette.setColor(QPalette::Base, Qt::white);
+        palette.setColor(QPalette::Highlight, QColor(0, 200, 0));
+        const auto near = [](const QColor& a, const QColor& b) {
+            return qAbs(a.red() - b.red()) < 16 && qAbs(a.green() - b.green()) < 16 && qAbs(a.blue() - b.blue()) < 16;
+        };
+        for (const QPoint at : {QPoint(0, 0), QPoint(20, 30)}) {
+            const auto draw = [&](int column, bool selected) {
+                QImage canvas(200, 200, QImage::Format_RGB32);
+                canvas.fill(Qt::black);
+                QStyleOptionViewItem option;
+                option.rect = QRect(at, QSize(129, 130));
+                option.palette = palette;
+                option.fontMetrics = QFontMetrics(option.font);
+                option.state = QStyle::State_Enabled;
+                if (selected)
+                    option.state |= QStyle::State_Selected;
+                QPainter painter(&canvas);
+                delegate.paint(&painter, option, model.index(0, column));
+                return canvas;
+            };
+            const QImage plain = draw(0, false);
+            const QImage selected = draw(0, true);
+            const QImage other = draw(1, false);
+            QCOMPARE(plain.pixelColor(at + QPoint(2, 2)), QColor(Qt::white));
+            QCOMPARE(selected.pixelColor(at + QPoint(2, 2)), QColor(0, 200, 0));
+            QCOMPARE(plain.pixelColor(at + QPoint(129, 130)), QColor(Qt::black)); // nothing outside the cell
+            QVERIFY(near(plain.pixelColor(at + QPoint(64, 40)), blue));
+            QVERIFY(near(selected.pixelColor(at + QPoint(64, 40)), blue));
+            QVERIFY(near(other.pixelColor(at + QPoint(64, 40)), red));
+        }
     }
 
     // A batch notifies each cell it filled (so that a view repaints only
