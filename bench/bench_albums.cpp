@@ -8,7 +8,7 @@
 #include "runs/listrun.h"
 #include "service/albumparsers.h"
 #include "service/servicerequests.h"
-#include "state/appstate.h"
+#include "state/services.h"
 #include "text/encoding.h"
 
 #include <QCoreApplication>
@@ -91,15 +91,15 @@ void BM_ListBigMemberEndToEnd(benchmark::State& st)
     QuietUi ui;
     ListRunInput input;
     input.address = s.url(QStringLiteral("/big"));
-    AppState state(s.appFolder.path(), &ui);
+    Services state(s.appFolder.path(), &ui);
     state.settings().loadAndRewrite();
-    state.ready = 1;
+    state.setReady();
     int albums = 0;
     for (auto _ : st) {
         ListRunController controller(state);
         controller.onListButton(input);
         controller.wait();
-        albums = state.albums->size();
+        albums = controller.lastResult().albums->size();
     }
     if (albums != 10000)
         st.SkipWithError("expected 10,000 albums");
@@ -138,18 +138,21 @@ void BM_WalkBigAlbumList(benchmark::State& st)
         return;
     }
     QuietUi ui;
-    AppState state(service().appFolder.path(), &ui);
-    state.loadExtensionSettings();
-    state.ready = 1;
-    state.memberName = QStringLiteral("big");
+    Services state(service().appFolder.path(), &ui);
+    PageContext page;
+    page.hosts = state.loadExtensionSettings().hosts;
+    AlbumList albums;
+    AlbumOwner owner;
+    owner.memberName = QStringLiteral("big");
+    AlbumListing listing{page, albums, owner, ui};
     HttpRequest request;
     for (auto _ : st) {
         st.PauseTiming();
-        state.albums->clear();
+        albums.clear();
         st.ResumeTiming();
-        WalkMainHostAlbumList(state, text, request);
+        WalkMainHostAlbumList(listing, text, request);
     }
-    if (state.albums->size() != 10000)
+    if (albums.size() != 10000)
         st.SkipWithError("expected 10,000 albums");
     const qint64 gbkBytes = WideToGbk(text).size();
     st.SetBytesProcessed(st.iterations() * gbkBytes);

@@ -4,7 +4,7 @@
 #include "fuzzsupport.h"
 #include "service/albumparsers.h"
 #include "service/servicerequests.h"
-#include "state/appstate.h"
+#include "state/services.h"
 #include "text/pathguard.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -14,19 +14,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1)
         return 0;
     fuzz::SilentUi ui;
-    AppState state(fuzz::ServiceAppFolder(), &ui);
-    fuzz::PrepareState(state);
+    Services services(fuzz::ServiceAppFolder(), &ui);
+    PageContext page = fuzz::PrepareServices(services);
+    AlbumList albums;
+    AlbumOwner owner;
+    owner.memberName = QStringLiteral("demo");
+    AlbumListing listing{page, albums, owner, ui};
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
     if (data[0] & 1) {
         HttpRequest request = MakePageRequest();
         request.connectTimeout = request.readTimeout = std::chrono::seconds(1);
         request.retryDelay = std::chrono::seconds(0); // the failed data calls would each wait a second
-        FUZZ_CHECK(WalkMainHostAlbumList(state, text, request));
+        FUZZ_CHECK(WalkMainHostAlbumList(listing, text, request));
     } else {
-        FUZZ_CHECK(WalkMemberHostAlbumPage(state, text));
+        FUZZ_CHECK(WalkMemberHostAlbumPage(listing, text));
     }
-    for (int i = 0, n = state.albums->size(); i < n; ++i) {
-        const std::optional<AlbumRecord> album = state.albums->at(i);
+    for (int i = 0, n = albums.size(); i < n; ++i) {
+        const std::optional<AlbumRecord> album = albums.at(i);
         FUZZ_CHECK(album.has_value());
         FUZZ_CHECK(IsPlainName(album->title));
         FUZZ_CHECK(album->index == i);

@@ -6,7 +6,7 @@
 #include "fuzzsupport.h"
 #include "service/photoparsers.h"
 #include "settings/settingsfile.h"
-#include "state/appstate.h"
+#include "state/services.h"
 #include "text/pathguard.h"
 
 #include <QDir>
@@ -19,9 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 2)
         return 0;
     fuzz::SilentUi ui;
-    AppState state(fuzz::ServiceAppFolder(), &ui);
-    fuzz::PrepareState(state);
-    state.downState = kDownRunning;
+    Services state(fuzz::ServiceAppFolder(), &ui);
+    PageContext page = fuzz::PrepareServices(state);
 
     // mode, naming byte, then title, file prefix, file suffix, folder prefix,
     // folder suffix, replace-from, replace-to, owner folder and the list
@@ -42,7 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         site.nFolderName = (naming >> 2) & 1;
         site.wFlags = (naming & 0x10) ? kOptWriteNames : 0;
     });
-    state.ownerFolder = part(7);
 
     const QString save = fuzz::ScratchFolder() + QStringLiteral("save/");
     QDir(save).removeRecursively();
@@ -50,15 +48,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     AlbumRecord record;
     record.title = part(0);
-    const int album = state.albums->append(record) - 1;
-    const QString title = state.albums->at(album)->title;
+    AlbumList albums;
+    const int album = albums.append(record) - 1;
+    NamingContext naming;
+    naming.site = state.settings().siteSettings(state.siteIndex());
+    naming.album = *albums.at(album);
+    naming.listedAlbums = 1;
+    naming.ownerFolder = part(7);
+    naming.ui = &ui;
+    PhotoListing listing{page, naming, QStringLiteral("demo")};
     DownloadJob job;
     job.reset(save);
     const QString list = part(8);
     if (mode & 1)
-        WalkMainHostPhotoList(state, job, album, title, list);
+        WalkMainHostPhotoList(listing, job, list);
     else
-        WalkMemberHostPhotoList(state, job, album, title, list);
+        WalkMemberHostPhotoList(listing, job, list);
 
     FUZZ_CHECK(job.fileNames.size() == job.addresses.size());
     if (!job.isEmpty())

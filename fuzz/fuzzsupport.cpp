@@ -2,7 +2,7 @@
 
 #include "settings/extensionsettings.h"
 #include "settings/settingsfile.h"
-#include "state/appstate.h"
+#include "state/services.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,13 +67,13 @@ QString ServiceAppFolder()
     return folder;
 }
 
-void PrepareState(AppState& state)
+PageContext PrepareServices(Services& services)
 {
-    state.settings().loadAndRewrite(); // no settings file there: the first-start defaults
-    state.loadExtensionSettings();
-    state.ready = 1;
-    state.site = kCurrentSite;
-    state.memberName = QStringLiteral("demo");
+    services.settings().loadAndRewrite(); // no settings file there: the first-start defaults
+    PageContext page;
+    page.hosts = services.loadExtensionSettings().hosts;
+    page.retry = services.retryRules();
+    return page;
 }
 
 void Fail(const char* what, const char* file, int line)

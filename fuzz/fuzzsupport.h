@@ -41,8 +41,10 @@ public:
             ::corvina::fuzz::Fail(#condition, __FILE__, __LINE__);                                                     \
     } while (false)
 
+#include "service/pagecontext.h"
+
 namespace corvina {
-class AppState;
+class Services;
 }
 
 namespace corvina::fuzz {
@@ -52,8 +54,8 @@ namespace corvina::fuzz {
 // call a walk makes fails at once. Returns the folder.
 QString ServiceAppFolder();
 
-// A state on that folder with the first-start settings, the extension
-// settings read, ready, member "demo".
-void PrepareState(AppState& state);
+// Services on that folder get the first-start settings; returns the page
+// context of a run on them (the extension settings read).
+PageContext PrepareServices(Services& services);
 
 } // namespace corvina::fuzz

@@ -23,7 +23,7 @@
 #include "gui/controls.h"
 #include "gui/historycombobox.h"
 #include "gui/mainwindow.h"
-#include "state/appstate.h"
+#include "state/services.h"
 #include "support/gui/windowstart.h"
 #include "support/sandbox.h"
 #include "support/serviceini.h"
@@ -347,7 +347,6 @@ int main(int argc, char** argv)
                 rssBefore / 1024.0, peak / 1024.0, compactMiB, cachedMiB);
     std::printf("scroll   %d pages in %.2f s: longest UI-thread gap %lld ms (goal <= 50 ms); memory %.1f MiB "
                 "before, %.1f MiB peak\n",
-                pages, scrollSeconds, static_cast<long long>(scrollGap), rssBeforeScroll / 1024.0,
-                scrollPeak / 1024.0);
+                pages, scrollSeconds, static_cast<long long>(scrollGap), rssBeforeScroll / 1024.0, scrollPeak / 1024.0);
     return 0;
 }

@@ -6,57 +6,64 @@
 #include "settings/settingsfile.h"
 #include "startup/programfolder.h"
 #include "startup/startfolders.h"
-#include "state/appstate.h"
+#include "state/services.h"
 #include "stopsignals.h"
 
 #include <cstdio>
 
 namespace corvina::cli {
 
-std::unique_ptr<AppState> StartCoreState(const CliContext& context, UserInterface& ui, LedgerAccess access)
+std::unique_ptr<Services> StartCoreState(const CliContext& context, UserInterface& ui, LedgerAccess access)
 {
-    auto state = std::make_unique<AppState>(context.appFolder, &ui);
+    auto state = std::make_unique<Services>(context.appFolder, &ui);
     state->settings().loadAndRewrite();
     // Cookies of earlier runs and logins live beside the settings.
-    CookieJar::instance().open(state->appFolder + QString::fromUtf16(kCookieFileName));
+    CookieJar::instance().open(state->appFolder() + QString::fromUtf16(kCookieFileName));
     // A ledger that cannot be used is told, and the run goes on without it.
     if (const QString note = state->ledger().open(access); !note.isEmpty())
         PrintError(QStringLiteral("corvina-cli: ") + note);
-    state->ready.store(1);
+    state->setReady();
     return state;
 }
 
-bool LedgerNoticeShown(const AppState& state)
+bool LedgerNoticeShown(const Services& state, const LedgerLoss& shortfall)
 {
-    const QString shortfall = state.ledgerShortfall().text();
-    if (!shortfall.isEmpty())
-        PrintError(QStringLiteral("corvina-cli: ") + shortfall);
-    return !shortfall.isEmpty() || !state.ledger().openNote().isEmpty();
+    const QString lost = shortfall.text();
+    if (!lost.isEmpty())
+        PrintError(QStringLiteral("corvina-cli: ") + lost);
+    return !lost.isEmpty() || !state.ledger().openNote().isEmpty();
 }
 
-QString InitialSavePath(const AppState& state)
+QString InitialSavePath(const Services& state)
 {
     const QString first = SlotText(state.settings().snapshot().szFolderHistory[0]);
     if (!first.isEmpty())
         return first;
     // The program folder, unless it is the hidden data folder of an installed
     // program; the temporary-folder rule of the window is not used here.
-    return InitialSaveFolder(state.appFolder, QString(), DocumentsFolder(), UserDataFolder()).folder;
+    return InitialSaveFolder(state.appFolder(), QString(), DocumentsFolder(), UserDataFolder()).folder;
 }
 
-bool RunAlbumList(AppState& state, const QString& address)
+ListRunResult ListAlbumsAndWait(Services& state, const QString& address)
 {
     ListRunController controller(state);
     // Without a window there is no sub-kind combo.
     ListRunInput input;
     input.address = address;
-    const bool started = controller.onListButton(input);
+    controller.onListButton(input);
     // A stop signal stops the run as the button does during a run; a run
     // that has just ended is left alone (the button would start a new one).
-    WaitStoppingOnSignal([&] { return controller.isRunning(); },
-                         [&] { RequestRunStop(state.listState, kListIdle, kListStopRequested); });
+    WaitStoppingOnSignal([&] { return controller.isRunning(); }, [&] { controller.requestStop(); });
     controller.wait();
-    return started;
+    return controller.lastResult();
+}
+
+QString ReportPageFailure(const PageFailure& failure)
+{
+    const QString text = failure.text();
+    if (!text.isEmpty())
+        PrintError(QStringLiteral("corvina-cli: ") + text);
+    return text;
 }
 
 void PrintError(const QString& text)

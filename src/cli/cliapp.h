@@ -5,6 +5,7 @@
 // flag) and the album list run driven as its button drives it.
 
 #include "ledger/ledger.h"
+#include "runs/listrun.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,7 +13,7 @@
 #include <memory>
 
 namespace corvina {
-class AppState;
+class Services;
 class UserInterface;
 } // namespace corvina
 
@@ -45,21 +46,26 @@ struct CliContext {
 // and album ledger opened (for reading only with access ReadOnly: the
 // commands that only show what it holds), ready 1. A ledger note is
 // printed on standard error.
-std::unique_ptr<AppState> StartCoreState(const CliContext& context, UserInterface& ui,
+std::unique_ptr<Services> StartCoreState(const CliContext& context, UserInterface& ui,
                                          LedgerAccess access = LedgerAccess::ReadWrite);
 
 // Whether the ledger had something to tell: a note when it was opened or,
-// after a download, pictures it could not record (printed here).
-bool LedgerNoticeShown(const AppState& state);
+// after a download, the pictures it could not record (shortfall, printed
+// here).
+bool LedgerNoticeShown(const Services& services, const LedgerLoss& shortfall = {});
 
 // The save folder a start-up shows: the first save-folder history entry,
 // else the program folder.
-QString InitialSavePath(const AppState& state);
+QString InitialSavePath(const Services& services);
 
-// Presses the album list button once with the address typed and waits
-// until the run has ended. Returns false when no run started (the start
-// failure was reported through the UI).
-bool RunAlbumList(AppState& state, const QString& address);
+// Presses the album list button once with the address typed, waits until
+// the run has ended and returns what it found (an empty list when no run
+// started: the start failure was reported through the UI).
+ListRunResult ListAlbumsAndWait(Services& services, const QString& address);
+
+// The page failure of a run told with its reason at any log level; returns
+// the text (empty when every page was read).
+QString ReportPageFailure(const PageFailure& failure);
 
 // Writes text (UTF-8) to standard error, followed by a line break.
 void PrintError(const QString& text);

@@ -4,7 +4,7 @@
 #include "net/cookiejar.h"
 #include "runs/downloadrun.h"
 #include "service/servicerequests.h"
-#include "state/appstate.h"
+#include "state/services.h"
 #include "stopsignals.h"
 #include "text/terminaltext.h"
 
@@ -155,25 +155,16 @@ std::optional<std::vector<GridPick>> PicksForRows(const std::optional<std::vecto
     return picks;
 }
 
-// A page that could not be read is told with its reason at any log level.
-// Returns the reason (empty when every page was read).
-QString ReportPageFailure(const AppState& state)
-{
-    const QString failure = PageFailureText(state);
-    if (!failure.isEmpty())
-        PrintError(QStringLiteral("corvina-cli: ") + failure);
-    return failure;
-}
-
 // Ctrl-C or SIGTERM abandons the run: pictures in flight give up and leave
 // no part file, finished ones stay, and no album gets a marker it has not
 // earned.
-void DownloadAndWait(AppState& state, const DownloadRunInput& input)
+DownloadRunResult DownloadAndWait(Services& state, const DownloadRunInput& input)
 {
     DownloadRunController controller(state);
     controller.onDownloadButton(input);
     WaitStoppingOnSignal([&] { return controller.isRunning(); }, [&] { controller.abandonRun(); });
     controller.wait();
+    return controller.lastResult();
 }
 
 } // namespace
@@ -201,17 +192,17 @@ int RunDownloadCommand(const CliContext& context, const QStringList& args)
     SetUpConsole(console, *options);
     // The program folder's own cookie file is loaded first, so cookies given
     // with --cookies win over older ones of the same name.
-    std::unique_ptr<AppState> state = StartCoreState(context, console);
+    std::unique_ptr<Services> state = StartCoreState(context, console);
     if (!options->cookies.isEmpty()) {
         const int added = CookieJar::instance().importNetscapeFile(options->cookies);
         console.printLine(QStringLiteral("cookies imported: %1").arg(added < 0 ? 0 : added));
     }
 
-    RunAlbumList(*state, options->address);
+    const ListRunResult listed = ListAlbumsAndWait(*state, options->address);
     if (StopSignal() != 0)
         return kExitDone; // main turns a stop signal into its own status
-    const int albums = state->albums->size();
-    const QString listFailure = ReportPageFailure(*state);
+    const int albums = listed.albums->size();
+    const QString listFailure = ReportPageFailure(listed.pageFailure);
     if (albums == 0) {
         PrintError(QStringLiteral("corvina-cli: no albums to download"));
         if (LedgerNoticeShown(*state))
@@ -226,16 +217,19 @@ int RunDownloadCommand(const CliContext& context, const QStringList& args)
     input.chosenAlbums = std::move(*picks);
     input.savePath = options->savePath.isEmpty() ? InitialSavePath(*state) : options->savePath;
     input.missingOnly = options->missingOnly;
-    DownloadAndWait(*state, input);
+    input.albums = listed.albums;
+    input.owner = listed.owner;
+    input.settings = TakeDownloadSettings(state->settings(), listed.owner.site);
+    const DownloadRunResult done = DownloadAndWait(*state, input);
     if (StopSignal() != 0)
         return kExitDone;
 
-    const QString photoListFailure = ReportPageFailure(*state);
-    const bool ledgerNotice = LedgerNoticeShown(*state);
-    if (const std::uint32_t failed = state->failedPictures.load(); failed > 0) {
-        for (const AppState::PictureFailure& failure : state->pictureFailures())
-            PrintError(QStringLiteral("corvina-cli: failed: %1: %2")
-                           .arg(EscapeForTerminal(failure.path), failure.reason));
+    const QString photoListFailure = ReportPageFailure(done.pageFailure);
+    const bool ledgerNotice = LedgerNoticeShown(*state, done.ledgerShortfall);
+    if (const std::uint32_t failed = done.failedPictures; failed > 0) {
+        for (const PictureFailure& failure : done.failures)
+            PrintError(
+                QStringLiteral("corvina-cli: failed: %1: %2").arg(EscapeForTerminal(failure.fileName), failure.reason));
         PrintError(QStringLiteral("corvina-cli: %1 pictures failed").arg(failed));
         return kExitPicturesFailed;
     }

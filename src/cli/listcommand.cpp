@@ -2,7 +2,7 @@
 
 #include "consoleui.h"
 #include "service/servicerequests.h"
-#include "state/appstate.h"
+#include "state/services.h"
 #include "text/terminaltext.h"
 
 namespace corvina::cli {
@@ -14,10 +14,10 @@ int RunListCommand(const CliContext& context, const QStringList& args)
         return kExitUsage;
     }
     ConsoleUi ui;
-    std::unique_ptr<AppState> state = StartCoreState(context, ui, LedgerAccess::ReadOnly);
-    RunAlbumList(*state, args.front());
+    std::unique_ptr<Services> state = StartCoreState(context, ui, LedgerAccess::ReadOnly);
+    const ListRunResult listed = ListAlbumsAndWait(*state, args.front());
 
-    const AlbumList& albums = *state->albums;
+    const AlbumList& albums = *listed.albums;
     for (int i = 0, n = albums.size(); i < n; ++i) {
         const std::optional<AlbumRecord> album = albums.at(i);
         if (!album)
@@ -28,10 +28,8 @@ int RunListCommand(const CliContext& context, const QStringList& args)
     }
     ui.printLine(ui.statusText(StatusLine::Phase));
     // "共0个" alone cannot tell an unreachable service from a member without albums.
-    if (const QString failure = PageFailureText(*state); !failure.isEmpty()) {
-        PrintError(QStringLiteral("corvina-cli: ") + failure);
+    if (!ReportPageFailure(listed.pageFailure).isEmpty())
         return kExitMessageShown;
-    }
     return ui.messageCount() > 0 ? kExitMessageShown : kExitDone;
 }
 

@@ -3,7 +3,7 @@
 #include "consoleui.h"
 #include "service/servicerequests.h"
 #include "state/albumledger.h"
-#include "state/appstate.h"
+#include "state/services.h"
 #include "text/terminaltext.h"
 
 #include <QDir>
@@ -39,11 +39,11 @@ int RunStatusCommand(const CliContext& context, const QStringList& args)
     }
 
     ConsoleUi ui;
-    std::unique_ptr<AppState> state = StartCoreState(context, ui, LedgerAccess::ReadOnly);
-    RunAlbumList(*state, address);
+    std::unique_ptr<Services> state = StartCoreState(context, ui, LedgerAccess::ReadOnly);
+    const ListRunResult listed = ListAlbumsAndWait(*state, address);
 
-    const std::vector<AlbumStatus> statuses = ListedAlbumStatuses(*state, saveRoot);
-    const AlbumList& albums = *state->albums;
+    const AlbumList& albums = *listed.albums;
+    const std::vector<AlbumStatus> statuses = ListedAlbumStatuses(state->ledger(), albums, listed.owner, saveRoot);
     for (int i = 0, n = albums.size(); i < n && i < static_cast<int>(statuses.size()); ++i) {
         const std::optional<AlbumRecord> album = albums.at(i);
         if (!album)
@@ -51,12 +51,10 @@ int RunStatusCommand(const CliContext& context, const QStringList& args)
         const AlbumStatus& status = statuses[static_cast<std::size_t>(i)];
         const QString count = album->count < 0 ? AlbumCountText(album->count) : QString::number(album->count);
         ui.printLine(QString::asprintf("%04d", i + 1) + QLatin1Char('\t') + EscapeForTerminal(album->title) +
-                     QLatin1Char('\t') + count + QLatin1Char('\t') + QString::number(status.saved) +
-                     QLatin1Char('\t') + StatusWords(status));
+                     QLatin1Char('\t') + count + QLatin1Char('\t') + QString::number(status.saved) + QLatin1Char('\t') +
+                     StatusWords(status));
     }
-    const QString failure = PageFailureText(*state);
-    if (!failure.isEmpty())
-        PrintError(QStringLiteral("corvina-cli: ") + failure);
+    const QString failure = ReportPageFailure(listed.pageFailure);
     // What the ledger could not show makes the rows above uncertain.
     if (LedgerNoticeShown(*state))
         return kExitLedgerNotice;

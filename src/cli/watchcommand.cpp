@@ -4,7 +4,7 @@
 #include "ledger/watchlist.h"
 #include "runs/watchrun.h"
 #include "service/sitedetection.h"
-#include "state/appstate.h"
+#include "state/services.h"
 #include "stopsignals.h"
 #include "text/terminaltext.h"
 
@@ -40,7 +40,7 @@ QString FolderPath(const QString& folder)
 }
 
 // The ledger holds the list; without it there is nothing to watch.
-bool LedgerReady(const AppState& state)
+bool LedgerReady(const Services& state)
 {
     if (state.ledger().isOpen())
         return true;
@@ -48,7 +48,7 @@ bool LedgerReady(const AppState& state)
     return false;
 }
 
-int Add(AppState& state, const QString& address, const QString& save)
+int Add(Services& state, const QString& address, const QString& save)
 {
     if (!LedgerReady(state))
         return kExitMessageShown;
@@ -64,7 +64,7 @@ int Add(AppState& state, const QString& address, const QString& save)
     return kExitDone;
 }
 
-int Remove(AppState& state, const QString& address)
+int Remove(Services& state, const QString& address)
 {
     if (!LedgerReady(state))
         return kExitMessageShown;
@@ -78,7 +78,7 @@ int Remove(AppState& state, const QString& address)
 // address, save folder, added, last check, new albums, new pictures,
 // unreadable albums, and the reason when the last check could not read the
 // member.
-int List(AppState& state, ConsoleUi& ui)
+int List(Services& state, ConsoleUi& ui)
 {
     // Opened for reading only: an absent ledger is an empty list, and one
     // that could not be read was told when it was opened.
@@ -97,7 +97,7 @@ int List(AppState& state, ConsoleUi& ui)
     return kExitDone;
 }
 
-int Check(AppState& state, ConsoleUi& ui, bool fetch)
+int Check(Services& state, ConsoleUi& ui, bool fetch)
 {
     if (!LedgerReady(state))
         return kExitMessageShown;
@@ -122,7 +122,7 @@ int Check(AppState& state, ConsoleUi& ui, bool fetch)
         PrintError(QStringLiteral("corvina-cli: %1 pictures failed").arg(outcome.failedPictures));
         return kExitPicturesFailed;
     }
-    if (LedgerNoticeShown(state))
+    if (LedgerNoticeShown(state, outcome.ledgerShortfall))
         return kExitLedgerNotice;
     if (outcome.unreadable > 0 || outcome.pageFailed)
         return kExitMessageShown;
@@ -161,7 +161,7 @@ int RunWatchCommand(const CliContext& context, const QStringList& args)
 
     ConsoleUi ui;
     // Listing the watched members only reads the ledger.
-    std::unique_ptr<AppState> state =
+    std::unique_ptr<Services> state =
         StartCoreState(context, ui, verb == QLatin1String("list") ? LedgerAccess::ReadOnly : LedgerAccess::ReadWrite);
     if (verb == QLatin1String("add"))
         return Add(*state, address, save);

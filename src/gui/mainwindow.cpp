@@ -30,7 +30,7 @@
 #include "startup/startfolders.h"
 #include "startup/startupsequencer.h"
 #include "startup/updatecheck.h"
-#include "state/appstate.h"
+#include "state/services.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -90,7 +90,7 @@ MainWindow::MainWindow(const QString& appFolder, std::unique_ptr<Desktop> deskto
     : QMainWindow(parent), m_desktop(desktop ? std::move(desktop) : std::make_unique<Desktop>())
 {
     m_ui = std::make_unique<WindowUi>(*this);
-    m_state = std::make_unique<AppState>(appFolder, m_ui.get());
+    m_state = std::make_unique<Services>(appFolder, m_ui.get());
     m_listRun = std::make_unique<ListRunController>(*m_state);
     m_downloadRun = std::make_unique<DownloadRunController>(*m_state);
     m_previewRun = std::make_unique<PreviewRunController>(*m_state);
@@ -302,10 +302,10 @@ void MainWindow::onMissingOnlyToggled()
     // Kept in the program's own settings file, read fresh so that values a
     // person edited there meanwhile stay.
     m_missingOnly = !m_missingOnly;
-    ProgramSettings settings = ProgramSettings::load(m_state->appFolder);
+    ProgramSettings settings = ProgramSettings::load(m_state->appFolder());
     settings.setMissingOnly(m_missingOnly);
-    if (!settings.save(m_state->appFolder))
-        std::fprintf(stderr, "corvina: cannot write %s\n", qPrintable(ProgramSettingsPath(m_state->appFolder)));
+    if (!settings.save(m_state->appFolder()))
+        std::fprintf(stderr, "corvina: cannot write %s\n", qPrintable(ProgramSettingsPath(m_state->appFolder())));
 }
 
 void MainWindow::editDownloadParams()
@@ -374,7 +374,7 @@ bool MainWindow::isWatchRunning() const
 
 void MainWindow::openHelp(int command)
 {
-    const HelpPages pages = LoadHelpPages(m_state->appFolder, LocalUsagePage(QCoreApplication::applicationDirPath()));
+    const HelpPages pages = LoadHelpPages(m_state->appFolder(), LocalUsagePage(QCoreApplication::applicationDirPath()));
     const QString address = HelpPageAddress(pages, command);
     if (!address.isEmpty())
         m_desktop->openUrl(address);
@@ -402,7 +402,7 @@ void MainWindow::initialise()
     // The save folder: the program folder, or a documents sub-folder when
     // the program was started from inside the temporary folder or keeps its
     // files in the user's data folder.
-    const QString appFolder = m_state->appFolder;
+    const QString appFolder = m_state->appFolder();
     const StartSaveFolder start = InitialSaveFolder(appFolder, QDir::tempPath(), DocumentsFolder(), UserDataFolder());
     if (start.inDocuments)
         QDir().mkpath(start.folder); // a failure still shows the path
@@ -410,7 +410,7 @@ void MainWindow::initialise()
 
     // The cookies of earlier logins, shared by every request and the login
     // window; saved after each login and when the program ends.
-    CookieJar::instance().open(m_state->appFolder + QString::fromUtf16(kCookieFileName));
+    CookieJar::instance().open(m_state->appFolder() + QString::fromUtf16(kCookieFileName));
     // The album ledger; a damaged one is set aside, and the note shows in
     // the second status line once the window is up.
     m_ledgerNote = m_state->ledger().open();
@@ -442,9 +442,14 @@ void MainWindow::initialise()
         endStartup(); // without the worker the window still comes up
 }
 
+bool MainWindow::previewMode() const
+{
+    return m_previewRun->isPreviewMode();
+}
+
 bool MainWindow::isReady() const
 {
-    return m_state->ready.load() == 1;
+    return m_state->isReady();
 }
 
 void MainWindow::endStartup()
@@ -454,7 +459,7 @@ void MainWindow::endStartup()
     show();
     if (!m_ledgerNote.isEmpty())
         m_status2->setText(m_ledgerNote);
-    m_state->ready.store(1);
+    m_state->setReady();
     Q_EMIT startupEnded();
 }
 
@@ -541,7 +546,7 @@ void MainWindow::onListButton()
         startListRunAfterFill(input);
         return;
     }
-    if (m_listRun->onListButton(input) && m_state->previewMode.load() != 0)
+    if (m_listRun->onListButton(input) && previewMode())
         fillPreviewAfterListRun();
 }
 
@@ -555,6 +560,7 @@ void MainWindow::fillPreviewAfterListRun()
              [this] {
                  if (m_closing || m_previewRun->isRunning())
                      return;
+                 m_previewRun->setAlbums(m_listRun->lastResult().albums);
                  m_previewRun->fetchCovers();
              });
 }
@@ -567,7 +573,7 @@ void MainWindow::startListRunAfterFill(const ListRunInput& input)
     whenIdle([this] { return !m_previewRun->isRunning(); },
              [this, input] {
                  m_listStartPending = false;
-                 if (!m_closing && m_listRun->onListButton(input) && m_state->previewMode.load() != 0)
+                 if (!m_closing && m_listRun->onListButton(input) && previewMode())
                      fillPreviewAfterListRun();
              });
 }
@@ -592,8 +598,18 @@ void MainWindow::onDownloadButton()
     std::vector<GridPick> picks;
     for (const AlbumPick& pick : m_albums->selectedAlbums())
         picks.push_back(GridPick{pick.cellNumber, pick.albumIndex});
-    m_downloadRun->onDownloadButton(
-        DownloadRunInput{m_savePath->currentText(), std::move(picks), m_state->previewMode.load() != 0, m_missingOnly});
+    // The albums and the owner of the last list run, and the settings as
+    // they stand at the press.
+    const ListRunResult listed = m_listRun->lastResult();
+    DownloadRunInput input;
+    input.savePath = m_savePath->currentText();
+    input.albums = listed.albums;
+    input.owner = listed.owner;
+    input.chosenAlbums = std::move(picks);
+    input.previewGrid = previewMode();
+    input.missingOnly = m_missingOnly;
+    input.settings = TakeDownloadSettings(m_state->settings(), listed.owner.site);
+    m_downloadRun->onDownloadButton(input);
 }
 
 void MainWindow::onChooseFolder()
@@ -615,7 +631,7 @@ void MainWindow::addSaveFolderHistory(const QString& folder)
 void MainWindow::onOpenFolder()
 {
     // While pictures arrive, the album folder being filled; else the save folder.
-    const QString albumFolder = m_state->poolRunning.load() ? m_state->poolFolder() : QString();
+    const QString albumFolder = m_downloadRun->fillingFolder();
     if (!albumFolder.isEmpty()) {
         m_desktop->openFolder(albumFolder);
         return;
@@ -638,6 +654,7 @@ void MainWindow::onPreviewBox(bool checked)
                  });
         return;
     }
+    m_previewRun->setAlbums(m_listRun->lastResult().albums);
     const PreviewBoxResult result = m_previewRun->onPreviewBox(checked);
     if (result == PreviewBoxResult::StopOffered) {
         // The mode stays until the fill has ended: the box is put back after
@@ -665,6 +682,7 @@ void MainWindow::applyFilter(const QString& keyword)
     }
     // The album rows go, the header stays; the refill numbers the rows afresh.
     m_albums->clearAlbums();
+    m_previewRun->setAlbums(m_listRun->lastResult().albums);
     m_previewRun->refill(keyword);
 }
 
@@ -694,7 +712,6 @@ void MainWindow::onAddressEdited()
 
 void MainWindow::onSiteSelected(int index)
 {
-    m_state->site.store(kCurrentSite);
     const bool subKindShown = index == 0;
     if (subKindShown) {
         m_subKind->clear();
@@ -785,8 +802,8 @@ void MainWindow::waitForRunsThenClose()
     if (!m_closing) {
         m_closing = true;
         m_previewRun->requestStop();
-        RequestRunStop(m_state->listState, kListIdle, kListStopRequested);
-        RequestRunStop(m_state->downState, kDownIdle, kDownStopRequested);
+        m_listRun->requestStop();
+        m_downloadRun->requestStop();
         if (m_watchWindow)
             m_watchWindow->requestStop();
         whenIdle(

@@ -28,7 +28,7 @@ class StartupSequencer;
 }
 
 namespace corvina {
-class AppState;
+class Services;
 struct ListRunInput;
 class ListRunController;
 class DownloadRunController;
@@ -69,7 +69,9 @@ public:
     void setStartAddress(const QString& address);
     void setStartSaveFolder(const QString& folder);
 
-    AppState& state() const { return *m_state; }
+    Services& state() const { return *m_state; }
+    // Whether the album grid is in the preview mode (any thread).
+    bool previewMode() const;
     Desktop& desktop() const { return *m_desktop; }
     AlbumArea& albumArea() const { return *m_albums; }
     MainMenu& menu() const { return *m_menu; }
@@ -157,7 +159,7 @@ private:
 
     std::unique_ptr<Desktop> m_desktop;
     std::unique_ptr<WindowUi> m_ui;
-    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<Services> m_state;
     std::unique_ptr<ListRunController> m_listRun;
     std::unique_ptr<DownloadRunController> m_downloadRun;
     std::unique_ptr<StartupSequencer> m_startup;

@@ -6,14 +6,12 @@
 #include "gui/mainwindow.h"
 #include "gui/runpresenter.h"
 #include "gui/watch/watchwindow.h"
-#include "state/appstate.h"
+#include "state/services.h"
 
 namespace corvina::gui {
 
 WindowUi::WindowUi(MainWindow& window)
-    : m_window(window),
-      m_queue(window),
-      m_covers(std::make_unique<CoverDecoder>([this](QList<CompactCover> batch) {
+    : m_window(window), m_queue(window), m_covers(std::make_unique<CoverDecoder>([this](QList<CompactCover> batch) {
           m_queue.post([&w = m_window, batch = std::move(batch)] { w.albumArea().addThumbnails(batch); });
       }))
 {
@@ -44,9 +42,9 @@ void WindowUi::albumListEnded(int albums)
 void WindowUi::gridReset()
 {
     m_queue.post([&w = m_window] {
-        const AppState& state = w.state();
-        w.albumArea().startOver(state.previewMode.load() != 0 ? AlbumGridMode::Preview : AlbumGridMode::List,
-                                state.filter);
+        // A filter keyword is applied by the refill alone, which starts
+        // from an emptied grid without this reset.
+        w.albumArea().startOver(w.previewMode() ? AlbumGridMode::Preview : AlbumGridMode::List, QString());
     });
 }
 
@@ -70,9 +68,8 @@ void WindowUi::albumLocalStates(const std::vector<AlbumLocalState>& states)
     byAlbum.reserve(static_cast<qsizetype>(states.size()));
     for (const AlbumLocalState& s : states)
         byAlbum.insert(static_cast<quint32>(s.index), AlbumLocal{s.label, s.details, s.sortKey});
-    m_queue.post([&w = m_window, byAlbum = std::move(byAlbum)]() mutable {
-        w.albumArea().setLocalStates(std::move(byAlbum));
-    });
+    m_queue.post(
+        [&w = m_window, byAlbum = std::move(byAlbum)]() mutable { w.albumArea().setLocalStates(std::move(byAlbum)); });
 }
 
 void WindowUi::gridRefreshDue()
@@ -170,7 +167,7 @@ void WindowUi::startupFinished()
 {
     // Directly: the list button works from now on, even before the window
     // has carried out what the start-up reported before.
-    m_window.state().ready.store(1);
+    m_window.state().setReady();
     m_queue.post([&w = m_window] { w.startupCompleted(); });
 }
 

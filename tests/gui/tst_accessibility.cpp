@@ -8,14 +8,14 @@
 #include "gui/albumarea.h"
 #include "gui/albumgrid/albumgridmodel.h"
 #include "gui/albumgrid/albumgridview.h"
+#include "gui/controls.h"
 #include "gui/dialogs/albumsearchdialog.h"
 #include "gui/historycombobox.h"
 #include "gui/mainwindow.h"
 #include "gui/runpresenter.h"
 #include "net/cookiejar.h"
 #include "settings/settingsfile.h"
-#include "state/appstate.h"
-#include "gui/controls.h"
+#include "state/services.h"
 #include "support/gui/recordingdesktop.h"
 #include "support/gui/windowactions.h"
 #include "support/sandbox.h"
@@ -204,8 +204,9 @@ private Q_SLOTS:
             int number;
             QString description;
         };
-        for (const Line& line : {Line{ctl::kStatus1, QStringLiteral("状态")}, Line{ctl::kStatus2, QStringLiteral("进度")},
-                                 Line{ctl::kVersionLine, QStringLiteral("版本")}}) {
+        for (const Line& line :
+             {Line{ctl::kStatus1, QStringLiteral("状态")}, Line{ctl::kStatus2, QStringLiteral("进度")},
+              Line{ctl::kVersionLine, QStringLiteral("版本")}}) {
             QAccessibleInterface* iface = Accessible(w.control(line.number));
             QVERIFY(iface);
             QCOMPARE(iface->text(QAccessible::Description), line.description);
@@ -250,14 +251,14 @@ private Q_SLOTS:
         actions(w, ctl::kPreview)->doAction(QAccessibleActionInterface::toggleAction());
         QVERIFY(preview->isChecked());
         QTRY_VERIFY_WITH_TIMEOUT(!w.isPreviewRunning(), 20000);
-        QCOMPARE(w.state().previewMode.load(), 1);
+        QVERIFY(w.previewMode());
         QCoreApplication::processEvents();
         w.albumArea().model().flushPending();
         QCOMPARE(w.albumArea().model().rowCount(), 3); // 13 cells in rows of 6
         // And back, by the action again.
         actions(w, ctl::kPreview)->doAction(QAccessibleActionInterface::toggleAction());
         QTRY_VERIFY_WITH_TIMEOUT(!w.isPreviewRunning(), 20000);
-        QCOMPARE(w.state().previewMode.load(), 0);
+        QVERIFY(!w.previewMode());
         QVERIFY(!preview->isChecked());
     }
 

@@ -12,7 +12,7 @@
 #include "gui/historycombobox.h"
 #include "gui/mainwindow.h"
 #include "net/cookiejar.h"
-#include "state/appstate.h"
+#include "state/services.h"
 #include "support/gui/recordingdesktop.h"
 #include "support/gui/windowactions.h"
 #include "support/sandbox.h"
@@ -154,7 +154,8 @@ private Q_SLOTS:
         w.albumArea().view().selectionModel()->select(w.albumArea().model().index(2, 0), QItemSelectionModel::Select);
         QTRY_VERIFY_WITH_TIMEOUT(w.isPreviewRunning(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!w.isPreviewRunning(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(w.albumArea().model().hasThumbnail(0) && w.albumArea().model().hasThumbnail(12), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.albumArea().model().hasThumbnail(0) && w.albumArea().model().hasThumbnail(12),
+                                 20000);
         QCOMPARE(resets.size(), 1);
         QCOMPARE(w.albumArea().model().rowCount(), 3);
         QCOMPARE(w.albumArea().model().cellText(2, 0).left(3), QStringLiteral("13."));
@@ -202,11 +203,10 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(m_app + QStringLiteral("tmp/0.jpg")));
         QVERIFY(QFile::exists(m_app + QStringLiteral("tmp/12.jpg")));
 
-        // The links of the list mode are off; the filter keyword is gone.
+        // The links of the list mode are off.
         QVERIFY(!w.control(ctl::kFilterLink)->isEnabled());
         QVERIFY(!w.control(ctl::kFindLink)->isEnabled());
         QVERIFY(w.control(ctl::kExportLink)->isEnabled());
-        QVERIFY(w.state().filter.isEmpty());
 
         // Cells picked read back row by row, column by column.
         QItemSelectionModel* selection = w.albumArea().view().selectionModel();
@@ -343,7 +343,6 @@ private Q_SLOTS:
         for (int n = 1; n <= titles.size(); ++n)
             numbers << QString::asprintf("%04d", n);
         QCOMPARE(column(w, 0), numbers);
-        QVERIFY(w.state().filter.isEmpty());
 
         // Cancel changes nothing; an empty keyword shows every album again.
         AnswerFilter(QString());

@@ -83,6 +83,15 @@ DownloadRunInput RecordingUi::downloadInput() const
     return input;
 }
 
+DownloadRunInput RecordingUi::downloadInput(const ListRunResult& listed, const SettingsStore& settings) const
+{
+    DownloadRunInput input = downloadInput();
+    input.albums = listed.albums;
+    input.owner = listed.owner;
+    input.settings = TakeDownloadSettings(settings, listed.owner.site);
+    return input;
+}
+
 void RecordingUi::queueAnswers(std::initializer_list<int> answers)
 {
     std::lock_guard lock(m_mutex);

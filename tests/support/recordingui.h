@@ -46,6 +46,9 @@ public:
     // The inputs as the run buttons take them (not recorded as events).
     ListRunInput listInput() const;
     DownloadRunInput downloadInput() const;
+    // The same for the albums and owner of a list run, with the download
+    // settings of the site as they stand: what the window hands on.
+    DownloadRunInput downloadInput(const ListRunResult& listed, const SettingsStore& settings) const;
     // Answers for the next message boxes, in order; when the queue is empty
     // a box is answered with defaultAnswer (kIdOk unless set).
     void queueAnswers(std::initializer_list<int> answers);

@@ -24,7 +24,7 @@ void WriteServiceIni(const QString& appFolder, const StandinServer& server, cons
 // failing pictures and data calls. Tests of the retries write their own
 // file (or set the rules) after this one.
 void WriteQuickRetrySettings(const QString& appFolder);
-// The same, returning appFolder: for a fixture's AppState member, which
+// The same, returning appFolder: for a fixture's Services member, which
 // reads the program settings when it is made, before SetUp runs.
 QString WithQuickRetries(const QString& appFolder);
 

@@ -1,7 +1,6 @@
 #include "download/picturenaming.h"
 
 #include "download/outputfiles.h"
-#include "state/appstate.h"
 #include "text/pathguard.h"
 #include "text/safefilename.h"
 #include "text/textops.h"
@@ -83,19 +82,12 @@ QString AlbumFolderName(const SiteSettings& site, const AlbumRecord& album)
     return FitFileNameBytes(name, kMaxNameBytes);
 }
 
-// Ends the listing of the current album: downState goes 1 -> 2, a stop
-// request (3) that arrived meanwhile stays in place.
-void StopAlbumListing(AppState& state)
-{
-    std::uint8_t running = kDownRunning;
-    state.downState.compare_exchange_strong(running, kDownStopAlbum);
-}
-
 // The picture's name before the folder length and the extension are known:
 // base name, prefix and suffix, escape codes and the replace list, cleaned.
-QString PictureName(const AppState& state, const SiteSettings& site, const AlbumRecord& album, const QString& url,
-                    const QString& description, const QString& number)
+QString PictureName(const NamingContext& naming, const QString& url, const QString& description, const QString& number)
 {
+    const SiteSettings& site = naming.site;
+    const AlbumRecord& album = naming.album;
     const QString& title = album.title;
     const int position = album.index + 1;
 
@@ -107,9 +99,9 @@ QString PictureName(const AppState& state, const SiteSettings& site, const Album
                                  {QStringLiteral("?3"), QString::number(position)},
                                  {QStringLiteral("?4"), QString::number(album.spareA)},
                                  {QStringLiteral("?5"), QString::number(album.spareB)},
-                                 {QStringLiteral("?6"), QString::number(state.albums->chosenCount.load())},
-                                 {QStringLiteral("?7"), QString::number(state.albums->size())},
-                                 {QStringLiteral("?8"), state.ownerFolder},
+                                 {QStringLiteral("?6"), QString::number(naming.chosenAlbums)},
+                                 {QStringLiteral("?7"), QString::number(naming.listedAlbums)},
+                                 {QStringLiteral("?8"), naming.ownerFolder},
                                  {QStringLiteral("?9"), QStringLiteral("%1").arg(position, 4, 10, QLatin1Char('0'))},
                              });
     ReplaceList(name, SlotText(site.szReplaceFrom), SlotText(site.szReplaceTo));
@@ -120,13 +112,15 @@ QString PictureName(const AppState& state, const SiteSettings& site, const Album
 // At the album's first picture: adds the album folder to job.folder,
 // creates it and reads its download marker. False when the folder name is
 // refused; the listing of the album then ends.
-bool OpenAlbumFolder(AppState& state, DownloadJob& job, const SiteSettings& site, const AlbumRecord& album)
+bool OpenAlbumFolder(NamingContext& naming, DownloadJob& job)
 {
-    const QString folderName = AlbumFolderName(site, album);
+    const QString folderName = AlbumFolderName(naming.site, naming.album);
     if (!folderName.isEmpty() && !IsPlainName(folderName)) {
         // Said once: the listing of this album ends here.
-        state.ui().messageBox(QStringLiteral("拒绝使用相册文件夹名：%1").arg(folderName), QString(), MsgButtons::Ok);
-        StopAlbumListing(state);
+        if (naming.ui)
+            naming.ui->messageBox(QStringLiteral("拒绝使用相册文件夹名：%1").arg(folderName), QString(),
+                                  MsgButtons::Ok);
+        naming.albumStopped = true;
         return false;
     }
     if (!folderName.isEmpty())
@@ -181,18 +175,14 @@ bool ReachedPreviousDownload(const DownloadJob& job, const SiteSettings& site, c
 
 } // namespace
 
-void AddPicture(AppState& state, DownloadJob& job, const QString& url, const QString& description,
-                const QString& headers, int albumIndex)
+void AddPicture(NamingContext& naming, DownloadJob& job, const QString& url, const QString& description,
+                const QString& headers)
 {
-    const std::optional<AlbumRecord> album = state.albums->at(albumIndex);
-    if (!album)
-        return;
-    // A copy: the menu and the settings dialogs may change the record meanwhile.
-    const SiteSettings site = state.siteSettings();
+    const SiteSettings& site = naming.site;
     const int count = job.size();
 
-    QString name = PictureName(state, site, *album, url, description, QString::number(count + 1));
-    if (count == 0 && !OpenAlbumFolder(state, job, site, *album))
+    QString name = PictureName(naming, url, description, QString::number(count + 1));
+    if (count == 0 && !OpenAlbumFolder(naming, job))
         return;
 
     name = LeftUnits(name, kPathUnits - job.folder.size());
@@ -206,15 +196,16 @@ void AddPicture(AppState& state, DownloadJob& job, const QString& url, const QSt
         return; // a last guard: cleaning leaves only plain names
 
     if (ReachedPreviousDownload(job, site, url)) {
-        StopAlbumListing(state);
+        naming.albumStopped = true;
         return;
     }
 
     job.append({url, fileName, headers});
-    state.ui().statusChanged(StatusLine::Progress, QStringLiteral("已获取到%1张图片信息").arg(job.size()));
+    if (naming.ui)
+        naming.ui->statusChanged(StatusLine::Progress, QStringLiteral("已获取到%1张图片信息").arg(job.size()));
 
     if (site.wFlags & kOptWriteNames) {
-        job.descriptionFile = job.folder + album->title + QStringLiteral(".txt");
+        job.descriptionFile = job.folder + naming.album.title + QStringLiteral(".txt");
         job.descriptions.append(description);
     }
 }

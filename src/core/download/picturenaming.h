@@ -4,31 +4,48 @@
 // the download run's thread, before the pool is started for the album.
 
 #include "download/downloadjob.h"
+#include "settings/settingsfile.h"
+#include "state/albumlist.h"
+#include "state/userinterface.h"
 
 #include <QString>
 
+#include <cstdint>
+
 namespace corvina {
 
-class AppState;
+// What naming the pictures of one album takes: the naming settings of the
+// run, the album, the numbers and the owner its escape codes insert, and
+// where the count is shown. Made by the download run for each album; it
+// belongs to the run's thread.
+struct NamingContext {
+    SiteSettings site;              // naming settings, taken when the run was started
+    AlbumRecord album;              // the album being listed
+    std::uint32_t chosenAlbums = 0; // albums chosen for the run ("?6")
+    std::uint32_t listedAlbums = 0; // albums of the album list ("?7")
+    QString ownerFolder;            // the owner's folder part, "owner/" or empty ("?8")
+    UserInterface* ui = nullptr;
+    // Set when the listing of this album is to end (its folder name was
+    // refused, or the previous download was reached); the photo list walk
+    // stops after the current picture.
+    bool albumStopped = false;
+};
 
-// Appends one picture to the job. Uses the naming settings of the current
-// site (state.siteSettings()), the album list (record at albumIndex, size,
-// chosen-album count) and state.ownerFolder. At the album's first
+// Appends one picture to the job. Uses the naming context's settings,
+// album, numbers and owner folder. At the album's first
 // picture (job empty) it creates the album folder, one level, below
 // job.folder and reads the folder's download marker into
 // job.marker. When the "skip previous" option is on and the
 // address equals the marker, the picture is not added and the listing of
-// the album is stopped: downState goes 1 -> 2 (a stop request, 3, is
-// kept). Otherwise the progress line shows the count, and with the
+// the album is stopped (naming.albumStopped). Otherwise the progress line shows the count, and with the
 // "write names" option the description is kept in job.descriptions for
 // "<folder><title>.txt" (job.descriptionFile), which the run writes whole.
 // Every file name is a single name inside the album folder (never a path,
 // whatever the description holds), unique within the album ignoring case,
 // at most 250 - folder length UTF-16 units (the picture's number when that
 // leaves no room) and 255 UTF-8 bytes long.
-// An album index that names no album adds nothing.
-void AddPicture(AppState& state, DownloadJob& job, const QString& url, const QString& description,
-                const QString& headers, int albumIndex);
+void AddPicture(NamingContext& naming, DownloadJob& job, const QString& url, const QString& description,
+                const QString& headers);
 
 // Position of the first file name equal to name ignoring case (same
 // length, case-folded comparison), else -1.

@@ -8,7 +8,7 @@
 #include "service/photoparsers.h"
 #include "service/servicerequests.h"
 #include "state/albumledger.h"
-#include "state/appstate.h"
+#include "state/services.h"
 #include "text/pathguard.h"
 
 #include <QDir>
@@ -32,38 +32,6 @@ const QString kOutsideSaveFolder = QStringLiteral("拒绝写入保存路径以�
 // Sites above this index are not known to the program at all.
 constexpr int kLastKnownSite = 16;
 
-// downState = kDownRunning unless the button has asked for a stop meanwhile: a
-// plain store could overwrite a 3 written by the UI thread a moment
-// earlier and the stop would be lost. False when a stop is pending.
-bool MarkRunning(AppState& state)
-{
-    std::uint8_t current = state.downState.load();
-    while (current != kDownStopRequested) {
-        if (state.downState.compare_exchange_weak(current, kDownRunning))
-            return true;
-    }
-    return false;
-}
-
-bool StopRequested(const AppState& state)
-{
-    return state.downState.load() == kDownStopRequested;
-}
-
-// Asks a going run to stop (downState kDownStopRequested, which its pool watches too);
-// false when no run was going.
-bool RequestStop(AppState& state)
-{
-    return RequestRunStop(state.downState, kDownIdle, kDownStopRequested);
-}
-
-// The option bits are read when they are tested; the UI thread may toggle
-// them during a run.
-bool OptionSet(const AppState& state, std::uint16_t bit)
-{
-    return state.option(bit);
-}
-
 // Pools that were stopped while their workers still finished a picture.
 // They are joined once those workers are done: before the next pool starts
 // when they already are, else at the end of the run.
@@ -74,17 +42,19 @@ void JoinFinishedPools(StoppedPools& pools)
     std::erase_if(pools, [](const std::unique_ptr<DownloadPool>& pool) { return pool->workersDone(); });
 }
 
-// What DownloadAlbum needs besides the state and the album's job.
+// What DownloadAlbum needs besides the album's job: the run's values.
 struct PoolContext {
+    Services& services;
+    UserInterface& ui;
+    RunControl& control;
+    const DownloadRunInput& input;
+    DownloadRunResult& result;
     QString saveFolder; // every file of the run goes below it
     // The save path the ledger records files below: the save folder without
     // the owner's folders, as the user chose it, and the same made absolute.
     QString ledgerBase;
     QString ledgerRoot;
-    bool missingOnly = false;
-    DownloadTally* tally = nullptr;
     PoolParams params;
-    const std::atomic<bool>* abandon = nullptr;
     StoppedPools stopped;
 };
 
@@ -95,9 +65,9 @@ struct LedgerPlace {
     QString folder; // the album folder below root, ends with '/' unless empty
 };
 
-LedgerPlace PlaceOf(const AppState& state, const AlbumRecord& album, const DownloadJob& job, const PoolContext& context)
+LedgerPlace PlaceOf(const AlbumRecord& album, const DownloadJob& job, const PoolContext& context)
 {
-    LedgerPlace place{LedgerKeyOf(state, album), context.ledgerRoot, job.folder};
+    LedgerPlace place{LedgerKeyOf(context.input.owner, album), context.ledgerRoot, job.folder};
     if (job.folder.startsWith(context.ledgerBase))
         place.folder = job.folder.mid(context.ledgerBase.size());
     return place;
@@ -135,18 +105,28 @@ PictureEnded RecordOutcomes(Ledger& ledger, const LedgerPlace& place, const Down
 
 // Reads the album's pictures into the job with the parser of the site;
 // returns why none could be read (see ParseMainHostPhotos).
-QString ListAlbumPictures(AppState& state, DownloadJob& job, int albumIndex, bool unattended)
+QString ListAlbumPictures(PoolContext& context, PageContext& page, DownloadJob& job, const AlbumRecord& album,
+                          std::uint32_t chosenAlbums)
 {
-    const int site = state.site.load();
+    const AlbumOwner& owner = context.input.owner;
+    const int site = owner.site;
     if (site > kLastKnownSite) {
-        state.ui().messageBox(kBadSite, QString(), MsgButtons::Ok);
+        context.ui.messageBox(kBadSite, QString(), MsgButtons::Ok);
         return kBadSite;
     }
     if (site != kCurrentSite)
         return {}; // the template's other sites have no parsers in this program
-    if (state.albumKind.load() == 1)
-        return ParseMemberHostPhotos(state, job, albumIndex);
-    return ParseMainHostPhotos(state, job, albumIndex, unattended);
+    NamingContext naming;
+    naming.site = context.input.settings.site;
+    naming.album = album;
+    naming.chosenAlbums = chosenAlbums;
+    naming.listedAlbums = static_cast<std::uint32_t>(context.input.albums->size());
+    naming.ownerFolder = owner.folder;
+    naming.ui = &context.ui;
+    PhotoListing listing{page, naming, owner.memberName, context.input.unattended};
+    if (owner.albumKind == 1)
+        return ParseMemberHostPhotos(listing, job);
+    return ParseMainHostPhotos(listing, job);
 }
 
 // A folder part taken from a page ("owner/" or empty) is one plain name.
@@ -193,13 +173,14 @@ QString FailureSummary(const std::vector<PictureFailure>& failures)
 
 // Downloads the listed pictures of one album (in the fetch-what-is-missing
 // mode those the ledger does not find there) and does its post-processing.
-void DownloadAlbum(AppState& state, DownloadJob& job, PoolContext& context, const AlbumRecord& album)
+void DownloadAlbum(DownloadJob& job, PoolContext& context, const AlbumRecord& album)
 {
-    UserInterface& ui = state.ui();
-    Ledger& ledger = state.ledger();
-    const LedgerPlace place = PlaceOf(state, album, job, context);
+    UserInterface& ui = context.ui;
+    Ledger& ledger = context.services.ledger();
+    RunControl& control = context.control;
+    const LedgerPlace place = PlaceOf(album, job, context);
     const MissingPlan plan =
-        context.missingOnly ? PlanMissingFetch(job, ledger.pictures(place.key)) : PlanFullFetch(job);
+        context.input.missingOnly ? PlanMissingFetch(job, ledger.pictures(place.key)) : PlanFullFetch(job);
     if (!TargetsInsideSaveFolder(ui, job, context.saveFolder))
         return;
 
@@ -220,29 +201,31 @@ void DownloadAlbum(AppState& state, DownloadJob& job, PoolContext& context, cons
         ui.statusChanged(StatusLine::Progress, QStringLiteral("已开始下载图片"));
         JoinFinishedPools(context.stopped);
         PoolStopSignals signals;
-        signals.stopRequested = [&state] { return StopRequested(state); };
-        signals.abandon = context.abandon;
+        signals.stopRequested = [&control] { return control.stopRequested(); };
+        signals.abandon = control.abandonFlag();
         std::unique_ptr<DownloadPool> pool = DownloadPool::start(plan.fetch, context.params, &ui, std::move(signals),
                                                                  RecordOutcomes(ledger, place, plan.fetch));
         if (!pool) {
             ui.messageBox(kThreadFailed, QString(), MsgButtons::Ok);
             return;
         }
-        state.setPoolFolder(job.folder);
-        state.poolRunning.store(true);
+        if (context.input.poolFolderChanged)
+            context.input.poolFolderChanged(job.folder);
         pool->join();
-        state.poolRunning.store(false);
+        if (context.input.poolFolderChanged)
+            context.input.poolFolderChanged(QString());
         failed = pool->failed();
         const std::uint32_t finished = pool->finished();
-        if (context.tally)
-            context.tally->saved += finished - std::min(failed, finished);
+        context.result.tally.saved += finished - std::min(failed, finished);
         const std::vector<PictureFailure> failures = pool->failures();
         if (!pool->workersDone())
             context.stopped.push_back(std::move(pool));
+        context.result.failedPictures += failed;
         if (failed > 0) {
-            state.failedPictures.fetch_add(failed);
-            for (const PictureFailure& failure : failures)
-                state.recordPictureFailure(plan.fetch.folder + failure.fileName, failure.reason);
+            for (PictureFailure failure : failures) {
+                failure.fileName = plan.fetch.folder + failure.fileName;
+                context.result.failures.push_back(std::move(failure));
+            }
             ui.statusChanged(StatusLine::Progress, QStringLiteral("已下载%1/%2......其中%3张下载失败：%4")
                                                        .arg(finished)
                                                        .arg(plan.fetch.size())
@@ -253,16 +236,16 @@ void DownloadAlbum(AppState& state, DownloadJob& job, PoolContext& context, cons
     // A stopped album, or one with failed pictures, gets no marker, so the
     // next run lists it again in full; its fixes still run over whatever was
     // downloaded.
-    if (!StopRequested(state) && failed == 0 && !WriteDownloadMarker(job.addresses.front(), job.folder))
+    if (!control.stopRequested() && failed == 0 && !WriteDownloadMarker(job.addresses.front(), job.folder))
         ui.messageBox(QStringLiteral("无法写入下载记录：%1").arg(job.folder), QString(), MsgButtons::Ok);
-    if (OptionSet(state, kOptFixFormats)) {
+    if (context.input.settings.option(kOptFixFormats)) {
         const QStringList before = job.fileNames;
         FixPictureFormats(job);
         for (qsizetype i = 0; i < job.fileNames.size() && i < before.size(); ++i)
             if (job.fileNames.at(i) != before.at(i))
                 ledger.recordRename(place.key, job.addresses.at(i), place.folder + job.fileNames.at(i));
     }
-    if (OptionSet(state, kOptFixOrder))
+    if (context.input.settings.option(kOptFixOrder))
         FixPictureOrder(job);
     // The album's records go from the log into the file, so that a log
     // damaged later costs no more than the album after this one.
@@ -271,9 +254,9 @@ void DownloadAlbum(AppState& state, DownloadJob& job, PoolContext& context, cons
 
 // The save path the ledger keeps: the save folder without the owner's
 // folders, when it ends in them.
-void SetLedgerRoot(PoolContext& context, const AppState& state)
+void SetLedgerRoot(PoolContext& context)
 {
-    const QString owner = state.ownerFolder;
+    const QString& owner = context.input.owner.folder;
     context.ledgerBase = context.saveFolder;
     if (!owner.isEmpty() && context.saveFolder.endsWith(owner))
         context.ledgerBase.chop(owner.size());
@@ -282,36 +265,36 @@ void SetLedgerRoot(PoolContext& context, const AppState& state)
         context.ledgerRoot += QLatin1Char('/');
 }
 
-} // namespace
-
-void EnterDownloadState(AppState& state)
-{
-    MarkRunning(state);
-    state.ui().runPhaseChanged(Run::Download, RunPhase::Running);
-}
-
-void LeaveDownloadState(AppState& state)
+// Reports the run Idle and writes "下载完毕" ("已停止" after a stop) to the
+// phase line and the page failure and the ledger's shortfall (if any) to
+// the progress line.
+void LeaveDownloadState(RunControl& control, UserInterface& ui, DownloadRunResult& result)
 {
     // A run that was stopped (the button, Ctrl-C, SIGTERM) says so, not that it is done.
-    const bool stopped = StopRequested(state);
-    state.downState.store(kDownIdle);
-    UserInterface& ui = state.ui();
+    result.stopped = control.finish();
     ui.runPhaseChanged(Run::Download, RunPhase::Idle);
-    ui.statusChanged(StatusLine::Phase, stopped ? QStringLiteral("已停止") : QStringLiteral("下载完毕"));
+    ui.statusChanged(StatusLine::Phase, result.stopped ? QStringLiteral("已停止") : QStringLiteral("下载完毕"));
     // A photo list page that could not be read is named, not passed over,
     // and so are records the ledger could not keep.
     QStringList notes;
-    for (const QString& note : {PageFailureText(state), state.ledgerShortfall().text()})
+    for (const QString& note : {result.pageFailure.text(), result.ledgerShortfall.text()})
         if (!note.isEmpty())
             notes << note;
     ui.statusChanged(StatusLine::Progress, notes.join(QStringLiteral("；")));
 }
 
-std::vector<std::uint32_t> CollectChosenAlbums(AppState& state, const DownloadRunInput& input)
+} // namespace
+
+DownloadSettings TakeDownloadSettings(const SettingsStore& settings, int site)
+{
+    return DownloadSettings{settings.siteSettings(site), settings.downloadParams(site)};
+}
+
+std::vector<std::uint32_t> CollectChosenAlbums(const DownloadRunInput& input)
 {
     const std::vector<GridPick>& picks = input.chosenAlbums;
     const bool preview = input.previewGrid;
-    const auto albums = static_cast<std::uint32_t>(state.albums->size());
+    const auto albums = static_cast<std::uint32_t>(input.albums->size());
     std::vector<std::uint32_t> chosen;
     chosen.reserve(picks.size());
     for (const GridPick& pick : picks) {
@@ -321,110 +304,109 @@ std::vector<std::uint32_t> CollectChosenAlbums(AppState& state, const DownloadRu
             continue;
         chosen.push_back(pick.albumIndex);
     }
-    state.albums->chosenCount.store(static_cast<std::uint32_t>(chosen.size()));
     return chosen;
 }
 
-void RunDownload(AppState& state, const DownloadRunInput& input, const std::atomic<bool>* abandon)
+DownloadRunResult RunDownload(Services& services, const DownloadRunInput& input, RunControl& control, UserInterface& ui)
 {
-    UserInterface& ui = state.ui();
-    state.loadExtensionSettings();
+    DownloadRunResult result;
+    PageContext page;
+    page.hosts = services.loadExtensionSettings().hosts;
+    page.retry = services.retryRules();
+    page.ui = &ui;
+    page.stopRequested = [&control] { return control.stopRequested(); };
 
     QString savePath = input.savePath.trimmed();
     if (savePath.isEmpty()) {
         ui.messageBox(kNoSavePath, QString(), MsgButtons::Ok);
-        state.downState.store(kDownIdle);
-        return;
+        control.finish();
+        return result;
     }
     savePath = QDir::fromNativeSeparators(savePath);
     if (!savePath.endsWith(QLatin1Char('/')))
         savePath += QLatin1Char('/');
-    // The list run has ended (a front end offers no download while it is
-    // Running), so
-    // its folder strings are settled.
-    QString saveFolder = savePath + state.ownerFolder;
-    if (!IsPlainFolderPart(state.ownerFolder) || (saveFolder != savePath && !IsInsideFolder(saveFolder, savePath))) {
+    const QString& ownerFolder = input.owner.folder;
+    QString saveFolder = savePath + ownerFolder;
+    if (!IsPlainFolderPart(ownerFolder) || (saveFolder != savePath && !IsInsideFolder(saveFolder, savePath))) {
         ui.messageBox(kOutsideSaveFolder.arg(saveFolder), QString(), MsgButtons::Ok);
-        state.downState.store(kDownIdle);
-        return;
+        control.finish();
+        return result;
     }
     if (!CreateFolderPath(saveFolder, &ui)) {
         ui.messageBox(kBadSavePath, QString(), MsgButtons::Ok);
-        state.downState.store(kDownIdle);
-        return;
+        control.finish();
+        return result;
     }
 
-    EnterDownloadState(state);
-    state.ledger().takeLoss(); // what an earlier run lost was told by that run
-    state.setLedgerShortfall({});
-    state.failedPictures.store(0);
-    state.clearPictureFailures();
-    state.clearPageFailure();
+    control.markRunning();
+    ui.runPhaseChanged(Run::Download, RunPhase::Running);
+    Ledger& ledger = services.ledger();
+    ledger.takeLoss(); // what an earlier run lost was told by that run
     DownloadJob job;
     job.reset(saveFolder);
-    PoolContext pools;
+    PoolContext pools{services, ui, control, input, result};
     pools.saveFolder = saveFolder;
-    pools.params = PoolParams::fromSettings(state.downloadParams());
-    pools.params.retry = state.retryRules();
-    pools.abandon = abandon;
-    pools.missingOnly = input.missingOnly;
-    pools.tally = input.tally;
-    SetLedgerRoot(pools, state);
+    pools.params = PoolParams::fromSettings(input.settings.params);
+    pools.params.retry = page.retry;
+    SetLedgerRoot(pools);
 
-    const std::vector<std::uint32_t> chosen = CollectChosenAlbums(state, input);
+    const std::vector<std::uint32_t> chosen = CollectChosenAlbums(input);
     const auto count = static_cast<int>(chosen.size());
     std::uint32_t listed = 0; // pictures of the albums that were listed and not stopped
     if (chosen.empty())
         ui.messageBox(kNoAlbumChosen, QString(), MsgButtons::Ok);
 
     for (int k = 0; k < count; ++k) {
-        if (StopRequested(state))
+        if (control.stopRequested())
             break;
         const auto albumIndex = static_cast<int>(chosen[static_cast<std::size_t>(k)]);
         job.reset(saveFolder);
-        if (!MarkRunning(state))
+        if (!control.markRunning())
             break;
         ui.statusChanged(StatusLine::Phase, QStringLiteral("正在下载第%1/%2个图集").arg(k + 1).arg(count));
         ui.statusChanged(StatusLine::Progress, QStringLiteral("......"));
 
-        const QString unreadable = ListAlbumPictures(state, job, albumIndex, input.unattended);
-        if (input.tally && !StopRequested(state)) {
+        const std::optional<AlbumRecord> album = input.albums->at(albumIndex);
+        const QString unreadable =
+            album ? ListAlbumPictures(pools, page, job, *album, static_cast<std::uint32_t>(chosen.size())) : QString();
+        if (!control.stopRequested()) {
             if (unreadable.isEmpty())
-                input.tally->read.push_back(static_cast<std::uint32_t>(albumIndex));
+                result.tally.read.push_back(static_cast<std::uint32_t>(albumIndex));
             else
-                input.tally->unreadable.push_back({static_cast<std::uint32_t>(albumIndex), unreadable});
+                result.tally.unreadable.push_back({static_cast<std::uint32_t>(albumIndex), unreadable});
         }
         // The description file holds the lines of every picture listed, a
         // stopped listing's too, and is never left half-written.
         if (!job.descriptions.isEmpty() && !WriteDescriptionFile(job.descriptionFile, job.descriptions))
             ui.messageBox(QStringLiteral("无法写入图片说明：%1").arg(job.descriptionFile), QString(), MsgButtons::Ok);
-        if (job.isEmpty() || StopRequested(state))
+        if (job.isEmpty() || control.stopRequested())
             continue;
         listed += static_cast<std::uint32_t>(job.size());
 
-        if (OptionSet(state, kOptListOnly)) {
-            const auto album = state.albums->at(albumIndex);
+        if (input.settings.option(kOptListOnly)) {
             const QString title = album ? album->title : QString();
             const QString listPath = job.folder + title + QStringLiteral(".lst");
             if (!WriteDownloadList(job, listPath))
                 ui.messageBox(QStringLiteral("无法写入图片列表：%1").arg(listPath), QString(), MsgButtons::Ok);
             continue;
         }
-        if (const std::optional<AlbumRecord> album = state.albums->at(albumIndex))
-            DownloadAlbum(state, job, pools, *album);
+        if (album)
+            DownloadAlbum(job, pools, *album);
     }
 
     // What the run recorded is committed before it says it is done, and
     // what could not be is told: the pictures are saved, and the next
     // fetch of what is missing gets them again.
-    state.ledger().flush();
-    state.setLedgerShortfall(state.ledger().takeLoss());
-    ReportAlbumLocalStates(state);
-    LeaveDownloadState(state);
+    ledger.flush();
+    result.ledgerShortfall = ledger.takeLoss();
+    result.pageFailure = page.failure;
+    ReportAlbumLocalStates(ledger, *input.albums, input.owner, ui);
+    LeaveDownloadState(control, ui, result);
     // The folder the last album left: its own folder when it listed
     // pictures, else the save folder.
-    if (listed > 0 && OptionSet(state, kOptOpenFolder))
+    if (listed > 0 && input.settings.option(kOptOpenFolder))
         ui.openFolder(job.folder);
+    return result;
 }
 
 DownloadRunController::~DownloadRunController()
@@ -433,22 +415,37 @@ DownloadRunController::~DownloadRunController()
     wait();
 }
 
-void DownloadRunController::abandonRun()
+QString DownloadRunController::fillingFolder() const
 {
-    m_abandon.store(true);
-    RequestStop(m_state);
+    std::lock_guard lock(m_mutex);
+    return m_fillingFolder;
+}
+
+DownloadRunResult DownloadRunController::lastResult() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_result;
 }
 
 bool DownloadRunController::onDownloadButton(const DownloadRunInput& input)
 {
-    if (RequestStop(m_state)) {
-        m_state.ui().runPhaseChanged(Run::Download, RunPhase::Stopping);
+    if (m_control.requestStop()) {
+        m_services.ui().runPhaseChanged(Run::Download, RunPhase::Stopping);
         return false;
     }
-    m_state.downState.store(kDownRunning);
-    if (!start([this, input] { RunDownload(m_state, input, &m_abandon); })) {
-        m_state.ui().messageBox(kThreadFailed, QString(), MsgButtons::Ok);
-        m_state.downState.store(kDownIdle);
+    m_control.start();
+    DownloadRunInput own = input;
+    own.poolFolderChanged = [this](const QString& folder) {
+        std::lock_guard lock(m_mutex);
+        m_fillingFolder = folder;
+    };
+    if (!start([this, own = std::move(own)] {
+            DownloadRunResult result = RunDownload(m_services, own, m_control, m_services.ui());
+            std::lock_guard lock(m_mutex);
+            m_result = std::move(result);
+        })) {
+        m_services.ui().messageBox(kThreadFailed, QString(), MsgButtons::Ok);
+        m_control.finish();
         return false;
     }
     return true;

@@ -7,29 +7,50 @@
 // waits for it, followed by the album's marker and fixes. While it runs the
 // button reads "终止下载" and a second press asks the run to stop.
 
+#include "download/downloadpool.h"
+#include "ledger/ledger.h"
+#include "runs/runcontrol.h"
 #include "runs/runthreads.h"
+#include "service/pagecontext.h"
+#include "settings/settingsfile.h"
+#include "state/albumlist.h"
+#include "state/albumowner.h"
 #include "state/userinterface.h"
 
 #include <QString>
 
-#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace corvina {
 
-class AppState;
+class Services;
+class SettingsStore;
 
-// What the download run reads from the window, taken by the button
-// operation on the UI thread when the button is pressed.
-//
-// The run uses the save path and the selection before it reads any page:
-// after re-reading the extension INI and creating the save folder, both
-// local file operations. A change of the save path or the selection in
-// that moment would race with the run either way; from then on the run
-// works only on the album indices it collected.
+// The download settings of a site as they stood when the run was asked
+// for: the naming record with its option bits, and the pool's parameters.
+// A dialog or a menu that changes them meanwhile changes the next run.
+struct DownloadSettings {
+    SiteSettings site;
+    DownloadParams params;
+
+    bool option(std::uint16_t bit) const { return (site.wFlags & bit) != 0; }
+};
+
+// The snapshot of the site's settings from the store (any thread).
+DownloadSettings TakeDownloadSettings(const SettingsStore& settings, int site);
+
+// What the download run works on, all taken when the button is pressed (or
+// handed on by the caller): the list run's albums and owner, the window's
+// save path and selection, and the settings.
 struct DownloadRunInput {
     QString savePath; // text of the save-path combo, untrimmed
+    // The album list of the list run the picks refer to, and its owner.
+    std::shared_ptr<const AlbumList> albums = std::make_shared<const AlbumList>();
+    AlbumOwner owner;
     // The selected albums in grid order: list rows top to bottom, or
     // preview cells row by row and column by column.
     std::vector<GridPick> chosenAlbums;
@@ -43,9 +64,10 @@ struct DownloadRunInput {
     // login window and no notice of a photo list it cannot read; such an
     // album is skipped and named in the tally.
     bool unattended = false;
-    // When not null, what the run did with each album, for the caller to
-    // count (same thread).
-    struct DownloadTally* tally = nullptr;
+    DownloadSettings settings;
+    // Told on the run's thread the album folder a pool starts to fill, and
+    // an empty text when it has ended. May be empty.
+    std::function<void(const QString& folder)> poolFolderChanged;
 };
 
 // What a download run did with the albums it listed.
@@ -59,49 +81,62 @@ struct DownloadTally {
     std::uint32_t saved = 0;            // pictures written whole (or refused by the size window)
 };
 
-// The whole run, on the calling thread (the controller gives it its own).
-// Expects downState kDownRunning (set by the button) and leaves it at kDownIdle. Workers of
-// a stopped pool may still finish their picture after that; the run joins
-// them before it returns. abandon, when it turns true, makes pictures in
-// flight give up at once (shutdown); may be null.
-void RunDownload(AppState& state, const DownloadRunInput& input, const std::atomic<bool>* abandon = nullptr);
+// What a download run returns.
+struct DownloadRunResult {
+    DownloadTally tally;
+    // The pictures that could not be downloaded, in the order the albums
+    // ended: fileName is the whole path it was to be saved to.
+    std::vector<PictureFailure> failures;
+    std::uint32_t failedPictures = 0; // their number
+    PageFailure pageFailure;          // a photo list page that could not be read
+    LedgerLoss ledgerShortfall;       // what the ledger could not record
+    bool stopped = false;
+};
 
-// Report the download run Running and Idle. Entering marks downState
-// kDownRunning unless a stop is pending; leaving sets it to kDownIdle and
-// writes "下载完毕" ("已停止" after a stop) to the phase line and the page
-// failure and the ledger's shortfall (if any) to the progress line.
-void EnterDownloadState(AppState& state);
-void LeaveDownloadState(AppState& state);
+// The whole run, on the calling thread (the controller gives it its own).
+// Expects control Running (started by the caller) and leaves it idle.
+// Workers of a stopped pool may still finish their picture after that; the
+// run joins them before it returns. control.abandon() makes pictures in
+// flight give up at once (shutdown).
+DownloadRunResult RunDownload(Services& services, const DownloadRunInput& input, RunControl& control,
+                              UserInterface& ui);
 
 // The album indices of the grid picks, in grid order. In preview mode a
 // cell beyond the last album, or one holding an index beyond it, is left
-// out. Also stores their number as the album list's chosen-album count.
-std::vector<std::uint32_t> CollectChosenAlbums(AppState& state, const DownloadRunInput& input);
+// out.
+std::vector<std::uint32_t> CollectChosenAlbums(const DownloadRunInput& input);
 
 // The download button and the run threads it starts. The button operation
 // runs on the UI thread; the destructor (and wait) joins every thread it
 // started, so a front end or a test can wait for a run and then destroy the
-// state.
+// services.
 class DownloadRunController final : private RunThreads {
 public:
-    explicit DownloadRunController(AppState& state) : m_state(state) {}
+    explicit DownloadRunController(Services& services) : m_services(services) {}
     // Asks a running run to stop and its pictures in flight to give up,
     // then joins it: returns within about a second of the run's next
     // checkpoint (a page being read ends by its own time-out).
     ~DownloadRunController();
 
-    // The "下载" / "终止下载" button. During a run it requests a stop
-    // (downState kDownStopRequested, which the pool watches too) and returns false, ignoring
-    // input; otherwise it sets downState kDownRunning and starts RunDownload with
-    // input on a new thread. When the thread cannot be started: "Create
-    // thread:DownPicFunc failed." and back to 0. Returns true when a run was
-    // started. UI thread.
+    // The "下载" / "终止下载" button. During a run it requests a stop (which
+    // the pool watches too) and returns false, ignoring input; otherwise it
+    // starts RunDownload with input on a new thread. When the thread cannot
+    // be started: "Create thread:DownPicFunc failed." and back to idle.
+    // Returns true when a run was started. UI thread.
     bool onDownloadButton(const DownloadRunInput& input);
 
     // Asks a running run to stop and its pictures in flight to give up at
     // once (their part files removed), as the destructor does; returns
     // without waiting. For a shutdown such as an interrupted command line.
-    void abandonRun();
+    void abandonRun() { m_control.abandon(); }
+    // Asks a going run to stop; false when none goes (any thread).
+    bool requestStop() { return m_control.requestStop(); }
+
+    // The album folder a pool of the run fills right now; empty when none
+    // (any thread).
+    QString fillingFolder() const;
+    // What the last run that ended returned (any thread).
+    DownloadRunResult lastResult() const;
 
     // While a run goes, waiting for it, and the thread start seam (RunThreads).
     using RunThreads::isRunning;
@@ -109,8 +144,11 @@ public:
     using RunThreads::wait;
 
 private:
-    AppState& m_state;
-    std::atomic<bool> m_abandon{false};
+    Services& m_services;
+    RunControl m_control;
+    mutable std::mutex m_mutex; // guards m_fillingFolder and m_result, written by the run's thread
+    QString m_fillingFolder;
+    DownloadRunResult m_result;
 };
 
 } // namespace corvina

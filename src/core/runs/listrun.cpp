@@ -4,7 +4,7 @@
 #include "service/albumparsers.h"
 #include "service/servicerequests.h"
 #include "state/albumledger.h"
-#include "state/appstate.h"
+#include "state/services.h"
 #include "text/safefilename.h"
 
 namespace corvina {
@@ -21,16 +21,10 @@ void EnterBusyState(UserInterface& ui)
     ui.statusChanged(StatusLine::Progress, QString());
 }
 
-void LeaveBusyState(AppState& state)
+void LeaveBusyState(RunControl& control, UserInterface& ui)
 {
-    state.listState.store(kListIdle);
-    state.ui().runPhaseChanged(Run::List, RunPhase::Idle);
-}
-
-// Asks a going run to stop (listState kListStopRequested); false when no run was going.
-bool RequestStop(AppState& state)
-{
-    return RequestRunStop(state.listState, kListIdle, kListStopRequested);
+    control.finish();
+    ui.runPhaseChanged(Run::List, RunPhase::Idle);
 }
 
 // A folder part below the save folder: a clean name ending in a separator.
@@ -43,77 +37,106 @@ void CleanFolderPart(QString& folder)
         folder += QLatin1Char('/');
 }
 
-} // namespace
-
-void RunAlbumList(AppState& state, const ListRunInput& input)
+// The run up to its completion texts: the list, the owner and the page
+// failure, all settled. FinishAlbumList reports it Idle and records it.
+ListRunResult ListAlbums(Services& services, const ListRunInput& input, RunControl& control, UserInterface& ui)
 {
-    UserInterface& ui = state.ui();
     // The covers of the previous album list go: their album indices now
     // name other albums, and the folder holds one list's covers at most.
     // A watch run lists for itself and shows no covers: the covers of the
     // window's list (maybe being fetched right now) stay.
     if (!input.watchRun)
-        RemoveCoverFiles(state.appFolder);
-    state.loadExtensionSettings();
-    state.site.store(kCurrentSite);
-    state.ownerFolder.clear();
-    state.clearPageFailure();
+        RemoveCoverFiles(services.appFolder());
+    auto albums = std::make_shared<AlbumList>();
+    ListRunResult result;
+    PageContext page;
+    page.hosts = services.loadExtensionSettings().hosts;
+    page.retry = services.retryRules();
+    page.ui = &ui;
+    page.stopRequested = [&control] { return control.stopRequested(); };
 
     const QString address = input.address.trimmed();
     if (address.isEmpty()) {
         ui.messageBox(kAddressError, QString(), MsgButtons::Ok);
-        state.listState.store(kListIdle);
-        return;
+        return result;
     }
 
     EnterBusyState(ui);
+    AlbumListing listing{page, *albums, result.owner, ui};
     if (!address.contains(QStringLiteral("http://"))) {
         ui.messageBox(kAddressError, QString(), MsgButtons::Ok);
     } else {
         if (input.subKindShown)
-            state.albumKind.store(input.subKindSelection);
-        const QString& suffix = state.serviceHosts.memberSuffix; // loaded above on this thread
+            result.owner.albumKind = input.subKindSelection;
+        const QString& suffix = page.hosts.memberSuffix;
         if (!suffix.isEmpty() && address.indexOf(suffix, 1) >= 1) {
-            ParseMemberHostAlbums(state, address);
-            state.albumKind.store(1);
+            ParseMemberHostAlbums(listing, address);
+            result.owner.albumKind = 1;
         } else {
-            ParseMainHostAlbums(state, address);
+            ParseMainHostAlbums(listing, address);
         }
     }
 
-    CleanFolderPart(state.ownerFolder);
+    CleanFolderPart(result.owner.folder);
+    result.pageFailure = page.failure;
+    result.albums = albums;
     ui.gridRefreshDue();
-    ReportAlbumLocalStates(state);
+    ReportAlbumLocalStates(services.ledger(), *albums, result.owner, ui);
 
-    const int albums = state.albums->size();
-    ui.albumListEnded(albums);
-    ui.statusChanged(StatusLine::Phase, QStringLiteral("获取相册列表完成，共%1个").arg(albums));
+    const int count = albums->size();
+    ui.albumListEnded(count);
+    ui.statusChanged(StatusLine::Phase, QStringLiteral("获取相册列表完成，共%1个").arg(count));
     // An unreachable page is not an empty member: the reason follows.
-    if (const QString failure = PageFailureText(state); !failure.isEmpty())
+    if (const QString failure = page.failure.text(); !failure.isEmpty())
         ui.statusChanged(StatusLine::Progress, failure);
-    LeaveBusyState(state);
+    return result;
+}
 
+void FinishAlbumList(Services& services, const ListRunInput& input, const ListRunResult& result, RunControl& control,
+                     UserInterface& ui)
+{
+    const QString address = input.address.trimmed();
+    if (address.isEmpty()) {
+        control.finish(); // nothing was reported Running
+        return;
+    }
+    LeaveBusyState(control, ui);
     if (input.watchRun)
         return; // unattended: the user's histories and the watch's record are not this run's to change
-    RecordSeenAlbums(state);
+    RecordSeenAlbums(services.ledger(), *result.albums, result.owner);
     // A front end keeps the address field read-only while the run is
     // Running, so the text at the press is the text the field still holds.
-    if (albums >= 1 && state.settings().addToHistory(kAddressHistory, address))
+    if (result.albums->size() >= 1 && services.settings().addToHistory(kAddressHistory, address))
         ui.addressRemembered(address);
+}
+
+} // namespace
+
+ListRunResult RunAlbumList(Services& services, const ListRunInput& input, RunControl& control, UserInterface& ui)
+{
+    ListRunResult result = ListAlbums(services, input, control, ui);
+    FinishAlbumList(services, input, result, control, ui);
+    return result;
 }
 
 ListRunController::~ListRunController()
 {
-    RequestStop(m_state);
+    m_control.requestStop();
     wait();
+}
+
+ListRunResult ListRunController::lastResult() const
+{
+    std::lock_guard lock(m_resultMutex);
+    return m_result;
 }
 
 bool ListRunController::onListButton(const ListRunInput& input)
 {
-    if (m_state.ready.load() != 1)
+    if (!m_services.isReady())
         return false;
-    UserInterface& ui = m_state.ui();
-    if (RequestStop(m_state)) {
+    UserInterface& ui = m_services.ui();
+    if (m_control.requestStop()) {
         ui.runPhaseChanged(Run::List, RunPhase::Stopping);
         return false;
     }
@@ -126,16 +149,26 @@ bool ListRunController::onListButton(const ListRunInput& input)
 
     ui.gridReset();
     ui.albumLocalStates({});
-    m_state.albums->clear();
+    {
+        std::lock_guard lock(m_resultMutex);
+        m_result = ListRunResult{};
+    }
     ui.thumbnailsCleared();
 
-    m_state.listState.store(kListRunning);
-    m_state.albumKind.store(-1);
-    m_state.site.store(kCurrentSite);
-
-    if (!start([this, input] { RunAlbumList(m_state, input); })) {
+    m_control.start();
+    if (!start([this, input] {
+            // The result is kept before the run reports Idle: a download
+            // the window starts at that moment finds the new list.
+            UserInterface& runUi = m_services.ui();
+            ListRunResult result = ListAlbums(m_services, input, m_control, runUi);
+            {
+                std::lock_guard lock(m_resultMutex);
+                m_result = result;
+            }
+            FinishAlbumList(m_services, input, result, m_control, runUi);
+        })) {
         ui.messageBox(QStringLiteral("Create thread:GetListFunc failed."), QString(), MsgButtons::Ok);
-        m_state.listState.store(kListIdle);
+        m_control.finish();
         return false;
     }
     return true;

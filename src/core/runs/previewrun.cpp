@@ -3,7 +3,7 @@
 #include "download/picturefixes.h"
 #include "net/httpclient.h"
 #include "runs/coverfiles.h"
-#include "state/appstate.h"
+#include "state/services.h"
 #include "text/wholefile.h"
 
 #include <algorithm>
@@ -28,20 +28,31 @@ constexpr int kMaxParallel = 15;
 // How often the fill looks at the stop request while it waits for a cover.
 constexpr auto kStopPoll = std::chrono::milliseconds(20);
 
-bool StopRequested(const AppState& state)
+// One fill's values: the album list it shows, the marks of the covers
+// already fetched, the program folder of the cover files, the front end
+// and the fill's own stop.
+struct FillContext {
+    const AlbumList& albums;
+    CoverMarks& covers;
+    QString appFolder;
+    UserInterface& ui;
+    const RunControl& control;
+};
+
+bool StopRequested(const FillContext& fill)
 {
-    return state.previewState.load() == kPreviewStopRequested;
+    return fill.control.stopRequested();
 }
 
 // Make thumbnail: fetches the album's cover into its file unless an earlier
-// fill of this album list run did (image set), and hands the file to the
-// front end. A cover that cannot be fetched, that is too large or too slow,
-// that was abandoned, or that is an error page, leaves image at -1, so a
-// later fill tries again. Any thread.
-void FetchCover(AppState& state, int index, const std::atomic<bool>* abandon)
+// fill of this album list did (marked), and hands the file to the front
+// end. A cover that cannot be fetched, that is too large or too slow, that
+// was abandoned, or that is an error page, is not marked, so a later fill
+// tries again. Any thread.
+void FetchCover(FillContext& fill, int index, const std::atomic<bool>* abandon)
 {
-    std::optional<AlbumRecord> record = state.albums->at(index);
-    if (!record || record->image != -1 || record->coverUrl.isEmpty())
+    std::optional<AlbumRecord> record = fill.albums.at(index);
+    if (!record || fill.covers.has(index) || record->coverUrl.isEmpty())
         return;
     // Read into memory, bounded in size and time, and saved only when it is
     // worth keeping: an endless or dripping answer never fills the disk or
@@ -57,33 +68,32 @@ void FetchCover(AppState& state, int index, const std::atomic<bool>* abandon)
         return; // an error page stands in for the cover: not kept, asked for again next time
     // A file of tmp/ this program wrote or that is free, recorded as the
     // program's before it is written; none when the record cannot be kept.
-    const QString file = ClaimCoverFile(state.appFolder, index);
+    const QString file = ClaimCoverFile(fill.appFolder, index);
     if (file.isEmpty())
         return;
     // A scratch file: fetched again after a crash, so not waited for on the disk.
     if (!WriteScratchFile(file, response.body))
         return;
-    state.ui().coverFetched(index, file);
     // The front end keeps thumbnails by album index.
-    record->image = index;
-    state.albums->update(index, *record);
+    fill.ui.coverFetched(index, file);
+    fill.covers.mark(index);
 }
 
-void ShowAlbum(AppState& state, int index)
+void ShowAlbum(FillContext& fill, int index)
 {
-    if (const std::optional<AlbumRecord> record = state.albums->at(index))
-        state.ui().albumAdded(ShownAlbumRow(index, *record)); // the title was cut when the album was added
+    if (const std::optional<AlbumRecord> record = fill.albums.at(index))
+        fill.ui.albumAdded(ShownAlbumRow(index, *record)); // the title was cut when the album was added
 }
 
-void FillList(AppState& state, const QString& filter, int albums)
+void FillList(FillContext& fill, const QString& filter, int albums)
 {
-    for (int i = 0; i < albums && !StopRequested(state); ++i) {
-        const std::optional<AlbumRecord> record = state.albums->at(i);
+    for (int i = 0; i < albums && !StopRequested(fill); ++i) {
+        const std::optional<AlbumRecord> record = fill.albums.at(i);
         if (!record)
             break;
         if (!filter.isEmpty() && !record->title.contains(filter, Qt::CaseSensitive))
             continue;
-        state.ui().albumAdded(ShownAlbumRow(i, *record));
+        fill.ui.albumAdded(ShownAlbumRow(i, *record));
     }
 }
 
@@ -95,7 +105,7 @@ void FillList(AppState& state, const QString& filter, int albums)
 // mutex.
 class CoverFetchers final {
 public:
-    CoverFetchers(AppState& state, bool showCells) : m_state(state), m_showCells(showCells) {}
+    CoverFetchers(FillContext& fill, bool showCells) : m_fill(fill), m_showCells(showCells) {}
 
     // A fetcher's loop: fetch the covers handed over until the walk is over
     // and nothing is left, or a stop.
@@ -112,7 +122,7 @@ public:
                 m_queue.pop_front();
                 ++m_busy;
             }
-            FetchCover(m_state, index, &m_abandon);
+            FetchCover(m_fill, index, &m_abandon);
             {
                 std::lock_guard lock(m_mutex);
                 --m_busy;
@@ -130,13 +140,13 @@ public:
             std::unique_lock lock(m_mutex);
             while (!m_stop && int(m_queue.size()) + m_busy >= fetchers)
                 waitOrStop(lock);
-            if (!m_stop && StopRequested(m_state))
+            if (!m_stop && StopRequested(m_fill))
                 stopLocked();
             if (m_stop)
                 break;
             lock.unlock();
             if (m_showCells)
-                ShowAlbum(m_state, i);
+                ShowAlbum(m_fill, i);
             lock.lock();
             m_queue.push_back(i);
             lock.unlock();
@@ -156,10 +166,10 @@ public:
     // thread could be started).
     void walkAlone(int albums)
     {
-        for (int i = 0; i < albums && !StopRequested(m_state); ++i) {
+        for (int i = 0; i < albums && !StopRequested(m_fill); ++i) {
             if (m_showCells)
-                ShowAlbum(m_state, i);
-            FetchCover(m_state, i, nullptr); // bounded by the cover deadline
+                ShowAlbum(m_fill, i);
+            FetchCover(m_fill, i, nullptr); // bounded by the cover deadline
         }
     }
 
@@ -168,7 +178,7 @@ private:
     // the fetches in flight. Expects lock held.
     void waitOrStop(std::unique_lock<std::mutex>& lock)
     {
-        if (!m_stop && StopRequested(m_state)) {
+        if (!m_stop && StopRequested(m_fill)) {
             stopLocked();
             m_work.notify_all();
             return;
@@ -183,7 +193,7 @@ private:
         m_abandon.store(true);
     }
 
-    AppState& m_state;
+    FillContext& m_fill;
     const bool m_showCells;
     std::mutex m_mutex;
     // Two wake-ups, so that a cover handed over wakes one fetcher and a
@@ -197,10 +207,10 @@ private:
     std::atomic<bool> m_abandon{false}; // read by the fetchers' exchanges
 };
 
-void FillPreview(AppState& state, int albums, int parallel, bool showCells)
+void FillPreview(FillContext& fill, int albums, int parallel, bool showCells)
 {
     const int wanted = std::clamp(std::min(parallel, albums), 1, kMaxParallel);
-    CoverFetchers covers(state, showCells);
+    CoverFetchers covers(fill, showCells);
     std::vector<std::thread> fetchers;
     fetchers.reserve(std::size_t(wanted));
     for (int i = 0; i < wanted; ++i) {
@@ -220,48 +230,55 @@ void FillPreview(AppState& state, int albums, int parallel, bool showCells)
 
 } // namespace
 
-void RunPreviewFill(AppState& state, const PreviewFillInput& input)
+void RunPreviewFill(Services& services, const PreviewFillInput& input, RunControl& control, UserInterface& ui)
 {
-    const int albums = state.albums->size();
+    CoverMarks noMarks;
+    FillContext fill{*input.albums, input.covers ? *input.covers : noMarks, services.appFolder(), ui, control};
+    const int albums = fill.albums.size();
     if (input.preview)
-        FillPreview(state, albums, input.parallel, input.showCells);
+        FillPreview(fill, albums, input.parallel, input.showCells);
     else
-        FillList(state, input.filter, albums);
-    state.ui().gridRefreshDue();
-    state.previewState.store(kPreviewIdle);
-    state.ui().runPhaseChanged(Run::Preview, RunPhase::Idle);
+        FillList(fill, input.filter, albums);
+    ui.gridRefreshDue();
+    control.finish();
+    ui.runPhaseChanged(Run::Preview, RunPhase::Idle);
 }
 
 PreviewRunController::~PreviewRunController()
 {
-    markStopRequested();
+    m_control.requestStop();
     wait();
 }
 
-bool PreviewRunController::markStopRequested()
+void PreviewRunController::setAlbums(std::shared_ptr<const AlbumList> albums)
 {
-    std::uint8_t running = kPreviewRunning;
-    return m_state.previewState.compare_exchange_strong(running, kPreviewStopRequested);
+    if (!albums || albums == m_albums)
+        return;
+    m_albums = std::move(albums);
+    // Covers of another list: fetched anew.
+    m_covers = std::make_shared<CoverMarks>();
 }
 
 bool PreviewRunController::requestStop()
 {
-    if (markStopRequested()) {
-        m_state.ui().runPhaseChanged(Run::Preview, RunPhase::Stopping);
+    if (m_control.phase() == RunControl::Phase::StopRequested)
+        return true;
+    if (m_control.requestStop()) {
+        m_services.ui().runPhaseChanged(Run::Preview, RunPhase::Stopping);
         return true;
     }
-    return m_state.previewState.load() == kPreviewStopRequested;
+    return false;
 }
 
 int PreviewRunController::parallelism() const
 {
-    return std::clamp(int(m_state.downloadParams().wThreads), 1, kMaxParallel);
+    return std::clamp(int(m_services.settings().downloadParams(m_services.siteIndex()).wThreads), 1, kMaxParallel);
 }
 
 PreviewBoxResult PreviewRunController::onPreviewBox(bool checked)
 {
-    UserInterface& ui = m_state.ui();
-    if (m_state.previewState.load() != kPreviewIdle) {
+    UserInterface& ui = m_services.ui();
+    if (!m_control.isIdle()) {
         // The fill may end while the question is shown; a late yes must not
         // leave a stop request behind, so only a running fill is stopped.
         if (ui.messageBox(kStopQuestion, kStopCaption, MsgButtons::YesNo) == kIdYes)
@@ -269,8 +286,8 @@ PreviewBoxResult PreviewRunController::onPreviewBox(bool checked)
         return PreviewBoxResult::StopOffered;
     }
 
-    m_state.previewState.store(kPreviewRunning);
-    m_state.previewMode.store(checked ? 1 : 0);
+    m_control.start();
+    m_previewMode.store(checked);
     ui.runPhaseChanged(Run::Preview, RunPhase::Running);
     ui.gridReset();
     return startFill(checked) ? PreviewBoxResult::Started : PreviewBoxResult::NotStarted;
@@ -278,40 +295,51 @@ PreviewBoxResult PreviewRunController::onPreviewBox(bool checked)
 
 bool PreviewRunController::refill(const QString& filter)
 {
-    if (m_state.previewState.load() != kPreviewIdle)
+    if (!m_control.isIdle())
         return false;
-    m_state.filter = filter;
-    const bool preview = m_state.previewMode.load() != 0;
-    if (preview) {
-        m_state.previewState.store(kPreviewRunning);
-        m_state.ui().runPhaseChanged(Run::Preview, RunPhase::Running);
+    UserInterface& ui = m_services.ui();
+    if (m_previewMode.load()) {
+        m_control.start();
+        ui.runPhaseChanged(Run::Preview, RunPhase::Running);
         startFill(true);
         return true;
     }
-    m_state.ui().runPhaseChanged(Run::Preview, RunPhase::Running);
-    const PreviewFillInput input{false, m_state.filter, parallelism()};
-    m_state.filter.clear();
-    RunPreviewFill(m_state, input);
+    ui.runPhaseChanged(Run::Preview, RunPhase::Running);
+    RunPreviewFill(m_services, input(false, true, filter), m_control, ui);
     return true;
 }
 
 bool PreviewRunController::fetchCovers()
 {
-    if (m_state.previewState.load() != kPreviewIdle || m_state.previewMode.load() == 0)
+    if (!m_control.isIdle() || !m_previewMode.load())
         return false;
-    m_state.previewState.store(kPreviewRunning);
-    m_state.ui().runPhaseChanged(Run::Preview, RunPhase::Running);
+    m_control.start();
+    m_services.ui().runPhaseChanged(Run::Preview, RunPhase::Running);
     return startFill(true, false);
+}
+
+PreviewFillInput PreviewRunController::input(bool preview, bool showCells, const QString& filter) const
+{
+    PreviewFillInput in;
+    in.preview = preview;
+    in.filter = filter;
+    in.parallel = parallelism();
+    in.showCells = showCells;
+    in.albums = m_albums;
+    in.covers = m_covers.get();
+    return in;
 }
 
 bool PreviewRunController::startFill(bool preview, bool showCells)
 {
     m_coversOnly = preview && !showCells;
-    const PreviewFillInput input{preview, m_state.filter, parallelism(), showCells};
-    m_state.filter.clear();
-    if (!start([this, input] { RunPreviewFill(m_state, input); })) {
-        m_state.previewState.store(kPreviewIdle);
-        m_state.ui().runPhaseChanged(Run::Preview, RunPhase::Idle);
+    // The marks go with the fill: a new album list replaces them on the UI
+    // thread while this fill still writes the old ones.
+    if (!start([this, in = input(preview, showCells, QString()), covers = m_covers] {
+            RunPreviewFill(m_services, in, m_control, m_services.ui());
+        })) {
+        m_control.finish();
+        m_services.ui().runPhaseChanged(Run::Preview, RunPhase::Idle);
         return false;
     }
     return true;

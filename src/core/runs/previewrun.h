@@ -16,7 +16,7 @@
 // or after the cell). One slow cover holds one fetcher, not the cells
 // after it.
 //
-// Stop rule: previewState kPreviewStopRequested (written by the UI thread) is polled before
+// Stop rule: the fill's RunControl (a stop written by the UI thread) is polled before
 // each album and while the fill waits for covers; no album is taken after
 // it, and the cover fetches in flight are abandoned within about a second
 // (their cells stay without a cover).
@@ -28,12 +28,18 @@
 // for it again. The cover files of an album list are removed when the next
 // album list run starts (RemoveCoverFiles); other files of tmp/ stay.
 
+#include "runs/covermarks.h"
+#include "runs/runcontrol.h"
 #include "runs/runthreads.h"
+#include "state/albumlist.h"
+#include "state/userinterface.h"
 
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 
 namespace corvina {
 
@@ -43,7 +49,7 @@ inline constexpr std::uint32_t kMaxCoverBytes = 8u * 1024u * 1024u;
 // The longest one cover may take in all, however steadily it arrives.
 inline constexpr std::chrono::milliseconds kCoverDeadline{60000};
 
-class AppState;
+class Services;
 
 // What the fill takes from the window, as values.
 struct PreviewFillInput {
@@ -51,13 +57,17 @@ struct PreviewFillInput {
     QString filter;        // list mode: only albums whose title contains it (case-sensitive) get a row
     int parallel = 5;      // preview mode: covers fetched at once (1..15)
     bool showCells = true; // preview mode: false when the cells are shown already (covers only)
+    // The album list of the last list run, and the marks of its covers
+    // fetched already (none: every cover is fetched).
+    std::shared_ptr<const AlbumList> albums = std::make_shared<const AlbumList>();
+    CoverMarks* covers = nullptr;
 };
 
 // The fill on the calling thread: every album of the album list, from
 // index 0, through albumAdded (list mode: filtered by input.filter), while
-// no stop is requested; then gridRefreshDue, previewState kPreviewIdle and
-// the fill's Idle.
-void RunPreviewFill(AppState& state, const PreviewFillInput& input);
+// no stop is requested; then gridRefreshDue, control idle and the fill's
+// Idle. The cover files go to the program folder's tmp/.
+void RunPreviewFill(Services& services, const PreviewFillInput& input, RunControl& control, UserInterface& ui);
 
 // What a click on the check box did.
 enum class PreviewBoxResult {
@@ -68,14 +78,14 @@ enum class PreviewBoxResult {
 
 class PreviewRunController final : private RunThreads {
 public:
-    explicit PreviewRunController(AppState& state) : m_state(state) {}
+    explicit PreviewRunController(Services& services) : m_services(services) {}
     // Asks a going fill to stop, then joins it.
     ~PreviewRunController();
 
     // Check box "预览图" clicked; checked is the box's state after the
     // click. While a fill goes: asks "模式转换未完成,是否中断?" and on yes
     // requests its stop; either way the mode stays (the front end puts its
-    // box back). Otherwise: previewMode takes the box's state, the fill is
+    // box back). Otherwise: the preview mode takes the box's state, the fill is
     // Running, the grid is set up in that mode (gridReset) and the fill
     // starts on its own thread with the current site's download thread
     // count as its parallelism. What the mode allows in the window (the
@@ -100,25 +110,33 @@ public:
     // progress, so the front end may stop it without asking. UI thread.
     bool isFetchingCoversOnly() const { return m_coversOnly && isRunning(); }
 
-    // Asks a going fill to stop (previewState kPreviewStopRequested) and
-    // reports it Stopping; false when none goes.
+    // Asks a going fill to stop and reports it Stopping; false when none
+    // goes.
     bool requestStop();
+
+    // The album list the fills show from now on: the last list run's. A
+    // list other than the one before forgets which covers were fetched.
+    // UI thread, while no fill goes.
+    void setAlbums(std::shared_ptr<const AlbumList> albums);
+    // Whether the grid is in the preview mode (any thread).
+    bool isPreviewMode() const { return m_previewMode.load(); }
 
     using RunThreads::isRunning;
     using RunThreads::setFailThreadStartForTest;
     using RunThreads::wait;
 
 private:
-    // Starts the fill with filter, which is emptied here on the UI
-    // thread (the fill has its own copy). False when the thread failed.
+    // Starts the fill on its own thread. False when the thread failed.
     bool startFill(bool preview, bool showCells = true);
-    // previewState kPreviewRunning to kPreviewStopRequested, without the
-    // event (the destructor's); false when the fill was not running.
-    bool markStopRequested();
+    PreviewFillInput input(bool preview, bool showCells, const QString& filter) const;
     int parallelism() const;
 
-    AppState& m_state;
+    Services& m_services;
+    RunControl m_control;
+    std::atomic<bool> m_previewMode{false};
     bool m_coversOnly = false; // the last fill started was one of fetchCovers
+    std::shared_ptr<const AlbumList> m_albums = std::make_shared<const AlbumList>();
+    std::shared_ptr<CoverMarks> m_covers = std::make_shared<CoverMarks>();
 };
 
 } // namespace corvina

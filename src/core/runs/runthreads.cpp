@@ -4,15 +4,6 @@
 
 namespace corvina {
 
-bool RequestRunStop(std::atomic<std::uint8_t>& runState, std::uint8_t idle, std::uint8_t stopValue)
-{
-    for (std::uint8_t current = runState.load(); current != idle;) {
-        if (runState.compare_exchange_weak(current, stopValue))
-            return true;
-    }
-    return false;
-}
-
 RunThreads::~RunThreads()
 {
     wait();

@@ -18,13 +18,6 @@
 
 namespace corvina {
 
-// Asks a going run to stop: moves its state byte from any value but idle to
-// stopValue; false when the run was idle. The exchange keeps a press that
-// races with the run's end from leaving a stop request behind with no run
-// to clear it (the button would never start a run again). Both run buttons
-// use it.
-bool RequestRunStop(std::atomic<std::uint8_t>& runState, std::uint8_t idle, std::uint8_t stopValue);
-
 class RunThreads {
 public:
     RunThreads() = default;

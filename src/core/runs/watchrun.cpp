@@ -6,7 +6,7 @@
 #include "runs/runthreads.h"
 #include "service/servicerequests.h"
 #include "state/albumledger.h"
-#include "state/appstate.h"
+#include "state/services.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -18,28 +18,17 @@ namespace corvina {
 namespace {
 
 // The list button's preparation, then the list run on this thread.
-void ListMember(AppState& state, const QString& address)
+ListRunResult ListMember(Services& services, const QString& address, const RunControl& watch, UserInterface& ui)
 {
-    UserInterface& ui = state.ui();
     ui.gridReset();
     ui.albumLocalStates({});
-    state.albums->clear();
     ui.thumbnailsCleared();
-    state.listState.store(kListRunning);
-    state.albumKind.store(-1);
-    state.site.store(kCurrentSite);
+    RunControl control(watch);
+    control.start();
     ListRunInput input;
     input.address = address;
     input.watchRun = true;
-    RunAlbumList(state, input);
-}
-
-QString OwnerOf(const AppState& state)
-{
-    QString owner = state.ownerFolder;
-    if (owner.endsWith(QLatin1Char('/')))
-        owner.chop(1);
-    return owner;
+    return RunAlbumList(services, input, control, ui);
 }
 
 QString UnreadableLine(const QString& title, const QString& reason)
@@ -61,18 +50,19 @@ struct Pick {
 // The member's albums just listed, against the ledger (what was downloaded)
 // and what was seen before: fills the finding's counts, collects the
 // albums a fetch takes, and returns this look at every album.
-std::vector<SeenAlbum> CompareWithLedger(const AppState& state, WatchFinding& finding, std::vector<Pick>& picks,
-                                         QStringList& unreadableWhy)
+std::vector<SeenAlbum> CompareWithLedger(const Ledger& ledger, const ListRunResult& list, WatchFinding& finding,
+                                         std::vector<Pick>& picks, QStringList& unreadableWhy)
 {
-    const std::vector<AlbumStatus> statuses = ListedAlbumStatuses(state);
-    const QHash<QString, SeenAlbum> seen = SeenAlbums(state.ledger()).ofOwner(state.siteIndex(), OwnerOf(state));
+    const AlbumOwner& owner = list.owner;
+    const std::vector<AlbumStatus> statuses = ListedAlbumStatuses(ledger, *list.albums, owner);
+    const QHash<QString, SeenAlbum> seen = SeenAlbums(ledger).ofOwner(owner.site, owner.name());
     std::vector<SeenAlbum> look;
     for (std::size_t i = 0; i < statuses.size(); ++i) {
-        const std::optional<AlbumRecord> album = state.albums->at(static_cast<int>(i));
+        const std::optional<AlbumRecord> album = list.albums->at(static_cast<int>(i));
         if (!album)
             continue;
         const AlbumStatus& status = statuses[i];
-        Pick pick{static_cast<std::uint32_t>(i), LedgerKeyOf(state, *album), album->title, album->count};
+        Pick pick{static_cast<std::uint32_t>(i), LedgerKeyOf(owner, *album), album->title, album->count};
         const int listed = std::max(album->count, 0);
         const auto before = seen.constFind(pick.key.album);
         const bool seenBefore = before != seen.constEnd();
@@ -116,10 +106,10 @@ std::vector<SeenAlbum> CompareWithLedger(const AppState& state, WatchFinding& fi
 
 // What the fetch could not read is unreadable, not new; what it read is no
 // longer unreadable.
-void CountFetch(const AppState& state, const DownloadTally& tally, const std::vector<Pick>& picks,
-                WatchFinding& finding, QStringList& unreadableWhy)
+void CountFetch(const Ledger& ledger, const DownloadTally& tally, const std::vector<Pick>& picks, WatchFinding& finding,
+                QStringList& unreadableWhy)
 {
-    const SeenAlbums seen(state.ledger());
+    const SeenAlbums seen(ledger);
     QHash<std::uint32_t, const Pick*> byIndex;
     byIndex.reserve(static_cast<qsizetype>(picks.size()));
     for (const Pick& p : picks)
@@ -143,19 +133,19 @@ void CountFetch(const AppState& state, const DownloadTally& tally, const std::ve
 
 } // namespace
 
-WatchRunOutcome RunWatch(AppState& state, const WatchRunInput& input, std::atomic<bool>& stop)
+WatchRunOutcome RunWatch(Services& services, const WatchRunInput& input, RunControl& control, UserInterface& ui)
 {
-    UserInterface& ui = state.ui();
-    const WatchList list(state.ledger());
+    Ledger& ledger = services.ledger();
+    const WatchList list(ledger);
     WatchRunOutcome outcome;
     // Each member's fetch tells only its own loss; the run tells them all.
     LedgerLoss unrecorded;
     const int members = static_cast<int>(input.members.size());
-    for (int m = 0; m < members && !stop.load(); ++m) {
+    for (int m = 0; m < members && !control.stopRequested(); ++m) {
         const WatchedMember& member = input.members[static_cast<std::size_t>(m)];
         ui.watchMemberStarted(m, members);
-        ListMember(state, member.address);
-        if (stop.load())
+        const ListRunResult listed = ListMember(services, member.address, control, ui);
+        if (control.stopRequested())
             break; // a stopped list is no finding
 
         WatchFinding finding;
@@ -163,45 +153,46 @@ WatchRunOutcome RunWatch(AppState& state, const WatchRunInput& input, std::atomi
         finding.address = member.address;
         std::vector<Pick> picks;
         QStringList unreadableWhy;
-        if (const QString failure = state.pageFailure(); !failure.isEmpty()) {
+        if (const QString failure = listed.pageFailure.text(); !failure.isEmpty()) {
             finding.reason = failure;
-        } else if (state.ownerFolder.isEmpty()) {
+        } else if (listed.owner.folder.isEmpty()) {
             // Not a member's page (or no address): the list run has said so.
             // An error status of the page is the likelier cause.
-            const int status = state.pageErrorStatus();
+            const int status = listed.pageFailure.errorStatus;
             finding.reason =
                 status != 0 ? QStringLiteral("服务器回答 HTTP %1").arg(status) : QStringLiteral("页面中没有会员的相册");
         } else {
             finding.read = true;
-            const std::vector<SeenAlbum> look = CompareWithLedger(state, finding, picks, unreadableWhy);
-            SeenAlbums(state.ledger()).recordLook(state.siteIndex(), OwnerOf(state), look);
+            const std::vector<SeenAlbum> look = CompareWithLedger(ledger, listed, finding, picks, unreadableWhy);
+            SeenAlbums(ledger).recordLook(listed.owner.site, listed.owner.name(), look);
         }
         if (!finding.read)
             ++outcome.unreadable;
 
-        if (input.fetch && !picks.empty() && !stop.load()) {
+        if (input.fetch && !picks.empty() && !control.stopRequested()) {
             DownloadRunInput download;
             download.savePath = member.saveFolder;
+            download.albums = listed.albums;
+            download.owner = listed.owner;
+            // The naming settings of the moment.
+            download.settings = TakeDownloadSettings(services.settings(), listed.owner.site);
             download.chosenAlbums.reserve(picks.size());
             for (const Pick& pick : picks)
                 download.chosenAlbums.push_back(GridPick{-1, pick.index});
             download.missingOnly = true;
             download.unattended = true;
-            DownloadTally tally;
-            download.tally = &tally;
-            state.downState.store(kDownRunning);
-            // A stop that came while the state was still idle found no run to stop.
-            if (stop.load())
-                state.downState.store(kDownStopRequested);
-            RunDownload(state, download, &stop);
-            outcome.failedPictures += state.failedPictures.load();
-            if (!state.pageFailure().isEmpty())
+            // The fetch stops, and its pictures in flight give up, with the watch run.
+            RunControl fetch(control);
+            fetch.start();
+            const DownloadRunResult fetched = RunDownload(services, download, fetch, ui);
+            outcome.failedPictures += static_cast<std::uint32_t>(fetched.failures.size());
+            if (!fetched.pageFailure.reason.isEmpty())
                 outcome.pageFailed = true;
             // What the fetch wrote is committed before the next member's check
             // (or a later program) reads the ledger.
-            state.ledger().flush();
-            unrecorded.add(state.ledgerShortfall());
-            CountFetch(state, tally, picks, finding, unreadableWhy);
+            ledger.flush();
+            unrecorded.add(fetched.ledgerShortfall);
+            CountFetch(ledger, fetched.tally, picks, finding, unreadableWhy);
         }
         finding.fetched = input.fetch;
         finding.unreadableWhy = unreadableWhy.join(QLatin1Char('\n'));
@@ -218,18 +209,12 @@ WatchRunOutcome RunWatch(AppState& state, const WatchRunInput& input, std::atomi
         ui.watchMemberChecked(finding);
         outcome.findings.push_back(finding);
     }
-    outcome.stopped = stop.load();
-    unrecorded.add(state.ledger().takeLoss());
-    state.setLedgerShortfall(unrecorded);
+    outcome.stopped = control.stopRequested();
+    unrecorded.add(ledger.takeLoss());
+    outcome.ledgerShortfall = unrecorded;
+    control.finish();
     ui.watchRunEnded();
     return outcome;
-}
-
-void RequestWatchStop(AppState& state, std::atomic<bool>& stop)
-{
-    stop.store(true);
-    RequestRunStop(state.listState, kListIdle, kListStopRequested);
-    RequestRunStop(state.downState, kDownIdle, kDownStopRequested);
 }
 
 WatchRunController::~WatchRunController()
@@ -242,9 +227,9 @@ bool WatchRunController::start(WatchRunInput input)
 {
     if (isRunning())
         return false;
-    m_stop.store(false);
+    m_control.start();
     return RunThreads::start([this, input = std::move(input)] {
-        WatchRunOutcome outcome = RunWatch(m_state, input, m_stop);
+        WatchRunOutcome outcome = RunWatch(m_services, input, m_control, m_services.ui());
         std::lock_guard lock(m_mutex);
         m_outcome = std::move(outcome);
     });
@@ -252,8 +237,7 @@ bool WatchRunController::start(WatchRunInput input)
 
 void WatchRunController::requestStop()
 {
-    if (isRunning())
-        RequestWatchStop(m_state, m_stop);
+    m_control.abandon();
 }
 
 WatchRunOutcome WatchRunController::outcome() const

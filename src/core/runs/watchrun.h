@@ -11,7 +11,9 @@
 // cookie jar does not open is skipped and counted unreadable. It leaves
 // the address and folder histories alone.
 
+#include "ledger/ledger.h"
 #include "ledger/watchlist.h"
+#include "runs/runcontrol.h"
 #include "runs/runthreads.h"
 #include "state/userinterface.h"
 
@@ -22,7 +24,7 @@
 
 namespace corvina {
 
-class AppState;
+class Services;
 
 struct WatchRunInput {
     std::vector<WatchedMember> members;
@@ -35,32 +37,31 @@ struct WatchRunOutcome {
     bool pageFailed = false;            // a photo list page of a fetch could not be read
     std::uint32_t failedPictures = 0;   // pictures of the fetches that failed
     bool stopped = false;
+    LedgerLoss ledgerShortfall; // what the ledger could not record, over every fetch
 };
 
-// Runs on the calling thread; nothing else may run on the state meanwhile
-// (the album list and the download state are the ones the runs use).
+// Runs on the calling thread. Each member's list run and fetch has its own
+// RunControl inside control, and its results come back as values; the
+// window's own runs use values of their own, so they may go meanwhile.
 // Reports watchMemberStarted, watchMemberChecked, watchRunEnded besides
 // what the list and download runs report, and records every check in the
-// ledger's watch list. stop, once true, ends the run at the next member
-// and makes a fetch's pictures in flight give up; set it with
-// RequestWatchStop so that a list or download in progress stops too.
-WatchRunOutcome RunWatch(AppState& state, const WatchRunInput& input, std::atomic<bool>& stop);
+// ledger's watch list. A stop of control ends the run at the next member;
+// control.abandon() makes a fetch's pictures in flight give up too. Leaves
+// control idle.
+WatchRunOutcome RunWatch(Services& services, const WatchRunInput& input, RunControl& control, UserInterface& ui);
 
-// Asks a running watch run to stop (any thread).
-void RequestWatchStop(AppState& state, std::atomic<bool>& stop);
-
-// A watch run on a thread of its own, for a front end. The caller makes
-// sure no list, download or preview run goes while it runs.
+// A watch run on a thread of its own, for a front end.
 class WatchRunController final : private RunThreads {
 public:
-    explicit WatchRunController(AppState& state) : m_state(state) {}
+    explicit WatchRunController(Services& services) : m_services(services) {}
     // Stops a running run and joins it.
     ~WatchRunController();
 
     // Starts RunWatch with input; false while a run goes or when no thread
     // could be started.
     bool start(WatchRunInput input);
-    // Asks the run to stop; returns without waiting.
+    // Asks the run to stop, a fetch's pictures in flight to give up at
+    // once; returns without waiting.
     void requestStop();
     // What the last run that ended found (any thread).
     WatchRunOutcome outcome() const;
@@ -69,8 +70,8 @@ public:
     using RunThreads::wait;
 
 private:
-    AppState& m_state;
-    std::atomic<bool> m_stop{false};
+    Services& m_services;
+    RunControl m_control;
     mutable std::mutex m_mutex; // guards m_outcome
     WatchRunOutcome m_outcome;
 };

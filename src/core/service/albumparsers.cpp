@@ -3,7 +3,6 @@
 #include "net/httpclient.h"
 #include "service/imageaddress.h"
 #include "service/servicerequests.h"
-#include "state/appstate.h"
 #include "text/encoding.h"
 #include "text/safefilename.h"
 #include "text/textops.h"
@@ -32,9 +31,9 @@ constexpr char16_t kCoverPassword[] = u"/photo/image/default/fwxmm.gif";
 
 // The page text; empty when the fetch failed or the page is empty (both
 // end a step of the album list parsers alike).
-QString FetchPage(AppState& state, const HttpRequest& request, int textFlags = kTextInflate)
+QString FetchPage(PageContext& page, const HttpRequest& request, int textFlags = kTextInflate)
 {
-    return FetchPageText(state, request, textFlags).value_or(QString());
+    return FetchPageText(page, request, textFlags).value_or(QString());
 }
 
 QString StaticAddress(const ServiceHosts& hosts, QStringView path)
@@ -42,9 +41,9 @@ QString StaticAddress(const ServiceHosts& hosts, QStringView path)
     return QStringLiteral("http://") + hosts.staticHost + path.toString();
 }
 
-bool StopRequested(const AppState& state)
+bool StopRequested(const AlbumListing& listing)
 {
-    return state.listState.load() == kListStopRequested;
+    return listing.page.stopRequested && listing.page.stopRequested();
 }
 
 // The member a main host page names, from either of its two page layouts.
@@ -125,7 +124,7 @@ void ApplyAccessCode(QStringView access, AlbumRecord& record, QString& cover, co
 // question-protected album, else what the album data call names (the
 // album id when it names none). Nothing when the data call failed or
 // answered empty: the album is dropped.
-std::optional<QString> HiddenPhotoList(AppState& state, QStringView access, const AlbumRecord& record,
+std::optional<QString> HiddenPhotoList(const PageContext& page, QStringView access, const AlbumRecord& record,
                                        HttpRequest& request, const QString& mainRoot, const QString& member)
 {
     if (access == u"8")
@@ -135,7 +134,7 @@ std::optional<QString> HiddenPhotoList(AppState& state, QStringView access, cons
     // calls, and the album is then dropped quietly. One call per hidden
     // album holds up the whole list: a passing failure is tried again once
     // only, so a failing call settles within about two seconds.
-    HttpRequest polite = PoliteRequest(state, request);
+    HttpRequest polite = PoliteRequest(page, request);
     polite.retry->passingRetries = std::min(polite.retry->passingRetries, kDataCallPassingRetries);
     QString answer = FetchPageText(polite, int{kTextInflate} | int{kEncodingUtf8}).value_or(QString());
     if (answer.isEmpty())
@@ -173,31 +172,31 @@ int ReadDecimal(QStringView text)
     return static_cast<int>(value);
 }
 
-void ParseMainHostAlbums(AppState& state, const QString& address)
+void ParseMainHostAlbums(AlbumListing& listing, const QString& address)
 {
-    const ServiceHosts hosts = state.hosts();
+    const ServiceHosts& hosts = listing.page.hosts;
     // One request per parser run; only the address changes between fetches.
     HttpRequest request = MakePageRequest();
     request.url = address;
-    QString page = FetchPage(state, request);
+    QString page = FetchPage(listing.page, request);
     if (page.isEmpty())
         return;
 
     const QString owner = PageOwner(page);
-    state.ownerFolder = owner;
+    listing.owner.folder = owner;
     if (owner.isEmpty()) {
-        state.ui().messageBox(kAddressError, QString(), MsgButtons::Ok);
+        listing.ui.messageBox(kAddressError, QString(), MsgButtons::Ok);
         return;
     }
 
     request.url = ExtractBetween(page, u"albumUrl : '", u"'", kExtractConsume);
-    state.memberName = owner;
+    listing.owner.memberName = owner;
 
     if (request.url.isEmpty()) {
         // The page does not say where the album list is: the member's home
         // page does.
         request.url = MemberHomeAddress(hosts, address, owner);
-        QString home = FetchPage(state, request);
+        QString home = FetchPage(listing.page, request);
         if (home.isEmpty())
             return;
         request.url = ExtractBetween(home, u"albumUrl : '", u"'", kExtractConsume);
@@ -205,22 +204,22 @@ void ParseMainHostAlbums(AppState& state, const QString& address)
 
     if (request.url.isEmpty())
         return;
-    const QString list = FetchPage(state, request);
+    const QString list = FetchPage(listing.page, request);
     if (list.isEmpty())
         return;
-    WalkMainHostAlbumList(state, list, request);
+    WalkMainHostAlbumList(listing, list, request);
 }
 
-bool WalkMainHostAlbumList(AppState& state, QStringView listText, HttpRequest& request)
+bool WalkMainHostAlbumList(AlbumListing& listing, QStringView listText, HttpRequest& request)
 {
     QList<QStringView> pieces;
     SplitText(listText, u"{id:", pieces);
     if (pieces.size() < 2)
         return true;
 
-    const ServiceHosts hosts = state.hosts();
+    const ServiceHosts& hosts = listing.page.hosts;
     const QString mainRoot = hosts.mainRoot();
-    const QString member = state.memberName;
+    const QString member = listing.owner.memberName;
     AlbumRecord record; // the working record, reused for every album
 
     for (qsizetype i = 1; i < pieces.size(); ++i) {
@@ -229,7 +228,8 @@ bool WalkMainHostAlbumList(AppState& state, QStringView listText, HttpRequest& r
             // Albums that are not public carry no photo list address; the
             // access code says why, and the data call names the list.
             ApplyAccessCode(entry.access, record, entry.cover, hosts);
-            std::optional<QString> photoList = HiddenPhotoList(state, entry.access, record, request, mainRoot, member);
+            std::optional<QString> photoList =
+                HiddenPhotoList(listing.page, entry.access, record, request, mainRoot, member);
             if (!photoList)
                 continue; // a failed or empty data call drops the album
             entry.photoList = std::move(*photoList);
@@ -237,28 +237,28 @@ bool WalkMainHostAlbumList(AppState& state, QStringView listText, HttpRequest& r
 
         record.coverUrl = entry.cover;
         record.photoListUrl = entry.photoList;
-        state.addAlbum(record);
-        if (StopRequested(state))
+        AddListedAlbum(listing.albums, record, listing.ui);
+        if (StopRequested(listing))
             return false;
     }
     return true;
 }
 
-void ParseMemberHostAlbums(AppState& state, const QString& address)
+void ParseMemberHostAlbums(AlbumListing& listing, const QString& address)
 {
     HttpRequest request = MakePageRequest();
     request.url = address;
-    QString page = FetchPage(state, request);
+    QString page = FetchPage(listing.page, request);
     if (page.isEmpty())
         return;
 
     QString owner = ExtractBetween(page, u"nickName : '", u"'", kExtractConsume);
     MakeSafeFileName(owner, kNoNameIndex, true);
-    state.ownerFolder = owner;
-    WalkMemberHostAlbumPage(state, page);
+    listing.owner.folder = owner;
+    WalkMemberHostAlbumPage(listing, page);
 }
 
-bool WalkMemberHostAlbumPage(AppState& state, QStringView pageText)
+bool WalkMemberHostAlbumPage(AlbumListing& listing, QStringView pageText)
 {
     QList<QStringView> pieces;
     SplitText(pageText, u"<li class=\"w-cover", pieces);
@@ -277,8 +277,8 @@ bool WalkMemberHostAlbumPage(AppState& state, QStringView pageText)
         if (em >= 0)
             piece = piece.sliced(em + 4);
         record.count = ReadDecimal(ExtractBetween(piece, u"~ [", u"张", kExtractConsume));
-        state.addAlbum(record);
-        if (StopRequested(state))
+        AddListedAlbum(listing.albums, record, listing.ui);
+        if (StopRequested(listing))
             return false;
     }
     return true;

@@ -5,7 +5,6 @@
 #include "net/httpclient.h"
 #include "service/imageaddress.h"
 #include "service/servicerequests.h"
-#include "state/appstate.h"
 #include "text/textops.h"
 
 #include <QList>
@@ -29,11 +28,11 @@ const QString kNeedsLogin = QStringLiteral("需要登录");
 // Fetches url with the parser's request. False, with why, when the
 // exchange failed or the service answered an error status; a short or
 // empty answer is the caller's to judge.
-bool FetchText(AppState& state, HttpRequest& request, const QString& url, QString& text, QString& why)
+bool FetchText(PageContext& page, HttpRequest& request, const QString& url, QString& text, QString& why)
 {
     request.url = url;
     PageReply reply;
-    std::optional<QString> answer = FetchPageText(state, request, kTextInflate, reply);
+    std::optional<QString> answer = FetchPageText(page, request, kTextInflate, reply);
     if (!answer) {
         why = reply.failure;
         return false;
@@ -47,10 +46,9 @@ bool FetchText(AppState& state, HttpRequest& request, const QString& url, QStrin
     return true;
 }
 
-bool ListingStopped(const AppState& state)
+bool ListingStopped(const PhotoListing& listing)
 {
-    const auto s = state.downState.load();
-    return s == kDownStopAlbum || s == kDownStopRequested;
+    return listing.naming.albumStopped || (listing.page.stopRequested && listing.page.stopRequested());
 }
 
 } // namespace
@@ -67,13 +65,13 @@ QString ListAddressFromAnswer(QString answer)
     return address.contains(QStringLiteral(".js")) ? address : QString();
 }
 
-bool WalkMainHostPhotoList(AppState& state, DownloadJob& job, int albumIndex, const QString& albumTitle,
-                           QStringView listText)
+bool WalkMainHostPhotoList(PhotoListing& listing, DownloadJob& job, QStringView listText)
 {
     QList<QStringView> pieces;
     if (SplitText(listText, u"{id:", pieces) < 1 || pieces.size() < 2)
         return true;
-    const ServiceHosts hosts = state.hosts();
+    const ServiceHosts& hosts = listing.page.hosts;
+    const QString& albumTitle = listing.naming.album.title;
     const QString noHeaders;
     for (qsizetype i = 1; i < pieces.size(); ++i) {
         QStringView piece = pieces[i];
@@ -88,19 +86,19 @@ bool WalkMainHostPhotoList(AppState& state, DownloadJob& job, int albumIndex, co
             continue;
         if (description.isEmpty())
             description = albumTitle;
-        AddPicture(state, job, CompleteImageAddress(relative, hosts), description, noHeaders, albumIndex);
-        if (ListingStopped(state))
+        AddPicture(listing.naming, job, CompleteImageAddress(relative, hosts), description, noHeaders);
+        if (ListingStopped(listing))
             return false;
     }
     return true;
 }
 
-bool WalkMemberHostPhotoList(AppState& state, DownloadJob& job, int albumIndex, const QString& albumTitle,
-                             QStringView listText)
+bool WalkMemberHostPhotoList(PhotoListing& listing, DownloadJob& job, QStringView listText)
 {
     QList<QStringView> pieces;
     if (SplitText(listText, u",url:'", pieces) < 1 || pieces.size() < 2)
         return true;
+    const QString& albumTitle = listing.naming.album.title;
     const QString noHeaders;
     for (qsizetype i = 1; i < pieces.size(); ++i) {
         QStringView piece = pieces[i];
@@ -110,8 +108,8 @@ bool WalkMemberHostPhotoList(AppState& state, DownloadJob& job, int albumIndex, 
         QString description = ExtractBetween(piece, u",picDesc:'", u"'", kExtractConsume);
         if (description.isEmpty())
             description = albumTitle;
-        AddPicture(state, job, address, description, noHeaders, albumIndex);
-        if (ListingStopped(state))
+        AddPicture(listing.naming, job, address, description, noHeaders);
+        if (ListingStopped(listing))
             return false;
     }
     return true;
@@ -129,13 +127,13 @@ QString EmptyListReason(const DownloadJob& job, const QString& text)
 
 } // namespace
 
-QString ParseMainHostPhotos(AppState& state, DownloadJob& job, int albumIndex, bool unattended)
+QString ParseMainHostPhotos(PhotoListing& listing, DownloadJob& job)
 {
-    const auto album = state.albums->at(albumIndex);
-    if (!album)
-        return {};
-    const ServiceHosts hosts = state.hosts();
-    const QString mainRoot = hosts.mainRoot();
+    PageContext& page = listing.page;
+    const AlbumRecord* album = &listing.naming.album;
+    const bool unattended = listing.unattended || !listing.naming.ui;
+    const QString& member = listing.memberName;
+    const QString mainRoot = page.hosts.mainRoot();
     HttpRequest request = MakePageRequest();
     const qsizetype length = album->photoListUrl.size();
 
@@ -143,19 +141,19 @@ QString ParseMainHostPhotos(AppState& state, DownloadJob& job, int albumIndex, b
     QString listAddress;
     if (length == 0) {
         if (!unattended)
-            state.ui().messageBox(kNotPublic, QString(), MsgButtons::Ok);
+            listing.naming.ui->messageBox(kNotPublic, QString(), MsgButtons::Ok);
         return QStringLiteral("非公开相册");
     }
     if (length <= kLongestAlbumId) {
         if (!unattended) {
-            if (state.ui().messageBox(kLoginQuestion, kLoginCaption, MsgButtons::YesNo) != kIdYes)
+            if (listing.naming.ui->messageBox(kLoginQuestion, kLoginCaption, MsgButtons::YesNo) != kIdYes)
                 return kNeedsLogin;
             // Blocks until the user has closed the login window; its cookies
             // land in the shared jar and open the album to the calls below.
-            state.ui().requestLogin(AlbumPageAddress(mainRoot, state.memberName, album->photoListUrl));
+            listing.naming.ui->requestLogin(AlbumPageAddress(mainRoot, member, album->photoListUrl));
         }
         QString answer;
-        if (!FetchText(state, request, PhotoDataCallA(mainRoot, state.memberName, album->photoListUrl), answer, why))
+        if (!FetchText(page, request, PhotoDataCallA(mainRoot, member, album->photoListUrl), answer, why))
             return why;
         listAddress = ListAddressFromAnswer(answer);
         // The service names no list to a request its cookies do not open.
@@ -166,29 +164,28 @@ QString ParseMainHostPhotos(AppState& state, DownloadJob& job, int albumIndex, b
     }
 
     QString text;
-    if (!FetchText(state, request, listAddress, text, why))
+    if (!FetchText(page, request, listAddress, text, why))
         return why;
     if (text.size() < kShortListText) {
         // The list name the album list gave is outdated: ask for the current one.
         QString answer;
-        if (!FetchText(state, request, PhotoDataCallB(mainRoot, state.memberName, album->albumId), answer, why))
+        if (!FetchText(page, request, PhotoDataCallB(mainRoot, member, album->albumId), answer, why))
             return why;
         listAddress = ListAddressFromAnswer(answer);
         if (listAddress.isEmpty())
             return text.trimmed().isEmpty() ? QStringLiteral("图片列表为空") : QStringLiteral("图片列表已失效");
-        if (!FetchText(state, request, listAddress, text, why))
+        if (!FetchText(page, request, listAddress, text, why))
             return why;
     }
-    if (!WalkMainHostPhotoList(state, job, albumIndex, album->title, text))
+    if (!WalkMainHostPhotoList(listing, job, text))
         return {};
     return EmptyListReason(job, text);
 }
 
-QString ParseMemberHostPhotos(AppState& state, DownloadJob& job, int albumIndex)
+QString ParseMemberHostPhotos(PhotoListing& listing, DownloadJob& job)
 {
-    const auto album = state.albums->at(albumIndex);
-    if (!album)
-        return {};
+    PageContext& page = listing.page;
+    const AlbumRecord* album = &listing.naming.album;
     HttpRequest request = MakePageRequest();
     // The client keeps only the text behind the last start marker and
     // before the next end marker: the page's own picture list.
@@ -196,9 +193,9 @@ QString ParseMemberHostPhotos(AppState& state, DownloadJob& job, int albumIndex)
     request.endMarker = QByteArrayLiteral("photoidsList");
     QString text;
     QString why;
-    if (!FetchText(state, request, album->photoListUrl, text, why))
+    if (!FetchText(page, request, album->photoListUrl, text, why))
         return why;
-    if (!WalkMemberHostPhotoList(state, job, albumIndex, album->title, text))
+    if (!WalkMemberHostPhotoList(listing, job, text))
         return {};
     return EmptyListReason(job, text);
 }

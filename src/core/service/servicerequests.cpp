@@ -1,7 +1,6 @@
 #include "service/servicerequests.h"
 
 #include "net/httpclient.h"
-#include "state/appstate.h"
 
 namespace corvina {
 
@@ -50,15 +49,15 @@ std::optional<QString> FetchPageText(const HttpRequest& request, int textFlags)
     return FetchPageText(request, textFlags, failure);
 }
 
-std::optional<QString> FetchPageText(AppState& state, const HttpRequest& request, int textFlags)
+std::optional<QString> FetchPageText(PageContext& context, const HttpRequest& request, int textFlags)
 {
     PageReply reply;
-    return FetchPageText(state, request, textFlags, reply);
+    return FetchPageText(context, request, textFlags, reply);
 }
 
-std::optional<QString> FetchPageText(AppState& state, const HttpRequest& request, int textFlags, PageReply& reply)
+std::optional<QString> FetchPageText(PageContext& context, const HttpRequest& request, int textFlags, PageReply& reply)
 {
-    const HttpRequest polite = PoliteRequest(state, request);
+    const HttpRequest polite = PoliteRequest(context, request);
     HttpResponse response;
     QString failure;
     std::optional<QString> text;
@@ -75,32 +74,25 @@ std::optional<QString> FetchPageText(AppState& state, const HttpRequest& request
             failure = QStringLiteral("页面过大");
     }
     if (!text)
-        state.recordPageFailure(failure);
+        context.failure.record(failure);
     else
-        state.recordPageErrorStatus(response.status);
+        context.failure.recordStatus(response.status);
     reply.failure = text ? QString() : failure;
     reply.status = response.status;
     return text;
 }
 
-HttpRequest PoliteRequest(AppState& state, HttpRequest request)
+HttpRequest PoliteRequest(const PageContext& context, HttpRequest request)
 {
-    request.retry = state.retryRules();
-    request.stopWaiting = [&state] {
-        return state.listState.load() == kListStopRequested || state.downState.load() == kDownStopRequested;
-    };
-    request.onWait = [&state](int secondsLeft) {
-        state.ui().statusChanged(StatusLine::Progress, secondsLeft > 0
-                                                           ? QStringLiteral("服务器繁忙，%1秒后重试").arg(secondsLeft)
-                                                           : QString());
+    request.retry = context.retry;
+    request.stopWaiting = context.stopRequested;
+    if (!context.ui)
+        return request;
+    request.onWait = [ui = context.ui](int secondsLeft) {
+        ui->statusChanged(StatusLine::Progress,
+                          secondsLeft > 0 ? QStringLiteral("服务器繁忙，%1秒后重试").arg(secondsLeft) : QString());
     };
     return request;
-}
-
-QString PageFailureText(const AppState& state)
-{
-    const QString reason = state.pageFailure();
-    return reason.isEmpty() ? QString() : QStringLiteral("无法读取页面：") + reason;
 }
 
 HttpRequest MakePageRequest()

@@ -6,14 +6,13 @@
 // expects; only the one value is inserted.
 
 #include "net/httpclient.h"
+#include "service/pagecontext.h"
 
 #include <QString>
 
 #include <optional>
 
 namespace corvina {
-
-class AppState;
 
 // A page request: 20 s connect and read time-outs, gzip and deflate
 // accepted, no address yet (each fetch sets url).
@@ -22,7 +21,7 @@ HttpRequest MakePageRequest();
 // The request with the retry rules of the program settings: a busy service
 // is waited for (the time left shown on the progress line), a stop of the
 // list or download run ends the wait.
-HttpRequest PoliteRequest(AppState& state, HttpRequest request);
+HttpRequest PoliteRequest(const PageContext& context, HttpRequest request);
 
 // Fetches the request's address and reads the answer as text (by default
 // inflated, system code page). No value when the exchange failed or the
@@ -30,21 +29,17 @@ HttpRequest PoliteRequest(AppState& state, HttpRequest request);
 // with an empty answer.
 std::optional<QString> FetchPageText(const HttpRequest& request, int textFlags = kTextInflate);
 // The same as a PoliteRequest, and when the page cannot be read the reason
-// is recorded on the state (AppState::recordPageFailure) for the run to
+// is recorded in the context (PageContext::failure) for the run to
 // report. An answer that is still busy or a server error after the retries
 // fails like an exchange that failed.
-std::optional<QString> FetchPageText(AppState& state, const HttpRequest& request, int textFlags = kTextInflate);
+std::optional<QString> FetchPageText(PageContext& context, const HttpRequest& request, int textFlags = kTextInflate);
 // The same, telling the caller how this one fetch ended (a run records
 // only its first failure): why it failed, and the answer's HTTP status.
 struct PageReply {
     QString failure; // empty when a text came back
     int status = 0;  // 0 when no answer came
 };
-std::optional<QString> FetchPageText(AppState& state, const HttpRequest& request, int textFlags, PageReply& reply);
-
-// The text the runs show (progress line) and the command line prints for
-// a recorded page failure; empty when there is none.
-QString PageFailureText(const AppState& state);
+std::optional<QString> FetchPageText(PageContext& context, const HttpRequest& request, int textFlags, PageReply& reply);
 
 // The album data call for one album id of a member (the album list run;
 // the id typed as a number).

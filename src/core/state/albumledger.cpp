@@ -1,19 +1,10 @@
 #include "state/albumledger.h"
 
 #include "ledger/seenalbums.h"
-#include "state/appstate.h"
 
 namespace corvina {
 
 namespace {
-
-QString OwnerName(const AppState& state)
-{
-    QString owner = state.ownerFolder;
-    if (owner.endsWith(QLatin1Char('/')))
-        owner.chop(1);
-    return owner;
-}
 
 std::int64_t SortKey(const AlbumStatus& status)
 {
@@ -25,52 +16,52 @@ std::int64_t SortKey(const AlbumStatus& status)
 
 } // namespace
 
-AlbumKey LedgerKeyOf(const AppState& state, const AlbumRecord& album)
+AlbumKey LedgerKeyOf(const AlbumOwner& owner, const AlbumRecord& album)
 {
-    return AlbumKey{state.siteIndex(), OwnerName(state), album.albumId.isEmpty() ? album.photoListUrl : album.albumId};
+    return AlbumKey{owner.site, owner.name(), album.albumId.isEmpty() ? album.photoListUrl : album.albumId};
 }
 
-std::vector<AlbumStatus> ListedAlbumStatuses(const AppState& state, const QString& rootOverride)
+std::vector<AlbumStatus> ListedAlbumStatuses(const Ledger& ledger, const AlbumList& albums, const AlbumOwner& owner,
+                                             const QString& rootOverride)
 {
-    std::vector<ListedAlbum> albums;
-    const int count = state.albums->size();
-    albums.reserve(static_cast<std::size_t>(count));
+    std::vector<ListedAlbum> listed;
+    const int count = albums.size();
+    listed.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-        const std::optional<AlbumRecord> album = state.albums->at(i);
-        albums.push_back(album ? ListedAlbum{LedgerKeyOf(state, *album).album, album->count} : ListedAlbum{});
+        const std::optional<AlbumRecord> album = albums.at(i);
+        listed.push_back(album ? ListedAlbum{LedgerKeyOf(owner, *album).album, album->count} : ListedAlbum{});
     }
-    return AlbumStatuses(state.ledger(), state.siteIndex(), OwnerName(state), albums, rootOverride);
+    return AlbumStatuses(ledger, owner.site, owner.name(), listed, rootOverride);
 }
 
-void RecordSeenAlbums(const AppState& state)
+void RecordSeenAlbums(Ledger& ledger, const AlbumList& albums, const AlbumOwner& owner)
 {
-    const QString owner = OwnerName(state);
-    if (owner.isEmpty() || !state.ledger().isOpen())
+    if (owner.name().isEmpty() || !ledger.isOpen())
         return;
     std::vector<SeenAlbum> seen;
-    const int count = state.albums->size();
+    const int count = albums.size();
     seen.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-        if (const std::optional<AlbumRecord> album = state.albums->at(i)) {
+        if (const std::optional<AlbumRecord> album = albums.at(i)) {
             SeenAlbum a;
-            a.album = LedgerKeyOf(state, *album).album;
+            a.album = LedgerKeyOf(owner, *album).album;
             a.title = album->title;
             a.listed = album->count;
             seen.push_back(std::move(a));
         }
     }
-    SeenAlbums(state.ledger()).recordLook(state.siteIndex(), owner, seen);
+    SeenAlbums(ledger).recordLook(owner.site, owner.name(), seen);
 }
 
 } // namespace corvina
 
 namespace corvina {
 
-void ReportAlbumLocalStates(AppState& state)
+void ReportAlbumLocalStates(const Ledger& ledger, const AlbumList& albums, const AlbumOwner& owner, UserInterface& ui)
 {
-    if (!state.ui().showsAlbumLocalStates() || !state.ledger().isOpen())
+    if (!ui.showsAlbumLocalStates() || !ledger.isOpen())
         return;
-    const std::vector<AlbumStatus> statuses = ListedAlbumStatuses(state);
+    const std::vector<AlbumStatus> statuses = ListedAlbumStatuses(ledger, albums, owner);
     std::vector<AlbumLocalState> states;
     states.reserve(statuses.size());
     for (std::size_t i = 0; i < statuses.size(); ++i) {
@@ -78,7 +69,7 @@ void ReportAlbumLocalStates(AppState& state)
         if (s.known)
             states.push_back(AlbumLocalState{static_cast<int>(i), StatusLabel(s), StatusDetails(s), SortKey(s)});
     }
-    state.ui().albumLocalStates(states);
+    ui.albumLocalStates(states);
 }
 
 } // namespace corvina

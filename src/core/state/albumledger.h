@@ -1,36 +1,36 @@
 #pragma once
 
-// The albums of the last album list run as the ledger knows them. Read the
-// owner folder only after the list run has ended (see AppState).
+// The albums of an album list run as the ledger knows them.
 
 #include "ledger/albumstatus.h"
 #include "ledger/ledger.h"
 #include "state/albumlist.h"
+#include "state/albumowner.h"
+#include "state/userinterface.h"
 
 #include <vector>
 
 namespace corvina {
 
-class AppState;
-
-// The ledger's key of an album of the album list: the site, the owner
+// The ledger's key of an album of the owner's list: the site, the owner
 // folder's name and the album id (the photo list address when the service
 // gave no id).
-AlbumKey LedgerKeyOf(const AppState& state, const AlbumRecord& album);
+AlbumKey LedgerKeyOf(const AlbumOwner& owner, const AlbumRecord& album);
 
-// The status of every album of the album list, in list order, from one
-// ledger query. rootOverride: see EvaluateAlbum.
-std::vector<AlbumStatus> ListedAlbumStatuses(const AppState& state, const QString& rootOverride = {});
+// The status of every album of the list, in list order, from one ledger
+// query. rootOverride: see EvaluateAlbum.
+std::vector<AlbumStatus> ListedAlbumStatuses(const Ledger& ledger, const AlbumList& albums, const AlbumOwner& owner,
+                                             const QString& rootOverride = {});
 
-// Records every album of the album list in the ledger as seen, with its
-// title and the service's picture count now (SeenAlbums). Nothing when the
-// list names no owner or the ledger is not open. After the list run.
-void RecordSeenAlbums(const AppState& state);
+// Records every album of the list in the ledger as seen, with its title
+// and the service's picture count now (SeenAlbums). Nothing when the list
+// names no owner or the ledger is not open.
+void RecordSeenAlbums(Ledger& ledger, const AlbumList& albums, const AlbumOwner& owner);
 
-// Tells the front end the ledger state of every album of the album list
+// Tells the front end the ledger state of every album of the list
 // (UserInterface::albumLocalStates). Nothing when the ledger is not open
-// or the front end does not show them.
-// On the thread of the run that has just filled or used the list.
-void ReportAlbumLocalStates(AppState& state);
+// or the front end does not show them. On the thread of the run that has
+// just filled or used the list.
+void ReportAlbumLocalStates(const Ledger& ledger, const AlbumList& albums, const AlbumOwner& owner, UserInterface& ui);
 
 } // namespace corvina

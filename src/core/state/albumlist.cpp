@@ -166,4 +166,19 @@ AlbumRow ShownAlbumRow(int index, const AlbumRecord& record)
     return row;
 }
 
+void AddListedAlbum(AlbumList& albums, const AlbumRecord& record, UserInterface& ui)
+{
+    const int count = albums.append(record);
+    if (count <= 0) {
+        ui.messageBox(QStringLiteral("内存分配失败"), QString(), MsgButtons::Ok);
+        return;
+    }
+    const int index = count - 1;
+    // The grid shows at most 80 units of a title and the cut is kept: the
+    // download run names the album folder after the stored title.
+    albums.cutTitle(index, kShownTitleUnits);
+    if (const std::optional<AlbumRecord> stored = albums.at(index))
+        ui.albumAdded(ShownAlbumRow(index, *stored));
+}
+
 } // namespace corvina

@@ -61,9 +61,6 @@ public:
     bool cutTitle(int index, int maxUnits);
     QStringList titles() const;
 
-    // Albums chosen for the current download (escape code "?6").
-    std::atomic<std::uint32_t> chosenCount{0};
-
 private:
     // Expects m_mutex held. The first "%s (%u)" candidate no album has.
     QString uniqueTitleLocked(const QString& title, int maxUnits);
@@ -85,6 +82,13 @@ inline constexpr int kShownTitleUnits = 80;
 QString AlbumCountText(std::int32_t count);
 // "%08u" of the low 31 bits for negative values, else "加密相册", "私密相册", "好友可见" or empty.
 QString AlbumAccessText(std::int32_t access);
+
+// Add album: appends a copy of a filled working record (title cleaned and
+// made unique), cuts the stored title to the kShownTitleUnits the grid
+// shows (later downloads use the cut title) and then tells ui albumAdded
+// with everything the grid shows for it. When the copy cannot be made it
+// says "内存分配失败" and adds nothing. On the album list thread.
+void AddListedAlbum(AlbumList& albums, const AlbumRecord& record, UserInterface& ui);
 
 // Everything the grid shows of the album stored at index, with the count
 // and access texts made: the one place an AlbumRow is built.

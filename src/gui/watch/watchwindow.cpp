@@ -4,7 +4,7 @@
 #include "ledger/watchlist.h"
 #include "runs/watchrun.h"
 #include "service/sitedetection.h"
-#include "state/appstate.h"
+#include "state/services.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -32,7 +32,7 @@ QPushButton* MakeButton(const QString& text, const char* name, QWidget* parent)
 
 } // namespace
 
-WatchWindow::WatchWindow(AppState& state, std::function<CurrentAddress()> current, QWidget* parent)
+WatchWindow::WatchWindow(Services& state, std::function<CurrentAddress()> current, QWidget* parent)
     : QDialog(parent), m_state(state), m_current(std::move(current)),
       m_run(std::make_unique<WatchRunController>(state)), m_model(new WatchListModel(this))
 {

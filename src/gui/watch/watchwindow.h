@@ -20,7 +20,7 @@ class QPushButton;
 class QTableView;
 
 namespace corvina {
-class AppState;
+class Services;
 class WatchRunController;
 } // namespace corvina
 
@@ -37,7 +37,7 @@ public:
         QString address;
         QString saveFolder;
     };
-    WatchWindow(AppState& state, std::function<CurrentAddress()> current, QWidget* parent = nullptr);
+    WatchWindow(Services& state, std::function<CurrentAddress()> current, QWidget* parent = nullptr);
     ~WatchWindow() override;
 
     // Reads the list from the ledger again.
@@ -71,7 +71,7 @@ private:
     void updateButtons();
     void say(const QString& text);
 
-    AppState& m_state;
+    Services& m_state;
     std::function<CurrentAddress()> m_current;
     std::unique_ptr<WatchRunController> m_run;
     WatchListModel* m_model = nullptr;

@@ -4,7 +4,7 @@
 
 #include "download/outputfiles.h"
 #include "download/picturenaming.h"
-#include "state/appstate.h"
+#include "state/services.h"
 #include "support/recordingui.h"
 #include "support/sandbox.h"
 
@@ -24,28 +24,38 @@ using test::Sandbox;
 
 class NamingTest : public ::testing::Test {
 protected:
-    NamingTest() : state(box.path(), &ui)
-    {
-        state.site = kCurrentSite;
-        state.downState = kDownRunning;
-        job.reset(box.path());
-    }
+    NamingTest() : state(box.path(), &ui) { job.reset(box.path()); }
 
     int addAlbum(const QString& title)
     {
         AlbumRecord record;
         record.title = title;
-        return state.albums->append(record) - 1;
+        return albums.append(record) - 1;
     }
     void updateSite(const std::function<void(SiteSettings&)>& change)
     {
         state.settings().updateSite(state.siteIndex(), change);
     }
-    void add(const QString& url, const QString& desc, int album = 0) { AddPicture(state, job, url, desc, {}, album); }
+    // One picture of the album, named with the site's settings as they
+    // stand; the album's listing stop (naming.albumStopped) carries over.
+    void add(const QString& url, const QString& desc, int album = 0)
+    {
+        naming.site = state.settings().siteSettings(state.siteIndex());
+        naming.album = *albums.at(album);
+        naming.chosenAlbums = chosenAlbums;
+        naming.listedAlbums = static_cast<std::uint32_t>(albums.size());
+        naming.ownerFolder = ownerFolder;
+        naming.ui = &ui;
+        AddPicture(naming, job, url, desc, {});
+    }
 
     Sandbox box;
     RecordingUi ui;
-    AppState state;
+    Services state;
+    AlbumList albums;
+    std::uint32_t chosenAlbums = 0;
+    QString ownerFolder;
+    NamingContext naming;
     DownloadJob job;
 };
 
@@ -96,8 +106,8 @@ TEST_F(NamingTest, EscapeCodesAndReplaceListInFileNames)
     addAlbum(QStringLiteral("A"));
     addAlbum(QStringLiteral("B"));
     const int third = addAlbum(QStringLiteral("标题"));
-    state.albums->chosenCount = 4;
-    state.ownerFolder = QStringLiteral("alice/");
+    chosenAlbums = 4;
+    ownerFolder = QStringLiteral("alice/");
     updateSite([&](SiteSettings& s) { s.nFolderName = kFolderNone; });
     updateSite([&](SiteSettings& s) { s.nNameSource = kNameByNumber; });
 
@@ -215,40 +225,31 @@ TEST_F(NamingTest, MarkerStopsTheListingAtThePreviousFirstPicture)
     struct Case {
         std::uint16_t flags;
         int listed;
-        std::uint8_t stateAfter;
+        bool stoppedAfter;
     };
-    for (const Case& c : {Case{kOptSkipPrevious, 4, kDownStopAlbum}, Case{0, 8, kDownRunning}}) {
+    for (const Case& c : {Case{kOptSkipPrevious, 4, true}, Case{0, 8, false}}) {
         SCOPED_TRACE(c.flags);
         job.reset(box.path());
         updateSite([&](SiteSettings& s) { s.wFlags = c.flags; });
-        state.downState = kDownRunning;
+        naming.albumStopped = false;
         // The parser walks on while nothing asked it to stop.
-        for (int i = 1; i <= 8 && state.downState == kDownRunning; ++i)
+        for (int i = 1; i <= 8 && !naming.albumStopped; ++i)
             add(QStringLiteral("http://h/%1.jpg").arg(i), QString(), album);
         EXPECT_EQ(job.marker, QStringLiteral("http://h/5.jpg"));
         EXPECT_EQ(job.size(), c.listed);
-        EXPECT_EQ(state.downState.load(), c.stateAfter);
+        EXPECT_EQ(naming.albumStopped, c.stoppedAfter);
     }
-
-    // A stop request that is already there is never overwritten, and the
-    // picture equal to the marker is still not listed.
-    job.reset(box.path());
-    updateSite([&](SiteSettings& s) { s.wFlags = kOptSkipPrevious; });
-    state.downState = kDownStopRequested;
-    add(QStringLiteral("http://h/5.jpg"), QString(), album);
-    EXPECT_EQ(job.size(), 0);
-    EXPECT_EQ(state.downState.load(), kDownStopRequested);
 
     // An album folder without a marker: the empty marker text matches no
     // picture, also not one whose address came out empty.
     const int fresh = addAlbum(QStringLiteral("新相册"));
     job.reset(box.path());
-    state.downState = kDownRunning;
+    naming.albumStopped = false;
     add(QString(), QString(), fresh);
     add(QStringLiteral("http://h/1.jpg"), QString(), fresh);
     EXPECT_TRUE(job.marker.isEmpty());
     EXPECT_EQ(job.size(), 2);
-    EXPECT_EQ(state.downState.load(), kDownRunning);
+    EXPECT_FALSE(naming.albumStopped);
 }
 
 TEST_F(NamingTest, NameIsCutToTheFolderRoom)
@@ -314,15 +315,6 @@ TEST_F(NamingTest, StatusTextAndDescriptionFile)
     job.reset(box.path());
     add(QStringLiteral("http://h/3.jpg"), QStringLiteral("c"), album);
     EXPECT_EQ(job.descriptions, QStringList{QStringLiteral("c")});
-}
-
-TEST_F(NamingTest, UnknownAlbumAddsNothing)
-{
-    addAlbum(QStringLiteral("t"));
-    add(QStringLiteral("http://h/1.jpg"), QStringLiteral("p"), 5);
-    add(QStringLiteral("http://h/1.jpg"), QStringLiteral("p"), -1);
-    EXPECT_EQ(job.size(), 0);
-    EXPECT_FALSE(ui.hasText(StatusLine::Progress));
 }
 
 } // namespace

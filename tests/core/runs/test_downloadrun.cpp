@@ -2,7 +2,7 @@
 // chosen albums, the window state around a run and the button.
 
 #include "runs/downloadrun.h"
-#include "state/appstate.h"
+#include "state/services.h"
 #include "support/recordingui.h"
 #include "support/sandbox.h"
 
@@ -18,30 +18,37 @@ using test::Sandbox;
 
 class DownloadRunFrameTest : public ::testing::Test {
 protected:
-    DownloadRunFrameTest() : state(box.path(), &ui)
-    {
-        state.site = kCurrentSite;
-        state.ready = 1;
-    }
+    DownloadRunFrameTest() : state(box.path(), &ui) { state.setReady(); }
 
     void addAlbums(int n)
     {
         for (int i = 0; i < n; ++i) {
             AlbumRecord record;
             record.title = QStringLiteral("相册%1").arg(i);
-            state.albums->append(record);
+            albums->append(record);
         }
+    }
+    // What the window hands to the button: the list run's albums and owner.
+    DownloadRunInput input() const
+    {
+        ListRunResult listed;
+        listed.albums = albums;
+        listed.owner = owner;
+        return ui.downloadInput(listed, state.settings());
     }
     // RunDownload as the button starts it, on this thread.
     void run()
     {
-        state.downState = kDownRunning;
-        RunDownload(state, ui.downloadInput());
+        control.start();
+        RunDownload(state, input(), control, ui);
     }
 
     Sandbox box;
     RecordingUi ui;
-    AppState state;
+    Services state;
+    std::shared_ptr<AlbumList> albums = std::make_shared<AlbumList>();
+    AlbumOwner owner;
+    RunControl control;
 };
 
 TEST_F(DownloadRunFrameTest, SavePathChecksEndTheRunBeforeTheWindowChanges)
@@ -65,7 +72,7 @@ TEST_F(DownloadRunFrameTest, SavePathChecksEndTheRunBeforeTheWindowChanges)
         ui.setSavePath(c.savePath);
         run();
         EXPECT_EQ(ui.messages(), c.messages);
-        EXPECT_EQ(state.downState.load(), kDownIdle);
+        EXPECT_TRUE(control.isIdle());
         // Never Running, no status text.
         EXPECT_TRUE(ui.events(QStringLiteral("run ")).isEmpty());
         EXPECT_TRUE(ui.events(QStringLiteral("status")).isEmpty());
@@ -74,7 +81,7 @@ TEST_F(DownloadRunFrameTest, SavePathChecksEndTheRunBeforeTheWindowChanges)
 
 TEST_F(DownloadRunFrameTest, SaveFolderGetsOwnerFolderAndIsCreated)
 {
-    state.ownerFolder = QStringLiteral("member/");
+    owner.folder = QStringLiteral("member/");
     ui.setSavePath(QStringLiteral("  ") + box.path() + QStringLiteral("a/b  "));
     state.settings().updateSite(kCurrentSite, [](SiteSettings& s) { s.wFlags = kOptOpenFolder; });
     run(); // no album chosen
@@ -83,7 +90,7 @@ TEST_F(DownloadRunFrameTest, SaveFolderGetsOwnerFolderAndIsCreated)
     // The run still ends normally, and with nothing listed opens no folder.
     EXPECT_EQ(ui.textOf(StatusLine::Phase), QStringLiteral("下载完毕"));
     EXPECT_TRUE(ui.events(QStringLiteral("open folder")).isEmpty());
-    EXPECT_EQ(state.downState.load(), kDownIdle);
+    EXPECT_TRUE(control.isIdle());
 }
 
 TEST_F(DownloadRunFrameTest, WindowStateDuringTheRun)
@@ -117,41 +124,48 @@ TEST_F(DownloadRunFrameTest, ChosenAlbumsInListAndPreviewMode)
     for (const Case& c : cases) {
         ui.setPreviewGrid(c.preview);
         ui.setSelectedAlbums(c.picks);
-        EXPECT_EQ(CollectChosenAlbums(state, ui.downloadInput()), c.chosen);
-        EXPECT_EQ(state.albums->chosenCount.load(), c.chosen.size());
+        EXPECT_EQ(CollectChosenAlbums(input()), c.chosen);
     }
+}
+
+TEST_F(DownloadRunFrameTest, APickBeyondTheListReadsNothing)
+{
+    addAlbums(1);
+    ui.setSavePath(box.path());
+    ui.setSelectedAlbums({{-1, 5}});
+    run();
+    EXPECT_TRUE(ui.events(QStringLiteral("status2 已获取到")).isEmpty());
+    EXPECT_TRUE(ui.messages().isEmpty());
+    EXPECT_TRUE(QDir(box.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
 }
 
 TEST_F(DownloadRunFrameTest, ButtonStartsStopsAndReportsAThreadThatCannotStart)
 {
     DownloadRunController controller(state);
     controller.setFailThreadStartForTest(true);
-    EXPECT_FALSE(controller.onDownloadButton(ui.downloadInput()));
+    EXPECT_FALSE(controller.onDownloadButton(input()));
     EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("|Create thread:DownPicFunc failed.")});
-    EXPECT_EQ(state.downState.load(), kDownIdle);
-
-    // A press while a run is busy asks it and its pool to stop.
+    EXPECT_FALSE(controller.requestStop()); // back to idle: nothing to stop
     controller.setFailThreadStartForTest(false);
     ui.clearEvents();
-    state.downState = kDownStopAlbum;
-    EXPECT_FALSE(controller.onDownloadButton(ui.downloadInput()));
-    EXPECT_EQ(state.downState.load(), kDownStopRequested);
-    ui.clearEvents();
 
-    // A run that is asked to stop before its first album reads none.
+    // A press while a run is busy asks it (and its pool) to stop: a run
+    // asked before its first album reads none.
     addAlbums(2);
     ui.setSelectedAlbums({{-1, 0}, {-1, 1}});
     ui.setSavePath(box.path());
-    state.downState = kDownIdle;
+    bool pressAccepted = true;
     ui.setHook([&](const QString& event) {
         if (event == QStringLiteral("run download running"))
-            controller.onDownloadButton(ui.downloadInput());
+            pressAccepted = controller.onDownloadButton(input());
     });
-    EXPECT_TRUE(controller.onDownloadButton(ui.downloadInput()));
+    EXPECT_TRUE(controller.onDownloadButton(input()));
     controller.wait();
     ui.setHook({});
+    EXPECT_FALSE(pressAccepted);
     EXPECT_FALSE(controller.isRunning());
-    EXPECT_EQ(state.downState.load(), kDownIdle);
+    EXPECT_FALSE(controller.requestStop());
+    EXPECT_TRUE(controller.lastResult().stopped);
     EXPECT_TRUE(ui.events(QStringLiteral("status1 正在下载")).isEmpty());
     EXPECT_EQ(ui.events(QStringLiteral("run ")),
               QStringList({QStringLiteral("run download running"), QStringLiteral("run download stopping"),

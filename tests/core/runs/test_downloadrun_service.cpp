@@ -6,7 +6,7 @@
 #include "net/cookiejar.h"
 #include "runs/downloadrun.h"
 #include "runs/listrun.h"
-#include "state/appstate.h"
+#include "state/services.h"
 #include "support/recordingui.h"
 #include "support/sandbox.h"
 #include "support/serviceini.h"
@@ -49,9 +49,9 @@ protected:
         pics = box.path() + QStringLiteral("pics/");
         QDir().mkpath(app);
         test::WriteServiceIni(app, server());
-        state = std::make_unique<AppState>(app, &ui);
+        state = std::make_unique<Services>(app, &ui);
         state->settings().loadAndRewrite();
-        state->ready = 1;
+        state->setReady();
         CookieJar::instance().clear();
         server().setLatency(0);
     }
@@ -61,14 +61,14 @@ protected:
     int list(const QString& member)
     {
         ui.setAddress(server().url(QStringLiteral("photo.localhost"), QLatin1Char('/') + member));
-        state->albums->clear();
-        state->listState = kListRunning;
-        RunAlbumList(*state, ui.listInput());
-        return state->albums->size();
+        RunControl control;
+        control.start();
+        listed = RunAlbumList(*state, ui.listInput(), control, ui);
+        return listed.albums->size();
     }
     int album(const QString& title) const
     {
-        const QStringList titles = state->albums->titles();
+        const QStringList titles = listed.albums->titles();
         const auto at = titles.indexOf(title);
         EXPECT_GE(at, 0) << title.toStdString();
         return static_cast<int>(at);
@@ -83,10 +83,14 @@ protected:
     }
     void download()
     {
-        state->downState = kDownRunning;
-        RunDownload(*state, ui.downloadInput());
-        ASSERT_EQ(state->downState.load(), kDownIdle);
+        RunControl control;
+        control.start();
+        done = RunDownload(*state, input(), control, ui);
+        ASSERT_TRUE(control.isIdle());
     }
+    // What the window hands to the download button: the last list run's
+    // albums and owner, the settings as they stand now.
+    DownloadRunInput input() const { return ui.downloadInput(listed, state->settings()); }
     void updateSite(const std::function<void(SiteSettings&)>& change)
     {
         state->settings().updateSite(state->siteIndex(), change);
@@ -119,7 +123,9 @@ protected:
 
     Sandbox box;
     RecordingUi ui;
-    std::unique_ptr<AppState> state;
+    std::unique_ptr<Services> state;
+    ListRunResult listed;   // of the last list()
+    DownloadRunResult done; // of the last download()
     QString app;
     QString pics;
 };
@@ -180,7 +186,7 @@ TEST_F(DownloadEndToEnd, UniqueNamesAndDescriptionsThatArePathsOrTooLong)
 {
     ASSERT_EQ(list(QStringLiteral("demo")), 15);
     const int travel = 1; // "旅行/2013: 夏?" cleaned by the album list
-    const QString title = state->albums->at(travel)->title;
+    const QString title = listed.albums->at(travel)->title;
     ASSERT_TRUE(title.startsWith(QStringLiteral("旅行"))) << title.toStdString();
     choose({travel}, pics);
     download();
@@ -268,9 +274,10 @@ TEST_F(DownloadEndToEnd, AlternateAddressAfterAnEmptyBody)
     record.photoListUrl =
         server().url(QStringLiteral("blogdemo.blog.localhost"), QStringLiteral("/fx/text?enc=gbk&t=")) +
         QString::fromLatin1(QUrl::toPercentEncoding(page));
-    state->albums->append(record);
-    state->site = kCurrentSite;
-    state->albumKind = 1;
+    auto albums = std::make_shared<AlbumList>();
+    albums->append(record);
+    listed.albums = albums;
+    listed.owner.albumKind = 1;
     choose({0}, pics);
     server().clearLog();
     download();
@@ -324,7 +331,7 @@ TEST_F(DownloadEndToEnd, HostileOwnerNameStaysInsideTheSaveFolder)
 {
     // The member page names its owner "? .. ?".
     ASSERT_EQ(list(QStringLiteral("hostile")), 1);
-    EXPECT_NE(state->ownerFolder, QStringLiteral("../"));
+    EXPECT_NE(listed.owner.folder, QStringLiteral("../"));
     choose({0}, pics);
     download();
     EXPECT_EQ(SandboxEntries(box), Sorted({QStringLiteral("app"), QStringLiteral("pics")}));
@@ -339,7 +346,7 @@ TEST_F(DownloadEndToEnd, TargetsOutsideTheSaveFolderAreRefused)
     ASSERT_EQ(list(QStringLiteral("demo")), 15);
     choose({album(QStringLiteral("春天的花"))}, pics);
     // Were cleaning ever to let a step up through, the run refuses it.
-    state->ownerFolder = QStringLiteral("../");
+    listed.owner.folder = QStringLiteral("../");
     download();
     // Refused before anything is created, the save folder included.
     EXPECT_EQ(SandboxEntries(box), QStringList{QStringLiteral("app")});
@@ -349,7 +356,7 @@ TEST_F(DownloadEndToEnd, TargetsOutsideTheSaveFolderAreRefused)
 
     // A link inside the save folder that leads out of it is refused too.
     ui.clearEvents();
-    state->ownerFolder = QStringLiteral("demo/");
+    listed.owner.folder = QStringLiteral("demo/");
     QDir().mkpath(box.path() + QStringLiteral("elsewhere"));
     QDir().mkpath(pics);
     ASSERT_TRUE(QFile::link(box.path() + QStringLiteral("elsewhere"), pics + QStringLiteral("demo")));
@@ -446,9 +453,9 @@ TEST_F(DownloadEndToEnd, StopDuringThePoolThenANewRun)
     ui.setHook([&](const QString& event) {
         if (event.startsWith(QStringLiteral("status2 已下载")) &&
             event.mid(11).section(QLatin1Char('/'), 0, 0).toInt() >= 12 && !pressed.exchange(true))
-            controller.onDownloadButton(ui.downloadInput());
+            controller.onDownloadButton(input());
     });
-    ASSERT_TRUE(controller.onDownloadButton(ui.downloadInput()));
+    ASSERT_TRUE(controller.onDownloadButton(input()));
     controller.wait();
     ui.setHook({});
     server().setLatency(0);
@@ -470,7 +477,7 @@ TEST_F(DownloadEndToEnd, StopDuringThePoolThenANewRun)
     ASSERT_EQ(list(QStringLiteral("demo")), 15);
     updateSite([&](SiteSettings& s) { s.nNameSource = kNameByDescription; });
     choose({album(QStringLiteral("同名相册"))}, pics);
-    ASSERT_TRUE(controller.onDownloadButton(ui.downloadInput()));
+    ASSERT_TRUE(controller.onDownloadButton(input()));
     controller.wait();
     EXPECT_EQ(files(pics + QStringLiteral("demo/同名相册/")),
               Sorted({QStringLiteral("一.jpg"), QStringLiteral("二.jpg"), QStringLiteral("pic.zmk")}));

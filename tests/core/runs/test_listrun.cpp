@@ -1,7 +1,7 @@
 #include "runs/listrun.h"
 #include "settings/programsettings.h"
 #include "settings/settingsfile.h"
-#include "state/appstate.h"
+#include "state/services.h"
 #include "support/qstringprinter.h"
 #include "support/recordingui.h"
 #include "support/sandbox.h"
@@ -49,7 +49,7 @@ protected:
         server().setLatency(0);
         test::WriteServiceIni(m_box.path(), server());
         m_state.settings().loadAndRewrite();
-        m_state.ready = 1;
+        m_state.setReady();
     }
 
     QString photo(const QString& path) const { return server().url(QStringLiteral("photo.localhost"), path); }
@@ -65,14 +65,14 @@ protected:
         m_controller->onListButton(m_ui.listInput());
         m_controller->wait();
         EXPECT_FALSE(m_controller->isRunning());
-        EXPECT_EQ(m_state.listState.load(), kListIdle);
+        EXPECT_EQ(m_controller->phase(), RunControl::Phase::Idle);
     }
 
     // The address history as stored in the program folder's soft.dat.
     QStringList storedHistory() const
     {
         SettingsFile file;
-        LoadSettings(file, m_state.settingsPath());
+        LoadSettings(file, m_state.settings().path());
         return HistoryEntries(file, kAddressHistory);
     }
 
@@ -88,8 +88,11 @@ protected:
 
     Sandbox m_box;
     RecordingUi m_ui;
-    AppState m_state{test::WithQuickRetries(m_box.path()), &m_ui};
+    Services m_state{test::WithQuickRetries(m_box.path()), &m_ui};
     std::unique_ptr<ListRunController> m_controller = std::make_unique<ListRunController>(m_state);
+
+    // What the last run returned.
+    ListRunResult result() const { return m_controller->lastResult(); }
 };
 
 TEST_F(ListRun, MainHostRunFromButtonToHistory)
@@ -104,12 +107,12 @@ TEST_F(ListRun, MainHostRunFromButtonToHistory)
     expected << DoneEvents(15) << QStringLiteral("remember ") + address;
     EXPECT_EQ(m_ui.events(), expected);
 
-    EXPECT_EQ(m_state.albums->size(), 15);
+    EXPECT_EQ(result().albums->size(), 15);
     // Each row carries what the grid shows, as stored (title cut and unique).
     const std::vector<AlbumRow> rows = m_ui.addedRows();
     ASSERT_EQ(rows.size(), 15u);
     for (int i = 0; i < 15; ++i) {
-        const auto stored = m_state.albums->at(i);
+        const auto stored = result().albums->at(i);
         ASSERT_TRUE(stored);
         const AlbumRow& row = rows[static_cast<std::size_t>(i)];
         EXPECT_EQ(row.index, i);
@@ -120,10 +123,10 @@ TEST_F(ListRun, MainHostRunFromButtonToHistory)
         EXPECT_EQ(row.accessText, AlbumAccessText(stored->access));
         EXPECT_EQ(row.coverUrl, stored->coverUrl);
     }
-    EXPECT_EQ(m_state.ownerFolder, QStringLiteral("demo/"));
-    EXPECT_EQ(m_state.memberName, QStringLiteral("demo"));
-    EXPECT_EQ(m_state.albumKind.load(), -1); // no sub-kind combo shown
-    EXPECT_EQ(m_state.site.load(), 2);
+    EXPECT_EQ(result().owner.folder, QStringLiteral("demo/"));
+    EXPECT_EQ(result().owner.memberName, QStringLiteral("demo"));
+    EXPECT_EQ(result().owner.albumKind, -1); // no sub-kind combo shown
+    EXPECT_EQ(result().owner.site, 2);
     EXPECT_EQ(storedHistory(), QStringList{address});
     EXPECT_TRUE(m_ui.messages().isEmpty());
 }
@@ -137,9 +140,9 @@ TEST_F(ListRun, FailingDataCallSettlesWithinThreeSeconds)
     test::WriteServiceIni(box.path(), server());
     ProgramSettings defaults;
     ASSERT_TRUE(defaults.save(box.path()));
-    AppState state(box.path(), &m_ui);
+    Services state(box.path(), &m_ui);
     state.settings().loadAndRewrite();
-    state.ready = 1;
+    state.setReady();
     ASSERT_EQ(state.retryRules().passingRetries, 3);
     ListRunController controller(state);
     server().clearLog();
@@ -147,7 +150,7 @@ TEST_F(ListRun, FailingDataCallSettlesWithinThreeSeconds)
     controller.onListButton(m_ui.listInput());
     controller.wait();
     const double ended = static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-    EXPECT_EQ(state.albums->size(), 15);
+    EXPECT_EQ(controller.lastResult().albums->size(), 15);
 
     QList<double> calls;
     for (const QByteArray& line : server().requestLog().split('\n')) {
@@ -170,7 +173,7 @@ TEST_F(ListRun, HistoryRulesThroughRuns)
     run(hostonly);
     // The same address in other letter case is not added again.
     run(QString(demo).replace(QStringLiteral("photo.localhost"), QStringLiteral("PHOTO.localhost")));
-    EXPECT_EQ(m_state.albums->size(), 15);
+    EXPECT_EQ(result().albums->size(), 15);
     // A run that finds no album stores nothing.
     run(photo(QStringLiteral("/empty")));
     run(photo(QStringLiteral("/nohost")));
@@ -197,7 +200,7 @@ TEST_F(ListRun, AddressErrors)
         QStringList expected{"grid reset", "thumbs clear"};
         expected << BusyEvents() << QStringLiteral("box ") + kAddressError << DoneEvents(0);
         EXPECT_EQ(controlEvents(), expected);
-        EXPECT_EQ(m_state.albums->size(), 0);
+        EXPECT_EQ(result().albums->size(), 0);
         EXPECT_EQ(m_ui.listedAlbums(), 0); // the download button stays off
     }
     EXPECT_TRUE(storedHistory().isEmpty());
@@ -209,7 +212,7 @@ TEST_F(ListRun, AddressErrors)
 TEST_F(ListRun, AnUnnamedSiteStartsNoRun)
 {
     run(photo(QStringLiteral("/demo")));
-    const int albums = m_state.albums->size();
+    const int albums = result().albums->size();
     ASSERT_GT(albums, 0);
     m_ui.clearEvents();
     ListRunInput input = m_ui.listInput();
@@ -217,7 +220,7 @@ TEST_F(ListRun, AnUnnamedSiteStartsNoRun)
     EXPECT_FALSE(m_controller->onListButton(input));
     EXPECT_FALSE(m_controller->isRunning());
     EXPECT_EQ(m_ui.events(), QStringList{QStringLiteral("box |请选择网站")});
-    EXPECT_EQ(m_state.albums->size(), albums);
+    EXPECT_EQ(result().albums->size(), albums);
 }
 
 TEST_F(ListRun, PagesWithoutMemberOrAlbums)
@@ -225,13 +228,13 @@ TEST_F(ListRun, PagesWithoutMemberOrAlbums)
     run(photo(QStringLiteral("/nohost")));
     EXPECT_EQ(m_ui.messages(), QStringList{QStringLiteral("|输入网址有误，应该输入相册网址或首页网址")});
     EXPECT_EQ(m_ui.textOf(StatusLine::Phase), QStringLiteral("获取相册列表完成，共0个"));
-    EXPECT_TRUE(m_state.ownerFolder.isEmpty());
+    EXPECT_TRUE(result().owner.folder.isEmpty());
 
     m_ui.clearEvents();
     run(photo(QStringLiteral("/empty")));
     EXPECT_TRUE(m_ui.messages().isEmpty());
     EXPECT_EQ(m_ui.listedAlbums(), 0); // "相册列表(共0个)", the download button stays off
-    EXPECT_EQ(m_state.ownerFolder, QStringLiteral("empty/"));
+    EXPECT_EQ(result().owner.folder, QStringLiteral("empty/"));
     EXPECT_TRUE(storedHistory().isEmpty());
 }
 
@@ -246,9 +249,9 @@ TEST_F(ListRun, MemberHostAndAlbumKind)
         SCOPED_TRACE(::testing::Message() << "member " << c.member << " shown " << c.subKindShown);
         m_ui.setSubKind(c.subKindShown, 2);
         run(c.member ? blog(QStringLiteral("blogdemo")) : photo(QStringLiteral("/hostonly")));
-        EXPECT_EQ(m_state.albumKind.load(), c.expectedKind);
-        EXPECT_EQ(m_state.ownerFolder, c.member ? QStringLiteral("博客演示/") : QStringLiteral("hostonly/"));
-        EXPECT_EQ(m_state.albums->size(), c.member ? 4 : 2);
+        EXPECT_EQ(result().owner.albumKind, c.expectedKind);
+        EXPECT_EQ(result().owner.folder, c.member ? QStringLiteral("博客演示/") : QStringLiteral("hostonly/"));
+        EXPECT_EQ(result().albums->size(), c.member ? 4 : 2);
     }
 }
 
@@ -259,12 +262,12 @@ TEST_F(ListRun, ExtensionIniIsReadAtEveryRun)
     test::WriteServiceIni(m_box.path(), 1);
     run(blog(QStringLiteral("blogdemo")));
     EXPECT_EQ(m_ui.messages().size(), 1);
-    EXPECT_EQ(m_state.albums->size(), 0);
+    EXPECT_EQ(result().albums->size(), 0);
 
     test::WriteServiceIni(m_box.path(), server());
     run(blog(QStringLiteral("blogdemo")));
     EXPECT_EQ(m_ui.messages().size(), 1);
-    EXPECT_EQ(m_state.albums->size(), 4);
+    EXPECT_EQ(result().albums->size(), 4);
 }
 
 TEST_F(ListRun, StopRequestEndsAfterTheAlbumHandedOver)
@@ -274,13 +277,13 @@ TEST_F(ListRun, StopRequestEndsAfterTheAlbumHandedOver)
         if (e == QStringLiteral("added 2")) {
             EXPECT_FALSE(m_controller->onListButton(m_ui.listInput()));
             EXPECT_FALSE(m_controller->onListButton(m_ui.listInput()));
-            EXPECT_EQ(m_state.listState.load(), kListStopRequested);
+            EXPECT_EQ(m_controller->phase(), RunControl::Phase::StopRequested);
             EXPECT_EQ(m_ui.phaseOf(Run::List), RunPhase::Stopping);
         }
     });
     const QString address = photo(QStringLiteral("/demo"));
     run(address);
-    EXPECT_EQ(m_state.albums->size(), 3);
+    EXPECT_EQ(result().albums->size(), 3);
     // The stopped run completes like any other, history included.
     EXPECT_EQ(m_ui.textOf(StatusLine::Phase), QStringLiteral("获取相册列表完成，共3个"));
     EXPECT_EQ(m_ui.phaseOf(Run::List), RunPhase::Idle);
@@ -293,48 +296,47 @@ TEST_F(ListRun, StopRequestEndsAfterTheAlbumHandedOver)
     // The member host stops the same way.
     m_ui.clearEvents();
     run(blog(QStringLiteral("blogdemo")));
-    EXPECT_EQ(m_state.albums->size(), 3);
+    EXPECT_EQ(result().albums->size(), 3);
 }
 
 TEST_F(ListRun, ButtonBeforeStartUpAndThreadFailure)
 {
-    m_state.ready = 0;
+    m_state.setReady(false);
     m_ui.setAddress(photo(QStringLiteral("/demo")));
     EXPECT_FALSE(m_controller->onListButton(m_ui.listInput()));
     EXPECT_TRUE(m_ui.events().isEmpty());
-    EXPECT_EQ(m_state.listState.load(), kListIdle);
+    EXPECT_EQ(m_controller->phase(), RunControl::Phase::Idle);
 
-    m_state.ready = 1;
+    m_state.setReady();
     m_controller->setFailThreadStartForTest(true);
     EXPECT_FALSE(m_controller->onListButton(m_ui.listInput()));
     EXPECT_EQ(m_ui.events(), (QStringList{"grid reset", "thumbs clear", "box |Create thread:GetListFunc failed."}));
-    EXPECT_EQ(m_state.listState.load(), kListIdle);
+    EXPECT_EQ(m_controller->phase(), RunControl::Phase::Idle);
 
     // The button works again afterwards.
     m_controller->setFailThreadStartForTest(false);
     EXPECT_TRUE(m_controller->onListButton(m_ui.listInput()));
     m_controller->wait();
-    EXPECT_EQ(m_state.albums->size(), 15);
+    EXPECT_EQ(result().albums->size(), 15);
 }
 
 TEST_F(ListRun, SecondRunClearsBeforeReadingTheAddress)
 {
     run(photo(QStringLiteral("/demo")));
-    m_state.albums->chosenCount = 3;
     m_ui.clearEvents();
     // The run takes up the address with its busy state; by then the grid,
     // the thumbnails and the album list are empty.
     int albumsAtFirstUse = -1;
     m_ui.setHook([&](const QString& e) {
         if (e == BusyEvents().constFirst() && albumsAtFirstUse < 0)
-            albumsAtFirstUse = m_state.albums->size();
+            albumsAtFirstUse = result().albums->size();
     });
     run(photo(QStringLiteral("/hostonly")));
     const QStringList events = m_ui.events();
     ASSERT_GE(events.size(), 3);
     EXPECT_EQ(events.mid(0, 3), (QStringList{"grid reset", "thumbs clear", BusyEvents().constFirst()}));
     EXPECT_EQ(albumsAtFirstUse, 0);
-    EXPECT_EQ(m_state.albums->titles(), (QStringList{"只有主机名甲", "只有主机名乙"}));
+    EXPECT_EQ(result().albums->titles(), (QStringList{"只有主机名甲", "只有主机名乙"}));
 }
 
 TEST_F(ListRun, DestroyingTheControllerStopsAndJoinsARun)
@@ -350,8 +352,7 @@ TEST_F(ListRun, DestroyingTheControllerStopsAndJoinsARun)
     // over, then idle and history; a handful of requests at most.
     EXPECT_LT(timer.elapsed(), 3000);
     server().setLatency(0);
-    EXPECT_EQ(m_state.listState.load(), kListIdle);
-    EXPECT_LT(m_state.albums->size(), 15);
+    EXPECT_LT(m_ui.addedIndices().size(), 15u);
     EXPECT_EQ(m_ui.phaseOf(Run::List), RunPhase::Idle);
 }
 

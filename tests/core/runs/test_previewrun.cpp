@@ -6,7 +6,7 @@
 #include "runs/coverfiles.h"
 #include "runs/listrun.h"
 #include "runs/previewrun.h"
-#include "state/appstate.h"
+#include "state/services.h"
 #include "support/qstringprinter.h"
 #include "support/recordingui.h"
 #include "support/sandbox.h"
@@ -41,8 +41,7 @@ protected:
         server().setLatency(0);
         test::WriteServiceIni(m_box.path(), server());
         m_state.settings().loadAndRewrite();
-        m_state.ready = 1;
-        m_state.previewMode = 1;
+        m_state.setReady();
     }
 
     QString trapCover(int trap) const
@@ -53,9 +52,27 @@ protected:
     void addAlbum(const QString& coverUrl)
     {
         AlbumRecord record;
-        record.title = QStringLiteral("相册%1").arg(m_state.albums->size());
+        record.title = QStringLiteral("相册%1").arg(m_albums->size());
         record.coverUrl = coverUrl;
-        m_state.albums->append(record);
+        m_albums->append(record);
+    }
+    // The fill in the preview mode on this thread, with parallel fetchers.
+    void fill(int parallel)
+    {
+        PreviewFillInput input{true, {}, parallel};
+        input.albums = m_albums;
+        input.covers = &m_covers;
+        m_control.start();
+        RunPreviewFill(m_state, input, m_control, m_ui);
+    }
+    // A controller in the preview mode (its box checked over an empty
+    // list), showing the albums added here from now on.
+    void enterPreviewMode(PreviewRunController& controller)
+    {
+        ASSERT_EQ(controller.onPreviewBox(true), PreviewBoxResult::Started);
+        controller.wait();
+        m_ui.clearEvents();
+        controller.setAlbums(m_albums);
     }
     // The files in the program folder's tmp/, sorted, without the record
     // of the covers written.
@@ -67,7 +84,8 @@ protected:
         return files;
     }
     bool hasCoverRecord() const { return QFile::exists(m_box.path() + QStringLiteral("tmp/.covers-written")); }
-    int image(int index) const { return m_state.albums->at(index)->image; }
+    // The album whose cover was fetched, or -1 (a fill of fill()).
+    int image(int index) const { return m_covers.has(index) ? index : -1; }
     // How often the stand-in was asked for this cover since the last clear.
     int requestsFor(const QString& url) const
     {
@@ -77,7 +95,10 @@ protected:
 
     Sandbox m_box;
     RecordingUi m_ui;
-    AppState m_state{m_box.path(), &m_ui};
+    Services m_state{m_box.path(), &m_ui};
+    std::shared_ptr<AlbumList> m_albums = std::make_shared<AlbumList>();
+    CoverMarks m_covers;
+    RunControl m_control;
 };
 
 // A cover without end is given up at the size limit: nothing of it reaches
@@ -88,7 +109,7 @@ TEST_F(CoverPreview, AnEndlessCoverIsCutAtTheSizeLimit)
     addAlbum(trapCover(kPlain));
     QElapsedTimer clock;
     clock.start();
-    RunPreviewFill(m_state, PreviewFillInput{true, {}, 2});
+    fill(2);
     EXPECT_LT(clock.elapsed(), 20000);
 
     EXPECT_EQ(m_ui.events(QStringLiteral("cover ")),
@@ -97,7 +118,7 @@ TEST_F(CoverPreview, AnEndlessCoverIsCutAtTheSizeLimit)
     EXPECT_EQ(coverFiles(), QStringList{QStringLiteral("1.jpg")});
     EXPECT_EQ(image(0), -1);
     EXPECT_EQ(image(1), 1);
-    EXPECT_EQ(m_state.previewState.load(), kPreviewIdle);
+    EXPECT_TRUE(m_control.isIdle());
 }
 
 // Error pages are no covers: neither saved nor counted as fetched, so the
@@ -115,7 +136,7 @@ TEST_F(CoverPreview, AnErrorPageIsNotKeptAndIsAskedForAgain)
     addAlbum(text200);
     addAlbum(trapCover(kPlain));
     server().clearLog();
-    RunPreviewFill(m_state, PreviewFillInput{true, {}, 4});
+    fill(4);
 
     EXPECT_EQ(coverFiles(), (QStringList{QStringLiteral("2.jpg"), QStringLiteral("3.jpg")}));
     EXPECT_EQ(image(0), -1);
@@ -124,8 +145,7 @@ TEST_F(CoverPreview, AnErrorPageIsNotKeptAndIsAskedForAgain)
     EXPECT_EQ(m_ui.addedIndices(), (std::vector<int>{0, 1, 2, 3}));
 
     server().clearLog();
-    m_state.previewState = kPreviewRunning;
-    RunPreviewFill(m_state, PreviewFillInput{true, {}, 4});
+    fill(4);
     EXPECT_EQ(requestsFor(server500), 1);
     EXPECT_EQ(requestsFor(page404), 1);
     EXPECT_EQ(requestsFor(text200), 0);
@@ -141,6 +161,7 @@ TEST_F(CoverPreview, AStopAbandonsTheCoversInFlight)
     addAlbum(trapCover(kDrip));
     addAlbum(trapCover(kSlow));
     PreviewRunController controller(m_state);
+    controller.setAlbums(m_albums);
     ASSERT_EQ(controller.onPreviewBox(true), PreviewBoxResult::Started);
     // The slow cover arrives while the two others drip on.
     for (int i = 0; i < 200 && m_ui.events(QStringLiteral("cover 2")).isEmpty(); ++i)
@@ -154,10 +175,8 @@ TEST_F(CoverPreview, AStopAbandonsTheCoversInFlight)
     ASSERT_TRUE(controller.requestStop());
     controller.wait();
     EXPECT_LT(clock.elapsed(), 1500);
-    EXPECT_EQ(m_state.previewState.load(), kPreviewIdle);
+    EXPECT_FALSE(controller.requestStop()); // idle again
     EXPECT_EQ(coverFiles(), QStringList{QStringLiteral("2.jpg")});
-    EXPECT_EQ(image(0), -1);
-    EXPECT_EQ(image(1), -1);
 }
 
 // A slow cover holds back no cell: every cell is shown when its album is
@@ -167,7 +186,7 @@ TEST_F(CoverPreview, ASlowCoverHoldsBackNoCell)
     addAlbum(trapCover(kSlow));
     for (int i = 0; i < 4; ++i)
         addAlbum(trapCover(kPlain));
-    RunPreviewFill(m_state, PreviewFillInput{true, {}, 2});
+    fill(2);
 
     EXPECT_EQ(m_ui.addedIndices(), (std::vector<int>{0, 1, 2, 3, 4}));
     const QStringList events = m_ui.events();
@@ -190,13 +209,20 @@ TEST_F(CoverPreview, CoversOnlyLeaveTheCellsAlone)
     addAlbum(trapCover(kPlain));
     addAlbum(trapCover(kErrorPage));
     PreviewRunController controller(m_state);
+    enterPreviewMode(controller);
     ASSERT_TRUE(controller.fetchCovers());
     EXPECT_FALSE(controller.fetchCovers()); // one fill at a time
     controller.wait();
     EXPECT_TRUE(m_ui.addedIndices().empty());
     EXPECT_EQ(m_ui.events(QStringLiteral("cover ")).size(), 1);
-    EXPECT_EQ(m_state.previewState.load(), kPreviewIdle);
-    m_state.previewMode = 0;
+    // A second fetch asks only for the cover that did not come.
+    server().clearLog();
+    ASSERT_TRUE(controller.fetchCovers());
+    controller.wait();
+    EXPECT_EQ(requestsFor(trapCover(kPlain)), 0);
+    EXPECT_EQ(requestsFor(trapCover(kErrorPage)), 1);
+    ASSERT_EQ(controller.onPreviewBox(false), PreviewBoxResult::Started);
+    controller.wait();
     EXPECT_FALSE(controller.fetchCovers()); // not in the list mode
 }
 
@@ -211,7 +237,7 @@ TEST_F(CoverPreview, ListRunsRemoveOnlyTheCoversThisProgramWrote)
         m_box.write(QStringLiteral("tmp/") + name, "the user's " + name.toUtf8());
     addAlbum(trapCover(kPlain));
     addAlbum(trapCover(kPlain));
-    RunPreviewFill(m_state, PreviewFillInput{true, {}, 2});
+    fill(2);
 
     EXPECT_EQ(image(0), 0);
     EXPECT_EQ(image(1), 1);
@@ -238,13 +264,14 @@ TEST_F(CoverPreview, ListRunsRemoveOnlyTheCoversThisProgramWrote)
 TEST_F(CoverPreview, AWatchRunsListLeavesTheCoversAlone)
 {
     addAlbum(trapCover(kPlain));
-    RunPreviewFill(m_state, PreviewFillInput{true, {}, 1});
+    fill(1);
     ASSERT_EQ(coverFiles(), QStringList{"0.jpg"});
     ListRunInput input;
     input.address = server().url(QStringLiteral("photo.localhost"), QStringLiteral("/empty"));
     input.watchRun = true;
-    m_state.listState = kListRunning;
-    RunAlbumList(m_state, input);
+    RunControl control;
+    control.start();
+    RunAlbumList(m_state, input, control, m_ui);
     EXPECT_EQ(coverFiles(), QStringList{"0.jpg"});
     EXPECT_TRUE(hasCoverRecord());
 }

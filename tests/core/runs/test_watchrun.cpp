@@ -8,7 +8,7 @@
 #include "net/cookiejar.h"
 #include "runs/watchrun.h"
 #include "settings/settingsstore.h"
-#include "state/appstate.h"
+#include "state/services.h"
 #include "support/recordingui.h"
 #include "support/sandbox.h"
 #include "support/serviceini.h"
@@ -35,9 +35,9 @@ protected:
         ASSERT_TRUE(server().ok());
         app = test::MakeServiceAppFolder(box.path(), server());
         pics = box.path() + QStringLiteral("pics/");
-        state = std::make_unique<AppState>(app, &ui);
+        state = std::make_unique<Services>(app, &ui);
         state->settings().loadAndRewrite();
-        state->ready = 1;
+        state->setReady();
         ASSERT_TRUE(state->ledger().open().isEmpty());
         CookieJar::instance().clear();
         // An unattended run shows no box and no login window.
@@ -66,8 +66,9 @@ protected:
         WatchRunInput input;
         input.members = {*WatchList(state->ledger()).member(address)};
         input.fetch = fetch;
-        std::atomic<bool> stop{false};
-        const WatchRunOutcome outcome = RunWatch(*state, input, stop);
+        RunControl control;
+        control.start();
+        const WatchRunOutcome outcome = RunWatch(*state, input, control, ui);
         EXPECT_EQ(outcome.findings.size(), 1u);
         return outcome.findings.empty() ? WatchFinding{} : outcome.findings.front();
     }
@@ -85,7 +86,7 @@ protected:
     QString app;
     QString pics;
     RecordingUi ui;
-    std::unique_ptr<AppState> state;
+    std::unique_ptr<Services> state;
 };
 
 TEST_F(WatchRunTest, UnreadableAlbumsAreSkippedWithoutAQuestionAndNotNewAgain)

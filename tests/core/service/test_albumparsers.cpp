@@ -2,7 +2,7 @@
 #include "service/albumparsers.h"
 #include "service/imageaddress.h"
 #include "service/servicerequests.h"
-#include "state/appstate.h"
+#include "state/services.h"
 #include "support/qstringprinter.h"
 #include "support/recordingui.h"
 #include "support/sandbox.h"
@@ -86,20 +86,36 @@ TEST(AlbumDataCall, LiteralQueryWithOnlyTheIdInserted)
                        "&batchId=530377"));
 }
 
-// A state whose hosts point at the loopback port 1, where nothing listens:
+// Services on a program folder and one album listing over them: the page
+// context of a run, the list it fills and the owner its pages name.
+struct TestListing {
+    TestListing(const QString& folder, UserInterface& ui) : services(folder, &ui), listing{page, albums, owner, ui} {}
+    // The hosts of the extension INI and the retry rules, as a run takes them.
+    void readHosts()
+    {
+        page.hosts = services.loadExtensionSettings().hosts;
+        page.retry = services.retryRules();
+    }
+    Services services;
+    PageContext page;
+    AlbumList albums;
+    AlbumOwner owner;
+    AlbumListing listing;
+};
+
+// A listing whose hosts point at the loopback port 1, where nothing listens:
 // any data call made fails at once.
 struct WalkFixture {
     Sandbox box;
     RecordingUi ui;
-    AppState state{box.path(), &ui};
+    TestListing state{box.path(), ui};
     WalkFixture()
     {
         test::WriteServiceIni(box.path(), 1);
-        state.loadExtensionSettings();
-        state.ready = 1;
-        state.memberName = QStringLiteral("demo");
+        state.readHosts();
+        state.owner.memberName = QStringLiteral("demo");
     }
-    AlbumRecord album(int i) const { return *state.albums->at(i); }
+    AlbumRecord album(int i) const { return *state.albums.at(i); }
 };
 
 struct Expect {
@@ -111,13 +127,12 @@ struct Expect {
     int access;
 };
 
-void ExpectAlbums(const AppState& state, const std::vector<Expect>& expected)
+void ExpectAlbums(const TestListing& state, const std::vector<Expect>& expected)
 {
-    ASSERT_EQ(state.albums->size(), static_cast<int>(expected.size()))
-        << state.albums->titles().join(u',').toStdString();
+    ASSERT_EQ(state.albums.size(), static_cast<int>(expected.size())) << state.albums.titles().join(u',').toStdString();
     for (std::size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(expected[i].title);
-        const AlbumRecord r = *state.albums->at(static_cast<int>(i));
+        const AlbumRecord r = *state.albums.at(static_cast<int>(i));
         EXPECT_EQ(r.albumId, QString::fromUtf8(expected[i].id));
         EXPECT_EQ(r.title, QString::fromUtf8(expected[i].title));
         EXPECT_EQ(r.photoListUrl, QString::fromUtf8(expected[i].list));
@@ -142,7 +157,7 @@ TEST(WalkMainHostAlbumList, EntryFieldsAndAccessRules)
         "{id:17,name:'计数',desc:'',au:0,count: 12abc,curl:'',purl:'p/17.js'}];");
     QStringView view(text);
     HttpRequest request;
-    EXPECT_TRUE(WalkMainHostAlbumList(f.state, view, request));
+    EXPECT_TRUE(WalkMainHostAlbumList(f.state.listing, view, request));
     // Entry 16 has no photo list address and an empty access value: it
     // needs the data call, which fails here, so it is dropped and the walk
     // goes on.
@@ -154,7 +169,7 @@ TEST(WalkMainHostAlbumList, EntryFieldsAndAccessRules)
                               {"15", "有地址", "p/15.js", "http://img3.bimg.localhost:1/x/c.jpg", 4, 0},
                               {"17", "计数", "p/17.js", "", 12, 0},
                           });
-    EXPECT_EQ(f.state.albums->at(0)->description, QStringLiteral("a\r\nb\r\nc"));
+    EXPECT_EQ(f.state.albums.at(0)->description, QStringLiteral("a\r\nb\r\nc"));
     EXPECT_TRUE(f.ui.messages().isEmpty());
 }
 
@@ -164,10 +179,10 @@ TEST(WalkMainHostAlbumList, TextsWithoutTwoPiecesGiveNoAlbums)
         WalkFixture f;
         const QString t = QString::fromUtf8(text);
         HttpRequest request;
-        EXPECT_TRUE(WalkMainHostAlbumList(f.state, t, request));
+        EXPECT_TRUE(WalkMainHostAlbumList(f.state.listing, t, request));
         // "{id:" alone is two (empty) pieces: one album without any field
         // needs the data call, which fails here.
-        EXPECT_EQ(f.state.albums->size(), 0) << text;
+        EXPECT_EQ(f.state.albums.size(), 0) << text;
     }
 }
 
@@ -181,7 +196,7 @@ TEST(WalkMemberHostAlbumPage, PiecesAndCounts)
                        "<li class=\"w-cover\"><a href=\"/album/2\" title=\"没有em\"><img src=\"c2.jpg\"/> ~ [7张]</li>"
                        "<li class=\"w-cover\"><a href=\"/album/3\" title=\"没有张\"><em>y</em> ~ [9 pictures]</li>"
                        "<li class=\"w-cover\"><a href=\"/album/4\" title=\"a/b?\"></li></ul>");
-    EXPECT_TRUE(WalkMemberHostAlbumPage(f.state, page));
+    EXPECT_TRUE(WalkMemberHostAlbumPage(f.state.listing, page));
     ExpectAlbums(f.state,
                  {
                      {"", "一", "http://m.blog.localhost:1/album/1", "http://img5.ph.localhost:1/c1.jpg", 42, 0},
@@ -202,13 +217,13 @@ TEST(AlbumWalks, StopAfterTheAlbumHandedOver)
         // The stop request arrives while the second album is being shown.
         f.ui.setHook([&](const QString& e) {
             if (e == QStringLiteral("added 1"))
-                f.state.listState = kListStopRequested;
+                f.state.page.stopRequested = [] { return true; };
         });
         HttpRequest request;
-        const bool completed =
-            member ? WalkMemberHostAlbumPage(f.state, page + page) : WalkMainHostAlbumList(f.state, list, request);
+        const bool completed = member ? WalkMemberHostAlbumPage(f.state.listing, page + page)
+                                      : WalkMainHostAlbumList(f.state.listing, list, request);
         EXPECT_FALSE(completed);
-        EXPECT_EQ(f.state.albums->size(), 2);
+        EXPECT_EQ(f.state.albums.size(), 2);
     }
 }
 
@@ -220,8 +235,7 @@ protected:
     {
         ASSERT_TRUE(server().ok());
         test::WriteServiceIni(m_box.path(), server());
-        m_state.loadExtensionSettings();
-        m_state.ready = 1;
+        m_state.readHosts();
         server().clearLog();
     }
 
@@ -244,14 +258,14 @@ protected:
 
     Sandbox m_box;
     RecordingUi m_ui;
-    AppState m_state{test::WithQuickRetries(m_box.path()), &m_ui};
+    TestListing m_state{test::WithQuickRetries(m_box.path()), m_ui};
 };
 
 TEST_F(AlbumParsers, MainHostMemberWithEveryAccessRow)
 {
-    ParseMainHostAlbums(m_state, url(QStringLiteral("photo.localhost"), QStringLiteral("/demo")));
-    EXPECT_EQ(m_state.ownerFolder, QStringLiteral("demo"));
-    EXPECT_EQ(m_state.memberName, QStringLiteral("demo"));
+    ParseMainHostAlbums(m_state.listing, url(QStringLiteral("photo.localhost"), QStringLiteral("/demo")));
+    EXPECT_EQ(m_state.owner.folder, QStringLiteral("demo"));
+    EXPECT_EQ(m_state.owner.memberName, QStringLiteral("demo"));
     EXPECT_TRUE(m_ui.messages().isEmpty());
 
     const QString list = QStringLiteral("photo.localhost:%1/photo/demo/pl/%2.js");
@@ -283,12 +297,12 @@ TEST_F(AlbumParsers, MainHostMemberWithEveryAccessRow)
         {"116", "格式错配", list.arg(port(), "116"), cover.arg(port(), "116"), 8, 0},
         {"117", "好友有封面", "117", cover.arg(port(), "117"), 1, 4},
     };
-    ASSERT_EQ(m_state.albums->size(), static_cast<int>(std::size(rows)))
-        << m_state.albums->titles().join(u',').toStdString();
+    ASSERT_EQ(m_state.albums.size(), static_cast<int>(std::size(rows)))
+        << m_state.albums.titles().join(u',').toStdString();
     for (int i = 0; i < static_cast<int>(std::size(rows)); ++i) {
         const Row& row = rows[i];
         SCOPED_TRACE(row.id);
-        const AlbumRecord r = *m_state.albums->at(i);
+        const AlbumRecord r = *m_state.albums.at(i);
         EXPECT_EQ(r.albumId, QString::fromUtf8(row.id));
         EXPECT_EQ(r.title, QString::fromUtf8(row.title));
         EXPECT_EQ(r.photoListUrl, row.list);
@@ -297,7 +311,7 @@ TEST_F(AlbumParsers, MainHostMemberWithEveryAccessRow)
         EXPECT_EQ(r.access, row.access);
         EXPECT_EQ(r.index, i);
     }
-    EXPECT_EQ(m_state.albums->at(0)->description, QStringLiteral("春天\r\n在公园拍的"));
+    EXPECT_EQ(m_state.albums.at(0)->description, QStringLiteral("春天\r\n在公园拍的"));
 
     // Data calls: every album without a photo list address except the
     // encrypted one (8), also the empty (111) and failing (113) ones.
@@ -336,16 +350,15 @@ TEST_F(AlbumParsers, MainHostPagesThatNameTheMemberDifferently)
         server().clearLog();
         Sandbox box;
         RecordingUi ui;
-        AppState state(box.path(), &ui);
+        TestListing state(box.path(), ui);
         test::WriteServiceIni(box.path(), server());
-        state.loadExtensionSettings();
-        state.ready = 1;
-        ParseMainHostAlbums(state, url(QStringLiteral("photo.localhost"), QString::fromUtf8(c.path)));
-        EXPECT_EQ(state.ownerFolder, QString::fromUtf8(c.owner));
-        EXPECT_EQ(state.memberName, QString::fromUtf8(c.owner));
-        ASSERT_EQ(state.albums->size(), c.albums);
+        state.readHosts();
+        ParseMainHostAlbums(state.listing, url(QStringLiteral("photo.localhost"), QString::fromUtf8(c.path)));
+        EXPECT_EQ(state.owner.folder, QString::fromUtf8(c.owner));
+        EXPECT_EQ(state.owner.memberName, QString::fromUtf8(c.owner));
+        ASSERT_EQ(state.albums.size(), c.albums);
         if (c.firstTitle) {
-            EXPECT_EQ(state.albums->at(0)->title, QString::fromUtf8(c.firstTitle));
+            EXPECT_EQ(state.albums.at(0)->title, QString::fromUtf8(c.firstTitle));
         }
         EXPECT_TRUE(ui.messages().isEmpty());
         const QStringList sent = requests();
@@ -357,33 +370,32 @@ TEST_F(AlbumParsers, MainHostPagesThatNameTheMemberDifferently)
 
 TEST_F(AlbumParsers, MainHostPageWithoutMemberOrUnreachable)
 {
-    ParseMainHostAlbums(m_state, url(QStringLiteral("photo.localhost"), QStringLiteral("/nohost")));
+    ParseMainHostAlbums(m_state.listing, url(QStringLiteral("photo.localhost"), QStringLiteral("/nohost")));
     EXPECT_EQ(m_ui.messages(), QStringList{QStringLiteral("|输入网址有误，应该输入相册网址或首页网址")});
-    EXPECT_EQ(m_state.albums->size(), 0);
-    EXPECT_TRUE(m_state.ownerFolder.isEmpty());
+    EXPECT_EQ(m_state.albums.size(), 0);
+    EXPECT_TRUE(m_state.owner.folder.isEmpty());
 
     // A page that cannot be fetched ends the parser without a message.
     RecordingUi ui;
-    AppState state(m_box.path(), &ui);
-    state.ready = 1;
-    ParseMainHostAlbums(state, QStringLiteral("http://127.0.0.1:1/demo"));
-    ParseMemberHostAlbums(state, QStringLiteral("http://127.0.0.1:1/album/"));
+    TestListing state(m_box.path(), ui);
+    ParseMainHostAlbums(state.listing, QStringLiteral("http://127.0.0.1:1/demo"));
+    ParseMemberHostAlbums(state.listing, QStringLiteral("http://127.0.0.1:1/album/"));
     EXPECT_TRUE(ui.messages().isEmpty());
-    EXPECT_EQ(state.albums->size(), 0);
+    EXPECT_EQ(state.albums.size(), 0);
 }
 
 TEST_F(AlbumParsers, MemberHostPages)
 {
     const QString cover = QStringLiteral("http://img5.ph.localhost:%1/photo/blogdemo/covers/%2.jpg");
-    ParseMemberHostAlbums(m_state, url(QStringLiteral("blogdemo.blog.localhost"), QStringLiteral("/album/")));
-    EXPECT_EQ(m_state.ownerFolder, QStringLiteral("博客演示"));
-    EXPECT_TRUE(m_state.memberName.isEmpty());
+    ParseMemberHostAlbums(m_state.listing, url(QStringLiteral("blogdemo.blog.localhost"), QStringLiteral("/album/")));
+    EXPECT_EQ(m_state.owner.folder, QStringLiteral("博客演示"));
+    EXPECT_TRUE(m_state.owner.memberName.isEmpty());
     const QStringList titles{"博客春天", "秋天", "冬天", "夏天海边"};
     const int counts[] = {4, 3, 0, 2};
     const char* ids[] = {"201", "202", "203", "204"};
-    ASSERT_EQ(m_state.albums->titles(), titles);
+    ASSERT_EQ(m_state.albums.titles(), titles);
     for (int i = 0; i < 4; ++i) {
-        const AlbumRecord r = *m_state.albums->at(i);
+        const AlbumRecord r = *m_state.albums.at(i);
         EXPECT_EQ(r.count, counts[i]) << i;
         EXPECT_EQ(r.coverUrl, cover.arg(port(), ids[i]));
         EXPECT_TRUE(r.photoListUrl.contains(QString::fromUtf8(ids[i]))) << r.photoListUrl.toStdString();
@@ -393,13 +405,12 @@ TEST_F(AlbumParsers, MemberHostPages)
 
     // Without a nick name the owner folder is the time stamp.
     RecordingUi ui;
-    AppState state(m_box.path(), &ui);
-    state.loadExtensionSettings();
-    state.ready = 1;
-    ParseMemberHostAlbums(state, url(QStringLiteral("blognonick.blog.localhost"), QStringLiteral("/album/")));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{14}$")).match(state.ownerFolder).hasMatch())
-        << state.ownerFolder.toStdString();
-    EXPECT_EQ(state.albums->size(), 1);
+    TestListing state(m_box.path(), ui);
+    state.readHosts();
+    ParseMemberHostAlbums(state.listing, url(QStringLiteral("blognonick.blog.localhost"), QStringLiteral("/album/")));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{14}$")).match(state.owner.folder).hasMatch())
+        << state.owner.folder.toStdString();
+    EXPECT_EQ(state.albums.size(), 1);
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 #include "net/cookiejar.h"
 #include "service/photoparsers.h"
 #include "service/servicerequests.h"
-#include "state/appstate.h"
+#include "state/services.h"
 #include "support/recordingui.h"
 #include "support/sandbox.h"
 #include "support/serviceini.h"
@@ -16,6 +16,8 @@
 #include <QDir>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <memory>
 
@@ -28,13 +30,7 @@ using test::StandinServer;
 
 class PhotoParserTest : public ::testing::Test {
 protected:
-    PhotoParserTest() : state(box.path(), &ui)
-    {
-        state.site = kCurrentSite;
-        state.downState = kDownRunning;
-        state.memberName = QStringLiteral("demo");
-        job.reset(box.path());
-    }
+    PhotoParserTest() : state(box.path(), &ui) { job.reset(box.path()); }
 
     int addAlbum(const QString& title, const QString& listUrl = {}, const QString& albumId = {})
     {
@@ -42,13 +38,31 @@ protected:
         record.title = title;
         record.photoListUrl = listUrl;
         record.albumId = albumId;
-        return state.albums->append(record) - 1;
+        return albums.append(record) - 1;
+    }
+    // The album's listing as the download run makes it: the site's naming
+    // settings as they stand, member "demo", the run's page context.
+    PhotoListing& listing(int album)
+    {
+        naming = NamingContext{};
+        naming.site = state.settings().siteSettings(state.siteIndex());
+        naming.album = *albums.at(album);
+        naming.listedAlbums = static_cast<std::uint32_t>(albums.size());
+        naming.ui = &ui;
+        m_listing.emplace(PhotoListing{page, naming, QStringLiteral("demo")});
+        return *m_listing;
     }
 
     Sandbox box;
     RecordingUi ui;
-    AppState state;
+    Services state;
+    AlbumList albums;
+    PageContext page;
+    NamingContext naming;
     DownloadJob job;
+
+private:
+    std::optional<PhotoListing> m_listing;
 };
 
 TEST_F(PhotoParserTest, MainWalkTakesLargestSizeAndFallsBackToTitle)
@@ -61,7 +75,7 @@ TEST_F(PhotoParserTest, MainWalkTakesLargestSizeAndFallsBackToTitle)
         "{id:4,s:0,ourl:'',murl:'',surl:'',desc:'无图'},"
         "{id:5,s:0,ourl:'/solo.bmp'},"
         "{id:6,s:0,ourl:'12/photo/a/6.jpg',desc:''}];");
-    EXPECT_TRUE(WalkMainHostPhotoList(state, job, album, QStringLiteral("相册"), list));
+    EXPECT_TRUE(WalkMainHostPhotoList(listing(album), job, list));
 
     EXPECT_EQ(job.addresses, QStringList({QStringLiteral("http://img12.ph.126.net/photo/a/o.jpg"),
                                           QStringLiteral("http://img3.ph.126.net/photo/m.jpg"),
@@ -79,7 +93,7 @@ TEST_F(PhotoParserTest, MemberWalkKeepsAddressesAsTheyStand)
     const QString list = QStringLiteral(" = [{id:1,url:'http://h.example/1.jpg',picDesc:'海边',w:8},"
                                         "{id:2,url:'12/photo/2.png',w:8},"
                                         "{id:3,url:'http://h.example/3.gif',picDesc:'',w:8}];");
-    EXPECT_TRUE(WalkMemberHostPhotoList(state, job, album, QStringLiteral("博客"), list));
+    EXPECT_TRUE(WalkMemberHostPhotoList(listing(album), job, list));
     EXPECT_EQ(job.addresses, QStringList({QStringLiteral("http://h.example/1.jpg"), QStringLiteral("12/photo/2.png"),
                                           QStringLiteral("http://h.example/3.gif")}));
     EXPECT_EQ(job.fileNames,
@@ -93,18 +107,24 @@ TEST_F(PhotoParserTest, WalksEndAfterTheCurrentPictureOnAStop)
                                             "{id:3,ourl:'1/photo/3.jpg'}{id:4,ourl:'1/photo/4.jpg'}");
     const QString memberList = QStringLiteral(",url:'http://h/1.jpg',url:'http://h/2.jpg'"
                                               ",url:'http://h/3.jpg',url:'http://h/4.jpg'");
-    for (const std::uint8_t stop : {std::uint8_t(kDownStopAlbum), std::uint8_t(kDownStopRequested)}) {
+    // The album's own listing stopped (its previous download reached), or
+    // the run asked to stop.
+    for (const bool runStop : {false, true}) {
         for (const bool member : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "stop " << int(stop) << (member ? " member" : " main"));
+            SCOPED_TRACE(testing::Message() << (runStop ? "run stop" : "album stop") << (member ? " member" : " main"));
             job.reset(box.path());
-            state.downState = kDownRunning;
+            page.stopRequested = {};
             // The press arrives while the second picture is being added.
             ui.setHook([&](const QString& event) {
-                if (event.startsWith(QStringLiteral("status2 已获取到2张")))
-                    state.downState = stop;
+                if (!event.startsWith(QStringLiteral("status2 已获取到2张")))
+                    return;
+                if (runStop)
+                    page.stopRequested = [] { return true; };
+                else
+                    naming.albumStopped = true;
             });
-            const bool done = member ? WalkMemberHostPhotoList(state, job, album, QStringLiteral("相册"), memberList)
-                                     : WalkMainHostPhotoList(state, job, album, QStringLiteral("相册"), mainList);
+            const bool done = member ? WalkMemberHostPhotoList(listing(album), job, memberList)
+                                     : WalkMainHostPhotoList(listing(album), job, mainList);
             EXPECT_FALSE(done);
             EXPECT_EQ(job.size(), 2);
         }
@@ -153,7 +173,8 @@ protected:
     {
         ASSERT_TRUE(server().ok());
         test::WriteServiceIni(box.path(), server());
-        state.loadExtensionSettings();
+        page.hosts = state.loadExtensionSettings().hosts;
+        page.retry = state.retryRules();
         CookieJar::instance().clear();
         server().clearLog();
     }
@@ -186,7 +207,7 @@ protected:
 
 TEST_F(PhotoParserServiceTest, AlbumWithoutListAddressIsReportedAndNotFetched)
 {
-    ParseMainHostPhotos(state, job, addAlbum(QStringLiteral("无地址")));
+    ParseMainHostPhotos(listing(addAlbum(QStringLiteral("无地址"))), job);
     EXPECT_EQ(ui.messages(),
               QStringList{QStringLiteral("|该相册为非公开,如果该相册为私密相册,登录帐号后重新获取相册列表可下载")});
     EXPECT_TRUE(job.isEmpty());
@@ -201,14 +222,14 @@ TEST_F(PhotoParserServiceTest, ListAddressOfNineteenUnitsAsksAndOfTwentyIsFetche
     const QString twenty = head + QString(20 - head.size(), QLatin1Char('x'));
 
     ui.queueAnswers({kIdNo});
-    ParseMainHostPhotos(state, job, addAlbum(QStringLiteral("甲"), nineteen, QStringLiteral("1")));
+    ParseMainHostPhotos(listing(addAlbum(QStringLiteral("甲"), nineteen, QStringLiteral("1"))), job);
     EXPECT_EQ(ui.messages(),
               QStringList{QStringLiteral("提示|为非公开相册,是否进行验证？\n\n验证成功后请手动关闭验证框")});
     EXPECT_TRUE(ui.events(QStringLiteral("login")).isEmpty());
     EXPECT_TRUE(targets().isEmpty());
 
     ui.clearEvents();
-    ParseMainHostPhotos(state, job, addAlbum(QStringLiteral("乙"), twenty, QStringLiteral("2")));
+    ParseMainHostPhotos(listing(addAlbum(QStringLiteral("乙"), twenty, QStringLiteral("2"))), job);
     EXPECT_TRUE(ui.messages().isEmpty());
     EXPECT_EQ(targets(), QStringList{QStringLiteral("/") + QString(20 - head.size(), QLatin1Char('x'))});
     EXPECT_TRUE(job.isEmpty());
@@ -219,7 +240,7 @@ TEST_F(PhotoParserServiceTest, PrivateAlbumAfterLoginIsReadThroughDataCallA)
     const int album = addAlbum(QStringLiteral("加密相册"), QStringLiteral("107"), QStringLiteral("107"));
     // Yes, but the login window leaves no cookie: call A names no list.
     ui.queueAnswers({kIdYes});
-    ParseMainHostPhotos(state, job, album);
+    ParseMainHostPhotos(listing(album), job);
     EXPECT_TRUE(job.isEmpty());
     ASSERT_EQ(targets().size(), 1);
 
@@ -231,7 +252,7 @@ TEST_F(PhotoParserServiceTest, PrivateAlbumAfterLoginIsReadThroughDataCallA)
         if (event.startsWith(QStringLiteral("login ")))
             loginCookie();
     });
-    ParseMainHostPhotos(state, job, album);
+    ParseMainHostPhotos(listing(album), job);
     ui.setHook({});
 
     EXPECT_EQ(ui.events(QStringLiteral("login")),
@@ -249,8 +270,8 @@ TEST_F(PhotoParserServiceTest, PrivateAlbumAfterLoginIsReadThroughDataCallA)
 TEST_F(PhotoParserServiceTest, ShortListAnswerIsRefreshedThroughDataCallB)
 {
     ParseMainHostPhotos(
-        state, job,
-        addAlbum(QStringLiteral("过期列表"), listName(QStringLiteral("old/114.js")), QStringLiteral("114")));
+        listing(addAlbum(QStringLiteral("过期列表"), listName(QStringLiteral("old/114.js")), QStringLiteral("114"))),
+        job);
     const QStringList sent = targets();
     ASSERT_EQ(sent.size(), 3);
     EXPECT_EQ(sent[0], QStringLiteral("/photo/demo/pl/old/114.js"));
@@ -266,7 +287,7 @@ TEST_F(PhotoParserServiceTest, ShortListAnswerIsRefreshedThroughDataCallB)
         server().clearLog();
         const QString list = server().hostPort(QStringLiteral("photo.localhost")) + QStringLiteral("/fx/text?t=") +
                              QString(units, QLatin1Char('a'));
-        ParseMainHostPhotos(state, job, addAlbum(QStringLiteral("阈值"), list, QStringLiteral("999")));
+        ParseMainHostPhotos(listing(addAlbum(QStringLiteral("阈值"), list, QStringLiteral("999"))), job);
         const QStringList calls = targets();
         ASSERT_FALSE(calls.isEmpty());
         EXPECT_EQ(calls.size(), units < 10 ? 2 : 1);
@@ -283,7 +304,7 @@ TEST_F(PhotoParserServiceTest, MemberHostPageIsCutToItsOwnList)
         const QString host = QString::fromLatin1(member) + QStringLiteral(".blog.localhost");
         const int album =
             addAlbum(QStringLiteral("博客春天"), server().url(host, QStringLiteral("/album/photos/201.html")));
-        ParseMemberHostPhotos(state, job, album);
+        ParseMemberHostPhotos(listing(album), job);
         const QString img = server().url(QStringLiteral("img5.ph.localhost"), QStringLiteral("/photo/")) +
                             QString::fromLatin1(member) + QStringLiteral("/201/");
         EXPECT_EQ(job.addresses, QStringList({img + QStringLiteral("1.jpg"), img + QStringLiteral("2.png"),

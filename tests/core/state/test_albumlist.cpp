@@ -1,5 +1,4 @@
 #include "state/albumlist.h"
-#include "state/appstate.h"
 #include "support/recordingui.h"
 #include "support/sandbox.h"
 
@@ -132,28 +131,22 @@ TEST(AlbumList, CountAndAccessTexts)
         EXPECT_EQ(AlbumAccessText(flags), text) << flags;
 }
 
-TEST(AddAlbum, DropsAlbumsBeforeStartUpHasFinished)
+// Before start-up has finished no list run starts at all (the list button
+// is ignored then), so adding needs no gate of its own.
+TEST(AddAlbum, TellsTheGridEveryAlbumWithItsUniqueTitle)
 {
-    test::Sandbox box;
     test::RecordingUi ui;
-    AppState state(box.path(), &ui);
-    state.addAlbum(Album(QStringLiteral("early")));
-    EXPECT_EQ(state.albums->size(), 0);
-    EXPECT_TRUE(ui.addedIndices().empty());
-
-    state.ready = 1;
-    state.addAlbum(Album(QStringLiteral("first")));
-    state.addAlbum(Album(QStringLiteral("first")));
+    AlbumList albums;
+    AddListedAlbum(albums, Album(QStringLiteral("first")), ui);
+    AddListedAlbum(albums, Album(QStringLiteral("first")), ui);
     EXPECT_EQ(ui.addedIndices(), (std::vector<int>{0, 1}));
-    EXPECT_EQ(state.albums->titles(), (QStringList{"first", "first (1)"}));
+    EXPECT_EQ(albums.titles(), (QStringList{"first", "first (1)"}));
 }
 
 TEST(AddAlbum, StoresTheTitleCutToWhatTheGridShows)
 {
-    test::Sandbox box;
     test::RecordingUi ui;
-    AppState state(box.path(), &ui);
-    state.ready = 1;
+    AlbumList albums;
     QString title;
     for (int i = 0; i < 100; ++i)
         title += QChar(u'a' + i % 26);
@@ -162,10 +155,10 @@ TEST(AddAlbum, StoresTheTitleCutToWhatTheGridShows)
     QString seen;
     ui.setHook([&](const QString& event) {
         if (event.startsWith(QStringLiteral("added ")))
-            seen = state.albums->at(0)->title;
+            seen = albums.at(0)->title;
     });
-    state.addAlbum(Album(title));
-    EXPECT_EQ(state.albums->at(0)->title, title.left(80));
+    AddListedAlbum(albums, Album(title), ui);
+    EXPECT_EQ(albums.at(0)->title, title.left(80));
     EXPECT_EQ(seen, title.left(80));
 }
 
@@ -173,19 +166,17 @@ TEST(AddAlbum, StoresTheTitleCutToWhatTheGridShows)
 // while the UI thread reads records to show them.
 TEST(AddAlbum, ReadersOnAnotherThreadSeeWholeRecords)
 {
-    test::Sandbox box;
     test::RecordingUi ui;
-    AppState state(box.path(), &ui);
-    state.ready = 1;
+    AlbumList albums;
     std::atomic<bool> done{false};
     std::thread writer([&] {
         for (int i = 0; i < 2000; ++i)
-            state.addAlbum(Album(QStringLiteral("album %1").arg(i % 100), i));
+            AddListedAlbum(albums, Album(QStringLiteral("album %1").arg(i % 100), i), ui);
         done = true;
     });
     int checked = 0;
-    while (!done.load() || checked < state.albums->size()) {
-        const std::optional<AlbumRecord> r = state.albums->at(checked);
+    while (!done.load() || checked < albums.size()) {
+        const std::optional<AlbumRecord> r = albums.at(checked);
         if (!r)
             continue;
         EXPECT_EQ(r->index, checked);
@@ -194,7 +185,7 @@ TEST(AddAlbum, ReadersOnAnotherThreadSeeWholeRecords)
     }
     writer.join();
     EXPECT_EQ(checked, 2000);
-    const QStringList titles = state.albums->titles();
+    const QStringList titles = albums.titles();
     EXPECT_EQ(QSet<QString>(titles.begin(), titles.end()).size(), 2000);
 }
 

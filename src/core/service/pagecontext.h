@@ -1,0 +1,50 @@
+#pragma once
+
+// What a page fetch of a run needs besides the request, handed down by the
+// run that owns it: the service's hosts, the retry rules, where a wait for
+// a busy service is told, when to give up waiting, and where the first
+// failure of the run goes. Every part belongs to the one run thread that
+// fetches; the run returns the failure as part of its result.
+
+#include "net/retryrules.h"
+#include "settings/extensionsettings.h"
+#include "state/userinterface.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace corvina {
+
+// Why a page of a run could not be read: the first reason of the run, and
+// the first error status (400 or above) a page was answered with, its
+// body read all the same (0: none).
+struct PageFailure {
+    QString reason;
+    int errorStatus = 0;
+
+    // Keeps the first reason; an empty one stands for "未知错误".
+    void record(const QString& why)
+    {
+        if (reason.isEmpty())
+            reason = why.isEmpty() ? QStringLiteral("未知错误") : why;
+    }
+    void recordStatus(int status)
+    {
+        if (errorStatus == 0 && status >= 400)
+            errorStatus = status;
+    }
+    // What the runs show on the progress line and the command line prints;
+    // empty when no page failed.
+    QString text() const { return reason.isEmpty() ? QString() : QStringLiteral("无法读取页面：") + reason; }
+};
+
+struct PageContext {
+    ServiceHosts hosts;
+    RetryRules retry;
+    UserInterface* ui = nullptr;         // told of waits; none: waits are silent
+    std::function<bool()> stopRequested; // ends a wait for a busy service; none: never
+    PageFailure failure;                 // of the whole run
+};
+
+} // namespace corvina

@@ -1,0 +1,64 @@
+#include "state/services.h"
+
+#include <QDir>
+
+namespace corvina {
+
+namespace {
+QString FolderWithSeparator(const QString& folder)
+{
+    QString out = QDir::fromNativeSeparators(folder);
+    if (!out.endsWith(QLatin1Char('/')))
+        out += QLatin1Char('/');
+    return out;
+}
+} // namespace
+
+Services::Services(const QString& folder, UserInterface* ui)
+    : m_appFolder(FolderWithSeparator(folder)), m_settings(m_appFolder + QString::fromUtf16(kSettingsFileName)),
+      m_programSettings(ProgramSettings::load(folder)),
+      m_ledger(std::make_unique<Ledger>(m_appFolder + QString::fromUtf16(kLedgerFileName))), m_ui(ui)
+{
+    // A wait for the ledger's lock is told by whichever front end is attached.
+    m_ledger->setLockNotice([this](const QString& text) {
+        if (m_ui)
+            m_ui->ledgerNotice(text);
+    });
+}
+
+ExtensionValues Services::loadExtensionSettings()
+{
+    // Read into copies first so the lock is not held while the file is read.
+    ExtensionValues values;
+    {
+        std::lock_guard lock(m_extMutex);
+        values.settings = m_extension.settings;
+    }
+    LoadExtensionSettings(m_appFolder, values.settings, values.hosts);
+    std::lock_guard lock(m_extMutex);
+    m_extension = values;
+    return values;
+}
+
+ServiceHosts Services::hosts() const
+{
+    std::lock_guard lock(m_extMutex);
+    return m_extension.hosts;
+}
+
+ExtensionSettings Services::extension() const
+{
+    std::lock_guard lock(m_extMutex);
+    return m_extension.settings;
+}
+
+RetryRules Services::retryRules() const
+{
+    RetryRules rules;
+    rules.busyRetries = m_programSettings.busyRetries();
+    rules.longestWait = m_programSettings.longestWait();
+    rules.passingRetries = m_programSettings.passingRetries();
+    return rules;
+}
+
+} // namespace corvina

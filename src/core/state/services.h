@@ -1,0 +1,88 @@
+#pragma once
+
+// What lives as long as the program: the program folder, the settings
+// store "soft.dat", the program settings, the extension INI's values, the
+// album ledger and the front end's UserInterface. The front end owns one
+// Services and passes it by reference to the run controllers; every member
+// is safe to use from any thread (the store and the ledger lock inside,
+// the extension values are copied under a lock). What a run needs besides
+// these, and what it produces, travels as values (see the runs).
+
+#include "ledger/ledger.h"
+#include "net/retryrules.h"
+#include "settings/extensionsettings.h"
+#include "settings/programsettings.h"
+#include "settings/settingsfile.h"
+#include "settings/settingsstore.h"
+#include "state/userinterface.h"
+
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+namespace corvina {
+
+inline constexpr char16_t kSettingsFileName[] = u"soft.dat";
+
+// The extension INI's values as one run read them.
+struct ExtensionValues {
+    ExtensionSettings settings;
+    ServiceHosts hosts;
+};
+
+class Services final {
+public:
+    // folder: the program folder (settings, INI, thumbnails); a trailing
+    // separator is added when missing. ui: the front end, told of waits for
+    // the ledger's lock and used by the run controllers; it must outlive
+    // this object.
+    explicit Services(const QString& folder, UserInterface* ui = nullptr);
+    Services(const Services&) = delete;
+    Services& operator=(const Services&) = delete;
+
+    UserInterface& ui() const { return *m_ui; }
+
+    // The program folder; ends with a separator.
+    const QString& appFolder() const { return m_appFolder; }
+    // The settings "soft.dat" of the program folder; locks inside, any thread.
+    SettingsStore& settings() { return m_settings; }
+    const SettingsStore& settings() const { return m_settings; }
+    // The program's own settings ("corvina.ini"), read once at construction.
+    const ProgramSettings& programSettings() const { return m_programSettings; }
+    // The retry rules of pages, data calls and pictures, from those settings.
+    RetryRules retryRules() const;
+
+    // Re-reads the extension INI (start of every run, on the run's thread)
+    // and returns what it holds now; hosts() and extension() give copies of
+    // the last values read.
+    ExtensionValues loadExtensionSettings();
+    ServiceHosts hosts() const;
+    ExtensionSettings extension() const;
+
+    // The site this program serves; its settings records are the ones used.
+    int siteIndex() const { return kCurrentSite; }
+
+    // The album ledger "ledger.sqlite" of the program folder. Front ends
+    // open it at start-up (Ledger::open); until then it records nothing.
+    Ledger& ledger() { return *m_ledger; }
+    const Ledger& ledger() const { return *m_ledger; }
+
+    // Whether start-up has finished (set once by the front end); the list
+    // button is ignored before.
+    bool isReady() const { return m_ready.load(); }
+    void setReady(bool ready = true) { m_ready.store(ready); }
+
+private:
+    const QString m_appFolder;
+    SettingsStore m_settings;
+    const ProgramSettings m_programSettings;
+    std::unique_ptr<Ledger> m_ledger;
+    UserInterface* m_ui = nullptr;
+    std::atomic<bool> m_ready{false};
+    mutable std::mutex m_extMutex; // guards m_extension
+    ExtensionValues m_extension;
+};
+
+} // namespace corvina
