@@ -107,7 +107,7 @@ int Check(Services& state, ConsoleUi& ui, bool fetch)
     // A fetch tells its progress as the download command does.
     ui.setEchoStatus(fetch);
 
-    WatchRunController controller(state);
+    WatchRunController controller(state, ui);
     if (!controller.start(std::move(input))) {
         PrintError(QStringLiteral("corvina-cli: the watch run could not be started"));
         return kExitMessageShown;

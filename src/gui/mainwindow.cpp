@@ -89,7 +89,7 @@ LinkLabel* MakeLink(const QString& text, int number, QWidget* parent)
 MainWindow::MainWindow(const QString& appFolder, std::unique_ptr<Desktop> desktop, QWidget* parent)
     : QMainWindow(parent), m_desktop(desktop ? std::move(desktop) : std::make_unique<Desktop>())
 {
-    m_ui = std::make_unique<WindowUi>(*this);
+    m_ui = std::make_unique<WindowUi>(*this, *this);
     m_state = std::make_unique<Services>(appFolder, m_ui.get());
     m_listRun = std::make_unique<ListRunController>(*m_state);
     m_downloadRun = std::make_unique<DownloadRunController>(*m_state);
@@ -109,6 +109,9 @@ MainWindow::~MainWindow()
     // and queued notifications that arrive after this point are dropped
     // because they are addressed to this window.
     m_ui->detach();
+    // The watch window's run reports to m_ui and uses m_state: it is joined
+    // here, not when the window's children go after them.
+    delete m_watchWindow;
     m_startup.reset();
     m_previewRun.reset();
     m_downloadRun.reset();
@@ -340,16 +343,11 @@ void MainWindow::showAbout()
 
 void MainWindow::showWatchList()
 {
-    // A watch run uses the list and download state of the window's runs:
-    // it starts only when they are idle, and the modal window keeps them so.
-    if (isListRunning() || isDownloadRunning() || isPreviewRunning()) {
-        m_desktop->messageBox(this, QStringLiteral("请等当前的获取或下载结束后再打开关注列表。"), QString(),
-                              MsgButtons::Ok);
-        return;
-    }
+    // A watch run passes its lists and fetches on as values and reports to
+    // the watch window alone, so it may run beside the window's own runs.
     if (!m_watchWindow) {
         m_watchWindow = new WatchWindow(
-            *m_state,
+            *m_state, m_ui->watchRunUi(),
             [this] {
                 return WatchWindow::CurrentAddress{m_address->currentText(), m_savePath->currentText()};
             },
@@ -445,6 +443,11 @@ void MainWindow::initialise()
 bool MainWindow::previewMode() const
 {
     return m_previewRun->isPreviewMode();
+}
+
+void MainWindow::markStartupFinished()
+{
+    m_state->setReady();
 }
 
 bool MainWindow::isReady() const
@@ -546,12 +549,13 @@ void MainWindow::onListButton()
         startListRunAfterFill(input);
         return;
     }
-    if (m_listRun->onListButton(input) && previewMode())
-        fillPreviewAfterListRun();
+    startListRun(input);
 }
 
-void MainWindow::fillPreviewAfterListRun()
+void MainWindow::startListRun(const ListRunInput& input)
 {
+    if (!m_listRun->onListButton(input) || !previewMode())
+        return;
     // In preview mode the cells of a list run get their covers from a fill
     // that follows the run: the covers are fetched by the fill's workers,
     // never by the list run's thread or the UI thread, and they fill in the
@@ -573,8 +577,8 @@ void MainWindow::startListRunAfterFill(const ListRunInput& input)
     whenIdle([this] { return !m_previewRun->isRunning(); },
              [this, input] {
                  m_listStartPending = false;
-                 if (!m_closing && m_listRun->onListButton(input) && previewMode())
-                     fillPreviewAfterListRun();
+                 if (!m_closing)
+                     startListRun(input);
              });
 }
 

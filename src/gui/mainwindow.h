@@ -7,6 +7,7 @@
 
 #include "gui/albumgrid/albumrow.h"
 #include "gui/desktop.h"
+#include "gui/windowparts.h"
 #include "state/userinterface.h"
 
 #include <QMainWindow>
@@ -46,7 +47,7 @@ class SplashWindow;
 class WatchWindow;
 class WindowUi;
 
-class MainWindow final : public QMainWindow {
+class MainWindow final : public QMainWindow, public WindowParts {
     Q_OBJECT
 public:
     // appFolder: the program folder (settings, INI, thumbnails). desktop:
@@ -71,9 +72,9 @@ public:
 
     Services& state() const { return *m_state; }
     // Whether the album grid is in the preview mode (any thread).
-    bool previewMode() const;
-    Desktop& desktop() const { return *m_desktop; }
-    AlbumArea& albumArea() const { return *m_albums; }
+    bool previewMode() const override;
+    Desktop& desktop() const override { return *m_desktop; }
+    AlbumArea& albumArea() const override { return *m_albums; }
     MainMenu& menu() const { return *m_menu; }
     // The control with this number (ctl::), or null.
     QWidget* control(int number) const;
@@ -85,21 +86,23 @@ public:
     bool isPreviewRunning() const;
     bool isWatchRunning() const;
     // The window "关注列表" once it was opened, else null.
-    WatchWindow* watchWindow() const;
+    WatchWindow* watchWindow() const override;
     // Whether downloads fetch only the pictures the ledger misses ("只下载缺少的图片").
     bool missingOnly() const { return m_missingOnly; }
 
     // --- Where the core's events end (WindowUi carries them here) ----------
-    RunPresenter& presenter() const { return *m_presenter; }
+    RunPresenter& presenter() const override { return *m_presenter; }
+    QWidget* dialogParent() override { return this; }
+    void markStartupFinished() override;
     // The configuration fetch is over: the splash goes, the window shows,
     // the site list is filled and the typed address picks its site.
-    void startupConfigured(const QStringList& siteNames, int selectIndex);
+    void startupConfigured(const QStringList& siteNames, int selectIndex) override;
     // The start-up is over: the selected site sets up the address row.
-    void startupCompleted();
+    void startupCompleted() override;
     // A newer version is published: link 1030 shows and opens this page.
-    void showUpdateLink(const QString& updatePage);
-    void addAddressEntry(const QString& address);
-    void setVersionLine(const QString& text);
+    void showUpdateLink(const QString& updatePage) override;
+    void addAddressEntry(const QString& address) override;
+    void setVersionLine(const QString& text) override;
 
 Q_SIGNALS:
     // The start-up has ended and the window is shown.
@@ -141,7 +144,9 @@ private:
     void openHelp(int command);
     void openLoginWindow(int command);
 
-    void fillPreviewAfterListRun();
+    // Presses the list controller's button with input; in the preview mode
+    // a fill of the covers follows the run. The one place a list run starts.
+    void startListRun(const corvina::ListRunInput& input);
     // Runs then on the UI thread once idle() holds, checked by a timer.
     void whenIdle(std::function<bool()> idle, std::function<void()> then);
     // Message boxes of the settings dialogs, through the desktop seam.

@@ -3,21 +3,53 @@
 #include "gui/albumarea.h"
 #include "gui/albumgrid/albumgridmodel.h"
 #include "gui/desktop.h"
-#include "gui/mainwindow.h"
 #include "gui/runpresenter.h"
 #include "gui/watch/watchwindow.h"
-#include "state/services.h"
+#include "gui/windowparts.h"
 
 namespace corvina::gui {
 
-WindowUi::WindowUi(MainWindow& window)
-    : m_window(window), m_queue(window), m_covers(std::make_unique<CoverDecoder>([this](QList<CompactCover> batch) {
+// What a watch run reports, passed on to the watch window only.
+class WindowUi::WatchRunEvents final : public UserInterface {
+public:
+    explicit WatchRunEvents(WindowUi& window) : m_window(window) {}
+
+    void downloadProgress(int finished, int total) override
+    {
+        m_window.m_queue.post([&w = m_window.m_window, finished, total] {
+            if (WatchWindow* watch = w.watchWindow())
+                watch->downloadProgress(finished, total);
+        });
+    }
+    void watchMemberStarted(int member, int members) override { m_window.watchMemberStarted(member, members); }
+    void watchMemberChecked(const WatchFinding& finding) override { m_window.watchMemberChecked(finding); }
+    void watchRunEnded() override { m_window.watchRunEnded(); }
+    void ledgerNotice(const QString& text) override { m_window.ledgerNotice(text); }
+    int messageBox(const QString& text, const QString& caption, MsgButtons buttons) override
+    {
+        return m_window.messageBox(text, caption, buttons);
+    }
+    int requestLogin(const QString& url) override { return m_window.requestLogin(url); }
+
+private:
+    WindowUi& m_window;
+};
+
+WindowUi::WindowUi(WindowParts& window, QObject& context)
+    : m_window(window), m_queue(context), m_covers(std::make_unique<CoverDecoder>([this](QList<CompactCover> batch) {
           m_queue.post([&w = m_window, batch = std::move(batch)] { w.albumArea().addThumbnails(batch); });
       }))
 {
 }
 
 WindowUi::~WindowUi() = default;
+
+UserInterface& WindowUi::watchRunUi()
+{
+    if (!m_watchEvents)
+        m_watchEvents = std::make_unique<WatchRunEvents>(*this);
+    return *m_watchEvents;
+}
 
 void WindowUi::runPhaseChanged(Run run, RunPhase phase)
 {
@@ -146,14 +178,14 @@ int WindowUi::messageBox(const QString& text, const QString& caption, MsgButtons
                 watch->showNote(text);
                 return DefaultAnswer(buttons);
             }
-            return w.desktop().messageBox(&w, text, caption, buttons);
+            return w.desktop().messageBox(w.dialogParent(), text, caption, buttons);
         },
         DefaultAnswer(buttons));
 }
 
 int WindowUi::requestLogin(const QString& url)
 {
-    return m_queue.ask([&w = m_window, url] { return w.desktop().openLogin(&w, url); }, 0);
+    return m_queue.ask([&w = m_window, url] { return w.desktop().openLogin(w.dialogParent(), url); }, 0);
 }
 
 // --- Start-up ----------------------------------------------------------------
@@ -167,7 +199,7 @@ void WindowUi::startupFinished()
 {
     // Directly: the list button works from now on, even before the window
     // has carried out what the start-up reported before.
-    m_window.state().setReady();
+    m_window.markStartupFinished();
     m_queue.post([&w = m_window] { w.startupCompleted(); });
 }
 

@@ -17,14 +17,20 @@
 namespace corvina::gui {
 
 class CoverDecoder;
-class MainWindow;
+class WindowParts;
 
 class WindowUi final : public UserInterface, public StartupHost {
 public:
-    explicit WindowUi(MainWindow& window);
+    // window: the parts that show the events; context: the QObject the
+    // queue posts to (the window itself).
+    WindowUi(WindowParts& window, QObject& context);
     ~WindowUi() override;
 
     UiThreadQueue& queue() { return m_queue; }
+    // The events of a watch run: its progress, findings and notices reach
+    // the watch window; its list and download runs leave the album grid,
+    // the run phases and the status lines of the main window alone.
+    UserInterface& watchRunUi();
     // From now on questions get their default answer without being shown,
     // and events are dropped. UI thread.
     void detach() { m_queue.detach(); }
@@ -64,8 +70,11 @@ public:
     void setVersionLine(const QString& text) override;
 
 private:
-    MainWindow& m_window;
+    class WatchRunEvents;
+
+    WindowParts& m_window;
     UiThreadQueue m_queue;
+    std::unique_ptr<WatchRunEvents> m_watchEvents;
     // Last, so that its threads, which post to the queue, end first.
     std::unique_ptr<CoverDecoder> m_covers;
 };

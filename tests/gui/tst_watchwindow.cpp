@@ -5,6 +5,8 @@
 // and fetched alone, the address history untouched throughout; the buttons
 // by keyboard and by their accessibility action.
 
+#include "gui/albumarea.h"
+#include "gui/albumgrid/albumgridmodel.h"
 #include "gui/controls.h"
 #include "gui/historycombobox.h"
 #include "gui/mainwindow.h"
@@ -167,6 +169,38 @@ private Q_SLOTS:
         QCOMPARE(watch->model().rowCount(), 0);
         QTest::keyClick(watch, Qt::Key_Escape);
         QVERIFY(!watch->isVisible());
+    }
+
+    // The watch window is no modal guard: a check goes on while the main
+    // window lists another member, and neither touches the other's results
+    // (the grid shows the main window's list only, the finding is the
+    // watched member's).
+    void aCheckGoesBesideTheWindowsOwnListRun()
+    {
+        const QString watched = m_server->url(QStringLiteral("photo.localhost"), QStringLiteral("/demo"));
+        const QString listed = m_server->url(QStringLiteral("photo.localhost"), QStringLiteral("/hostonly"));
+        MainWindow& w = open();
+        auto* address = w.findChild<HistoryComboBox*>(QStringLiteral("c1001"));
+        address->setEditText(watched);
+        w.findChild<HistoryComboBox*>(QStringLiteral("c1000"))->setEditText(m_pics);
+        w.menu().action(cmd::kWatchList)->trigger();
+        WatchWindow* watch = w.watchWindow();
+        QVERIFY(watch && !watch->isModal());
+        button(*watch, "watchAdd")->click();
+
+        m_server->setLatency(150);
+        button(*watch, "watchCheck")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(watch->isRunning(), 2000);
+        address->setEditText(listed);
+        QVERIFY(w.control(ctl::kListButton)->isEnabled());
+        QTest::mouseClick(w.control(ctl::kListButton), Qt::LeftButton);
+        QVERIFY(watch->isRunning()); // both go
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isListRunning() && !watch->isRunning(), 60000);
+        m_server->setLatency(0);
+
+        QCOMPARE(w.albumArea().model().rowCount(), 2);
+        QCOMPARE(cell(*watch, 0, WatchListModel::NewAlbums), QStringLiteral("15"));
+        QVERIFY(m_desktop->boxes.isEmpty());
     }
 
     void unreadableMemberIsShownWithItsReason()

@@ -229,7 +229,7 @@ bool WatchRunController::start(WatchRunInput input)
         return false;
     m_control.start();
     return RunThreads::start([this, input = std::move(input)] {
-        WatchRunOutcome outcome = RunWatch(m_services, input, m_control, m_services.ui());
+        WatchRunOutcome outcome = RunWatch(m_services, input, m_control, m_ui);
         std::lock_guard lock(m_mutex);
         m_outcome = std::move(outcome);
     });

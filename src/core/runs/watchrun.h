@@ -50,10 +50,12 @@ struct WatchRunOutcome {
 // control idle.
 WatchRunOutcome RunWatch(Services& services, const WatchRunInput& input, RunControl& control, UserInterface& ui);
 
-// A watch run on a thread of its own, for a front end.
+// A watch run on a thread of its own, for a front end. ui gets the run's
+// events; a window gives it one that keeps the watch run's lists out of its
+// album grid, so that the window's own runs may go meanwhile.
 class WatchRunController final : private RunThreads {
 public:
-    explicit WatchRunController(Services& services) : m_services(services) {}
+    WatchRunController(Services& services, UserInterface& ui) : m_services(services), m_ui(ui) {}
     // Stops a running run and joins it.
     ~WatchRunController();
 
@@ -71,6 +73,7 @@ public:
 
 private:
     Services& m_services;
+    UserInterface& m_ui;
     RunControl m_control;
     mutable std::mutex m_mutex; // guards m_outcome
     WatchRunOutcome m_outcome;

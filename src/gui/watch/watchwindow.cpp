@@ -32,16 +32,14 @@ QPushButton* MakeButton(const QString& text, const char* name, QWidget* parent)
 
 } // namespace
 
-WatchWindow::WatchWindow(Services& state, std::function<CurrentAddress()> current, QWidget* parent)
+WatchWindow::WatchWindow(Services& state, UserInterface& runUi, std::function<CurrentAddress()> current,
+                         QWidget* parent)
     : QDialog(parent), m_state(state), m_current(std::move(current)),
-      m_run(std::make_unique<WatchRunController>(state)), m_model(new WatchListModel(this))
+      m_run(std::make_unique<WatchRunController>(state, runUi)), m_model(new WatchListModel(this))
 {
     setObjectName(QStringLiteral("watchWindow"));
     setWindowTitle(QStringLiteral("关注列表"));
     setAccessibleName(QStringLiteral("关注列表"));
-    // Modal: while it is shown no list, download or preview run of the main
-    // window starts, so a watch run has the shared state to itself.
-    setWindowModality(Qt::WindowModal);
     resize(760, 420);
 
     m_view = new QTableView(this);

@@ -4,8 +4,8 @@
 // "删除", "全部检查", "下载新增" and "停止", a progress bar and a status
 // line. The checks and fetches are a watch run of the core on its own
 // thread; its events reach the window through the main window's queue.
-// The window is modal while shown, so no other run of the main window
-// goes while a watch run uses the shared state.
+// The window is not modal: a watch run keeps its lists and results to
+// itself, so the main window's runs may go side by side with it.
 
 #include "state/userinterface.h"
 
@@ -37,7 +37,10 @@ public:
         QString address;
         QString saveFolder;
     };
-    WatchWindow(Services& state, std::function<CurrentAddress()> current, QWidget* parent = nullptr);
+    // runUi: where the watch run's events go (the main window's queue,
+    // without its album grid and run phases).
+    WatchWindow(Services& state, UserInterface& runUi, std::function<CurrentAddress()> current,
+                QWidget* parent = nullptr);
     ~WatchWindow() override;
 
     // Reads the list from the ledger again.
