@@ -1,10 +1,15 @@
 #include "net/partfile.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <filesystem>
 #include <system_error>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace corvina::net {
 
@@ -12,14 +17,12 @@ namespace {
 
 constexpr qsizetype kMaxNameBytes = 255;
 
+#ifndef Q_OS_WIN
 std::filesystem::path toFsPath(const QString& path)
 {
-#ifdef Q_OS_WIN
-    return std::filesystem::path(path.toStdWString());
-#else
     return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
 }
+#endif
 
 QString temporaryName(const QString& targetName)
 {
@@ -36,9 +39,17 @@ QString temporaryName(const QString& targetName)
 
 bool replaceFile(const QString& from, const QString& to)
 {
+#ifdef Q_OS_WIN
+    // Replaces the target in one step, as rename() does on Linux; written
+    // through, so the new file is on disk when this returns.
+    return MoveFileExW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(from).utf16()),
+                       reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(to).utf16()),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+#else
     std::error_code error;
     std::filesystem::rename(toFsPath(from), toFsPath(to), error);
     return !error;
+#endif
 }
 
 PartFile::PartFile(QString targetPath) : m_target(std::move(targetPath)) {}

@@ -4,8 +4,15 @@
 // the cookie jar, the ledger and the thumbnail folder "tmp". The window and
 // the command line both take it from here, so they always agree.
 //
-// Installed, the program keeps its files in the user's data folder, found
-// by the XDG base-directory rules from HOME and XDG_DATA_HOME. A hostile
+// One implementation per platform: programfolder_unix.cpp, _win.cpp.
+//
+// Linux: run from a build tree, the program folder is the current
+// directory. Installed, the program keeps its files in the user's data
+// folder, found by the XDG base-directory rules from HOME and XDG_DATA_HOME.
+// Windows: the program's own folder when files can be made there (an
+// unpacked zip), else "%APPDATA%\Corvina" (installed under Program Files);
+// APPDATA takes the place of HOME below and must be a full drive or network
+// path; the documents folder is the user's Pictures, else Documents. A hostile
 // environment gives one clear fault, never a folder somewhere else: a
 // relative XDG_DATA_HOME is ignored (the rules call it invalid); a missing,
 // empty or relative HOME is a fault (no "/.local/share/..." or
@@ -27,7 +34,8 @@ inline constexpr char16_t kApplicationName[] = u"Corvina";
 // folder with "share/corvina" beside it (an installed tree, whoever owns it).
 bool RunsInstalled(const QString& binaryFolder);
 
-// The variables the user's folders come from; nullopt when unset.
+// The variables the user's folders come from; nullopt when unset. On
+// Windows home holds APPDATA and xdgDataHome is not used.
 struct UserEnvironment {
     std::optional<QString> home;
     std::optional<QString> xdgDataHome;

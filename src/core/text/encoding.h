@@ -1,8 +1,10 @@
 #pragma once
 
 // Conversions between the byte encodings the photo service uses and the
-// UTF-16 text (QString) the rest of the program works with. Code pages go
-// through ICU; the "ANSI" code page is GBK (Windows 936) on every platform.
+// UTF-16 text (QString) the rest of the program works with. The "ANSI" code
+// page is GBK (Windows 936) on every platform. The conversions themselves are
+// the platform's (text/codepages.h): ICU on Linux, the Win32 code-page
+// functions on Windows; both give the same results.
 
 #include <QByteArray>
 #include <QByteArrayView>

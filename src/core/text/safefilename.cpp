@@ -87,6 +87,37 @@ qsizetype Utf8Length(QStringView text)
 
 } // namespace
 
+bool IsWindowsDeviceName(QStringView name)
+{
+    // Windows takes the part before the first dot, with blanks at its end
+    // dropped, as the device: "con.jpg" and "NUL .txt" are devices too.
+    const qsizetype end = name.indexOf(u'.');
+    QStringView base = end < 0 ? name : name.first(end);
+    while (!base.isEmpty() && base.back() == u' ')
+        base.chop(1);
+    static constexpr QStringView kDevices[] = {u"CON", u"PRN", u"AUX", u"NUL", u"CONIN$", u"CONOUT$"};
+    for (const QStringView device : kDevices) {
+        if (base.compare(device, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    if (base.size() != 4)
+        return false;
+    const QStringView prefix = base.first(3);
+    if (prefix.compare(u"COM", Qt::CaseInsensitive) != 0 && prefix.compare(u"LPT", Qt::CaseInsensitive) != 0)
+        return false;
+    // COM1..COM9, LPT1..LPT9 and the superscript digits Windows also takes.
+    const char16_t digit = base[3].unicode();
+    return (digit >= u'1' && digit <= u'9') || digit == 0x00B9 || digit == 0x00B2 || digit == 0x00B3;
+}
+
+void AvoidWindowsDeviceName(QString& name)
+{
+    if (!IsWindowsDeviceName(name))
+        return;
+    const qsizetype dot = name.indexOf(u'.');
+    name.insert(dot < 0 ? name.size() : dot, u'_');
+}
+
 QStringView FittingPrefix(QStringView text, qsizetype maxBytes)
 {
     qsizetype bytes = 0;
@@ -137,6 +168,10 @@ void MakeSafeFileName(QString& name, std::uint32_t index, bool fallback)
         kept = kept.trimmed();
     }
     name = kept.toString();
+#ifdef Q_OS_WIN
+    // Opening "CON.jpg" on Windows opens the console, not a file.
+    AvoidWindowsDeviceName(name);
+#endif
 
     if (fallback && (name.isEmpty() || name.size() >= kMaxNameUnits)) {
         if (index != kNoNameIndex)

@@ -163,6 +163,47 @@ private:
     QByteArray m_old;
 };
 
+TEST(WindowsDeviceNames, GetAnUnderscoreAfterTheDevicePart)
+{
+    const struct {
+        QString name;
+        QString expected; // after AvoidWindowsDeviceName; the same when no device
+    } cases[] = {
+        {u"CON"_s, u"CON_"_s},
+        {u"con.jpg"_s, u"con_.jpg"_s},
+        {u"Nul .txt"_s, u"Nul _.txt"_s}, // blanks before the dot do not save it
+        {u"aux.tar.gz"_s, u"aux_.tar.gz"_s},
+        {u"COM1"_s, u"COM1_"_s},
+        {u"lpt9.png"_s, u"lpt9_.png"_s},
+        {u"COM\u00B9"_s, u"COM\u00B9_"_s},
+        {u"CONOUT$"_s, u"CONOUT$_"_s},
+        // Not devices.
+        {u"COM0"_s, u"COM0"_s},
+        {u"COM10"_s, u"COM10"_s},
+        {u"CONSOLE"_s, u"CONSOLE"_s},
+        {u"my con"_s, u"my con"_s},
+        {u".con"_s, u".con"_s},
+        {u"相册 CON"_s, u"相册 CON"_s},
+        {QString(), QString()},
+    };
+    for (const auto& c : cases) {
+        QString name = c.name;
+        AvoidWindowsDeviceName(name);
+        EXPECT_EQ(name, c.expected) << qPrintable(c.name);
+        EXPECT_EQ(IsWindowsDeviceName(c.name), c.name != c.expected) << qPrintable(c.name);
+        EXPECT_FALSE(IsWindowsDeviceName(name)) << qPrintable(name);
+    }
+
+    // Only the Windows program renames them; on Linux "CON" is a plain name.
+    QString title = u" con. "_s;
+    MakeSafeFileName(title, 0, false);
+#ifdef Q_OS_WIN
+    EXPECT_EQ(title, u"con_"_s);
+#else
+    EXPECT_EQ(title, u"con"_s);
+#endif
+}
+
 TEST(FormatTimeStamp, FourteenDigitsOfLocalTime)
 {
     const TimeZoneGuard zone("CST-8"); // UTC+8 without daylight saving
