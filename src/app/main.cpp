@@ -1,4 +1,5 @@
 #include "gui/appicon.h"
+#include "gui/cookieimportlogin.h"
 #include "gui/mainwindow.h"
 #include "gui/qttranslations.h"
 #include "startup/programfolder.h"
@@ -34,8 +35,8 @@ int main(int argc, char** argv)
     parser.addHelpOption();
     const QCommandLineOption appFolder(
         QStringLiteral("app-folder"),
-        QStringLiteral("Program folder (settings, INI, thumbnails). Default: the current directory, or the user's "
-                       "data folder when the program is installed."),
+        QStringLiteral("Program folder (settings, INI, thumbnails). Default: the current directory (on Windows the "
+                       "program's own folder), or the user's data folder when the program is installed."),
         QStringLiteral("DIR"));
     const QCommandLineOption address(QStringLiteral("address"), QStringLiteral("Start value of the address field."),
                                      QStringLiteral("URL"));
@@ -47,7 +48,9 @@ int main(int argc, char** argv)
 #ifdef CORVINA_WITH_WEBENGINE
     auto desktop = std::make_unique<corvina::gui::BrowserDesktop>();
 #else
-    auto desktop = std::make_unique<corvina::gui::Desktop>();
+    // No embedded browser (always so on Windows): the login goes through
+    // the user's browser and an imported cookies.txt.
+    auto desktop = std::make_unique<corvina::gui::CookieImportDesktop>();
 #endif
     const corvina::ProgramFolderChoice folder = corvina::ProgramFolder(parser.value(appFolder));
     if (folder.fault) {

@@ -57,6 +57,11 @@ QString Desktop::saveFileName(QWidget* parent, const QString& filter, const QStr
     return dialog.selectedFiles().front();
 }
 
+QString Desktop::openFileName(QWidget* parent, const QString& title, const QString& filter)
+{
+    return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+}
+
 void Desktop::openFolder(const QString& path)
 {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::fromNativeSeparators(path)));

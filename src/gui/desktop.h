@@ -27,6 +27,9 @@ public:
     // person confirmed its replacement. The chosen path, or an empty text
     // when cancelled.
     virtual QString saveFileName(QWidget* parent, const QString& filter, const QString& suffix);
+    // The open-file dialog for one existing file: filter as for
+    // saveFileName. The chosen path, or an empty text when cancelled.
+    virtual QString openFileName(QWidget* parent, const QString& title, const QString& filter);
     // Shows a folder in the desktop's file browser.
     virtual void openFolder(const QString& path);
     // Opens a web page (or a local page) in the desktop's browser.

@@ -2,7 +2,7 @@
 
 // A desktop for window tests: message boxes are answered from the test
 // (answer) and recorded; folder picks, save names and the clipboard come
-// from the test; opened folders and pages and program exits are recorded
+// from the test, as does the file an open-file dialog picks; opened folders and pages and program exits are recorded
 // instead of happening.
 
 #include "gui/desktop.h"
@@ -24,6 +24,8 @@ public:
     QString folderPick;
     QString clipboard;
     QString savePick;
+    QString openPick;
+    QStringList openTitles;
     QStringList saveFilters;
     QStringList openedFolders;
     QStringList openedUrls;
@@ -39,6 +41,11 @@ public:
     {
         saveFilters << filter;
         return savePick;
+    }
+    QString openFileName(QWidget*, const QString& title, const QString&) override
+    {
+        openTitles << title;
+        return openPick;
     }
     void openFolder(const QString& path) override { openedFolders << path; }
     void openUrl(const QString& url) override { openedUrls << url; }
