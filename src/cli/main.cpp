@@ -2,6 +2,7 @@
 // command; each command parses the rest of the line itself.
 
 #include "cliapp.h"
+#include "consoleoutput.h"
 #include "downloadcommand.h"
 #include "listcommand.h"
 #include "net/cookiejar.h"
@@ -77,6 +78,7 @@ int usageError(const QString& why)
 
 int main(int argc, char** argv)
 {
+    corvina::cli::PrepareConsoleOutput();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QString::fromUtf16(corvina::kApplicationName));
     QStringList args = QCoreApplication::arguments().mid(1);
