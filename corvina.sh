@@ -11,6 +11,10 @@
 #                        package build/corvina_<version>_<arch>.deb
 #   ./corvina.sh fuzz [SECONDS]  run every fuzz target that long (default 60)
 #   ./corvina.sh sanitize        the tests under ASan+UBSan, then TSan
+#   ./corvina.sh windows  the 64-bit Windows build (MinGW-w64, libraries
+#                        cross-built once into ~/.cache/corvina/win64):
+#                        build-windows/Corvina-<version>-win64.zip and -setup.exe
+#   ./corvina.sh windows-test  the Windows build, then its tests under Wine
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
@@ -65,8 +69,10 @@ case "$cmd" in
     ;;
   fuzz) exec bash "$root/scripts/fuzz.sh" "$@" ;;
   sanitize) exec bash "$root/scripts/sanitize.sh" "$@" ;;
+  windows) exec bash "$root/scripts/windows/build.sh" "$@" ;;
+  windows-test) exec bash "$root/scripts/windows/test.sh" "$@" ;;
   *)
-    echo "usage: $0 demo|cli-demo|window|test|build|bench|package|fuzz [SECONDS]|sanitize" >&2
+    echo "usage: $0 demo|cli-demo|window|test|build|bench|package|fuzz [SECONDS]|sanitize|windows|windows-test" >&2
     exit 2
     ;;
 esac

@@ -1,0 +1,78 @@
+; The Windows installer: makensis -DVERSION=<v> -DSTAGE=<folder> -DFILES=<install list>
+;   -DUNFILES=<uninstall list> -DOUTFILE=<setup.exe> corvina.nsi
+; (scripts/windows/package.sh writes both lists from the staged folder, so
+; the uninstaller removes exactly what was installed and nothing else: the
+; settings, the ledger and the pictures a person made stay.)
+Unicode true
+; A 64-bit installer: the 32-bit one does not start where only 64-bit
+; programs run, and the program itself is 64-bit.
+Target amd64-unicode
+SetCompressor /SOLID lzma
+
+!define APPNAME "Corvina"
+!define UNINSTKEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Corvina"
+
+; Per user (no administrator needed) or for all users, chosen on a page or
+; with /AllUsers or /CurrentUser on the command line.
+!define MULTIUSER_EXECUTIONLEVEL Highest
+!define MULTIUSER_MUI
+!define MULTIUSER_INSTALLMODE_COMMANDLINE
+!define MULTIUSER_INSTALLMODE_INSTDIR "${APPNAME}"
+!define MULTIUSER_USE_PROGRAMFILES64
+!define MULTIUSER_INSTALLMODE_DEFAULT_REGISTRY_KEY "${UNINSTKEY}"
+!define MULTIUSER_INSTALLMODE_DEFAULT_REGISTRY_VALUENAME "InstallMode"
+!define MULTIUSER_INSTALLMODE_INSTDIR_REGISTRY_KEY "${UNINSTKEY}"
+!define MULTIUSER_INSTALLMODE_INSTDIR_REGISTRY_VALUENAME "InstallLocation"
+!include MultiUser.nsh
+!include MUI2.nsh
+
+Name "${APPNAME} ${VERSION}"
+OutFile "${OUTFILE}"
+RequestExecutionLevel user
+ShowInstDetails show
+
+!define MUI_ICON "${STAGE}\corvina.ico"
+!define MUI_UNICON "${STAGE}\corvina.ico"
+!insertmacro MULTIUSER_PAGE_INSTALLMODE
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!define MUI_FINISHPAGE_RUN "$INSTDIR\corvina.exe"
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "SimpChinese"
+!insertmacro MUI_LANGUAGE "English"
+
+Function .onInit
+  !insertmacro MULTIUSER_INIT
+FunctionEnd
+
+Function un.onInit
+  !insertmacro MULTIUSER_UNINIT
+FunctionEnd
+
+Section "Corvina"
+  !include "${FILES}"
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+  CreateShortcut "$SMPROGRAMS\${APPNAME}.lnk" "$INSTDIR\corvina.exe" "" "$INSTDIR\corvina.ico"
+  WriteRegStr SHCTX "${UNINSTKEY}" "DisplayName" "${APPNAME}"
+  WriteRegStr SHCTX "${UNINSTKEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr SHCTX "${UNINSTKEY}" "Publisher" "Corvina maintainers"
+  WriteRegStr SHCTX "${UNINSTKEY}" "DisplayIcon" "$INSTDIR\corvina.ico"
+  WriteRegStr SHCTX "${UNINSTKEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr SHCTX "${UNINSTKEY}" "InstallMode" "$MultiUser.InstallMode"
+  WriteRegStr SHCTX "${UNINSTKEY}" "UninstallString" '"$INSTDIR\uninstall.exe" /$MultiUser.InstallMode'
+  WriteRegStr SHCTX "${UNINSTKEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /$MultiUser.InstallMode /S'
+  WriteRegDWORD SHCTX "${UNINSTKEY}" "NoModify" 1
+  WriteRegDWORD SHCTX "${UNINSTKEY}" "NoRepair" 1
+SectionEnd
+
+Section "Uninstall"
+  Delete "$SMPROGRAMS\${APPNAME}.lnk"
+  !include "${UNFILES}"
+  Delete "$INSTDIR\uninstall.exe"
+  ; Only an empty folder goes: files the program wrote beside itself (its
+  ; settings, ledger and cookies in a per-user install) stay.
+  RMDir "$INSTDIR"
+  DeleteRegKey SHCTX "${UNINSTKEY}"
+SectionEnd

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# ./corvina.sh windows-test: builds the Windows programs (scripts/windows/
+# build.sh) and tries them under Wine against the stand-in service, which
+# runs on the Linux side on loopback as it does for the Linux tests:
+#   1. the core, command-line and window test programs (ctest; the window
+#      tests on Qt's offscreen platform), except those named below;
+#   2. the zip, unpacked: corvina-cli.exe lists and downloads the demo
+#      member, and the real window is drawn under Xvfb into a screenshot;
+#   3. the installer: silent install for the current user, the installed
+#      command line runs, silent uninstall removes what it installed.
+# Prints what it skipped and why; exits non-zero on the first failure.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=scripts/windows/env.sh
+source "$here/env.sh"
+
+[[ ${CORVINA_WINDOWS_SKIP_BUILD:-} == 1 ]] || bash "$here/build.sh"
+
+WINEPATH=$(win_dll_dirs)
+export WINEPATH
+wineboot -i >/dev/null 2>&1 || true
+
+# Tests that cannot run under Wine, with the reason (also in the README).
+# Wine accepts a self-signed certificate even with verification on, so a
+# test that expects a refused certificate cannot pass there.
+not_under_wine=(
+  # "<ctest regex>|<reason>"
+)
+exclude=""
+if ((${#not_under_wine[@]})); then
+  echo "== Not run under Wine:"
+  for entry in "${not_under_wine[@]}"; do
+    echo "   ${entry%%|*}: ${entry#*|}"
+    exclude+="${exclude:+|}${entry%%|*}"
+  done
+fi
+
+echo "== Test programs under Wine"
+start=$(date +%s)
+(cd "$win_build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 900 -j 1 \
+  ${exclude:+-E "$exclude"})
+echo "   took $(($(date +%s) - start)) s"
+
+# shellcheck source=scripts/lib-standin.sh
+source "$win_root/scripts/lib-standin.sh"
+work=$(mktemp -d)
+trap 'standin_stop; rm -rf "$work"' EXIT
+standin_start
+port=$standin_port
+
+echo "== The zip: corvina-cli.exe lists and downloads the demo member"
+(cd "$work" && unzip -q "$win_zip")
+unpacked=$work/Corvina-$win_version
+write_service_ini "$unpacked"
+address="http://photo.localhost:$port/demo"
+# The unpacked folder is writable: it is the program folder itself.
+listing=$(WINEPATH= wine "$unpacked/corvina-cli.exe" list "$address" | tr -d '\r')
+printf '%s\n' "$listing"
+rows=$(printf '%s\n' "$listing" | awk -F '\t' 'NF >= 3 && $1 ~ /^[0-9]+$/ && $4 == "" { printf "%s%d", sep, $1; sep = "," }')
+[[ -n $rows ]] || { echo "windows-test: the list has no public album" >&2; exit 1; }
+WINEPATH= wine "$unpacked/corvina-cli.exe" download "$address" --albums "$rows" --save "Z:${work//\//\\}\\pictures" |
+  tr -d '\r' | tail -5
+pictures=$(find "$work/pictures" -type f -name '*.jpg' | wc -l)
+echo "   pictures downloaded: $pictures"
+((pictures > 0)) || { echo "windows-test: nothing was downloaded" >&2; exit 1; }
+
+echo "== The window under Wine and Xvfb (screenshot)"
+shot=$win_build/screenshot-window-wine.png
+rm -f "$shot"
+xvfb-run -a -s "-screen 0 1280x900x24" \
+  wine "$win_build/bin/window_snapshot.exe" "Z:${shot//\//\\}" >/dev/null 2>&1 || true
+[[ -s $shot ]] || { echo "windows-test: no screenshot was written" >&2; exit 1; }
+echo "   $shot (look at it: the Chinese texts must be drawn)"
+
+echo "== The installer: install, run, uninstall (current user, silent)"
+WINEPATH= wine "$win_setup" /S /CurrentUser
+installed=$(winepath -u "$(wine cmd /c 'echo %LOCALAPPDATA%' | tr -d '\r')")/Programs/Corvina
+[[ -f $installed/corvina.exe && -f $installed/corvina-cli.exe ]] ||
+  { echo "windows-test: not installed in $installed" >&2; exit 1; }
+WINEPATH= wine "$installed/corvina-cli.exe" --help >/dev/null
+# _?= keeps the uninstaller in place, so this waits until it has finished.
+WINEPATH= wine "$installed/uninstall.exe" /S /CurrentUser "_?=$(winepath -w "$installed")"
+rm -f "$installed/uninstall.exe" # it cannot delete itself when run in place
+left=$(find "$installed" -type f 2>/dev/null | grep -v -e '/soft.dat$' -e '/cookies.txt$' -e '/ledger' || true)
+[[ -z $left ]] || { echo "windows-test: left after uninstall: $left" >&2; exit 1; }
+echo "== windows-test passed"
