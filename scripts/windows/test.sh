@@ -24,7 +24,13 @@ wineboot -i >/dev/null 2>&1 || true
 # Wine accepts a self-signed certificate even with verification on, so a
 # test that expects a refused certificate cannot pass there.
 not_under_wine=(
-  # "<ctest regex>|<reason>"
+  # "<ctest name or regex>|<reason>"
+  "CliLedger.FullDiskUnderTheLedgerIsToldAndTheNextMissingRunFetchesWhatItLacks|a full disk is made with the Linux file size limit (setrlimit) or a small tmpfs mount; Windows has neither"
+  "WholeFile.ReplacesWholeOrLeavesNoCutFile|a full disk is made with the Linux file size limit (setrlimit) or a small tmpfs mount; Windows has neither"
+  "LedgerFaults.FullDiskLosesNoRecordWithoutAWordAndIsNeverTakenForDamage|a full disk is made with the Linux file size limit (setrlimit) or a small tmpfs mount; Windows has neither"
+  "SettingsSave.FullDiskKeepsTheOldFile|a full disk is made with the Linux file size limit (setrlimit) or a small tmpfs mount; Windows has neither"
+  "AlbumCsv.AFailedWriteKeepsTheEarlierFile|a full disk is made with the Linux file size limit (setrlimit) or a small tmpfs mount; Windows has neither"
+  "OutputFiles.FullDiskKeepsTheEarlierFile|a full disk is made with the Linux file size limit (setrlimit) or a small tmpfs mount; Windows has neither"
 )
 exclude=""
 if ((${#not_under_wine[@]})); then
@@ -35,18 +41,22 @@ if ((${#not_under_wine[@]})); then
   done
 fi
 
+# shellcheck source=scripts/lib-standin.sh
+source "$win_root/scripts/lib-standin.sh"
+work=$(mktemp -d)
+trap 'standin_stop; rm -rf "$work"' EXIT
+# One stand-in on the Linux side for every test program: Wine starts a
+# Linux program from a Windows one, but does not connect its output to the
+# pipe the test reads the port from.
+standin_start
+port=$standin_port
+export CORVINA_STANDIN_PORT=$port
+
 echo "== Test programs under Wine"
 start=$(date +%s)
 (cd "$win_build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 900 -j 1 \
   ${exclude:+-E "$exclude"})
 echo "   took $(($(date +%s) - start)) s"
-
-# shellcheck source=scripts/lib-standin.sh
-source "$win_root/scripts/lib-standin.sh"
-work=$(mktemp -d)
-trap 'standin_stop; rm -rf "$work"' EXIT
-standin_start
-port=$standin_port
 
 echo "== The zip: corvina-cli.exe lists and downloads the demo member"
 (cd "$work" && unzip -q "$win_zip")

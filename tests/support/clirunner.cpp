@@ -8,7 +8,11 @@ namespace corvina::test {
 
 std::unique_ptr<QProcess> StartCli(const QStringList& args, const QString& workingDir)
 {
+#ifdef Q_OS_WIN
+    const QString program = QStringLiteral(CORVINA_BINARY_DIR "/bin/corvina-cli.exe");
+#else
     const QString program = QStringLiteral(CORVINA_BINARY_DIR "/bin/corvina-cli");
+#endif
     if (!QFileInfo::exists(program)) {
         ADD_FAILURE() << "build corvina-cli first: " << program.toStdString();
         return nullptr;

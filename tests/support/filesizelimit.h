@@ -2,11 +2,25 @@
 
 // A full disk for one scope: limits the size of files this process may
 // write, with the signal that would end the process ignored; restores both.
+// Windows has no such limit: there the object is never active, and the
+// tests that need it are named in scripts/windows/test.sh.
 
 #include <csignal>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 namespace corvina::test {
+
+#ifdef _WIN32
+class FileSizeLimit final {
+public:
+    explicit FileSizeLimit(long long) {}
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool active() const { return false; }
+};
+#else
 
 class FileSizeLimit final {
 public:
@@ -32,5 +46,6 @@ private:
     void (*m_oldHandler)(int) = SIG_DFL;
     bool m_active = false;
 };
+#endif
 
 } // namespace corvina::test

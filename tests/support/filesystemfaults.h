@@ -10,11 +10,45 @@
 #include <QFile>
 #include <QString>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <unistd.h>
+#endif
 
 namespace corvina::test {
+
+#ifdef _WIN32
+// Windows: the read-only attribute, which Qt sets for a file without write
+// permission and which refuses every write; no small file system (the
+// tests that need one are named in scripts/windows/test.sh).
+class ReadOnlyFile final {
+public:
+    explicit ReadOnlyFile(const QString& path) : m_path(path), m_permissions(QFile::permissions(path))
+    {
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        QFile probe(path);
+        m_active = !probe.open(QIODevice::Append);
+    }
+    ~ReadOnlyFile() { QFile::setPermissions(m_path, m_permissions); }
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+    bool active() const { return m_active; }
+
+private:
+    QString m_path;
+    QFile::Permissions m_permissions;
+    bool m_active = false;
+};
+
+class SmallTmpfs final {
+public:
+    SmallTmpfs(const QString&, qint64) {}
+    SmallTmpfs(const SmallTmpfs&) = delete;
+    SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+    bool active() const { return false; }
+};
+#else
 
 class ReadOnlyFile final {
 public:
@@ -73,6 +107,8 @@ private:
     QByteArray m_folder;
     bool m_active = false;
 };
+
+#endif
 
 // Writes one file until its file system is full.
 inline void FillUp(const QString& file)
