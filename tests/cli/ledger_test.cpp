@@ -16,8 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
-#include <sys/types.h>
 #include <thread>
 
 namespace corvina {
@@ -199,7 +197,7 @@ TEST_F(CliLedger, KilledRunIsCompletedByMissingRun)
     ASSERT_TRUE(killed);
     ASSERT_TRUE(test::waitFor([&] { return QDir(folder).entryList(QDir::Files).size() >= 150; },
                               std::chrono::seconds(60)));
-    ::kill(static_cast<pid_t>(killed->processId()), SIGKILL);
+    killed->kill(); // SIGKILL on Linux, TerminateProcess on Windows: no chance to tidy up
     ASSERT_TRUE(killed->waitForFinished(10000));
     const QList<int> before = pictureRequests(QString::fromLatin1(kLarge));
     ASSERT_LT(before.size(), 600);

@@ -88,11 +88,13 @@ TEST(SaveFile, TargetThatCannotBeWrittenFailsTheExchange)
     QDir(box.path()).mkdir(QStringLiteral("a folder"));
     QStringList targets{box.file(QStringLiteral("missing/pic.jpg")), box.file(QStringLiteral("a folder")),
                         box.file(QStringLiteral("a folder/"))};
+#ifndef Q_OS_WIN // a folder's read-only attribute does not stop writes on Windows
     if (::geteuid() != 0) { // root writes into read-only folders anyway
         QDir(box.path()).mkdir(QStringLiteral("locked"));
         QFile::setPermissions(box.file(QStringLiteral("locked")), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         targets << box.file(QStringLiteral("locked/pic.jpg"));
     }
+#endif
     for (const QString& target : targets) {
         HttpRequest request = fxRequest(QStringLiteral("/fx/body?size=5000"));
         request.savePath = target;
