@@ -25,6 +25,9 @@ wineboot -i >/dev/null 2>&1 || true
 # test that expects a refused certificate cannot pass there.
 not_under_wine=(
   # "<ctest name or regex>|<reason>"
+  "IsInsideFolder.DotStepsAndLinksCannotLeadOut|QFile::link makes a shell shortcut on Windows, not a link the file system follows (real symbolic links need a privilege Wine and most users lack)"
+  "CoverFiles.ARecordedNameTakenByAFolderOrLinkIsLeftAlone|QFile::link makes a shell shortcut on Windows, not a link the file system follows (real symbolic links need a privilege Wine and most users lack)"
+  "DownloadEndToEnd.TargetsOutsideTheSaveFolderAreRefused|QFile::link makes a shell shortcut on Windows, not a link the file system follows (real symbolic links need a privilege Wine and most users lack)"
   "CliLedger.FullDiskUnderTheLedgerIsToldAndTheNextMissingRunFetchesWhatItLacks|a full disk is made with the Linux file size limit (setrlimit) or a small tmpfs mount; Windows has neither"
   "WholeFile.ReplacesWholeOrLeavesNoCutFile|a full disk is made with the Linux file size limit (setrlimit) or a small tmpfs mount; Windows has neither"
   "LedgerFaults.FullDiskLosesNoRecordWithoutAWordAndIsNeverTakenForDamage|a full disk is made with the Linux file size limit (setrlimit) or a small tmpfs mount; Windows has neither"
@@ -33,6 +36,19 @@ not_under_wine=(
   "OutputFiles.FullDiskKeepsTheEarlierFile|a full disk is made with the Linux file size limit (setrlimit) or a small tmpfs mount; Windows has neither"
 )
 exclude=""
+# Not built for Windows at all (the source says why next to each):
+#   CliDownload.StopSignalEndsTheRunWithoutPartFilesAndSavesCookies,
+#   CliBusyHost.StopSignalEndsAWaitAtOnce,
+#   CliList.StopSignalDuringTheListEndsItWithTheSignalStatus,
+#   CliWatch.TheNextRunFinishesWhatAnInterruptedRunStarted: POSIX signals
+#   (Windows cannot send SIGINT or SIGTERM to another process);
+#   test_loginwindow, test_loginflow: no Qt WebEngine for MinGW;
+#   fuzz_seed_replay, standin_python, package_install: Linux scripts.
+# Skipped inside: SettingsSave.ReadOnlyFolderKeepsTheOldFile and the locked
+# folder of SaveFile.TargetThatCannotBeWrittenFailsTheExchange (a folder's
+# read-only attribute stops no write on Windows); the 0600 mode check of the
+# cookie file (Windows files have no mode).
+echo "== Not built for Windows: the four CLI stop-signal tests (POSIX signals), the login browser tests (no Qt WebEngine), fuzz_seed_replay, standin_python, package_install (Linux scripts)"
 if ((${#not_under_wine[@]})); then
   echo "== Not run under Wine:"
   for entry in "${not_under_wine[@]}"; do

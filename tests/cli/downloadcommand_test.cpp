@@ -126,6 +126,7 @@ QStringList PartFiles(const QString& folder)
     return found;
 }
 
+#ifndef Q_OS_WIN // POSIX signals: Windows has no way to send SIGINT or SIGTERM to another process
 TEST_F(CliDownload, StopSignalEndsTheRunWithoutPartFilesAndSavesCookies)
 {
     // Every picture trickles in, so pictures are half-written when the signal comes.
@@ -158,6 +159,7 @@ TEST_F(CliDownload, StopSignalEndsTheRunWithoutPartFilesAndSavesCookies)
         EXPECT_TRUE(m_app.read(QStringLiteral("cookies.txt")).contains("after-the-signal"));
     }
 }
+#endif
 
 // A busy picture host of the test's own: the extension INI names host A
 // "<tag>.ph.localhost", so refusals there touch no other test.
@@ -252,6 +254,7 @@ TEST_F(CliBusyHost, PicturesRefusedBeyondTheLimitFailWithTheReason)
         EXPECT_EQ(tries.size(), 3);
 }
 
+#ifndef Q_OS_WIN // POSIX signals: Windows has no way to send SIGINT or SIGTERM to another process
 TEST_F(CliBusyHost, StopSignalEndsAWaitAtOnce)
 {
     server().clearLog();
@@ -272,6 +275,7 @@ TEST_F(CliBusyHost, StopSignalEndsAWaitAtOnce)
     EXPECT_TRUE(cli->readAllStandardOutput().contains("服务器繁忙，"));
     EXPECT_TRUE(Files(m_save.path() + QStringLiteral("demo/同名相册")).isEmpty());
 }
+#endif
 
 TEST_F(CliDownload, UsageErrors)
 {

@@ -55,6 +55,7 @@ protected:
     Sandbox m_cwd;
 };
 
+#ifndef Q_OS_WIN // POSIX signals: Windows has no way to send SIGINT or SIGTERM to another process
 TEST_F(CliList, StopSignalDuringTheListEndsItWithTheSignalStatus)
 {
     // Each page takes a second: the signal arrives while the member page is read.
@@ -73,6 +74,7 @@ TEST_F(CliList, StopSignalDuringTheListEndsItWithTheSignalStatus)
     EXPECT_EQ(cli->exitCode(), 130);
     EXPECT_TRUE(QString::fromUtf8(cli->readAllStandardError()).contains(QStringLiteral("stopped by signal 2")));
 }
+#endif
 
 TEST_F(CliList, PrintsOneLinePerAlbumAndTheFinalStatus)
 {

@@ -218,6 +218,7 @@ TEST_F(CliWatch, ChecksAndRunsLeaveTheHistoriesOfSoftDatAlone)
     EXPECT_NE(bytes(), before);
 }
 
+#ifndef Q_OS_WIN // POSIX signals: Windows has no way to send SIGINT or SIGTERM to another process
 TEST_F(CliWatch, TheNextRunFinishesWhatAnInterruptedRunStarted)
 {
     const QString member = address(m_member);
@@ -255,6 +256,7 @@ TEST_F(CliWatch, TheNextRunFinishesWhatAnInterruptedRunStarted)
     EXPECT_EQ(checkLines(after), QStringList{member + QStringLiteral("\t0\t0\t0\t0")});
     EXPECT_FALSE(QFile::exists(big + QStringLiteral("/账本大-7.jpg")));
 }
+#endif
 
 TEST_F(CliWatch, BadCommandLinesAreUsageErrors)
 {

@@ -129,9 +129,11 @@ TEST_F(CookieJarTest, SavesAtomicallyWithOwnerOnlyAccessAndLoadsBack)
     jar.addCookie(QStringLiteral("save.localhost"), QStringLiteral("/x"), QStringLiteral("b"), QStringLiteral("2"));
     ASSERT_TRUE(jar.save());
 
+#ifndef Q_OS_WIN // Windows files have no mode; the jar lies in the user's own profile
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+#endif
     EXPECT_EQ(QDir(box.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file left";
     const QByteArray text = box.read(QStringLiteral("cookies.txt"));
     EXPECT_TRUE(text.startsWith("# Netscape HTTP Cookie File\n"));

@@ -398,8 +398,12 @@ TEST_F(SettingsSave, FullDiskKeepsTheOldFile)
 
 TEST_F(SettingsSave, ReadOnlyFolderKeepsTheOldFile)
 {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "a folder's read-only attribute stops no write on Windows";
+#else
     if (geteuid() == 0)
         GTEST_SKIP() << "root writes into read-only folders";
+#endif
     ASSERT_TRUE(QFile::setPermissions(m_box.path(), QFile::ReadOwner | QFile::ExeOwner));
     EXPECT_FALSE(SaveSettings(m_new, path()));
     QFile::setPermissions(m_box.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
