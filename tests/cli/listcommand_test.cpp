@@ -6,13 +6,12 @@
 #include "support/serviceini.h"
 
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QScopeGuard>
+#include <QTcpServer>
 
 #include <csignal>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -35,19 +34,12 @@ QStringList History(const QString& folder)
 // then closed again.
 int UnusedPort()
 {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        if (fd >= 0)
-            close(fd);
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost, 0))
         return 0;
-    }
-    close(fd);
-    return ntohs(address.sin_port);
+    const int port = server.serverPort();
+    server.close();
+    return port;
 }
 
 class CliList : public test::CliTest {
@@ -62,9 +54,9 @@ TEST_F(CliList, StopSignalDuringTheListEndsItWithTheSignalStatus)
     server().clearLog();
     server().setLatency(1000);
     const auto fast = qScopeGuard([] { server().setLatency(0); });
-    const std::unique_ptr<QProcess> cli =
-        test::StartCli({QStringLiteral("--app-folder"), m_app.path(), QStringLiteral("list"), photo(QStringLiteral("/demo"))},
-                       m_cwd.path());
+    const std::unique_ptr<QProcess> cli = test::StartCli(
+        {QStringLiteral("--app-folder"), m_app.path(), QStringLiteral("list"), photo(QStringLiteral("/demo"))},
+        m_cwd.path());
     ASSERT_TRUE(cli);
     // The handlers are in place once the run asks for the member page.
     ASSERT_TRUE(test::waitFor([] { return server().requestLog().contains("\"target\": \"/demo\""); }));
