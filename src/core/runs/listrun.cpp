@@ -41,12 +41,6 @@ void CleanFolderPart(QString& folder)
 // failure, all settled. FinishAlbumList reports it Idle and records it.
 ListRunResult ListAlbums(Services& services, const ListRunInput& input, RunControl& control, UserInterface& ui)
 {
-    // The covers of the previous album list go: their album indices now
-    // name other albums, and the folder holds one list's covers at most.
-    // A watch run lists for itself and shows no covers: the covers of the
-    // window's list (maybe being fetched right now) stay.
-    if (!input.watchRun)
-        RemoveCoverFiles(services.appFolder());
     auto albums = std::make_shared<AlbumList>();
     ListRunResult result;
     PageContext page;
@@ -157,6 +151,11 @@ bool ListRunController::onListButton(const ListRunInput& input)
 
     m_control.start();
     if (!start([this, input] {
+            // The covers of the previous list go: their album indices now
+            // name other albums, and the folder holds one list's covers at
+            // most. Only this button's runs show covers; a watch run's list
+            // leaves them alone.
+            RemoveCoverFiles(m_services.appFolder());
             // The result is kept before the run reports Idle: a download
             // the window starts at that moment finds the new list.
             UserInterface& runUi = m_services.ui();
