@@ -97,6 +97,8 @@ QString PictureName(const NamingContext& naming, const QString& url, const QStri
                                  {QStringLiteral("?1"), title},
                                  {QStringLiteral("?2"), number},
                                  {QStringLiteral("?3"), QString::number(position)},
+                                 // The service gives no value for these two: no parser
+                                 // sets them, so both insert 0.
                                  {QStringLiteral("?4"), QString::number(album.spareA)},
                                  {QStringLiteral("?5"), QString::number(album.spareB)},
                                  {QStringLiteral("?6"), QString::number(naming.chosenAlbums)},

@@ -50,7 +50,6 @@ void StartupSequencer::run()
     step([this] { m_host.startupFinished(); });
     if (obtained)
         step([this] { CheckForUpdate(m_config, m_host, m_exitDelay); });
-    m_finished.store(true);
 }
 
 } // namespace corvina

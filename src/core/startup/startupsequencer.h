@@ -48,8 +48,6 @@ public:
 
     // Starts the worker thread; once only. False when it could not start.
     bool start();
-    // True once the worker has run its last step.
-    bool isFinished() const { return m_finished.load(); }
     // Blocks until the worker has ended (tests; see the destructor's note).
     void wait();
 
@@ -63,7 +61,6 @@ private:
     StartupConfig m_config; // the worker's own copy; only the worker touches it after start()
     std::chrono::milliseconds m_exitDelay{1000};
     std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_finished{false};
     std::thread m_thread;
 };
 

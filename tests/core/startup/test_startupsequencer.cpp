@@ -34,7 +34,6 @@ TEST(StartupSequencer, BuiltInConfigurationRunsEveryStepInOrder)
         ASSERT_TRUE(sequencer.start());
         EXPECT_FALSE(sequencer.start()); // once only
         sequencer.wait();
-        EXPECT_TRUE(sequencer.isFinished());
     }
     QStringList expected = StartSteps(QStringLiteral("QQ空间|百度相册|网易相册 2"));
     expected.append(QStringLiteral("version ") + UpToDateText());
