@@ -15,7 +15,9 @@
 #   LATENCY_MS=20 THREADS=15 REPEAT=3 MEMBER=bench1500 scripts/bench-download.sh build
 #
 # The run "corvina-noledger" is Corvina's with a folder where the album
-# ledger would be: the download without its ledger, for comparison.
+# ledger would be: the download without its ledger, for comparison;
+# "corvina-noprints" and "corvina-prints" are Corvina's without and with the
+# pictures' prints (CORVINA_BENCH_NO_PRINTS), one after the other.
 #
 # glibc does not resolve *.localhost names; curl and Corvina (libcurl) do it
 # themselves, aria2c does not. aria2c therefore gets the list with the host
@@ -104,6 +106,12 @@ results+=("$(measure corvina "$work/out-corvina" \
     "$cli" --app-folder "$work/app" download "$address" --save "$work/out-corvina" --no)")
 results+=("$(measure corvina-noledger "$work/out-corvina" \
     "$cli" --app-folder "$work/app-noledger" download "$address" --save "$work/out-corvina" --no)")
+# The same download without the pictures' prints (and so without the look-up
+# of copies): what fingerprinting costs. The two runs take turns, REPEAT each.
+results+=("$(measure corvina-noprints "$work/out-corvina" \
+    env CORVINA_BENCH_NO_PRINTS=1 "$cli" --app-folder "$work/app" download "$address" --save "$work/out-corvina" --no)")
+results+=("$(measure corvina-prints "$work/out-corvina" \
+    "$cli" --app-folder "$work/app" download "$address" --save "$work/out-corvina" --no)")
 results+=("$(measure aria2c "$work/out-aria2c" \
     aria2c -q -j "$threads" -d "$work/out-aria2c" --header="Host: $hosts" --allow-overwrite=true \
     --auto-file-renaming=false --file-allocation=none -i "$work/aria2.txt")")
@@ -137,4 +145,7 @@ printf '%s\n' "${results[@]}" | awk -v n="$pictures" -v lat="$latency" -v t="$th
         served = bound + wall["standin-capacity"]
         printf "bound with the stand-in service time %.2f s: corvina %.2f, curl %.2f\n",
             served, wall["corvina"] / served, wall["curl"] / served
+        printf "prints on / off: %.2f s / %.2f s = %.3f (goal <= 1.02), peak memory %.1f / %.1f MiB\n",
+            wall["corvina-prints"], wall["corvina-noprints"], wall["corvina-prints"] / wall["corvina-noprints"],
+            rss["corvina-prints"] / 1024, rss["corvina-noprints"] / 1024
     }'

@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-webengine-dev fonts-noto-cjk
   qt6-translations-l10n
-  libcurl4-openssl-dev zlib1g-dev libicu-dev libsqlite3-dev
+  libcurl4-openssl-dev zlib1g-dev libicu-dev libsqlite3-dev libxxhash-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   python3
   curl aria2 time

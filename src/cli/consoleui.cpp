@@ -86,6 +86,26 @@ void ConsoleUi::statusChanged(StatusLine line, const QString& text)
     shown = text;
     if (m_echoStatus && changed && !text.isEmpty())
         writeLocked(m_out, text);
+    if (m_progressInPlace && changed && line == StatusLine::Progress && !text.isEmpty()) {
+        const QByteArray bytes = ("\r" + EscapeForTerminal(text) + "\x1b[K").toUtf8();
+        std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), m_err);
+        std::fflush(m_err);
+        m_progressShown = true;
+    }
+}
+
+void ConsoleUi::setProgressInPlace(bool inPlace)
+{
+    std::lock_guard lock(m_mutex);
+    m_progressInPlace = inPlace;
+}
+
+void ConsoleUi::endProgress()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_progressShown)
+        std::fputs("\r\x1b[K", m_err);
+    m_progressShown = false;
 }
 
 void ConsoleUi::ledgerNotice(const QString& text)

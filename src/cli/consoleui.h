@@ -30,6 +30,11 @@ public:
     void setQuestionInput(std::FILE* in);
     // Print every new text of the two status lines on its own line.
     void setEchoStatus(bool echo);
+    // Show each new text of the progress line in place on the error stream
+    // (a terminal: carriage return, text, clear to the end of the line).
+    void setProgressInPlace(bool inPlace);
+    // Clears a progress line shown in place, so what follows starts clean.
+    void endProgress();
 
     // Number of message boxes shown so far.
     int messageCount() const;
@@ -59,6 +64,8 @@ private:
     int m_yesNoAnswer = kIdNo;
     std::FILE* m_questionInput = nullptr;
     bool m_echoStatus = false;
+    bool m_progressInPlace = false;
+    bool m_progressShown = false;
     int m_messages = 0;
     QString m_texts[2]; // by StatusLine
 };

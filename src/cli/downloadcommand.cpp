@@ -20,7 +20,7 @@ namespace {
 
 const QString kUsage =
     QStringLiteral("usage: corvina-cli [--app-folder DIR] download ADDRESS [--albums LIST] [--save DIR] [--yes|--no]"
-                   " [--cookies FILE] [--missing]");
+                   " [--cookies FILE] [--missing] [--duplicates save|skip|link]");
 
 // Rows are numbered as the list command prints them; a run can hold no
 // more albums than this without the list being absurd.
@@ -33,6 +33,7 @@ struct DownloadOptions {
     QString cookies;
     int answer = 0; // kIdYes, kIdNo, or 0 when neither flag was given
     bool missingOnly = false;
+    std::optional<DuplicateMode> duplicates; // none: the program setting
 };
 
 std::optional<DownloadOptions> ParseOptions(const QStringList& args, QString& why)
@@ -62,6 +63,15 @@ std::optional<DownloadOptions> ParseOptions(const QStringList& args, QString& wh
                 return std::nullopt;
         } else if (a == QLatin1String("--missing")) {
             o.missingOnly = true;
+        } else if (a == QLatin1String("--duplicates")) {
+            QString mode;
+            if (!value(mode))
+                return std::nullopt;
+            o.duplicates = ParseDuplicateMode(mode);
+            if (!o.duplicates) {
+                why = QStringLiteral("--duplicates takes save, skip or link");
+                return std::nullopt;
+            }
         } else if (a == QLatin1String("--yes") || a == QLatin1String("--no")) {
             const int answer = a == QLatin1String("--yes") ? kIdYes : kIdNo;
             if (o.answer != 0 && o.answer != answer) {
@@ -220,9 +230,13 @@ int RunDownloadCommand(const CliContext& context, const QStringList& args)
     input.albums = listed.albums;
     input.owner = listed.owner;
     input.settings = TakeDownloadSettings(state->settings(), listed.owner.site);
+    input.duplicates = options->duplicates.value_or(state->programSettings().duplicates());
     const DownloadRunResult done = DownloadAndWait(*state, input);
     if (StopSignal() != 0)
         return kExitDone;
+    if (done.tally.copies > 0)
+        console.printLine(
+            QStringLiteral("已下载%1张，其中%2张与已保存的图片相同").arg(done.tally.saved).arg(done.tally.copies));
 
     const QString photoListFailure = ReportPageFailure(done.pageFailure);
     const bool ledgerNotice = LedgerNoticeShown(*state, done.ledgerShortfall);

@@ -4,8 +4,10 @@
 #include "cliapp.h"
 #include "consoleoutput.h"
 #include "downloadcommand.h"
+#include "duplicatescommand.h"
 #include "listcommand.h"
 #include "net/cookiejar.h"
+#include "scancommand.h"
 #include "startup/programfolder.h"
 #include "statuscommand.h"
 #include "stopsignals.h"
@@ -29,9 +31,13 @@ struct Command {
 // One entry per command.
 const Command kCommands[] = {
     {"list", "list ADDRESS", &corvina::cli::RunListCommand},
-    {"download", "download ADDRESS [--albums LIST] [--save DIR] [--yes|--no] [--cookies FILE] [--missing]",
+    {"download",
+     "download ADDRESS [--albums LIST] [--save DIR] [--yes|--no] [--cookies FILE] [--missing]"
+     " [--duplicates save|skip|link]",
      &corvina::cli::RunDownloadCommand},
     {"status", "status ADDRESS [--save DIR]", &corvina::cli::RunStatusCommand},
+    {"duplicates", "duplicates [--save DIR]", &corvina::cli::RunDuplicatesCommand},
+    {"scan", "scan ADDRESS [--save DIR]", &corvina::cli::RunScanCommand},
     {"watch", "watch add ADDRESS [--save DIR] | remove ADDRESS | list | check | run", &corvina::cli::RunWatchCommand},
 };
 
@@ -48,6 +54,14 @@ QString usageText()
                            "                    user's data folder, ~/.local/share/Corvina)\n"
                            "  --help            show this text\n"
                            "  --missing         download: fetch only what the album ledger finds missing\n"
+                           "  --duplicates M    download: a picture whose bytes are already saved under\n"
+                           "                    the save path is saved all the same (save), not written\n"
+                           "                    (skip) or a hard link to the saved file (link); default:\n"
+                           "                    Duplicates in corvina.ini\n"
+                           "  duplicates        one line per group of identical saved pictures: size,\n"
+                           "                    number of files, each path (tab-separated)\n"
+                           "  scan              takes the files of a folder filled before the ledger (or\n"
+                           "                    by another copy) into the ledger, downloading nothing\n"
                            "  status            per album: service count, saved count and complete, none,\n"
                            "                    missing N and/or new N, from the ledger and the files\n"
                            "  watch             watched members in the ledger: check prints address, new\n"

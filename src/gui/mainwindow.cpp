@@ -268,9 +268,10 @@ void MainWindow::buildMenu()
 {
     m_menu = new MainMenu(menuBar(), [this] {
         const int site = m_state->siteIndex();
-        return MenuState{site, m_state->settings().siteSettings(site).wFlags, m_missingOnly};
+        return MenuState{site, m_state->settings().siteSettings(site).wFlags, m_missingOnly, m_duplicates};
     });
     connect(m_menu, &MainMenu::missingOnlyToggled, this, &MainWindow::onMissingOnlyToggled);
+    connect(m_menu, &MainMenu::duplicatesChosen, this, &MainWindow::onDuplicatesChosen);
     connect(m_menu, &MainMenu::optionToggled, this, &MainWindow::onOptionToggled);
     connect(m_menu, &MainMenu::downloadParamsRequested, this, &MainWindow::editDownloadParams);
     connect(m_menu, &MainMenu::fileNameSettingsRequested, this, &MainWindow::editFileNameSettings);
@@ -307,6 +308,15 @@ void MainWindow::onMissingOnlyToggled()
     m_missingOnly = !m_missingOnly;
     ProgramSettings settings = ProgramSettings::load(m_state->appFolder());
     settings.setMissingOnly(m_missingOnly);
+    if (!settings.save(m_state->appFolder()))
+        std::fprintf(stderr, "corvina: cannot write %s\n", qPrintable(ProgramSettingsPath(m_state->appFolder())));
+}
+
+void MainWindow::onDuplicatesChosen(DuplicateMode mode)
+{
+    m_duplicates = mode;
+    ProgramSettings settings = ProgramSettings::load(m_state->appFolder());
+    settings.setDuplicates(mode);
     if (!settings.save(m_state->appFolder()))
         std::fprintf(stderr, "corvina: cannot write %s\n", qPrintable(ProgramSettingsPath(m_state->appFolder())));
 }
@@ -413,6 +423,7 @@ void MainWindow::initialise()
     // the second status line once the window is up.
     m_ledgerNote = m_state->ledger().open();
     m_missingOnly = m_state->programSettings().missingOnly();
+    m_duplicates = m_state->programSettings().duplicates();
 
     // Settings: both combos' entry lists come from the histories; the first
     // save-folder history entry wins over the start folder.
@@ -612,6 +623,7 @@ void MainWindow::onDownloadButton()
     input.chosenAlbums = std::move(picks);
     input.previewGrid = previewMode();
     input.missingOnly = m_missingOnly;
+    input.duplicates = m_duplicates;
     input.settings = TakeDownloadSettings(m_state->settings(), listed.owner.site);
     m_downloadRun->onDownloadButton(input);
 }

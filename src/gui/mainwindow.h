@@ -8,6 +8,7 @@
 #include "gui/albumgrid/albumrow.h"
 #include "gui/desktop.h"
 #include "gui/windowparts.h"
+#include "settings/programsettings.h"
 #include "state/userinterface.h"
 
 #include <QMainWindow>
@@ -89,6 +90,8 @@ public:
     WatchWindow* watchWindow() const override;
     // Whether downloads fetch only the pictures the ledger misses ("只下载缺少的图片").
     bool missingOnly() const { return m_missingOnly; }
+    // What downloads do with a picture already saved ("与已保存的图片相同时").
+    DuplicateMode duplicates() const { return m_duplicates; }
 
     // --- Where the core's events end (WindowUi carries them here) ----------
     RunPresenter& presenter() const override { return *m_presenter; }
@@ -136,6 +139,8 @@ private:
     void onOptionToggled(int command);
     // "只下载缺少的图片": flips the choice and saves it in the program settings.
     void onMissingOnlyToggled();
+    // A choice of "与已保存的图片相同时": kept and saved in the program settings.
+    void onDuplicatesChosen(DuplicateMode mode);
     void editDownloadParams();
     void editFileNameSettings();
     void showAbout();
@@ -194,6 +199,7 @@ private:
     bool m_closing = false;
     QString m_ledgerNote;       // what opening the ledger had to say
     bool m_missingOnly = false; // downloads fetch only what the ledger finds missing
+    DuplicateMode m_duplicates = DuplicateMode::Save;
 };
 
 } // namespace corvina::gui

@@ -30,6 +30,7 @@ using namespace corvina::gui;
 namespace {
 
 constexpr int kSep = -1;
+constexpr int kDuplicatesSub = -2; // the sub-menu "与已保存的图片相同时"
 
 // What the window does with the menu: it owns the settings, hands the
 // current site's flags to the menu, flips the bit on a toggle and saves.
@@ -37,6 +38,7 @@ struct WindowStandIn {
     std::unique_ptr<SettingsFile> settings = std::make_unique<SettingsFile>();
     int site = kCurrentSite;
     bool missingOnly = false;
+    DuplicateMode duplicates = DuplicateMode::Save;
     QString path;
     QMainWindow window;
     MainMenu* menu = nullptr;
@@ -44,9 +46,11 @@ struct WindowStandIn {
     explicit WindowStandIn(QString settingsPath = {}) : path(std::move(settingsPath))
     {
         *settings = SettingsFile{};
-        menu = new MainMenu(window.menuBar(),
-                            [this] { return MenuState{site, settings->sites[site].wFlags, missingOnly}; });
+        menu = new MainMenu(window.menuBar(), [this] {
+            return MenuState{site, settings->sites[site].wFlags, missingOnly, duplicates};
+        });
         QObject::connect(menu, &MainMenu::missingOnlyToggled, menu, [this] { missingOnly = !missingOnly; });
+        QObject::connect(menu, &MainMenu::duplicatesChosen, menu, [this](DuplicateMode mode) { duplicates = mode; });
         QObject::connect(menu, &MainMenu::optionToggled, menu, [this](int command) {
             std::uint16_t& flags = settings->sites[site].wFlags;
             flags = ToggledFlags(flags, command).value();
@@ -83,6 +87,7 @@ private Q_SLOTS:
     void popupsItemsAndSeparatorsInOrder();
     void loginItemsAreDisabledUntilTheLoginWindowExists();
     void checkMarksShowTheStoredBits();
+    void duplicatesChoiceIsOneOfThree();
     void toggles_data();
     void toggles();
     void menuTogglesAreSavedAndShownAfterRestart();
@@ -110,8 +115,8 @@ void MainMenuTest::popupsItemsAndSeparatorsInOrder()
         {QStringLiteral("<登录>"),
          {32781, 32782, 32789, 32790, 32791, 32792, 32793, 32794, 32803, 32813, 32815, 32795}},
         {QStringLiteral("<设置>"),
-         {32778, 32779, kSep, 32802, 32804, kSep, 32799, 32800, 32774, 32812, kSep, 32808, 32814, 32776, kSep,
-          32900}},
+         {32778, 32779, kSep, 32802, 32804, kSep, 32799, 32800, 32774, 32812, kSep, 32808, 32814, 32776, kSep, 32900,
+          kDuplicatesSub}},
         {QStringLiteral("<导入/导出>"), {32811, kSep, 32809, 32810}},
         {QStringLiteral("<辅助功能>"), {32807, 32901}},
         {QStringLiteral("<帮助>"), {32806, 32773, 32772, kSep, 32775}},
@@ -136,6 +141,22 @@ void MainMenuTest::popupsItemsAndSeparatorsInOrder()
             const int command = expected[p].commands[i];
             if (command == kSep) {
                 QVERIFY2(items[i]->isSeparator(), qPrintable(expected[p].title));
+                continue;
+            }
+            if (command == kDuplicatesSub) {
+                QMenu* sub = items[i]->menu();
+                QVERIFY(sub);
+                QCOMPARE(sub->title(), QStringLiteral("与已保存的图片相同时"));
+                QCOMPARE(sub->accessibleName(), sub->title());
+                const QList<QAction*> choices = sub->actions();
+                QCOMPARE(choices.size(), 3);
+                const QStringList texts{QStringLiteral("照常保存"), QStringLiteral("不保存，记为已保存图片的副本"),
+                                        QStringLiteral("建立指向已保存图片的硬链接")};
+                for (int k = 0; k < 3; ++k) {
+                    QCOMPARE(choices[k]->data().toInt(), cmd::kDuplicatesSave + k);
+                    QCOMPARE(choices[k]->text(), texts[k]);
+                    QVERIFY(choices[k]->isCheckable());
+                }
                 continue;
             }
             QCOMPARE(items[i]->data().toInt(), command);
@@ -192,6 +213,25 @@ void MainMenuTest::checkMarksShowTheStoredBits()
     missing->trigger();
     QVERIFY(!w.missingOnly && !missing->isChecked());
     QCOMPARE(w.settings->sites[kCurrentSite].wFlags, std::uint16_t{0xFFFF}); // no option bit changed
+}
+
+void MainMenuTest::duplicatesChoiceIsOneOfThree()
+{
+    WindowStandIn w;
+    const int commands[] = {cmd::kDuplicatesSave, cmd::kDuplicatesSkip, cmd::kDuplicatesLink};
+    const DuplicateMode modes[] = {DuplicateMode::Save, DuplicateMode::Skip, DuplicateMode::Link};
+    w.menu->refresh();
+    QVERIFY(w.menu->action(cmd::kDuplicatesSave)->isChecked());
+    // Each choice reaches the window, and exactly its item is checked; a
+    // second press of the checked one leaves it checked.
+    for (int k : {2, 1, 1, 0}) {
+        w.menu->action(commands[k])->trigger();
+        QCOMPARE(w.duplicates, modes[k]);
+        for (int j = 0; j < 3; ++j)
+            QCOMPARE(w.menu->action(commands[j])->isChecked(), j == k);
+    }
+    QCOMPARE(w.missingOnly, false);
+    QCOMPARE(w.settings->sites[kCurrentSite].wFlags, SettingsFile{}.sites[kCurrentSite].wFlags);
 }
 
 void MainMenuTest::toggles_data()
@@ -437,6 +477,20 @@ void MainMenuTest::screenshots()
         corvina::test::saveScreenshot(popup, popup->objectName());
         popup->hide();
     }
+    // The sub-menu after "只下载缺少的图片", opened from its popup, with "link" chosen.
+    w.duplicates = DuplicateMode::Link;
+    QMenu* settings = w.menu->popups().at(1);
+    settings->popup(w.window.mapToGlobal(QPoint(0, 30)));
+    QVERIFY(QTest::qWaitForWindowExposed(settings));
+    QMenu* duplicates = settings->findChild<QMenu*>(QStringLiteral("duplicatesMenu"));
+    QVERIFY(duplicates);
+    settings->setActiveAction(duplicates->menuAction());
+    QTest::keyClick(settings, Qt::Key_Right); // the keyboard opens it too
+    QVERIFY(QTest::qWaitForWindowExposed(duplicates));
+    QVERIFY(w.menu->action(cmd::kDuplicatesLink)->isChecked());
+    corvina::test::saveScreenshot(duplicates, QStringLiteral("duplicatesMenu"));
+    duplicates->hide();
+    settings->hide();
 }
 
 QTEST_MAIN(MainMenuTest)

@@ -375,6 +375,12 @@ private Q_SLOTS:
         missing->trigger();
         QVERIFY(w.missingOnly());
         QVERIFY(m_box->read(m_app.mid(m_box->path().size()) + QStringLiteral("corvina.ini")).contains("MissingOnly=1"));
+        // "与已保存的图片相同时": the choice is the window's and is saved beside.
+        w.menu().action(cmd::kDuplicatesLink)->trigger();
+        QCOMPARE(w.duplicates(), DuplicateMode::Link);
+        QVERIFY(
+            m_box->read(m_app.mid(m_box->path().size()) + QStringLiteral("corvina.ini")).contains("Duplicates=link"));
+        w.menu().action(cmd::kDuplicatesSave)->trigger();
         const QString owner = m_pics + QDir(m_pics).entryList(QDir::Dirs | QDir::NoDotAndDotDot).value(0);
         const QDir spring(owner + QStringLiteral("/春天的花"));
         const QStringList pictures = spring.entryList({QStringLiteral("*.jpg")}, QDir::Files);

@@ -10,10 +10,11 @@
 // unreadable, one with albums whose photo lists a fetch could not read),
 // with "ledger-readonly" a download with a ledger file that cannot be
 // written (root bind-mounts it read-only): the note of the start-up, then
-// the pictures it could not record.
+// the pictures it could not record, with "copies" the tool tip of "本地"
+// naming the copies of an album downloaded with copies skipped.
 //
 //     xvfb-run -a -s "-screen 0 1280x900x24" build/bin/window_snapshot docs/screenshot-window.png
-//     [preview|search|message|ledger|busy|watch|ledger-readonly]
+//     [preview|search|message|ledger|busy|watch|ledger-readonly|copies]
 
 #include "gui/albumarea.h"
 #include "gui/albumgrid/albumgridmodel.h"
@@ -44,6 +45,7 @@
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
+#include <QToolTip>
 
 #include <cstdio>
 #include <memory>
@@ -75,7 +77,9 @@ int main(int argc, char** argv)
     window.initialise();
     test::WaitUntilStarted(window);
     QApplication::processEvents();
-    window.setStartAddress(server.url(QStringLiteral("photo.localhost"), QStringLiteral("/demo")));
+    window.setStartAddress(server.url(QStringLiteral("photo.localhost"), view == QStringLiteral("copies")
+                                                                             ? QStringLiteral("/copies")
+                                                                             : QStringLiteral("/demo")));
     window.setStartSaveFolder(QStringLiteral("/home/user/Pictures/"));
     test::Press(window, gui::ctl::kListButton);
     QElapsedTimer clock;
@@ -102,6 +106,24 @@ int main(int argc, char** argv)
         while (window.isDownloadRunning() && clock.elapsed() < 60000)
             QApplication::processEvents(QEventLoop::AllEvents, 50);
         QApplication::processEvents();
+    } else if (view == QStringLiteral("copies")) {
+        // The member whose albums share pictures, downloaded with copies
+        // skipped; the tool tip of 副本乙's "本地" cell names them.
+        window.menu().action(cmd::kDuplicatesSkip)->trigger();
+        window.setStartSaveFolder(box.path() + QStringLiteral("pics/"));
+        window.albumArea().view().selectAllAlbums();
+        test::Press(window, gui::ctl::kDownloadButton);
+        while (window.isDownloadRunning() && clock.elapsed() < 60000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        for (int i = 0; i < 20; ++i) {
+            QApplication::processEvents();
+            QThread::msleep(20);
+        }
+        gui::AlbumGridView& grid = window.albumArea().view();
+        const QModelIndex cell = window.albumArea().model().index(1, gui::albumgrid::kLocalColumn);
+        const QRect rect = grid.visualRect(cell);
+        QToolTip::showText(grid.viewport()->mapToGlobal(rect.center()),
+                           window.albumArea().model().data(cell, Qt::ToolTipRole).toString(), grid.viewport());
     } else if (view == QStringLiteral("busy")) {
         // The picture is taken while the progress line shows the wait.
         server.refuse(QStringLiteral("ph.localhost"), QStringLiteral("503"), QStringLiteral("30"));
@@ -168,10 +190,11 @@ int main(int argc, char** argv)
         return 0;
     }
     // The whole screen for the search window, which floats beside the window.
-    const QPixmap shot = !screen ? QPixmap()
-                         : view == QStringLiteral("search") || view == QStringLiteral("watch")
-                             ? screen->grabWindow(0)
-                             : screen->grabWindow(window.winId());
+    const QPixmap shot =
+        !screen ? QPixmap()
+        : view == QStringLiteral("search") || view == QStringLiteral("watch") || view == QStringLiteral("copies")
+            ? screen->grabWindow(0)
+            : screen->grabWindow(window.winId());
     const QPixmap picture = shot.isNull() || shot.width() < 100 ? window.grab() : shot;
     if (!picture.save(out)) {
         std::fprintf(stderr, "window_snapshot: cannot write %s\n", qPrintable(out));

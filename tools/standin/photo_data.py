@@ -51,8 +51,9 @@ class Picture:
     "error" (status 500 with an HTML error page).
     """
 
-    def __init__(self, path, kind="jpeg", size=0, behaviour="ok", width=32, height=24):
+    def __init__(self, path, kind="jpeg", size=0, behaviour="ok", width=32, height=24, seed=None):
         self.path = path
+        self.seed = path if seed is None else seed  # pictures of one seed have the same bytes
         self.kind = kind
         self.size = size
         self.behaviour = behaviour
@@ -64,7 +65,7 @@ class Picture:
             return b"not a picture\n"
         if self.behaviour not in ("ok", "nolen", "slow"):
             return b""
-        return photo_images.picture(self.kind, self.path, self.width, self.height, self.size)
+        return photo_images.picture(self.kind, self.seed, self.width, self.height, self.size)
 
 
 PICTURES = {}  # path on the image hosts -> Picture
@@ -125,6 +126,8 @@ def _generated_picture(path):
     if member == "bench" and album == str(BENCH_ALBUM_ID) and int(stem) < BENCH_PICTURES:
         return Picture(path, "jpeg", bench_size(int(stem)))
     if member == "bench1500" and album == str(BENCH1500_ALBUM_ID) and int(stem) < BENCH1500_PICTURES:
+        return Picture(path, "jpeg", bench_size(int(stem)))
+    if member == "bench10k" and album == str(BENCH10K_ALBUM_ID) and int(stem) < BENCH10K_PICTURES:
         return Picture(path, "jpeg", bench_size(int(stem)))
     return None
 
@@ -273,6 +276,31 @@ def _small_member_albums(member, first_id, names):
     ]
 
 
+def _copies_albums():
+    """3 albums that share pictures under other addresses, as a member who
+    uploads the same picture again: 副本甲's first picture is also 副本乙's
+    first and 副本丙's only one, its second is also 副本乙's third; every
+    other picture is its own."""
+    member, first_id = "copies", 600000201
+
+    def cp(album, n, seed=None):
+        rel = "5/photo/%s/%d/%d.jpg" % (member, first_id + album, n)
+        size = 9000 if seed is None else 8000 + 500 * int(seed[-1])  # one size per seed
+        return pic(rel, "jpeg", size, seed=seed)
+
+    shared = ["copies-shared-1", "copies-shared-2"]
+    albums = [
+        ("副本甲", [cp(0, 1, shared[0]), cp(0, 2, shared[1]), cp(0, 3)]),
+        ("副本乙", [cp(1, 1, shared[0]), cp(1, 2), cp(1, 3, shared[1])]),
+        ("副本丙", [cp(2, 1, shared[0])]),
+    ]
+    return [
+        Album(first_id + i, name, [Photo(rel, desc="%s%d" % (name, n + 1)) for n, rel in enumerate(rels)],
+              cover=pic("5/photo/%s/covers/%d.jpg" % (member, first_id + i), "jpeg", 3000))
+        for i, (name, rels) in enumerate(albums)
+    ]
+
+
 def _thirteen_albums():
     """13 albums for the cover preview (rows of 6, 6 and 1); the cover of the
     5th resets the connection and the 9th answers text that is no picture."""
@@ -308,6 +336,8 @@ BENCH_ALBUM_ID = 400000001
 BENCH_PICTURES = 2000
 BENCH1500_ALBUM_ID = 400000002
 BENCH1500_PICTURES = 1500
+BENCH10K_ALBUM_ID = 400000003
+BENCH10K_PICTURES = 10000
 
 
 def big_count(aid):
@@ -332,6 +362,12 @@ def _bench_albums():
     return [Album(BENCH_ALBUM_ID, "基准相册", photos, cover="8/photo/bench/%d/0.jpg" % BENCH_ALBUM_ID)]
 
 
+def _bench10k_albums():
+    aid = BENCH10K_ALBUM_ID
+    photos = [Photo("8/photo/bench10k/%d/%d.jpg" % (aid, n), desc="扫描%05d" % n) for n in range(BENCH10K_PICTURES)]
+    return [Album(aid, "扫描基准相册", photos, cover="8/photo/bench10k/%d/0.jpg" % aid)]
+
+
 def _bench1500_albums():
     aid = BENCH1500_ALBUM_ID
     photos = [Photo("8/photo/bench1500/%d/%d.jpg" % (aid, n), desc="限速%04d" % n) for n in range(BENCH1500_PICTURES)]
@@ -348,9 +384,11 @@ MEMBERS = {m.name: m for m in [
     Member("empty", []),
     Member("big", _big_albums),
     Member("thirteen", _thirteen_albums()),
+    Member("copies", _copies_albums()),
     Member("covertraps", _cover_trap_albums()),
     Member("bench", _bench_albums),
     Member("bench1500", _bench1500_albums),
+    Member("bench10k", _bench10k_albums),
     # An owner name that cleans down to dots: its folder must stay inside the save folder.
     Member("hostile", _small_member_albums("hostile", 500000201, ["敌意甲"]), host_name="? .. ?"),
 ]}

@@ -35,6 +35,7 @@ void DownloadJob::reset(const QString& saveFolder)
     descriptionFile.clear();
     descriptions.clear();
     marker.clear();
+    listWhole = false;
     m_foldedNames.clear();
     m_counterHints.clear();
     m_foldedCount = 0;

@@ -41,6 +41,8 @@ struct DownloadJob {
     // (its download marker), read at the album's first picture; empty when
     // there was none.
     QString marker;
+    // Every picture is listed, those before the marker's too (a folder scan).
+    bool listWhole = false;
 
     int size() const { return static_cast<int>(addresses.size()); }
     bool isEmpty() const { return addresses.isEmpty(); }

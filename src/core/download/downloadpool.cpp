@@ -116,7 +116,7 @@ PictureResult Download(Shared& shared, int index, const PictureTries& tries = {}
 void Settled(Shared& shared, int index, const PictureResult& result)
 {
     if (shared.pictureEnded && result.outcome != PictureOutcome::Stopped)
-        shared.pictureEnded(index, result.outcome, result.reason);
+        shared.pictureEnded(index, result);
 }
 
 // After each picture: a stop signal, or a picture that a stop or the abandon
@@ -303,7 +303,7 @@ QString FailureReason(const HttpResponse& response)
 
 PictureResult Failure(QString reason, RetryCounts retried = {})
 {
-    return {PictureOutcome::Failed, std::move(reason), retried};
+    return {PictureOutcome::Failed, std::move(reason), retried, {}, {}};
 }
 
 } // namespace
@@ -354,8 +354,18 @@ PictureResult DownloadPicture(const DownloadJob& job, const PoolParams& params, 
             ++request.earlierRetries.passing; // the last pass's own request is one of the retries
         request.stopWaiting = signals.stopWaiting;
         request.onWait = signals.onWait;
+        request.printBody = params.printPictures || params.copies != nullptr;
+        CopyResult copy;
+        if (params.copies) {
+            request.beforeSave = [&params, &copy, target = request.savePath](const ContentPrint& print,
+                                                                             const QString& temporaryPath) {
+                return params.copies->settle(print, temporaryPath, target, copy);
+            };
+        }
 
         bool saved = Fetch(request, response, kFetchCacheWrite | kFetchAllowCached);
+        // A skipped copy leaves no file at the target: its bytes are the original's.
+        const auto dropped = [&] { return copy.action == CopyAction::Skipped; };
         // Without an alternate address a second exchange could only fail
         // (after the client's retry pause), so it is not made.
         // A body streamed into the file leaves body empty: its size is
@@ -369,19 +379,22 @@ PictureResult DownloadPicture(const DownloadJob& job, const PoolParams& params, 
         // An error status with a body that is no picture is the service's
         // error page: a failed picture, and no file. A picture sent with such
         // a status is still a picture.
-        if (saved && response.status >= 400 && !IsPictureFile(request.savePath)) {
+        if (saved && response.status >= 400 && !IsPictureFile(dropped() ? copy.original : request.savePath)) {
             QFile::remove(request.savePath);
             response.error = net::IsBusyStatus(response.status)
                                  ? QStringLiteral("服务器繁忙（HTTP %1）").arg(response.status)
                                  : QStringLiteral("HTTP %1").arg(response.status);
             return Failure(FailureReason(response), response.retried);
         }
-        if (saved)
-            return {PictureOutcome::Saved, {}, response.retried};
+        if (saved) {
+            if (params.copies && copy.action != CopyAction::Skipped && copy.action != CopyAction::Linked)
+                params.copies->add(response.print, request.savePath);
+            return {PictureOutcome::Saved, {}, response.retried, response.print, copy};
+        }
         if (response.stopped || (abandon && abandon->load()))
-            return {PictureOutcome::Stopped, {}, response.retried};
+            return {PictureOutcome::Stopped, {}, response.retried, {}, {}};
         if (response.filtered)
-            return {PictureOutcome::Filtered, {}, response.retried};
+            return {PictureOutcome::Filtered, {}, response.retried, {}, {}};
         return Failure(FailureReason(response), response.retried);
     } catch (...) {
         return Failure(QStringLiteral("下载失败"));

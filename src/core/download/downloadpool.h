@@ -21,6 +21,7 @@
 // for a busy service (the retry rules), the controller shows the time left.
 
 #include "download/downloadjob.h"
+#include "download/savedcopies.h"
 #include "net/retryrules.h"
 
 #include <atomic>
@@ -45,6 +46,13 @@ struct PoolParams {
     // How a picture's exchanges are made again (busy service, passing
     // failures); none: each is made once.
     std::optional<RetryRules> retry;
+    // The pictures saved so far, which each new picture is looked up in
+    // (counted as a copy, and skipped or linked as their mode says); the
+    // pool adds what it saves. None: no look-up.
+    std::shared_ptr<SavedCopies> copies;
+    // Each picture's print is worked out as it is written. Only a benchmark
+    // turns it off, to weigh what it costs.
+    bool printPictures = true;
 
     // Without retry rules: the run adds those of the program settings.
     static PoolParams fromSettings(const DownloadParams& params);
@@ -68,13 +76,21 @@ enum class PictureOutcome {
     Stopped, // a stop or the abandon flag ended it: neither saved nor failed
 };
 
+struct PictureResult {
+    PictureOutcome outcome = PictureOutcome::Failed;
+    QString reason;      // why it failed; empty otherwise
+    RetryCounts retried; // by the retry rules, earlier passes included
+    ContentPrint print;  // of the picture saved (printPictures), else invalid
+    CopyResult copy;     // whether its bytes were saved before, and what became of it
+};
+
 // Told on the worker thread when a picture of the pool has settled: its
-// index in the pool's job, the outcome, and for a failure the reason as a
-// short text ("HTTP 404", "连接超时", "服务器繁忙（HTTP 429）（已重试5次）",
-// ...). A picture whose first try failed is told after its last-pass try
+// index in the pool's job and its result: the outcome, the print and copy of
+// a saved picture, and for a failure the reason as a short text ("HTTP 404",
+// "连接超时", "服务器繁忙（HTTP 429）（已重试5次）", ...). A picture whose first try failed is told after its last-pass try
 // only, or at once when its retry rules leave it no last pass. Pictures given up because the pool was stopped or
 // abandoned are not told. Called from several workers at once.
-using PictureEnded = std::function<void(int index, PictureOutcome outcome, const QString& reason)>;
+using PictureEnded = std::function<void(int index, const PictureResult& result)>;
 
 // A picture that could not be downloaded, and why ("连接中断（已重试3次）",
 // "服务器繁忙（HTTP 429）", ...).
@@ -129,12 +145,6 @@ private:
     DownloadPool() = default;
 
     std::unique_ptr<Shared> m_shared;
-};
-
-struct PictureResult {
-    PictureOutcome outcome = PictureOutcome::Failed;
-    QString reason;      // why it failed; empty otherwise
-    RetryCounts retried; // by the retry rules, earlier passes included
 };
 
 // Which of its tries a picture is given. A picture may be requested

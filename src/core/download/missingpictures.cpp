@@ -1,5 +1,7 @@
 #include "download/missingpictures.h"
 
+#include "ledger/albumstatus.h"
+
 #include "text/pathguard.h"
 #include "text/safefilename.h"
 
@@ -37,12 +39,6 @@ QString FreeName(const QString& name, const QSet<QString>& taken)
     }
 }
 
-bool IsThere(const QString& path, qint64 size)
-{
-    const QFileInfo file(path);
-    return file.isFile() && file.size() == size;
-}
-
 } // namespace
 
 MissingPlan PlanMissingFetch(DownloadJob& job, const QHash<QString, PictureRecord>& known)
@@ -78,7 +74,7 @@ MissingPlan PlanMissingFetch(DownloadJob& job, const QHash<QString, PictureRecor
         bool there = false;
         if (record != known.constEnd() && item.fileName == recordedName) {
             there = record->state == PictureState::Filtered ||
-                    (record->state == PictureState::Saved && IsThere(job.folder + item.fileName, record->size));
+                    (record->state == PictureState::Saved && SavedBytesThere(*record, job.folder + item.fileName));
         }
         present.push_back(there);
         renamed.append(item);

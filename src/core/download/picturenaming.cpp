@@ -172,7 +172,7 @@ QString UniqueFileName(DownloadJob& job, const QString& name, const QString& ext
 // matches no picture, not even one whose address came out empty.
 bool ReachedPreviousDownload(const DownloadJob& job, const SiteSettings& site, const QString& url)
 {
-    return (site.wFlags & kOptSkipPrevious) && !job.marker.isEmpty() && url == job.marker;
+    return (site.wFlags & kOptSkipPrevious) && !job.listWhole && !job.marker.isEmpty() && url == job.marker;
 }
 
 } // namespace

@@ -7,6 +7,24 @@
 
 namespace corvina {
 
+namespace {
+
+bool FileThere(const QString& path, qint64 size)
+{
+    const QFileInfo file(path);
+    return file.isFile() && file.size() == size;
+}
+
+// The copies a tool tip names before it says how many more there are.
+constexpr int kCopiesShown = 5;
+
+} // namespace
+
+bool SavedBytesThere(const PictureRecord& picture, const QString& ownPath)
+{
+    return FileThere(ownPath, picture.size) || (!picture.copyOf.isEmpty() && FileThere(picture.copyOf, picture.size));
+}
+
 AlbumStatus EvaluateAlbum(const std::vector<PictureRecord>& pictures, int listedNow, const QString& rootOverride,
                           int listedBefore)
 {
@@ -16,11 +34,12 @@ AlbumStatus EvaluateAlbum(const std::vector<PictureRecord>& pictures, int listed
     for (const PictureRecord& p : pictures) {
         switch (p.state) {
         case PictureState::Saved: {
-            const QFileInfo file((rootOverride.isEmpty() ? p.root : rootOverride) + p.file);
-            if (file.isFile() && file.size() == p.size)
+            if (SavedBytesThere(p, (rootOverride.isEmpty() ? p.root : rootOverride) + p.file))
                 ++status.saved;
             else
                 ++status.vanished;
+            if (!p.copyOf.isEmpty())
+                status.copies << p.file + QStringLiteral(" = ") + p.copyOf;
             break;
         }
         case PictureState::Failed:
@@ -105,6 +124,13 @@ QString StatusDetails(const AlbumStatus& status)
             lines << QString::fromUtf16(text).arg(count);
     if (!status.reason.isEmpty())
         lines << QStringLiteral("失败原因：%1").arg(status.reason);
+    if (!status.copies.isEmpty()) {
+        lines << QStringLiteral("其中%1张与已保存的图片相同：").arg(status.copies.size());
+        for (qsizetype i = 0; i < status.copies.size() && i < kCopiesShown; ++i)
+            lines << status.copies.at(i);
+        if (status.copies.size() > kCopiesShown)
+            lines << QStringLiteral("……");
+    }
     return lines.join(QLatin1Char('\n'));
 }
 

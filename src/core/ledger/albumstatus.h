@@ -7,6 +7,7 @@
 #include "ledger/ledger.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -22,10 +23,18 @@ struct AlbumStatus {
     int filtered = 0;   // refused by the size window (not missing)
     int added = 0;      // listed by the service beyond what the ledger knows
     QString reason;     // the failure text of a failed picture
+    // Saved pictures whose bytes were saved before under another name: one
+    // line "<file> = <original>" each (file below the root, the original's
+    // absolute path), in record order.
+    QStringList copies;
 
     int missing() const { return failed + vanished + unfinished; }
     bool complete() const { return known && missing() == 0 && added == 0; }
 };
+
+// Whether a saved picture's bytes are there: its own file at ownPath with
+// its recorded size, or, for a copy, the original it was saved as.
+bool SavedBytesThere(const PictureRecord& picture, const QString& ownPath);
 
 // The status of one album from its recorded pictures and the service's
 // count now. Files are looked for at root + file, where root is the
@@ -52,7 +61,8 @@ QString StatusWords(const AlbumStatus& status);
 // The window's short form: "完整", "缺N张", "新增N张", both joined by a
 // space, or an empty text for an album the ledger does not know.
 QString StatusLabel(const AlbumStatus& status);
-// Lines for a tooltip: the counts that are not zero and a failure reason.
+// Lines for a tooltip: the counts that are not zero, a failure reason and
+// the first copies with their originals.
 QString StatusDetails(const AlbumStatus& status);
 
 } // namespace corvina

@@ -74,7 +74,12 @@ struct AddedColumn {
 constexpr AddedColumn kAddedColumns[] = {
     {"watched", "unreadable", "INTEGER NOT NULL DEFAULT -1"},
     {"watched", "unreadable_why", "TEXT NOT NULL DEFAULT ''"},
+    {"pictures", "hash", "TEXT NOT NULL DEFAULT ''"},
+    {"pictures", "copy_of", "TEXT NOT NULL DEFAULT ''"},
 };
+
+// Made once the columns it names are there; an earlier program ignores it.
+constexpr char kPrintIndex[] = "CREATE INDEX IF NOT EXISTS pictures_print ON pictures(size, hash) WHERE hash <> ''";
 
 // Gives an earlier ledger the columns it lacks, in place.
 bool AddMissingColumns(SqliteConnection& db)
@@ -88,7 +93,20 @@ bool AddMissingColumns(SqliteConnection& db)
         if (!db.exec(add.constData()))
             return false;
     }
-    return true;
+    return db.exec(kPrintIndex);
+}
+
+// Whether the pictures table has the print columns: a ledger opened for
+// reading only may be one an earlier program wrote.
+bool HasPrintColumns(SqliteConnection& db)
+{
+    return db.scalarInt("SELECT COUNT(*) FROM pragma_table_info('pictures') WHERE name IN ('hash', 'copy_of')") == 2;
+}
+
+// The print columns of the pictures table p, or empty texts in their place.
+QByteArray PrintColumns(SqliteConnection& db)
+{
+    return HasPrintColumns(db) ? QByteArray("p.hash, p.copy_of") : QByteArray("'', ''");
 }
 
 // What SQLite's integrity check says of a file it could open.
@@ -163,8 +181,8 @@ constexpr std::chrono::seconds kRetryPause{1};
 // that cannot finish is done by a later one, or by SQLite every 1000 pages.
 constexpr std::chrono::seconds kCheckpointWait{2};
 
-// One picture record from six columns of a row, starting at column first:
-// address, root, file, size, state, reason.
+// One picture record from eight columns of a row, starting at column first:
+// address, root, file, size, state, reason, hash, copy_of.
 PictureRecord ReadPicture(const SqliteStatement& query, int first)
 {
     PictureRecord r;
@@ -174,6 +192,8 @@ PictureRecord ReadPicture(const SqliteStatement& query, int first)
     r.size = query.integer(first + 3);
     r.state = static_cast<PictureState>(query.integer(first + 4));
     r.reason = query.text(first + 5);
+    r.hash = query.text(first + 6);
+    r.copyOf = query.text(first + 7);
     return r;
 }
 
@@ -481,10 +501,11 @@ struct LedgerStatements {
                      "VALUES(?1, ?2, ?3, ?4, -1, 0, '', ?5) ON CONFLICT(album, address) DO UPDATE "
                      "SET root = excluded.root, file = excluded.file, updated = excluded.updated "
                      "WHERE state <> 1"),
-          outcome(db, "INSERT INTO pictures(album, address, root, file, size, state, reason, updated) "
-                      "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) ON CONFLICT(album, address) DO UPDATE "
+          outcome(db, "INSERT INTO pictures(album, address, root, file, size, state, reason, updated, hash, copy_of) "
+                      "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10) ON CONFLICT(album, address) DO UPDATE "
                       "SET root = excluded.root, file = excluded.file, size = excluded.size, "
-                      "state = excluded.state, reason = excluded.reason, updated = excluded.updated"),
+                      "state = excluded.state, reason = excluded.reason, updated = excluded.updated, "
+                      "hash = excluded.hash, copy_of = excluded.copy_of"),
           rename(db, "UPDATE pictures SET file = ?3 WHERE album = ?1 AND address = ?2")
     {
     }
@@ -551,7 +572,8 @@ bool Ledger::commitBatch(SqliteConnection& db, const std::deque<Write>& batch, Q
         case Write::Outcome:
             statement = &st.outcome;
             st.outcome.bind(1, id).bind(2, p.address).bind(3, p.root).bind(4, p.file).bind(5, p.size);
-            ok = st.outcome.bind(6, static_cast<qint64>(p.state)).bind(7, p.reason).bind(8, now).run();
+            st.outcome.bind(6, static_cast<qint64>(p.state)).bind(7, p.reason).bind(8, now);
+            ok = st.outcome.bind(9, p.hash).bind(10, p.copyOf).run();
             break;
         case Write::Rename:
             statement = &st.rename;
@@ -637,8 +659,10 @@ QHash<QString, PictureRecord> Ledger::pictures(const AlbumKey& key) const
     SqliteConnection db;
     if (!connect(db, false))
         return out;
-    SqliteStatement query(db, "SELECT p.address, p.root, p.file, p.size, p.state, p.reason FROM pictures p "
-                              "JOIN albums a ON a.id = p.album WHERE a.site = ?1 AND a.owner = ?2 AND a.album = ?3");
+    const QByteArray sql = "SELECT p.address, p.root, p.file, p.size, p.state, p.reason, " + PrintColumns(db) +
+                           " FROM pictures p JOIN albums a ON a.id = p.album "
+                           "WHERE a.site = ?1 AND a.owner = ?2 AND a.album = ?3";
+    SqliteStatement query(db, sql.constData());
     query.bind(1, qint64{key.site}).bind(2, key.owner).bind(3, key.album);
     while (query.next()) {
         PictureRecord r = ReadPicture(query, 0);
@@ -653,9 +677,12 @@ std::vector<LedgerAlbum> Ledger::ownerAlbums(int site, const QString& owner) con
     SqliteConnection db;
     if (!connect(db, false))
         return out;
-    SqliteStatement query(db, "SELECT a.id, a.album, a.title, a.listed, p.address, p.root, p.file, p.size, p.state, "
-                              "p.reason FROM albums a LEFT JOIN pictures p ON p.album = a.id "
-                              "WHERE a.site = ?1 AND a.owner = ?2 ORDER BY a.id");
+    const QByteArray sql = "SELECT a.id, a.album, a.title, a.listed, p.address, p.root, p.file, p.size, p.state, "
+                           "p.reason, " +
+                           PrintColumns(db) +
+                           " FROM albums a LEFT JOIN pictures p ON p.album = a.id "
+                           "WHERE a.site = ?1 AND a.owner = ?2 ORDER BY a.id";
+    SqliteStatement query(db, sql.constData());
     query.bind(1, qint64{site}).bind(2, owner);
     qint64 current = -1;
     while (query.next()) {
@@ -672,6 +699,37 @@ std::vector<LedgerAlbum> Ledger::ownerAlbums(int site, const QString& owner) con
             continue; // an album without pictures
         out.back().pictures.push_back(ReadPicture(query, 4));
     }
+    return out;
+}
+
+std::vector<SavedPicture> Ledger::savedPrints(const QString& root) const
+{
+    std::vector<SavedPicture> out;
+    SqliteConnection db;
+    if (!connect(db, false) || !HasPrintColumns(db))
+        return out;
+    SqliteStatement query(db, "SELECT root, file, size, hash, copy_of FROM pictures "
+                              "WHERE state = 1 AND hash <> '' AND copy_of = '' AND root = ?1");
+    query.bind(1, root);
+    while (query.next())
+        out.push_back({query.text(0), query.text(1), query.integer(2), query.text(3), query.text(4)});
+    return out;
+}
+
+std::vector<SavedPicture> Ledger::sharedPrints(const QString& root) const
+{
+    std::vector<SavedPicture> out;
+    SqliteConnection db;
+    if (!connect(db, false) || !HasPrintColumns(db))
+        return out;
+    SqliteStatement query(db, "WITH saved AS (SELECT album, root, file, size, hash, copy_of FROM pictures "
+                              "WHERE state = 1 AND hash <> '' AND (?1 = '' OR root = ?1)), "
+                              "shared AS (SELECT size, hash FROM saved GROUP BY size, hash HAVING COUNT(*) > 1) "
+                              "SELECT s.root, s.file, s.size, s.hash, s.copy_of FROM saved s "
+                              "JOIN shared USING (size, hash) ORDER BY s.size DESC, s.hash, s.album, s.file");
+    query.bind(1, root);
+    while (query.next())
+        out.push_back({query.text(0), query.text(1), query.integer(2), query.text(3), query.text(4)});
     return out;
 }
 

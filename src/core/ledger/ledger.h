@@ -81,6 +81,22 @@ struct PictureRecord {
     qint64 size = -1;
     PictureState state = PictureState::Listed;
     QString reason; // for Failed: the download's failure text
+    // For Saved: the print of its bytes, 32 hex digits (empty when the
+    // picture was saved by a program that did not print it).
+    QString hash;
+    // For Saved: the absolute path of a file saved earlier with the same
+    // bytes. A skipped copy has no file of its own (its bytes are that
+    // file's); a linked one is a second name of it.
+    QString copyOf;
+};
+
+// A saved picture's place and print, for finding copies.
+struct SavedPicture {
+    QString root;
+    QString file;
+    qint64 size = -1;
+    QString hash;
+    QString copyOf;
 };
 
 // The ledger's knowledge of one album of an owner.
@@ -154,6 +170,15 @@ public:
     QHash<QString, PictureRecord> pictures(const AlbumKey& key) const;
     // Every album of the owner on the site with its pictures, in one query.
     std::vector<LedgerAlbum> ownerAlbums(int site, const QString& owner) const;
+    // The saved pictures with a print and a file of their own (no skipped
+    // copy) below root.
+    std::vector<SavedPicture> savedPrints(const QString& root) const;
+    // The saved pictures whose print (size and hash) is shared with another
+    // saved picture, below root (every root when empty), ordered by size
+    // (largest first), then hash, then the order the albums were first
+    // recorded in (the first saved copy first) and file: each run of equal
+    // prints is one group.
+    std::vector<SavedPicture> sharedPrints(const QString& root) const;
 
     struct Write; // one queued write
 

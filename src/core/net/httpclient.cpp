@@ -72,7 +72,7 @@ struct Exchange {
           minBytes(static_cast<qint64>(req.minSizeK) * 1024), maxBytes(static_cast<qint64>(req.maxSizeK) * 1024)
     {
         if (!req.savePath.isEmpty())
-            file.emplace(req.savePath);
+            file.emplace(req.savePath, req.printBody);
     }
 
     bool aboveMax(qint64 bytes) const { return maxBytes > 0 && bytes > maxBytes; }
@@ -487,6 +487,7 @@ void resetResponse(const HttpRequest& request, HttpResponse& response)
     response.filtered = false;
     response.error.clear();
     response.stopped = false;
+    response.print = {};
 }
 
 // The request body as sent: the caller's bytes up to the first zero byte.
@@ -591,6 +592,18 @@ ExchangeEnd judgeTransfer(CURL* easy, const std::optional<CURLcode>& result, Exc
     if (!headersOk || x.failed || x.outsideWindow(response.bodyBytes)) {
         response.error = x.error.isEmpty() ? kErrorSizeWindow : x.error;
         return ExchangeEnd::Failed;
+    }
+    if (x.file && x.request.printBody) {
+        response.print = x.file->print();
+        if (x.request.beforeSave) {
+            if (!x.file->settle()) {
+                qCWarning(lcHttp) << "写入文件失败" << x.request.savePath;
+                response.error = kErrorWriteFile;
+                return ExchangeEnd::Failed;
+            }
+            if (x.request.beforeSave(response.print, x.file->temporaryPath()) == SaveChoice::Drop)
+                return ExchangeEnd::Done; // the part file goes with the exchange
+        }
     }
     if (x.file && !x.file->commit()) {
         qCWarning(lcHttp) << "写入文件失败" << x.request.savePath;

@@ -5,6 +5,7 @@
 // is a blocking call on a libcurl easy handle whose waits are all bounded;
 // any thread may call it. Cookies live in the process-wide CookieJar.
 
+#include "net/contentprint.h"
 #include "net/retryrules.h"
 
 #include <QByteArray>
@@ -26,6 +27,12 @@ inline constexpr char kUserAgent[] =
 enum FetchFlags : int {
     kFetchCacheWrite = 1, // also: the acceptance test looks at the inflated body
     kFetchAllowCached = 2,
+};
+
+// What becomes of a body that was written whole (HttpRequest::beforeSave).
+enum class SaveChoice {
+    Keep, // renamed over savePath as usual
+    Drop, // removed: the caller has seen to the target itself
 };
 
 // Flags of GetText: 1 inflates first; the TextEncoding bits choose the encoding.
@@ -85,6 +92,15 @@ struct HttpRequest {
     // seconds left, each time they change, then 0 when the wait is over.
     // May be empty.
     std::function<void(int secondsLeft)> onWait;
+    // savePath exchanges: the body's print is worked out while it is written
+    // (HttpResponse::print), without reading the file again.
+    bool printBody = false;
+    // savePath exchanges with printBody: asked on the calling thread once a
+    // body has come whole and passed every test, before it is renamed over
+    // savePath, with its print and the temporary file holding it. Drop
+    // leaves savePath as it was, removes the temporary file, and the
+    // exchange still succeeds. May be empty (Keep).
+    std::function<SaveChoice(const ContentPrint& print, const QString& temporaryPath)> beforeSave;
 };
 
 struct HttpResponse {
@@ -104,6 +120,9 @@ struct HttpResponse {
     QString error;
     // A stop (stopWaiting) or the abandon flag ended the exchange or its wait.
     bool stopped = false;
+    // With printBody: the print of the body written (to savePath, or dropped
+    // by beforeSave); invalid otherwise.
+    ContentPrint print;
     // Times the request was made again after a busy answer or a passing
     // failure (the retry rules), in the last attempt, the request's
     // earlierRetries included.

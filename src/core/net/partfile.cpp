@@ -52,7 +52,11 @@ bool replaceFile(const QString& from, const QString& to)
 #endif
 }
 
-PartFile::PartFile(QString targetPath) : m_target(std::move(targetPath)) {}
+PartFile::PartFile(QString targetPath, bool print) : m_target(std::move(targetPath))
+{
+    if (print)
+        m_hasher.emplace();
+}
 
 PartFile::~PartFile()
 {
@@ -92,7 +96,16 @@ bool PartFile::write(const char* data, qint64 size)
             return false;
         done += n;
     }
+    if (m_hasher)
+        m_hasher->add(data, size);
     return true;
+}
+
+bool PartFile::settle()
+{
+    if (!m_file.isOpen() && !open())
+        return false;
+    return m_file.flush();
 }
 
 bool PartFile::commit()

@@ -5,14 +5,19 @@
 // target only when the exchange has succeeded, so no partial body ever stands
 // under the target's name. Belongs to one exchange on one thread.
 
+#include "net/contentprint.h"
+
 #include <QFile>
 #include <QString>
+
+#include <optional>
 
 namespace corvina::net {
 
 class PartFile final {
 public:
-    explicit PartFile(QString targetPath);
+    // With print, the bytes are hashed as they are written (print()).
+    explicit PartFile(QString targetPath, bool print = false);
     // Removes the temporary file unless it was committed.
     ~PartFile();
     PartFile(const PartFile&) = delete;
@@ -26,10 +31,16 @@ public:
     // makes an empty file), closes it and renames it over the target.
     bool commit();
     QString temporaryPath() const { return m_file.fileName(); }
+    // The print of the bytes written so far; invalid without print.
+    ContentPrint print() const { return m_hasher ? m_hasher->print() : ContentPrint{}; }
+    // Makes sure the temporary file exists and every byte reached it, without
+    // renaming it: for a look at the whole body before commit or drop.
+    bool settle();
 
 private:
     QString m_target;
     QFile m_file;
+    std::optional<ContentHasher> m_hasher;
     bool m_committed = false;
 };
 

@@ -5,6 +5,7 @@
 #include "download/missingpictures.h"
 #include "download/outputfiles.h"
 #include "download/picturefixes.h"
+#include "runs/folderscan.h"
 #include "service/photoparsers.h"
 #include "service/servicerequests.h"
 #include "state/albumledger.h"
@@ -73,28 +74,38 @@ LedgerPlace PlaceOf(const AlbumRecord& album, const DownloadJob& job, const Pool
     return place;
 }
 
-// Tells the ledger how each picture of the pool ended; runs on the workers.
-PictureEnded RecordOutcomes(Ledger& ledger, const LedgerPlace& place, const DownloadJob& fetch)
+// Pictures of an album found to be copies of saved ones; shared with the
+// pool's workers, which may outlive the album after a stop.
+using CopyCount = std::shared_ptr<std::atomic<std::uint32_t>>;
+
+// Tells the ledger how each picture of the pool ended, and counts the
+// copies; runs on the workers.
+PictureEnded RecordOutcomes(Ledger& ledger, const LedgerPlace& place, const DownloadJob& fetch, CopyCount copies)
 {
-    return [&ledger, place, folder = fetch.folder, addresses = fetch.addresses,
-            names = fetch.fileNames](int index, PictureOutcome outcome, const QString& reason) {
+    return [&ledger, place, folder = fetch.folder, addresses = fetch.addresses, names = fetch.fileNames,
+            copies](int index, const PictureResult& result) {
         if (index < 0 || index >= addresses.size())
             return;
         PictureRecord record;
         record.address = addresses.at(index);
         record.root = place.root;
         record.file = place.folder + names.at(index);
-        switch (outcome) {
+        switch (result.outcome) {
         case PictureOutcome::Saved:
             record.state = PictureState::Saved;
-            record.size = QFileInfo(folder + names.at(index)).size();
+            record.size = result.print.isValid() ? result.print.size : QFileInfo(folder + names.at(index)).size();
+            record.hash = result.print.hashText();
+            if (result.copy.action != CopyAction::None) {
+                record.copyOf = result.copy.original;
+                copies->fetch_add(1);
+            }
             break;
         case PictureOutcome::Filtered:
             record.state = PictureState::Filtered;
             break;
         case PictureOutcome::Failed:
             record.state = PictureState::Failed;
-            record.reason = reason;
+            record.reason = result.reason;
             break;
         case PictureOutcome::Stopped:
             return;
@@ -197,6 +208,7 @@ void DownloadAlbum(DownloadJob& job, PoolContext& context, const AlbumRecord& al
         ui.statusChanged(StatusLine::Progress, QStringLiteral("已存在%1张").arg(plan.present));
 
     std::uint32_t failed = 0;
+    const CopyCount copies = std::make_shared<std::atomic<std::uint32_t>>(0);
     if (!plan.fetch.isEmpty()) {
         ui.statusChanged(StatusLine::Progress, QStringLiteral("已开始下载图片"));
         JoinFinishedPools(context.stopped);
@@ -204,7 +216,7 @@ void DownloadAlbum(DownloadJob& job, PoolContext& context, const AlbumRecord& al
         signals.stopRequested = [&control] { return control.stopRequested(); };
         signals.abandon = control.abandonFlag();
         std::unique_ptr<DownloadPool> pool = DownloadPool::start(plan.fetch, context.params, &ui, std::move(signals),
-                                                                 RecordOutcomes(ledger, place, plan.fetch));
+                                                                 RecordOutcomes(ledger, place, plan.fetch, copies));
         if (!pool) {
             ui.messageBox(kThreadFailed, QString(), MsgButtons::Ok);
             return;
@@ -221,16 +233,24 @@ void DownloadAlbum(DownloadJob& job, PoolContext& context, const AlbumRecord& al
         if (!pool->workersDone())
             context.stopped.push_back(std::move(pool));
         context.result.failedPictures += failed;
+        const std::uint32_t copied = copies->load();
+        context.result.tally.copies += copied;
+        const QString copiesText = copied > 0 ? QStringLiteral("其中%1张与已保存的图片相同").arg(copied) : QString();
         if (failed > 0) {
             for (PictureFailure failure : failures) {
                 failure.fileName = plan.fetch.folder + failure.fileName;
                 context.result.failures.push_back(std::move(failure));
             }
-            ui.statusChanged(StatusLine::Progress, QStringLiteral("已下载%1/%2......其中%3张下载失败：%4")
-                                                       .arg(finished)
-                                                       .arg(plan.fetch.size())
-                                                       .arg(failed)
-                                                       .arg(FailureSummary(failures)));
+            ui.statusChanged(StatusLine::Progress,
+                             QStringLiteral("已下载%1/%2......其中%3张下载失败：%4")
+                                     .arg(finished)
+                                     .arg(plan.fetch.size())
+                                     .arg(failed)
+                                     .arg(FailureSummary(failures)) +
+                                 (copiesText.isEmpty() ? QString() : QStringLiteral("；") + copiesText));
+        } else if (copied > 0) {
+            ui.statusChanged(StatusLine::Progress,
+                             QStringLiteral("已下载%1/%2......").arg(finished).arg(plan.fetch.size()) + copiesText);
         }
     }
     // A stopped album, or one with failed pictures, gets no marker, so the
@@ -250,6 +270,16 @@ void DownloadAlbum(DownloadJob& job, PoolContext& context, const AlbumRecord& al
     // The album's records go from the log into the file, so that a log
     // damaged later costs no more than the album after this one.
     ledger.checkpoint();
+}
+
+// The pictures the ledger knows saved below the run's save path, for
+// finding copies among the new ones.
+std::shared_ptr<SavedCopies> LoadSavedCopies(const Ledger& ledger, const QString& root, DuplicateMode mode)
+{
+    auto copies = std::make_shared<SavedCopies>(mode);
+    for (const SavedPicture& saved : ledger.savedPrints(root))
+        copies->add(ContentPrint::fromText(saved.size, saved.hash), saved.root + saved.file);
+    return copies;
 }
 
 // The save path the ledger keeps: the save folder without the owner's
@@ -349,6 +379,11 @@ DownloadRunResult RunDownload(Services& services, const DownloadRunInput& input,
     pools.params = PoolParams::fromSettings(input.settings.params);
     pools.params.retry = page.retry;
     SetLedgerRoot(pools);
+    // The download benchmark weighs what the prints cost by turning them
+    // off (and with them the look-up of copies) in a run of its own.
+    pools.params.printPictures = !qEnvironmentVariableIsSet("CORVINA_BENCH_NO_PRINTS");
+    if (pools.params.printPictures)
+        pools.params.copies = LoadSavedCopies(ledger, pools.ledgerRoot, input.duplicates);
 
     const std::vector<std::uint32_t> chosen = CollectChosenAlbums(input);
     const auto count = static_cast<int>(chosen.size());
@@ -361,6 +396,7 @@ DownloadRunResult RunDownload(Services& services, const DownloadRunInput& input,
             break;
         const auto albumIndex = static_cast<int>(chosen[static_cast<std::size_t>(k)]);
         job.reset(saveFolder);
+        job.listWhole = input.scan != nullptr; // a scan takes in every picture, those before a marker too
         if (!control.markRunning())
             break;
         ui.statusChanged(StatusLine::Phase, QStringLiteral("正在下载第%1/%2个图集").arg(k + 1).arg(count));
@@ -377,12 +413,20 @@ DownloadRunResult RunDownload(Services& services, const DownloadRunInput& input,
         }
         // The description file holds the lines of every picture listed, a
         // stopped listing's too, and is never left half-written.
-        if (!job.descriptions.isEmpty() && !WriteDescriptionFile(job.descriptionFile, job.descriptions))
+        if (!input.scan && !job.descriptions.isEmpty() && !WriteDescriptionFile(job.descriptionFile, job.descriptions))
             ui.messageBox(QStringLiteral("无法写入图片说明：%1").arg(job.descriptionFile), QString(), MsgButtons::Ok);
         if (job.isEmpty() || control.stopRequested())
             continue;
         listed += static_cast<std::uint32_t>(job.size());
 
+        if (input.scan) {
+            if (album) {
+                const LedgerPlace place = PlaceOf(*album, job, pools);
+                ScanAlbum(ledger, ui, job, {place.key, place.root, place.folder}, album->title, album->count,
+                          *input.scan, [&control] { return control.stopRequested(); });
+            }
+            continue;
+        }
         if (input.settings.option(kOptListOnly)) {
             const QString title = album ? album->title : QString();
             const QString listPath = job.folder + title + QStringLiteral(".lst");
@@ -404,7 +448,7 @@ DownloadRunResult RunDownload(Services& services, const DownloadRunInput& input,
     LeaveDownloadState(control, ui, result);
     // The folder the last album left: its own folder when it listed
     // pictures, else the save folder.
-    if (listed > 0 && input.settings.option(kOptOpenFolder))
+    if (listed > 0 && !input.scan && input.settings.option(kOptOpenFolder))
         ui.openFolder(job.folder);
     return result;
 }

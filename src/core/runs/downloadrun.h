@@ -12,6 +12,7 @@
 #include "runs/runcontrol.h"
 #include "runs/runthreads.h"
 #include "service/pagecontext.h"
+#include "settings/programsettings.h"
 #include "settings/settingsfile.h"
 #include "state/albumlist.h"
 #include "state/albumowner.h"
@@ -60,6 +61,9 @@ struct DownloadRunInput {
     // file is still there with its size, are left out (counted as already
     // there); the failed, the vanished and the new ones are downloaded.
     bool missingOnly = false;
+    // What becomes of a picture whose bytes are already saved under the
+    // save path: saved all the same, skipped or linked (counted either way).
+    DuplicateMode duplicates = DuplicateMode::Save;
     // A run nobody watches (a watch run): it asks no question, shows no
     // login window and no notice of a photo list it cannot read; such an
     // album is skipped and named in the tally.
@@ -68,6 +72,11 @@ struct DownloadRunInput {
     // Told on the run's thread the album folder a pool starts to fill, and
     // an empty text when it has ended. May be empty.
     std::function<void(const QString& folder)> poolFolderChanged;
+    // When not null, the run downloads nothing: it lists the albums'
+    // pictures, names them, and takes the files it finds into the ledger
+    // (folderscan.h), adding up what it found here. It writes no
+    // description file, list or marker. Same thread.
+    struct ScanReport* scan = nullptr;
 };
 
 // What a download run did with the albums it listed.
@@ -79,6 +88,7 @@ struct DownloadTally {
     std::vector<Unreadable> unreadable; // photo list gave no picture, with why
     std::vector<std::uint32_t> read;    // photo list read (the run was not stopped in it)
     std::uint32_t saved = 0;            // pictures written whole (or refused by the size window)
+    std::uint32_t copies = 0;           // of them, pictures whose bytes were saved before
 };
 
 // What a download run returns.

@@ -180,6 +180,8 @@ WatchRunOutcome RunWatch(Services& services, const WatchRunInput& input, RunCont
             for (const Pick& pick : picks)
                 download.chosenAlbums.push_back(GridPick{-1, pick.index});
             download.missingOnly = true;
+            // Copies are handled as the program settings say, as in every download.
+            download.duplicates = services.programSettings().duplicates();
             download.unattended = true;
             // The fetch stops, and its pictures in flight give up, with the watch run.
             RunControl fetch(control);

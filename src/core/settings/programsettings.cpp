@@ -13,6 +13,7 @@ const QString kBusyRetriesKey = QStringLiteral("download/BusyRetries");
 const QString kLongestWaitKey = QStringLiteral("download/LongestWaitSeconds");
 const QString kPassingRetriesKey = QStringLiteral("download/PassingRetries");
 const QString kMissingOnlyKey = QStringLiteral("download/MissingOnly");
+const QString kDuplicatesKey = QStringLiteral("download/Duplicates");
 
 // The key's value as a whole number within [low, high]; nothing when it is
 // missing, not a number or outside.
@@ -29,6 +30,28 @@ std::optional<qint64> ReadNumber(const QSettings& ini, const QString& key, qint6
 }
 
 } // namespace
+
+QString DuplicateModeName(DuplicateMode mode)
+{
+    switch (mode) {
+    case DuplicateMode::Skip:
+        return QStringLiteral("skip");
+    case DuplicateMode::Link:
+        return QStringLiteral("link");
+    case DuplicateMode::Save:
+        break;
+    }
+    return QStringLiteral("save");
+}
+
+std::optional<DuplicateMode> ParseDuplicateMode(const QString& name)
+{
+    const QString folded = name.trimmed().toLower();
+    for (const DuplicateMode mode : {DuplicateMode::Save, DuplicateMode::Skip, DuplicateMode::Link})
+        if (folded == DuplicateModeName(mode))
+            return mode;
+    return std::nullopt;
+}
 
 QString ProgramSettingsPath(const QString& folder)
 {
@@ -50,6 +73,8 @@ ProgramSettings ProgramSettings::load(const QString& folder)
         s.m_passingRetries = static_cast<int>(*n);
     if (const auto n = ReadNumber(ini, kMissingOnlyKey, 0, 1))
         s.m_missingOnly = *n == 1;
+    if (const auto mode = ParseDuplicateMode(ini.value(kDuplicatesKey).toString()))
+        s.m_duplicates = *mode;
     return s;
 }
 
@@ -60,6 +85,7 @@ bool ProgramSettings::save(const QString& folder) const
     ini.setValue(kLongestWaitKey, static_cast<qint64>(m_longestWait.count()));
     ini.setValue(kPassingRetriesKey, m_passingRetries);
     ini.setValue(kMissingOnlyKey, m_missingOnly ? 1 : 0);
+    ini.setValue(kDuplicatesKey, DuplicateModeName(m_duplicates));
     ini.sync();
     return ini.status() == QSettings::NoError;
 }

@@ -18,14 +18,27 @@
 //                        and a failed picture gets no last pass
 // MissingOnly=0          1: the window's downloads fetch only what the album
 //                        ledger finds missing ("只下载缺少的图片")
+// Duplicates=save        what a download does with a picture whose bytes are
+//                        already saved under the same save folder: save (write
+//                        it all the same), skip (write nothing, record it as a
+//                        copy of that file) or link (a hard link to that file,
+//                        a copy where the file system cannot link)
 
 #include <QString>
 
 #include <chrono>
+#include <optional>
 
 namespace corvina {
 
 inline constexpr char16_t kProgramSettingsName[] = u"corvina.ini";
+
+enum class DuplicateMode { Save, Skip, Link };
+
+// "save", "skip", "link".
+QString DuplicateModeName(DuplicateMode mode);
+// The mode of one of those names (case and blanks aside); none otherwise.
+std::optional<DuplicateMode> ParseDuplicateMode(const QString& name);
 
 class ProgramSettings final {
 public:
@@ -54,12 +67,15 @@ public:
     void setPassingRetries(int retries);
     bool missingOnly() const { return m_missingOnly; }
     void setMissingOnly(bool on) { m_missingOnly = on; }
+    DuplicateMode duplicates() const { return m_duplicates; }
+    void setDuplicates(DuplicateMode mode) { m_duplicates = mode; }
 
 private:
     int m_busyRetries = kDefaultBusyRetries;
     std::chrono::seconds m_longestWait = kDefaultLongestWait;
     int m_passingRetries = kDefaultPassingRetries;
     bool m_missingOnly = false;
+    DuplicateMode m_duplicates = DuplicateMode::Save;
 };
 
 // The full path of the file in folder.

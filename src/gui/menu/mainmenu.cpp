@@ -5,6 +5,7 @@
 #include "gui/menu/optiontoggle.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -57,6 +58,19 @@ constexpr Item kHelpItems[] = {
     {kSeparator, nullptr},      {cmd::kAbout, u"版本信息"},
 };
 
+// The choices of the sub-menu after "只下载缺少的图片".
+struct DuplicateItem {
+    int command;
+    DuplicateMode mode;
+    const char16_t* text;
+};
+constexpr DuplicateItem kDuplicateItems[] = {
+    {cmd::kDuplicatesSave, DuplicateMode::Save, u"照常保存"},
+    {cmd::kDuplicatesSkip, DuplicateMode::Skip, u"不保存，记为已保存图片的副本"},
+    {cmd::kDuplicatesLink, DuplicateMode::Link, u"建立指向已保存图片的硬链接"},
+};
+const QString kDuplicatesMenuText = QStringLiteral("与已保存的图片相同时");
+
 // The bar's grayed placeholder between the helper and help popups.
 const QString kBlankItemText = QStringLiteral("        ");
 
@@ -87,7 +101,20 @@ MainMenu::MainMenu(QMenuBar* bar, StateSource state) : QObject(bar), m_bar(bar),
         addItem(login, item.command, QString::fromUtf16(item.text));
     setLoginEnabled(false);
 
-    fill(addPopup(QStringLiteral("<设置>"), "settingsMenu"), kSettingsItems);
+    QMenu* settings = addPopup(QStringLiteral("<设置>"), "settingsMenu");
+    fill(settings, kSettingsItems);
+    QMenu* duplicates = settings->addMenu(kDuplicatesMenuText);
+    duplicates->setObjectName(QStringLiteral("duplicatesMenu"));
+    duplicates->setAccessibleName(kDuplicatesMenuText);
+    auto* choices = new QActionGroup(duplicates);
+    choices->setExclusive(true);
+    for (const DuplicateItem& item : kDuplicateItems) {
+        QAction* action = addItem(duplicates, item.command, QString::fromUtf16(item.text));
+        action->setCheckable(true);
+        choices->addAction(action);
+    }
+    // The sub-menu's choices come through the settings popup's triggered
+    // signal (a QMenu passes on its sub-menus' actions).
 
     QMenu* importExport = addPopup(QStringLiteral("<导入/导出>"), "importExportMenu");
     fill(importExport, kImportExportItems);
@@ -152,6 +179,8 @@ void MainMenu::refresh()
         return;
     const MenuState state = m_state();
     m_actions.value(cmd::kMissingOnly)->setChecked(state.missingOnly);
+    for (const DuplicateItem& item : kDuplicateItems)
+        m_actions.value(item.command)->setChecked(state.duplicates == item.mode);
     for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
         const std::uint16_t bit = OptionBit(it.key());
         if (bit == 0)
@@ -179,6 +208,14 @@ void MainMenu::onTriggered(QAction* action)
     switch (command) {
     case cmd::kMissingOnly:
         Q_EMIT missingOnlyToggled();
+        refresh();
+        return;
+    case cmd::kDuplicatesSave:
+    case cmd::kDuplicatesSkip:
+    case cmd::kDuplicatesLink:
+        for (const DuplicateItem& item : kDuplicateItems)
+            if (item.command == command)
+                Q_EMIT duplicatesChosen(item.mode);
         refresh();
         return;
     case cmd::kDownloadParams:

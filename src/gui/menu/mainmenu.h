@@ -7,6 +7,8 @@
 // as check marks and grayed items; every choice is reported by a signal and
 // the window does the work (flip the bit and save, open a dialog, ...).
 
+#include "settings/programsettings.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -21,11 +23,13 @@ class QMenuBar;
 namespace corvina::gui {
 
 // What the option items show: the site index and that site's wFlags, and
-// the program's own choice "只下载缺少的图片".
+// the program's own choices "只下载缺少的图片" and what becomes of a picture
+// already saved.
 struct MenuState {
     int site = 0;
     std::uint16_t flags = 0;
     bool missingOnly = false;
+    DuplicateMode duplicates = DuplicateMode::Save;
 };
 
 class MainMenu final : public QObject {
@@ -59,6 +63,8 @@ Q_SIGNALS:
     void optionToggled(int command);
     // "只下载缺少的图片" was chosen: the window flips the choice and saves it.
     void missingOnlyToggled();
+    // One of the choices of "与已保存的图片相同时": the window keeps and saves it.
+    void duplicatesChosen(corvina::DuplicateMode mode);
     void downloadParamsRequested();   // "下载参数设置"
     void fileNameSettingsRequested(); // "文件名设置"
     // A login item: open the login window at LoginStartAddress(command, ...).

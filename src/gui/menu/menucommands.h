@@ -33,6 +33,11 @@ inline constexpr int kShopMainOnly = 32808;     // "只下载淘宝宝贝主图"
 inline constexpr int kShopDescOnly = 32814;     // "只下载宝贝描述里的图片"
 inline constexpr int kLargePictures = 32776;    // "又拍相册下载大图（...）"
 inline constexpr int kMissingOnly = 32900;      // "只下载缺少的图片" (the program's own settings file)
+// The sub-menu "与已保存的图片相同时" after it (the program's own settings
+// file): one of three choices.
+inline constexpr int kDuplicatesSave = 32902; // "照常保存"
+inline constexpr int kDuplicatesSkip = 32903; // "不保存，记为已保存图片的副本"
+inline constexpr int kDuplicatesLink = 32904; // "建立指向已保存图片的硬链接"
 
 // "<导入/导出>" (grayed; the items do nothing)
 inline constexpr int kImportList = 32811;    // "导入下载文件并开始下载"

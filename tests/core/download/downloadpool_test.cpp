@@ -369,11 +369,11 @@ TEST_F(PoolTest, APictureCostsAtMostTheTriesItsRulesAllowInBothPasses)
         clock.start();
         std::unique_ptr<DownloadPool> pool =
             DownloadPool::start(job(folder.path(), {path, QStringLiteral("/pool/pic?size=1000")}), params, nullptr, {},
-                                [&](int index, PictureOutcome outcome, const QString& reason) {
-                                    if (outcome != PictureOutcome::Failed)
+                                [&](int index, const PictureResult& result) {
+                                    if (result.outcome != PictureOutcome::Failed)
                                         return;
                                     std::lock_guard lock(toldMutex);
-                                    told.emplace_back(index, reason);
+                                    told.emplace_back(index, result.reason);
                                 });
         ASSERT_TRUE(pool);
         pool->join();
@@ -561,10 +561,10 @@ TEST_F(PoolTest, EachPictureEndsOnceWithItsOutcomeAndFailureReason)
         job(box.path(),
             {QStringLiteral("/pool/pic?size=2000"), QStringLiteral("/pool/pic?size=1200&status=404&magic=none"),
              QStringLiteral("/pool/pic?size=9"), QStringLiteral("/pool/pic?size=3000&delay=50")}),
-        params, nullptr, {}, [&](int index, PictureOutcome outcome, const QString& reason) {
+        params, nullptr, {}, [&](int index, const PictureResult& result) {
             std::lock_guard lock(mutex);
             order.push_back(index);
-            ended[index] = {outcome, reason};
+            ended[index] = {result.outcome, result.reason};
         });
     ASSERT_TRUE(pool);
     pool->join();

@@ -20,6 +20,28 @@ TEST(ProgramSettingsTest, MissingFileGivesTheDefaults)
     EXPECT_EQ(s.longestWait(), seconds(300));
     EXPECT_EQ(s.passingRetries(), 3);
     EXPECT_FALSE(s.missingOnly());
+    EXPECT_EQ(s.duplicates(), DuplicateMode::Save);
+}
+
+TEST(ProgramSettingsTest, DuplicatesIsOneOfThreeWordsElseSave)
+{
+    const std::pair<const char*, DuplicateMode> cases[] = {
+        {"[download]\nDuplicates=skip\n", DuplicateMode::Skip},
+        {"[download]\nDuplicates= LINK \n", DuplicateMode::Link},
+        {"[download]\nDuplicates=save\n", DuplicateMode::Save},
+        {"[download]\nDuplicates=hardlink\n", DuplicateMode::Save},
+        {"[download]\nDuplicates=\n", DuplicateMode::Save},
+    };
+    for (const auto& [text, mode] : cases) {
+        Sandbox box;
+        box.write(kIniName, QByteArray(text));
+        EXPECT_EQ(ProgramSettings::load(box.path()).duplicates(), mode) << text;
+    }
+    Sandbox box;
+    ProgramSettings s;
+    s.setDuplicates(DuplicateMode::Link);
+    ASSERT_TRUE(s.save(box.path()));
+    EXPECT_EQ(ProgramSettings::load(box.path()).duplicates(), DuplicateMode::Link);
 }
 
 TEST(ProgramSettingsTest, MissingOnlyIsZeroOrOne)

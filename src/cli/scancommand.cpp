@@ -1,0 +1,96 @@
+#include "scancommand.h"
+
+#include "consoleui.h"
+#include "runs/downloadrun.h"
+#include "runs/folderscan.h"
+#include "service/servicerequests.h"
+#include "state/services.h"
+#include "stopsignals.h"
+#include "text/terminaltext.h"
+
+#include <QDir>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace corvina::cli {
+
+namespace {
+
+const QString kUsage = QStringLiteral("usage: corvina-cli [--app-folder DIR] scan ADDRESS [--save DIR]");
+
+} // namespace
+
+int RunScanCommand(const CliContext& context, const QStringList& args)
+{
+    QString address;
+    QString savePath;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QLatin1String("--save") && i + 1 < args.size()) {
+            savePath = args[++i];
+        } else if (!a.startsWith(QLatin1String("--")) && address.isEmpty()) {
+            address = a;
+        } else {
+            PrintError(QStringLiteral("corvina-cli: unexpected ") + a + QLatin1Char('\n') + kUsage);
+            return kExitUsage;
+        }
+    }
+    if (address.isEmpty()) {
+        PrintError(QStringLiteral("corvina-cli: no address\n") + kUsage);
+        return kExitUsage;
+    }
+
+    ConsoleUi console;
+    console.setProgressInPlace(isatty(STDERR_FILENO) != 0);
+    std::unique_ptr<Services> state = StartCoreState(context, console);
+    const ListRunResult listed = ListAlbumsAndWait(*state, address);
+    if (StopSignal() != 0)
+        return kExitDone;
+    const QString listFailure = ReportPageFailure(listed.pageFailure);
+    const int albums = listed.albums->size();
+    if (albums == 0) {
+        PrintError(QStringLiteral("corvina-cli: no albums to scan"));
+        return kExitMessageShown;
+    }
+
+    ScanReport report;
+    DownloadRunInput input;
+    for (int i = 0; i < albums; ++i)
+        input.chosenAlbums.push_back(GridPick{-1, static_cast<std::uint32_t>(i)});
+    input.savePath = savePath.isEmpty() ? InitialSavePath(*state) : savePath;
+    input.albums = listed.albums;
+    input.owner = listed.owner;
+    input.settings = TakeDownloadSettings(state->settings(), listed.owner.site);
+    input.scan = &report;
+    DownloadRunResult done;
+    {
+        DownloadRunController controller(*state);
+        controller.onDownloadButton(input);
+        WaitStoppingOnSignal([&] { return controller.isRunning(); }, [&] { controller.abandonRun(); });
+        controller.wait();
+        done = controller.lastResult();
+    }
+    console.endProgress();
+
+    for (const QString& path : report.differ)
+        console.printLine(QStringLiteral("size differs: ") + EscapeForTerminal(QDir::toNativeSeparators(path)));
+    for (const QString& path : report.gone)
+        console.printLine(QStringLiteral("gone: ") + EscapeForTerminal(QDir::toNativeSeparators(path)));
+    console.printLine(QStringLiteral("listed %1, found %2, recorded %3, already known %4, size differs %5, gone %6")
+                          .arg(report.listed)
+                          .arg(report.found)
+                          .arg(report.recorded)
+                          .arg(report.known)
+                          .arg(report.differ.size())
+                          .arg(report.gone.size()));
+    if (StopSignal() != 0)
+        return kExitDone;
+    const QString photoListFailure = ReportPageFailure(done.pageFailure);
+    if (LedgerNoticeShown(*state, done.ledgerShortfall))
+        return kExitLedgerNotice;
+    const bool pageFailed = !listFailure.isEmpty() || !photoListFailure.isEmpty();
+    return console.messageCount() > 0 || pageFailed ? kExitMessageShown : kExitDone;
+}
+
+} // namespace corvina::cli

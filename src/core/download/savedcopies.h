@@ -1,0 +1,64 @@
+#pragma once
+
+// The pictures already saved under one save folder, by their print: what a
+// download run looks each new picture up in, to count it as a copy and,
+// when the user asked, to skip it or link it to the saved file instead of
+// storing its bytes twice. Filled from the ledger when the run starts and
+// by every picture the run saves; shared by the pool's workers (a mutex
+// guards the table, byte comparisons run outside it).
+
+#include "net/contentprint.h"
+#include "net/httpclient.h"
+#include "settings/programsettings.h"
+
+#include <QHash>
+#include <QString>
+
+#include <mutex>
+
+namespace corvina {
+
+// What became of a picture whose bytes were already saved.
+enum class CopyAction {
+    None,    // no saved file holds its bytes
+    Kept,    // written all the same (save, or link where no link could be made)
+    Skipped, // not written: its bytes stay in the original only
+    Linked,  // a hard link to the original
+};
+
+struct CopyResult {
+    CopyAction action = CopyAction::None;
+    QString original; // the saved file with the same bytes (absolute path)
+};
+
+class SavedCopies final {
+public:
+    explicit SavedCopies(DuplicateMode mode) : m_mode(mode) {}
+    DuplicateMode mode() const { return m_mode; }
+
+    // A saved file (absolute path) and its print.
+    void add(const ContentPrint& print, const QString& path);
+    // The saved file other than target that holds the same bytes as the file
+    // at bytesAt, whose print is given: candidates by print, each confirmed
+    // byte for byte; empty when there is none.
+    QString findCopy(const ContentPrint& print, const QString& bytesAt, const QString& target) const;
+
+    // What to do with a picture written whole into temporaryPath, before it
+    // is put under target (HttpRequest::beforeSave): a copy of a saved file
+    // is kept (save), dropped (skip) or linked at target and dropped (link;
+    // kept when the file system cannot link). result says which.
+    SaveChoice settle(const ContentPrint& print, const QString& temporaryPath, const QString& target,
+                      CopyResult& result) const;
+
+private:
+    const DuplicateMode m_mode;
+    mutable std::mutex m_mutex;
+    QMultiHash<QByteArray, QString> m_files; // ContentPrint::key() -> path
+};
+
+// Puts a hard link to original at target, replacing a file there (made
+// beside and renamed over, so target is never missing); false, with target
+// as it was, when the file system cannot link them.
+bool LinkOver(const QString& original, const QString& target);
+
+} // namespace corvina
