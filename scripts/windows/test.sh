@@ -34,6 +34,9 @@ not_under_wine=(
   "SettingsSave.FullDiskKeepsTheOldFile|a full disk is made with the Linux file size limit (setrlimit) or a small tmpfs mount; Windows has neither"
   "AlbumCsv.AFailedWriteKeepsTheEarlierFile|a full disk is made with the Linux file size limit (setrlimit) or a small tmpfs mount; Windows has neither"
   "OutputFiles.FullDiskKeepsTheEarlierFile|a full disk is made with the Linux file size limit (setrlimit) or a small tmpfs mount; Windows has neither"
+  "CliDuplicates.SaveWritesEveryPictureAndDuplicatesGroupsExactlyTheIdenticalOnes|hard links are told apart by inode and link count (stat), which Windows' stat does not give"
+  "CliDuplicates.LinkGivesOneFileUnderEveryName|hard links are told apart by inode and link count (stat), which Windows' stat does not give"
+  "SavedCopiesTest.EachChoiceWithTheOriginalHereElsewhereOrDifferent|hard links are told apart by inode (stat), which Windows' stat does not give; the other device is /dev/shm"
 )
 exclude=""
 # Not built for Windows at all (the source says why next to each):

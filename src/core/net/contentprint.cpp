@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+// Header-only: the hash is inlined here, no library is linked.
+#define XXH_INLINE_ALL
 #include <xxhash.h>
 
 #include <cstring>
