@@ -2,12 +2,19 @@
 
 #include "text/wholefile.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+
+#ifdef Q_OS_LINUX
+#include <sys/stat.h>
+
+#include <cerrno>
+#else
+#include <QDateTime>
+#endif
 
 #include <mutex>
 #include <optional>
@@ -66,15 +73,43 @@ struct RecordNames {
     QSet<QString> set;
 };
 
+// What stands under a path, from one look that does not follow a link:
+// one system call on Linux, where a cover claim makes two of them in a
+// folder of thousands of files.
+struct PathLook {
+    bool taken = false;     // anything, a dangling link included, or what could not be looked at
+    bool plainFile = false; // a file: no link, no folder
+    qint64 size = -1;
+    qint64 modifiedNs = 0;
+};
+
+PathLook Look(const QString& path)
+{
+#ifdef Q_OS_LINUX
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+        // Nothing there, or no folder to hold it; anything else (no
+        // access, a name too long) is left alone as if taken.
+        return {errno != ENOENT && errno != ENOTDIR, false, -1, 0};
+    }
+    return {true, S_ISREG(st.st_mode), qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+#else
+    const QFileInfo info(path);
+    const bool link = info.isSymLink();
+    return {info.exists() || link, !link && info.isFile(), info.size(),
+            info.lastModified().toMSecsSinceEpoch() * 1000000};
+#endif
+}
+
 // The names the record holds: empty when there is no record, nothing when
 // the record's name is taken by something this program did not write. A
-// line cut by a crash (no line end) names nothing. info is the record's.
+// line cut by a crash (no line end) names nothing. look is the record's.
 // Expects the mutex held.
-std::optional<RecordNames> ReadRecord(const QString& appFolder, const QFileInfo& info)
+std::optional<RecordNames> ReadRecord(const QString& appFolder, const PathLook& look)
 {
-    if (!info.exists() && !info.isSymLink())
+    if (!look.taken)
         return RecordNames();
-    if (info.isSymLink() || !info.isFile())
+    if (!look.plainFile)
         return std::nullopt;
     QFile file(RecordPath(appFolder));
     if (!file.open(QIODevice::ReadOnly))
@@ -105,25 +140,23 @@ struct KnownRecord {
     QString appFolder;
     RecordNames names;
     qint64 size = -1;
-    QDateTime modified;
+    qint64 modifiedNs = 0;
 
-    bool matches(const QString& folder, const QFileInfo& info) const
+    bool matches(const QString& folder, const PathLook& look) const
     {
-        return size >= 0 && appFolder == folder && info.isFile() && !info.isSymLink() && info.size() == size &&
-               info.lastModified() == modified;
+        return size >= 0 && appFolder == folder && look.plainFile && look.size == size && look.modifiedNs == modifiedNs;
     }
-    void remember(const QString& folder, RecordNames read, const QFileInfo& info)
+    void remember(const QString& folder, RecordNames read, const PathLook& look)
     {
         appFolder = folder;
         names = std::move(read);
-        size = info.isFile() ? info.size() : -1;
-        modified = info.lastModified();
+        noteWritten(look);
     }
     // After this process appended to the record.
-    void noteWritten(const QFileInfo& info)
+    void noteWritten(const PathLook& look)
     {
-        size = info.isFile() ? info.size() : -1;
-        modified = info.lastModified();
+        size = look.plainFile ? look.size : -1;
+        modifiedNs = look.modifiedNs;
     }
     void forget() { size = -1; }
 };
@@ -158,8 +191,8 @@ QString ClaimCoverFile(const QString& appFolder, int albumIndex)
     const QString recordPath = RecordPath(appFolder);
     std::lock_guard lock(RecordMutex());
     KnownRecord& known = Known();
-    QFileInfo record(recordPath);
-    const bool recordExists = record.exists() || record.isSymLink();
+    const PathLook record = Look(recordPath);
+    const bool recordExists = record.taken;
     if (!known.matches(appFolder, record)) {
         // An existing folder is fine; a failure shows in the record that
         // cannot be written.
@@ -176,11 +209,10 @@ QString ClaimCoverFile(const QString& appFolder, int albumIndex)
         const QString name =
             n == 0 ? QStringLiteral("%1.jpg").arg(albumIndex) : QStringLiteral("%1-%2.jpg").arg(albumIndex).arg(n);
         const QString path = folder + name;
-        const QFileInfo cover(path);
-        const bool taken = cover.exists() || cover.isSymLink();
-        if (known.names.set.contains(name) && (!taken || (!cover.isSymLink() && cover.isFile())))
+        const PathLook cover = Look(path);
+        if (known.names.set.contains(name) && (!cover.taken || cover.plainFile))
             return path; // written by this program before
-        if (taken)
+        if (cover.taken)
             continue; // the user's
         if (!AppendToRecord(appFolder, name, recordExists)) {
             known.forget();
@@ -188,8 +220,7 @@ QString ClaimCoverFile(const QString& appFolder, int albumIndex)
         }
         known.names.set.insert(name);
         known.names.ordered.append(name);
-        record.refresh();
-        known.noteWritten(record);
+        known.noteWritten(Look(recordPath));
         return path;
     }
     return QString();
@@ -200,8 +231,7 @@ void RemoveCoverFiles(const QString& appFolder)
     const QString folder = TmpFolder(appFolder);
     std::lock_guard lock(RecordMutex());
     Known().forget();
-    const QFileInfo info(RecordPath(appFolder));
-    const std::optional<RecordNames> record = ReadRecord(appFolder, info);
+    const std::optional<RecordNames> record = ReadRecord(appFolder, Look(RecordPath(appFolder)));
     if (!record || !Taken(RecordPath(appFolder)))
         return;
     QStringList left;
