@@ -109,14 +109,14 @@ void WindowUi::gridRefreshDue()
     m_queue.post([&w = m_window] { w.albumArea().refresh(); });
 }
 
-void WindowUi::coverFetched(int albumIndex, const QString& file)
+void WindowUi::coverFetched(int albumIndex, const QString& file, const QByteArray& bytes)
 {
     if (m_queue.isDetached())
         return;
     // Decoded on the decoder's threads; the UI thread gets the finished
     // thumbnails in batches. A cover that is not decoded leaves its cell
     // without a picture.
-    m_covers->add(static_cast<quint32>(albumIndex), file);
+    m_covers->add(static_cast<quint32>(albumIndex), file, bytes);
 }
 
 void WindowUi::downloadProgress(int finished, int total)

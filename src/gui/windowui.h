@@ -47,7 +47,7 @@ public:
     bool showsAlbumLocalStates() const override { return true; }
     // Hands the cover to the cover decoder, which posts the finished
     // thumbnails to the window in batches.
-    void coverFetched(int albumIndex, const QString& file) override;
+    void coverFetched(int albumIndex, const QString& file, const QByteArray& bytes) override;
     void downloadProgress(int finished, int total) override;
     void watchMemberStarted(int member, int members) override;
     void watchMemberChecked(const WatchFinding& finding) override;

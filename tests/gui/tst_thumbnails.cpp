@@ -151,6 +151,12 @@ private Q_SLOTS:
         QVERIFY(file.resize(kMaxCoverFileBytes + 1)); // a valid picture, padded past the limit
         QVERIFY(MakeCompactThumbnail(big).isEmpty());
         QVERIFY(MakeCompactThumbnail(dir.filePath(QStringLiteral("none.jpg"))).isEmpty());
+        // The bytes handed over stand for the file, under the same limit.
+        const QByteArray small = Encoded(QSize(32, 24), "jpeg");
+        QCOMPARE(MakeCompactThumbnail(dir.filePath(QStringLiteral("none.jpg")), small), small);
+        QByteArray padded = small;
+        padded.resize(kMaxCoverFileBytes + 1);
+        QVERIFY(MakeCompactThumbnail(dir.filePath(QStringLiteral("none.jpg")), padded).isEmpty());
     }
 
     // Every decodable cover arrives once, in far fewer batches than covers;

@@ -242,9 +242,18 @@ void RecordingUi::gridRefreshDue()
 {
     record(QStringLiteral("grid refresh"));
 }
-void RecordingUi::coverFetched(int albumIndex, const QString& file)
+void RecordingUi::coverFetched(int albumIndex, const QString& file, const QByteArray& bytes)
 {
+    {
+        std::lock_guard lock(m_mutex);
+        m_coverBytes.insert(albumIndex, bytes);
+    }
     record(QStringLiteral("cover %1 %2").arg(albumIndex).arg(file));
+}
+QByteArray RecordingUi::coverBytes(int albumIndex) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_coverBytes.value(albumIndex);
 }
 
 void RecordingUi::albumAdded(const AlbumRow& row)

@@ -74,6 +74,9 @@ public:
     int listedAlbums() const;
     std::vector<int> addedIndices() const;
     std::vector<AlbumRow> addedRows() const;
+    // The bytes the last coverFetched of the album handed over (empty when
+    // none came).
+    QByteArray coverBytes(int albumIndex) const;
 
     // --- UserInterface ------------------------------------------------------
     void runPhaseChanged(Run run, RunPhase phase) override;
@@ -84,7 +87,7 @@ public:
     void thumbnailsCleared() override;
     void albumAdded(const AlbumRow& row) override;
     void gridRefreshDue() override;
-    void coverFetched(int albumIndex, const QString& file) override;
+    void coverFetched(int albumIndex, const QString& file, const QByteArray& bytes) override;
     void openFolder(const QString& path) override;
     void openUrl(const QString& url) override;
     void downloadProgress(int finished, int total) override;
@@ -98,8 +101,9 @@ private:
     mutable std::mutex m_mutex;
     QStringList m_events;
     QStringList m_messages;
-    QHash<int, QString> m_texts;   // by StatusLine
-    QHash<int, RunPhase> m_phases; // by Run
+    QHash<int, QString> m_texts;         // by StatusLine
+    QHash<int, RunPhase> m_phases;       // by Run
+    QHash<int, QByteArray> m_coverBytes; // by album index
     int m_listed = -1;
     std::vector<AlbumRow> m_added;
     QString m_address;

@@ -75,7 +75,7 @@ void FetchCover(FillContext& fill, int index, const std::atomic<bool>* abandon)
     if (!WriteScratchFile(file, response.body))
         return;
     // The front end keeps thumbnails by album index.
-    fill.ui.coverFetched(index, file);
+    fill.ui.coverFetched(index, file, response.body);
     fill.covers.mark(index);
 }
 

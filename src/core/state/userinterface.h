@@ -142,13 +142,14 @@ public:
     // and the files for a front end that does.
     virtual bool showsAlbumLocalStates() const { return false; }
     // The cover of the album at albumIndex was saved to file (the preview
-    // fill; before or after the album's cell is shown). Called on a fetching worker
-    // thread, several at once and in no particular order; the front end may
+    // fill; before or after the album's cell is shown); bytes are what the
+    // file holds, so that the front end need not read it again. Called on a
+    // fetching worker thread, several at once and in no particular order; the front end may
     // decode the picture there, so that only the finished thumbnail reaches
     // its UI thread. A cover that the front end cannot decode leaves the
     // cell without a picture. The core does not fetch that cover again
     // until the next album list run, which reports thumbnailsCleared first.
-    virtual void coverFetched(int /*albumIndex*/, const QString& /*file*/) {}
+    virtual void coverFetched(int /*albumIndex*/, const QString& /*file*/, const QByteArray& /*bytes*/) {}
 
     // --- Download ----------------------------------------------------------
     // Download progress of the running album as numbers, for a progress bar.

@@ -54,7 +54,7 @@ CoverDecoder::~CoverDecoder()
         t.join();
 }
 
-void CoverDecoder::add(quint32 albumIndex, const QString& file)
+void CoverDecoder::add(quint32 albumIndex, const QString& file, const QByteArray& bytes)
 {
     {
         std::lock_guard lock(m_mutex);
@@ -64,13 +64,15 @@ void CoverDecoder::add(quint32 albumIndex, const QString& file)
         if (int(m_threads.size()) < m_maxThreads)
             startThreadLocked();
         if (!m_threads.empty()) {
-            m_jobs.push_back(Job{albumIndex, file});
+            const bool keep = m_waitingBytes + bytes.size() <= kMaxWaitingBytes;
+            m_jobs.push_back(Job{albumIndex, file, keep ? bytes : QByteArray()});
+            m_waitingBytes += m_jobs.back().bytes.size();
             m_wake.notify_one();
             return;
         }
     }
     // No thread could be started: decode here, a batch of one.
-    QByteArray thumbnail = MakeCompactThumbnail(file);
+    QByteArray thumbnail = MakeCompactThumbnail(file, bytes);
     std::lock_guard lock(m_mutex);
     if (!thumbnail.isEmpty() && !m_stop)
         m_sink({CompactCover{albumIndex, std::move(thumbnail)}});
@@ -80,6 +82,7 @@ void CoverDecoder::clear()
 {
     std::lock_guard lock(m_mutex);
     m_jobs.clear();
+    m_waitingBytes = 0;
     m_finished.clear();
     ++m_generation;
 }
@@ -123,9 +126,10 @@ void CoverDecoder::run()
             return;
         const Job job = std::move(m_jobs.front());
         m_jobs.pop_front();
+        m_waitingBytes -= job.bytes.size();
         const std::uint64_t generation = m_generation;
         lock.unlock();
-        QByteArray thumbnail = MakeCompactThumbnail(job.file);
+        QByteArray thumbnail = MakeCompactThumbnail(job.file, job.bytes);
         lock.lock();
         if (m_stop)
             return;

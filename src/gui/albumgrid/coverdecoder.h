@@ -45,6 +45,9 @@ public:
 
     static constexpr int kBatchSize = 64;
     static constexpr std::chrono::milliseconds kBatchInterval{50};
+    // The most bytes of covers waiting to be decoded that are kept in
+    // memory; the covers beyond it are read from their files.
+    static constexpr qsizetype kMaxWaitingBytes = 16 * 1024 * 1024;
 
     // threads: the most decoding threads (at least 1); by default half the
     // processors, 1 to 4.
@@ -53,7 +56,9 @@ public:
     CoverDecoder(const CoverDecoder&) = delete;
     CoverDecoder& operator=(const CoverDecoder&) = delete;
 
-    void add(quint32 albumIndex, const QString& file);
+    // bytes: the file's content when the caller has it in memory (read
+    // from file otherwise, and when too many bytes wait already).
+    void add(quint32 albumIndex, const QString& file, const QByteArray& bytes = {});
     void clear();
 
     static int defaultThreadCount();
@@ -62,6 +67,7 @@ private:
     struct Job {
         quint32 albumIndex = 0;
         QString file;
+        QByteArray bytes; // the file's content, or empty: read the file
     };
 
     void run();
@@ -73,12 +79,13 @@ private:
     const int m_maxThreads;
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::deque<Job> m_jobs;            // guarded by m_mutex
-    QList<CompactCover> m_finished;    // guarded by m_mutex
-    std::uint64_t m_generation = 0;    // guarded by m_mutex; a clear() makes decodes in flight stale
-    bool m_stop = false;               // guarded by m_mutex
+    std::deque<Job> m_jobs;                            // guarded by m_mutex
+    qsizetype m_waitingBytes = 0;                      // guarded by m_mutex; the bytes of m_jobs
+    QList<CompactCover> m_finished;                    // guarded by m_mutex
+    std::uint64_t m_generation = 0;                    // guarded by m_mutex; a clear() makes decodes in flight stale
+    bool m_stop = false;                               // guarded by m_mutex
     std::chrono::steady_clock::time_point m_lastBatch; // guarded by m_mutex
-    std::vector<std::thread> m_threads; // guarded by m_mutex
+    std::vector<std::thread> m_threads;                // guarded by m_mutex
 };
 
 } // namespace corvina::gui

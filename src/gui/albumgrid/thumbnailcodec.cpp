@@ -75,17 +75,21 @@ QImage DecodeAtCellSize(const QByteArray& bytes)
 
 } // namespace
 
-QByteArray MakeCompactThumbnail(const QString& file)
+QByteArray MakeCompactThumbnail(const QString& file, const QByteArray& given)
 {
-    QFile cover(file);
-    if (!cover.open(QIODevice::ReadOnly))
-        return {};
-    const qint64 size = cover.size();
-    if (size <= 0 || size > kMaxCoverFileBytes)
-        return {};
-    const QByteArray bytes = cover.read(size);
-    cover.close();
-    if (bytes.size() != size)
+    QByteArray bytes = given;
+    if (bytes.isEmpty()) {
+        QFile cover(file);
+        if (!cover.open(QIODevice::ReadOnly))
+            return {};
+        const qint64 size = cover.size();
+        if (size <= 0 || size > kMaxCoverFileBytes)
+            return {};
+        bytes = cover.read(size);
+        if (bytes.size() != size)
+            return {};
+    }
+    if (bytes.size() > kMaxCoverFileBytes)
         return {};
     if (!WebFormat(bytes).isEmpty() && bytes.size() <= kKeptCoverBytes) {
         // A small cover is its own compact form: looked at, not re-encoded.

@@ -39,8 +39,9 @@ inline constexpr qsizetype kKeptCoverBytes = 8 * 1024;
 inline constexpr int kKeptCoverSide = 240;
 
 // The thumbnail of a cover file in its compact form; empty when the file
-// holds no picture or one that is not decoded (see above).
-QByteArray MakeCompactThumbnail(const QString& file);
+// holds no picture or one that is not decoded (see above). bytes, when not
+// empty, are the file's content and the file is not read.
+QByteArray MakeCompactThumbnail(const QString& file, const QByteArray& bytes = {});
 // The compact form of a thumbnail made elsewhere, at the size it has.
 QByteArray CompactThumbnail(const QImage& thumbnail);
 // The pixels of a compact thumbnail at the cell's size; null when bytes are

@@ -139,6 +139,9 @@ TEST_F(CoverPreview, AnErrorPageIsNotKeptAndIsAskedForAgain)
     fill(4);
 
     EXPECT_EQ(coverFiles(), (QStringList{QStringLiteral("2.jpg"), QStringLiteral("3.jpg")}));
+    for (const int kept : {2, 3}) // the front end is handed what the file holds
+        EXPECT_EQ(m_ui.coverBytes(kept), m_box.read(QStringLiteral("tmp/%1.jpg").arg(kept)));
+    EXPECT_TRUE(m_ui.coverBytes(0).isEmpty());
     EXPECT_EQ(image(0), -1);
     EXPECT_EQ(image(1), -1);
     EXPECT_EQ(image(2), 2);
