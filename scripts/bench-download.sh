@@ -9,7 +9,9 @@
 #   3. curl --parallel --parallel-max THREADS over the same addresses
 #   4. the bound                 pictures x latency / threads
 #
-# Prints wall time, peak memory (maximum resident set size) and the ratios.
+# Prints the median of REPEAT runs (3; Corvina and curl take turns): wall
+# time, processor time, peak memory (maximum resident set size) and the
+# ratios.
 #
 #   scripts/bench-download.sh [build-dir]
 #   LATENCY_MS=20 THREADS=15 REPEAT=3 MEMBER=bench1500 scripts/bench-download.sh build
@@ -27,7 +29,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 latency=${LATENCY_MS:-20}
 threads=${THREADS:-15}
-repeat=${REPEAT:-1} # runs per client; the fastest counts
+repeat=${REPEAT:-3} # runs per client; the median counts
 member=${MEMBER:-bench1500}
 case $member in # the stand-in's bench albums
     bench1500) pictures=1500 ;;
@@ -55,31 +57,40 @@ write_bench_app_folder "$work/app-list" "$threads" 1
 write_bench_app_folder "$work/app-noledger" "$threads" 0
 mkdir "$work/app-noledger/ledger.sqlite"
 
-# measure LABEL OUTDIR COMMAND...: runs the command REPEAT times and prints
-# "LABEL wall-seconds peak-RSS-KiB pictures-written connections" of the
-# fastest run; the command's own output goes to $work/LABEL.out.
-measure() {
+# run_once LABEL OUTDIR COMMAND...: runs the command once and prints
+# "wall-seconds LABEL wall-seconds peak-RSS-KiB pictures-written connections
+# cpu-seconds"; the command's own output goes to $work/LABEL.out.
+run_once() {
     local label=$1 out=$2
     shift 2
-    local best= best_wall=
-    for _ in $(seq "$repeat"); do
-        rm -rf "$out"
-        mkdir -p "$out"
-        control clear
-        /usr/bin/time -v -o "$work/$label.time" "$@" >"$work/$label.out" 2>&1 || true
-        local wall rss files conns
-        wall=$(awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s }' "$work/$label.time")
-        rss=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/$label.time")
-        files=$(find "$out" -type f -name '*.jpg' | wc -l)
-        conns=$(curl -s "http://127.0.0.1:$port/_standin/log" | python3 -c '
+    rm -rf "$out"
+    mkdir -p "$out"
+    control clear
+    /usr/bin/time -v -o "$work/$label.time" "$@" >"$work/$label.out" 2>&1 || true
+    local wall rss files conns cpu
+    wall=$(awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s }' "$work/$label.time")
+    rss=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/$label.time")
+    cpu=$(awk -F': ' '/(User|System) time \(seconds\)/ { s += $2 } END { print s }' "$work/$label.time")
+    files=$(find "$out" -type f -name '*.jpg' | wc -l)
+    conns=$(curl -s "http://127.0.0.1:$port/_standin/log" | python3 -c '
 import json, sys
 print(len({e["client_port"] for e in map(json.loads, filter(str.strip, sys.stdin)) if "/_standin/" not in e["target"]}))')
-        if [[ -z $best ]] || awk -v a="$wall" -v b="$best_wall" 'BEGIN { exit !(a < b) }'; then
-            best="$label $wall $rss $files $conns"
-            best_wall=$wall
-        fi
+    echo "$wall $label $wall $rss $files $conns $cpu"
+}
+
+# median RUN_LINES...: the median of run_once's lines by wall time, without
+# its sort key.
+median() {
+    printf '%s\n' "$@" | sort -n | sed -n "$((($# + 1) / 2))p" | cut -d' ' -f2-
+}
+
+# measure LABEL OUTDIR COMMAND...: the median of REPEAT runs.
+measure() {
+    local runs=()
+    for _ in $(seq "$repeat"); do
+        runs+=("$(run_once "$@")")
     done
-    echo "${best}"
+    median "${runs[@]}"
 }
 
 # Warm-up: the stand-in builds and caches the album texts on first use.
@@ -101,9 +112,18 @@ curl_config() { # output folder
 curl_config "$work/out-curl" >"$work/curl.cfg"
 curl_config "$work/out-capacity" >"$work/capacity.cfg"
 
+# Corvina and curl take turns, so that both meet the same load of a shared
+# machine; each gets the median of its REPEAT runs.
+corvina_runs=()
+curl_runs=()
+for _ in $(seq "$repeat"); do
+    corvina_runs+=("$(run_once corvina "$work/out-corvina" \
+        "$cli" --app-folder "$work/app" download "$address" --save "$work/out-corvina" --no)")
+    curl_runs+=("$(run_once curl "$work/out-curl" curl -s --parallel --parallel-max "$threads" -K "$work/curl.cfg")")
+done
 results=()
-results+=("$(measure corvina "$work/out-corvina" \
-    "$cli" --app-folder "$work/app" download "$address" --save "$work/out-corvina" --no)")
+results+=("$(median "${corvina_runs[@]}")")
+results+=("$(median "${curl_runs[@]}")")
 results+=("$(measure corvina-noledger "$work/out-corvina" \
     "$cli" --app-folder "$work/app-noledger" download "$address" --save "$work/out-corvina" --no)")
 # The same download without the pictures' prints (and so without the look-up
@@ -112,10 +132,10 @@ results+=("$(measure corvina-noprints "$work/out-corvina" \
     env CORVINA_BENCH_NO_PRINTS=1 "$cli" --app-folder "$work/app" download "$address" --save "$work/out-corvina" --no)")
 results+=("$(measure corvina-prints "$work/out-corvina" \
     "$cli" --app-folder "$work/app" download "$address" --save "$work/out-corvina" --no)")
-results+=("$(measure aria2c "$work/out-aria2c" \
+# aria2c once: ten times slower here, it is no goal, only a reference.
+results+=("$(median "$(run_once aria2c "$work/out-aria2c" \
     aria2c -q -j "$threads" -d "$work/out-aria2c" --header="Host: $hosts" --allow-overwrite=true \
-    --auto-file-renaming=false --file-allocation=none -i "$work/aria2.txt")")
-results+=("$(measure curl "$work/out-curl" curl -s --parallel --parallel-max "$threads" -K "$work/curl.cfg")")
+    --auto-file-renaming=false --file-allocation=none -i "$work/aria2.txt")")")
 
 # The stand-in's own capacity: the same curl run without latency. When it is
 # not well below the bound, the server and not the clients sets the pace.
@@ -126,19 +146,19 @@ control "latency?ms=$latency"
 
 echo "$pictures pictures of 28-32 KiB, $threads at a time, ${latency} ms latency per request"
 printf '%s\n' "${results[@]}" | awk -v n="$pictures" -v lat="$latency" -v t="$threads" '
-    { wall[$1] = $2; rss[$1] = $3; files[$1] = $4; conns[$1] = $5; order[NR] = $1 }
+    { wall[$1] = $2; rss[$1] = $3; files[$1] = $4; conns[$1] = $5; cpu[$1] = $6; order[NR] = $1 }
     END {
         bound = n * lat / 1000 / t
-        printf "%-17s %9s %12s %8s %12s %10s %10s\n", "run", "wall s", "peak RSS MiB", "files", "connections",
-            "vs bound", "vs aria2c"
+        printf "%-17s %9s %9s %12s %8s %12s %10s %10s\n", "run", "wall s", "cpu s", "peak RSS MiB", "files",
+            "connections", "vs bound", "vs aria2c"
         for (i = 1; i <= NR; i++) {
             c = order[i]
-            printf "%-17s %9.2f %12.1f %8d %12d %10.2f %10.2f\n", c, wall[c], rss[c] / 1024, files[c], conns[c],
-                wall[c] / bound, wall[c] / wall["aria2c"]
+            printf "%-17s %9.2f %9.2f %12.1f %8d %12d %10.2f %10.2f\n", c, wall[c], cpu[c], rss[c] / 1024, files[c],
+                conns[c], wall[c] / bound, wall[c] / wall["aria2c"]
         }
         printf "%-17s %9.2f\n", "bound", bound
-        printf "corvina/aria2c %.2f (goal <= 1.00), corvina/curl %.2f, corvina/bound %.2f (goal <= 1.25)\n",
-            wall["corvina"] / wall["aria2c"], wall["corvina"] / wall["curl"], wall["corvina"] / bound
+        printf "corvina/curl %.3f (goal <= 1.00, medians of the same run), corvina/aria2c %.2f, corvina/bound %.2f\n",
+            wall["corvina"] / wall["curl"], wall["corvina"] / wall["aria2c"], wall["corvina"] / bound
         printf "stand-in without latency: %.0f pictures/s (the bound needs %.0f/s)\n",
             n / wall["standin-capacity"], n / bound
         # Each request costs the latency plus the service time of the stand-in.
