@@ -151,12 +151,9 @@ bool IsPlainFolderPart(const QString& part)
 // album that fails it is refused whole, and the user is told.
 bool TargetsInsideSaveFolder(UserInterface& ui, const DownloadJob& job, const QString& saveFolder)
 {
-    for (const QString& name : job.fileNames) {
-        const QString target = job.folder + name;
-        if (!IsPlainName(name) || !IsInsideFolder(target, saveFolder)) {
-            ui.messageBox(kOutsideSaveFolder.arg(target), QString(), MsgButtons::Ok);
-            return false;
-        }
+    if (const std::optional<QString> outside = FirstTargetOutside(job.folder, job.fileNames, saveFolder)) {
+        ui.messageBox(kOutsideSaveFolder.arg(*outside), QString(), MsgButtons::Ok);
+        return false;
     }
     return true;
 }

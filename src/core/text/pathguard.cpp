@@ -79,4 +79,28 @@ bool IsInsideFolder(const QString& target, const QString& folder)
     return resolvedTarget.size() > prefix.size() && resolvedTarget.startsWith(prefix);
 }
 
+std::optional<QString> FirstTargetOutside(const QString& folder, const QStringList& names, const QString& saveFolder)
+{
+    const QString resolvedFolder = ResolvedPath(folder);
+    const QString resolvedSave = ResolvedPath(saveFolder);
+    const QString prefix = resolvedSave.endsWith(u'/') ? resolvedSave : resolvedSave + u'/';
+    // Below a folder that does not exist no entry exists: nothing to look at.
+    const bool folderExists = !resolvedFolder.isEmpty() && QFileInfo::exists(resolvedFolder);
+    for (const QString& name : names) {
+        const QString target = Joined(folder, name);
+        if (!IsPlainName(name) || resolvedFolder.isEmpty() || resolvedSave.isEmpty())
+            return target;
+        const QString resolvedTarget = Joined(resolvedFolder, name);
+        if (folderExists && QFileInfo(resolvedTarget).isSymLink()) {
+            // Where a link leads is resolved the long way.
+            if (!IsInsideFolder(target, saveFolder))
+                return target;
+            continue;
+        }
+        if (resolvedTarget.size() <= prefix.size() || !resolvedTarget.startsWith(prefix))
+            return target;
+    }
+    return std::nullopt;
+}
+
 } // namespace corvina

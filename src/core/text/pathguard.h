@@ -5,7 +5,10 @@
 // (MakeSafeFileName); these are the last guards before a path is used.
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
+
+#include <optional>
 
 namespace corvina {
 
@@ -26,5 +29,12 @@ QString ResolvedPath(const QString& path);
 // (ResolvedPath): neither ".." steps nor a link that leads out of folder
 // count as inside, and folder itself is not inside itself.
 bool IsInsideFolder(const QString& target, const QString& folder);
+
+// The first target folder + name (in the order of names) that is not a
+// plain name lying strictly below saveFolder, as IsPlainName and
+// IsInsideFolder tell; nothing when every one is. For the thousands of
+// pictures of an album: folder is resolved once, and each name's own entry
+// is looked at once (only a link there is resolved further).
+std::optional<QString> FirstTargetOutside(const QString& folder, const QStringList& names, const QString& saveFolder);
 
 } // namespace corvina

@@ -57,5 +57,58 @@ TEST(IsInsideFolder, DotStepsAndLinksCannotLeadOut)
     EXPECT_TRUE(IsInsideFolder(save + u"/album/1.jpg"_s, root + u"/outside/../save/"_s));
 }
 
+// The check of a whole album's targets agrees with IsInsideFolder name by
+// name: the first target outside is named, whichever entry of the album
+// folder (a link out, a link in, a dangling link) or which folder (through a
+// link, not there yet, leading out) makes it so.
+TEST(FirstTargetOutside, AgreesWithTheCheckOfEachTarget)
+{
+    test::Sandbox box;
+    const QString root = box.path().chopped(1);
+    const QString save = root + u"/save"_s;
+    ASSERT_TRUE(QDir().mkpath(save + u"/album"_s));
+    ASSERT_TRUE(QDir().mkpath(root + u"/outside"_s));
+    ASSERT_TRUE(QFile::link(root + u"/outside"_s, save + u"/out"_s));
+    ASSERT_TRUE(QFile::link(save + u"/album"_s, save + u"/in"_s));
+    ASSERT_TRUE(QFile::link(root + u"/outside/x.jpg"_s, save + u"/album/leads-out.jpg"_s));
+    box.write(u"save/album/1.jpg"_s, "picture");
+    ASSERT_TRUE(QFile::link(save + u"/album/1.jpg"_s, save + u"/album/stays-in.jpg"_s));
+    ASSERT_TRUE(QFile::link(root + u"/missing"_s, save + u"/album/dangling.jpg"_s));
+
+    const QStringList folders{save + u"/album/"_s,
+                              save + u"/in/"_s,
+                              save + u"/new/deeper/"_s,
+                              save + u"/out/"_s,
+                              save + u"/album/../../outside/"_s,
+                              save + u"/"_s};
+    const QList<QStringList> albums{
+        {u"1.jpg"_s, u"2.jpg"_s, u"stays-in.jpg"_s},
+        {u"1.jpg"_s, u"leads-out.jpg"_s, u"2.jpg"_s},
+        {u"1.jpg"_s, u"dangling.jpg"_s},
+        {u"1.jpg"_s, u".."_s},
+        {u"1.jpg"_s, u"a/b.jpg"_s},
+        {},
+    };
+    int outsides = 0;
+    for (const QString& folder : folders) {
+        for (const QStringList& names : albums) {
+            std::optional<QString> expected;
+            for (const QString& name : names) {
+                if (!IsPlainName(name) || !IsInsideFolder(folder + name, save)) {
+                    expected = folder + name;
+                    break;
+                }
+            }
+            outsides += expected ? 1 : 0;
+            EXPECT_EQ(FirstTargetOutside(folder, names, save), expected)
+                << qPrintable(folder + u" | "_s + names.join(u' '));
+        }
+    }
+    EXPECT_GT(outsides, 10); // the table reaches both answers
+    EXPECT_EQ(FirstTargetOutside(save + u"/album/"_s, {u"1.jpg"_s, u"leads-out.jpg"_s}, save),
+              save + u"/album/leads-out.jpg"_s);
+    EXPECT_EQ(FirstTargetOutside(save + u"/album/"_s, {u"1.jpg"_s, u"stays-in.jpg"_s}, save), std::nullopt);
+}
+
 } // namespace
 } // namespace corvina
