@@ -328,7 +328,9 @@ int main(int argc, char** argv)
 
     std::printf("preview  %.2f s (%d thumbnails)\n", previewSeconds, albums);
     std::printf("curl     %.2f s (%d files, --parallel-max %d)\n", curlSeconds, curlFiles, threads);
-    std::printf("ratio    %.3f (goal <= 1.25)\n", previewSeconds / curlSeconds);
+    // Where the network is fast the preview is held by its processor time;
+    // at 20 ms the latency dominates both sides.
+    std::printf("ratio    %.3f (goal <= %.2f)\n", previewSeconds / curlSeconds, latency >= 20 ? 1.05 : 1.25);
     std::printf("cpu      preview %.0f ms (%.0f us a cover, %.0f ms on the UI thread), curl %.0f ms (%.0f us a "
                 "cover)\n",
                 previewCpuMs, previewCpuMs * 1000 / albums, previewUiCpuMs, curlCpuMs, curlCpuMs * 1000 / albums);
