@@ -63,6 +63,10 @@ QString UserDataFolderIn(const UserEnvironment& env);
 QString ChooseProgramFolder(const QString& commandLineFolder, const QString& binaryFolder, const QString& currentFolder,
                             const QString& userDataFolder);
 
+// Makes the folder (with its parents) and checks that files can be made in
+// it: the system's reason when not, empty when it can be used.
+QString MakeWritableFolder(const QString& folder);
+
 // Why no program folder can be used.
 struct ProgramFolderFault {
     enum Kind {

@@ -32,8 +32,8 @@ std::optional<QString> Variable(const char* name)
     return qEnvironmentVariable(name);
 }
 
-// Makes the folder (with its parents) and checks that files can be made in
-// it; the system's reason when not, empty when it can be used.
+} // namespace
+
 QString MakeWritableFolder(const QString& folder)
 {
     const std::filesystem::path path(QFile::encodeName(folder).toStdString());
@@ -47,8 +47,6 @@ QString MakeWritableFolder(const QString& folder)
         return QString::fromLocal8Bit(std::strerror(errno));
     return QString();
 }
-
-} // namespace
 
 bool RunsInstalled(const QString& binaryFolder)
 {
@@ -128,32 +126,6 @@ QString WindowText(const ProgramFolderFault& fault)
         break;
     }
     return QStringLiteral("无法使用程序文件夹：\n%1\n原因：%2").arg(QDir::toNativeSeparators(fault.value), fault.cause);
-}
-
-ProgramFolderChoice ProgramFolder(const QString& commandLineFolder)
-{
-    const UserEnvironment env = ProcessUserEnvironment();
-    const QString userData = UserDataFolderIn(env);
-    const QString folder =
-        ChooseProgramFolder(commandLineFolder, QCoreApplication::applicationDirPath(), QDir::currentPath(), userData);
-    if (folder.isEmpty()) {
-        // Installed, and HOME cannot give the data folder.
-        if (HomeFaultIn(env) == HomeFault::Relative)
-            return {QString(), ProgramFolderFault{ProgramFolderFault::HomeRelative, *env.home, {}}};
-        return {QString(), ProgramFolderFault{ProgramFolderFault::HomeUnset, {}, {}}};
-    }
-    // The data folder is the program's own: made when missing, and told
-    // once when it cannot be used rather than at every file in it.
-    if (commandLineFolder.isEmpty() && folder == userData) {
-        if (const QString why = MakeWritableFolder(folder); !why.isEmpty())
-            return {QString(), ProgramFolderFault{ProgramFolderFault::NotWritable, folder, why}};
-    }
-    return {folder, std::nullopt};
-}
-
-QString UserDataFolder()
-{
-    return UserDataFolderIn(ProcessUserEnvironment());
 }
 
 QString DocumentsFolder()

@@ -52,6 +52,8 @@ std::optional<QString> Variable(const char* name)
     return qEnvironmentVariable(name);
 }
 
+} // namespace
+
 QString MakeWritableFolder(const QString& folder)
 {
     if (!QDir().mkpath(folder))
@@ -60,8 +62,6 @@ QString MakeWritableFolder(const QString& folder)
         return QStringLiteral("no file can be created in it");
     return QString();
 }
-
-} // namespace
 
 bool RunsInstalled(const QString& binaryFolder)
 {
@@ -137,29 +137,6 @@ QString WindowText(const ProgramFolderFault& fault)
         break;
     }
     return QStringLiteral("无法使用程序文件夹：\n%1\n原因：%2").arg(QDir::toNativeSeparators(fault.value), fault.cause);
-}
-
-ProgramFolderChoice ProgramFolder(const QString& commandLineFolder)
-{
-    const UserEnvironment env = ProcessUserEnvironment();
-    const QString userData = UserDataFolderIn(env);
-    const QString folder =
-        ChooseProgramFolder(commandLineFolder, QCoreApplication::applicationDirPath(), QDir::currentPath(), userData);
-    if (folder.isEmpty()) {
-        if (HomeFaultIn(env) == HomeFault::Relative)
-            return {QString(), ProgramFolderFault{ProgramFolderFault::HomeRelative, *env.home, {}}};
-        return {QString(), ProgramFolderFault{ProgramFolderFault::HomeUnset, {}, {}}};
-    }
-    if (commandLineFolder.isEmpty() && folder == userData) {
-        if (const QString why = MakeWritableFolder(folder); !why.isEmpty())
-            return {QString(), ProgramFolderFault{ProgramFolderFault::NotWritable, folder, why}};
-    }
-    return {folder, std::nullopt};
-}
-
-QString UserDataFolder()
-{
-    return UserDataFolderIn(ProcessUserEnvironment());
 }
 
 QString DocumentsFolder()
