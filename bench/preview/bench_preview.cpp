@@ -163,6 +163,15 @@ private:
     qint64 m_paintNs = 0;
 };
 
+// curl --parallel over the covers of a curl config ("url" and "output" per cover).
+void RunCurl(const QString& config, int threads)
+{
+    QProcess curl;
+    curl.start(QStringLiteral("curl"), {QStringLiteral("--parallel"), QStringLiteral("--parallel-max"),
+                                        QString::number(threads), QStringLiteral("-s"), QStringLiteral("-K"), config});
+    curl.waitForFinished(600000);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -205,6 +214,25 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_preview: the album list run lost albums (a machine too loaded?)\n");
         return 1;
     }
+
+    // The stand-in makes each picture the first time it is asked for and
+    // keeps it: every cover is fetched once, without latency, before either
+    // side is measured, so that neither pays for the stand-in's first answers.
+    const QString curlDir = box.path() + QStringLiteral("curl/");
+    QDir().mkpath(curlDir);
+    const QString curlConfig = box.path() + QStringLiteral("curl.cfg");
+    {
+        QFile config(curlConfig);
+        if (!config.open(QIODevice::WriteOnly))
+            return 1;
+        for (int i = 0; i < covers.size(); ++i)
+            config.write(
+                QStringLiteral("url = \"%1\"\noutput = \"%2%3.jpg\"\n").arg(covers[i], curlDir).arg(i).toUtf8());
+    }
+    QElapsedTimer warmUp;
+    warmUp.start();
+    RunCurl(curlConfig, threads);
+    std::printf("warm-up  every cover fetched once by curl without latency in %.2f s\n", warmUp.elapsed() / 1000.0);
 
     server.setLatency(latency);
 
@@ -307,21 +335,11 @@ int main(int argc, char** argv)
     const long scrollPeak = StatusKiB("VmHWM:");
 
     // curl --parallel over the same covers, same parallelism, same latency.
-    const QString curlDir = box.path() + QStringLiteral("curl/");
+    QDir(curlDir).removeRecursively(); // the warm-up's files
     QDir().mkpath(curlDir);
-    QFile config(box.path() + QStringLiteral("curl.cfg"));
-    if (!config.open(QIODevice::WriteOnly))
-        return 1;
-    for (int i = 0; i < covers.size(); ++i)
-        config.write(QStringLiteral("url = \"%1\"\noutput = \"%2%3.jpg\"\n").arg(covers[i], curlDir).arg(i).toUtf8());
-    config.close();
-    QProcess curl;
     const double childCpuBefore = CpuMs(RUSAGE_CHILDREN);
     clock.restart();
-    curl.start(QStringLiteral("curl"),
-               {QStringLiteral("--parallel"), QStringLiteral("--parallel-max"), QString::number(threads),
-                QStringLiteral("-s"), QStringLiteral("-K"), config.fileName()});
-    curl.waitForFinished(600000);
+    RunCurl(curlConfig, threads);
     const double curlSeconds = clock.elapsed() / 1000.0;
     const double curlCpuMs = CpuMs(RUSAGE_CHILDREN) - childCpuBefore;
     const int curlFiles = int(QDir(curlDir).entryList(QDir::Files).size());
