@@ -130,17 +130,32 @@ std::optional<RecordNames> ReadRecord(const QString& appFolder, const PathLook& 
     return names;
 }
 
+// The look of an open file, from its handle: no walk down the path.
+PathLook LookOpen(QFile& file)
+{
+#ifdef Q_OS_LINUX
+    struct stat st {};
+    if (::fstat(file.handle(), &st) != 0)
+        return {};
+    return {true, S_ISREG(st.st_mode), qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+#else
+    return Look(file.fileName());
+#endif
+}
+
 // What this process read or wrote of one program folder's record last,
 // with the record file's size and time of change at that moment. A cover
 // claim compares them with the file's and reads the record again only when
 // something else changed it (another instance of the program, the user),
-// instead of reading a record of thousands of names for every cover.
-// Guarded by the mutex.
+// instead of reading a record of thousands of names for every cover. While
+// a fill claims names the record stays open for appending, so a claim
+// costs one write and no open or close. Guarded by the mutex.
 struct KnownRecord {
     QString appFolder;
     RecordNames names;
     qint64 size = -1;
     qint64 modifiedNs = 0;
+    QFile appender; // open between a fill's claims
 
     bool matches(const QString& folder, const PathLook& look) const
     {
@@ -148,6 +163,7 @@ struct KnownRecord {
     }
     void remember(const QString& folder, RecordNames read, const PathLook& look)
     {
+        close();
         appFolder = folder;
         names = std::move(read);
         noteWritten(look);
@@ -158,29 +174,47 @@ struct KnownRecord {
         size = look.plainFile ? look.size : -1;
         modifiedNs = look.modifiedNs;
     }
-    void forget() { size = -1; }
+    void forget()
+    {
+        close();
+        size = -1;
+    }
+    void close()
+    {
+        if (appender.isOpen())
+            appender.close();
+    }
+
+    // Adds a name to the record, which it starts when there is none; then
+    // notes the record's new look.
+    bool append(const QString& folder, const QString& name, bool recordExists)
+    {
+        const QString path = RecordPath(folder);
+        if (!appender.isOpen() || appender.fileName() != path) {
+            close();
+            appender.setFileName(path);
+            // Appending, also to a record this opening starts: another
+            // instance may append between two claims.
+            const QIODevice::OpenMode mode = recordExists ? QIODevice::WriteOnly | QIODevice::Append
+                                                          : QIODevice::WriteOnly | QIODevice::Append | QIODevice::NewOnly;
+            if (!appender.open(mode))
+                return false;
+        }
+        QByteArray bytes = recordExists ? QByteArray() : kRecordHeader;
+        bytes += name.toUtf8() + '\n';
+        if (appender.write(bytes) != bytes.size() || !appender.flush() || appender.error() != QFileDevice::NoError) {
+            forget();
+            return false;
+        }
+        noteWritten(LookOpen(appender));
+        return true;
+    }
 };
 
 KnownRecord& Known()
 {
     static KnownRecord known;
     return known;
-}
-
-// Adds a name to the record, which it starts when there is none. Expects
-// the mutex held.
-bool AppendToRecord(const QString& appFolder, const QString& name, bool recordExists)
-{
-    QFile file(RecordPath(appFolder));
-    const QIODevice::OpenMode mode =
-        recordExists ? QIODevice::WriteOnly | QIODevice::Append : QIODevice::WriteOnly | QIODevice::NewOnly;
-    if (!file.open(mode))
-        return false;
-    QByteArray bytes = recordExists ? QByteArray() : kRecordHeader;
-    bytes += name.toUtf8() + '\n';
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
-    file.close();
-    return written && file.error() == QFileDevice::NoError;
 }
 
 } // namespace
@@ -214,16 +248,21 @@ QString ClaimCoverFile(const QString& appFolder, int albumIndex)
             return path; // written by this program before
         if (cover.taken)
             continue; // the user's
-        if (!AppendToRecord(appFolder, name, recordExists)) {
+        if (!known.append(appFolder, name, recordExists)) {
             known.forget();
             return QString();
         }
         known.names.set.insert(name);
         known.names.ordered.append(name);
-        known.noteWritten(Look(recordPath));
         return path;
     }
     return QString();
+}
+
+void ReleaseCoverRecord()
+{
+    std::lock_guard lock(RecordMutex());
+    Known().close();
 }
 
 void RemoveCoverFiles(const QString& appFolder)

@@ -29,6 +29,10 @@ inline constexpr char kCoverRecordName[] = ".covers-written";
 // cover is then not saved. Creates "tmp/" when it is missing.
 QString ClaimCoverFile(const QString& appFolder, int albumIndex);
 
+// Closes the record, which stays open for appending while a fill claims
+// names. Called when a fill ends.
+void ReleaseCoverRecord();
+
 // Removes the files the record names, and the record; nothing else in
 // "tmp/". A file that cannot be removed stays in the record for the next
 // time. Called when an album list run starts: the album indices of the last

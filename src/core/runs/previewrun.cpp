@@ -235,10 +235,12 @@ void RunPreviewFill(Services& services, const PreviewFillInput& input, RunContro
     CoverMarks noMarks;
     FillContext fill{*input.albums, input.covers ? *input.covers : noMarks, services.appFolder(), ui, control};
     const int albums = fill.albums.size();
-    if (input.preview)
+    if (input.preview) {
         FillPreview(fill, albums, input.parallel, input.showCells);
-    else
+        ReleaseCoverRecord();
+    } else {
         FillList(fill, input.filter, albums);
+    }
     ui.gridRefreshDue();
     control.finish();
     ui.runPhaseChanged(Run::Preview, RunPhase::Idle);

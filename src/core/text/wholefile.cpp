@@ -3,6 +3,13 @@
 #include <QFile>
 #include <QSaveFile>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
 namespace corvina {
 
 bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error)
@@ -33,6 +40,34 @@ bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error
     return true;
 }
 
+#ifdef Q_OS_UNIX
+// Straight to the system: the preview writes thousands of these, and a
+// QFile adds a look at the file and a buffer copy to each.
+bool WriteScratchFile(const QString& path, const QByteArray& bytes)
+{
+    const QByteArray name = QFile::encodeName(path);
+    // A link put under the name is not followed: the file written is always one of this program's.
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0)
+        return false;
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    // A short write or a tail the disk refuses on close leaves no cut file.
+    const bool closed = ::close(fd) == 0;
+    if (done != bytes.size() || !closed) {
+        ::unlink(name.constData());
+        return false;
+    }
+    return true;
+}
+#else
 bool WriteScratchFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
@@ -47,5 +82,6 @@ bool WriteScratchFile(const QString& path, const QByteArray& bytes)
     }
     return true;
 }
+#endif
 
 } // namespace corvina
