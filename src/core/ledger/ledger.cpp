@@ -518,20 +518,26 @@ struct LedgerStatements {
     SqliteStatement rename;
 };
 
-bool Ledger::commitBatch(SqliteConnection& db, const std::deque<Write>& batch, QHash<QString, qint64>& albumIds,
-                         QString& why)
+bool Ledger::commitBatch(SqliteConnection& db, std::unique_ptr<LedgerStatements>& statements,
+                         const std::deque<Write>& batch, QHash<QString, qint64>& albumIds, QString& why)
 {
-    // Statements are prepared per batch: one that failed to prepare (a
-    // full disk while the schema was read) is tried again with the batch.
-    LedgerStatements st(db);
+    // Prepared once for the writer (preparing them for every batch cost
+    // more than the writes); after a failure they are prepared again with
+    // the next try, so one that failed to prepare (a full disk while the
+    // schema was read) gets another chance.
+    if (!statements)
+        statements = std::make_unique<LedgerStatements>(db);
+    LedgerStatements& st = *statements;
     auto failed = [&](const SqliteStatement& statement) {
         why = statement.errorText().isEmpty() ? db.errorText() : statement.errorText();
         db.exec("ROLLBACK");
         albumIds.clear(); // rolled-back album rows are gone
+        statements.reset();
         return false;
     };
     if (!st.rename.isValid() || !db.exec("BEGIN IMMEDIATE")) {
         why = st.rename.isValid() ? db.errorText() : st.rename.errorText();
+        statements.reset();
         return false;
     }
     auto albumId = [&](const AlbumKey& key) -> qint64 {
@@ -589,6 +595,7 @@ bool Ledger::commitBatch(SqliteConnection& db, const std::deque<Write>& batch, Q
         why = db.errorText();
         db.exec("ROLLBACK");
         albumIds.clear();
+        statements.reset();
         return false;
     }
     return true;
@@ -605,6 +612,7 @@ void Ledger::writerLoop()
         db.exec("PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON");
     }
     QHash<QString, qint64> albumIds; // KeyText -> albums.id
+    std::unique_ptr<LedgerStatements> statements; // finalised before db closes
 
     for (;;) {
         std::deque<Write> batch;
@@ -622,7 +630,7 @@ void Ledger::writerLoop()
         for (int attempt = 0; attempt < kWriteTries && !committed; ++attempt) {
             if (attempt > 0)
                 std::this_thread::sleep_for(kRetryPause);
-            committed = db.isOpen() && commitBatch(db, batch, albumIds, why);
+            committed = db.isOpen() && commitBatch(db, statements, batch, albumIds, why);
         }
         if (committed) {
             std::lock_guard lock(m_mutex);

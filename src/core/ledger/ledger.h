@@ -44,6 +44,7 @@ inline constexpr char16_t kLedgerFileName[] = u"ledger.sqlite";
 // folder name without its separator) and the service's album id, or the
 // album's photo list address when the service gives it no id.
 class SqliteConnection;
+struct LedgerStatements;
 
 // Opening for reading only (status, watch list) never writes the file, its
 // schema included; an absent file is an empty ledger.
@@ -188,9 +189,11 @@ private:
     QString openForWriting();
     QString openForReading();
     void writerLoop();
-    // Commits one batch; false with why when it was rolled back.
-    bool commitBatch(SqliteConnection& db, const std::deque<Write>& batch, QHash<QString, qint64>& albumIds,
-                     QString& why);
+    // Commits one batch with the writer's statements, prepared when there
+    // are none; false with why when it was rolled back (the statements are
+    // then dropped, to be prepared again with the next try).
+    bool commitBatch(SqliteConnection& db, std::unique_ptr<LedgerStatements>& statements,
+                     const std::deque<Write>& batch, QHash<QString, qint64>& albumIds, QString& why);
     void enqueue(Write write);
     void noteLost(const std::deque<Write>& writes, const QString& why);
     std::function<void()> lockWaitNotice() const;

@@ -371,9 +371,8 @@ DownloadRunResult RunDownload(Services& services, const DownloadRunInput& input,
     ledger.takeLoss(); // what an earlier run lost was told by that run
     DownloadJob job;
     job.reset(saveFolder);
-    PoolContext pools{services, ui, control, input, result};
-    pools.saveFolder = saveFolder;
-    pools.params = PoolParams::fromSettings(input.settings.params);
+    PoolContext pools{services, ui, control, input, result, saveFolder, {}, {},
+                      PoolParams::fromSettings(input.settings.params), {}};
     pools.params.retry = page.retry;
     SetLedgerRoot(pools);
     // The download benchmark weighs what the prints cost by turning them
