@@ -46,8 +46,7 @@ struct Service {
 
     Service()
     {
-        const QString script =
-            QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../tools/standin/standin.py"));
+        const QString script = QStringLiteral(CORVINA_SOURCE_DIR "/tools/standin/standin.py");
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(QStringLiteral("python3"), {script, QStringLiteral("--port"), QStringLiteral("0")});
         QByteArray line;
