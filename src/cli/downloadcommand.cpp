@@ -147,12 +147,12 @@ void SetUpConsole(ConsoleUi& console, const DownloadOptions& options)
 // The chosen albums as grid picks: row n as the list command prints it is
 // album n - 1; no rows means every album. Nothing when a row lies beyond
 // the list (told on standard error).
-std::optional<std::vector<GridPick>> PicksForRows(const std::optional<std::vector<int>>& rows, int albums)
+std::optional<std::vector<SelectedAlbum>> PicksForRows(const std::optional<std::vector<int>>& rows, int albums)
 {
-    std::vector<GridPick> picks;
+    std::vector<SelectedAlbum> picks;
     if (!rows) {
         for (int i = 0; i < albums; ++i)
-            picks.push_back(GridPick{-1, static_cast<std::uint32_t>(i)});
+            picks.push_back(SelectedAlbum{-1, static_cast<std::uint32_t>(i)});
         return picks;
     }
     for (int row : *rows) {
@@ -160,7 +160,7 @@ std::optional<std::vector<GridPick>> PicksForRows(const std::optional<std::vecto
             PrintError(QStringLiteral("corvina-cli: no album in row %1 (the list has %2)").arg(row).arg(albums));
             return std::nullopt;
         }
-        picks.push_back(GridPick{-1, static_cast<std::uint32_t>(row - 1)});
+        picks.push_back(SelectedAlbum{-1, static_cast<std::uint32_t>(row - 1)});
     }
     return picks;
 }
@@ -221,7 +221,7 @@ int RunDownloadCommand(const CliContext& context, const QStringList& args)
     }
 
     DownloadRunInput input;
-    std::optional<std::vector<GridPick>> picks = PicksForRows(rows, albums);
+    std::optional<std::vector<SelectedAlbum>> picks = PicksForRows(rows, albums);
     if (!picks)
         return kExitUsage;
     input.chosenAlbums = std::move(*picks);

@@ -57,7 +57,7 @@ int RunScanCommand(const CliContext& context, const QStringList& args)
     ScanReport report;
     DownloadRunInput input;
     for (int i = 0; i < albums; ++i)
-        input.chosenAlbums.push_back(GridPick{-1, static_cast<std::uint32_t>(i)});
+        input.chosenAlbums.push_back(SelectedAlbum{-1, static_cast<std::uint32_t>(i)});
     input.savePath = savePath.isEmpty() ? InitialSavePath(*state) : savePath;
     input.albums = listed.albums;
     input.owner = listed.owner;

@@ -97,7 +97,7 @@ AlbumSearchDialog* AlbumArea::searchWindow() const
     return m_search;
 }
 
-QList<AlbumPick> AlbumArea::selectedAlbums() const
+QList<SelectedAlbum> AlbumArea::selectedAlbums() const
 {
     return m_view->selectedAlbums();
 }
@@ -144,7 +144,7 @@ void AlbumArea::addAlbum(const AlbumRow& row)
     m_model->appendRow(row);
 }
 
-void AlbumArea::setLocalStates(QHash<quint32, AlbumLocal> states)
+void AlbumArea::setLocalStates(QHash<quint32, AlbumLocalState> states)
 {
     m_model->setLocalStates(std::move(states));
 }

@@ -41,7 +41,7 @@ public:
     // The search window of "查找", once it was opened; null before.
     AlbumSearchDialog* searchWindow() const;
     // The albums picked in the grid, in grid order.
-    QList<AlbumPick> selectedAlbums() const;
+    QList<SelectedAlbum> selectedAlbums() const;
 
     // The controls whose state follows the runs (RunPresenter sets them).
     QList<QWidget*> rateLinks() const { return m_rateLinks; }
@@ -60,7 +60,7 @@ public:
     void addAlbum(const AlbumRow& row);
     // The ledger's states of the listed albums (column "本地"), replacing
     // those shown before.
-    void setLocalStates(QHash<quint32, AlbumLocal> states);
+    void setLocalStates(QHash<quint32, AlbumLocalState> states);
     // Rows fitted to their content and the whole grid repainted.
     void refresh();
     void clearThumbnails();

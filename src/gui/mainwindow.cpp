@@ -610,9 +610,7 @@ void MainWindow::whenIdle(std::function<bool()> idle, std::function<void()> then
 
 void MainWindow::onDownloadButton()
 {
-    std::vector<GridPick> picks;
-    for (const AlbumPick& pick : m_albums->selectedAlbums())
-        picks.push_back(GridPick{pick.cellNumber, pick.albumIndex});
+    const QList<SelectedAlbum> selected = m_albums->selectedAlbums();
     // The albums and the owner of the last list run, and the settings as
     // they stand at the press.
     const ListRunResult listed = m_listRun->lastResult();
@@ -620,7 +618,7 @@ void MainWindow::onDownloadButton()
     input.savePath = m_savePath->currentText();
     input.albums = listed.albums;
     input.owner = listed.owner;
-    input.chosenAlbums = std::move(picks);
+    input.chosenAlbums.assign(selected.cbegin(), selected.cend());
     input.previewGrid = previewMode();
     input.missingOnly = m_missingOnly;
     input.duplicates = m_duplicates;

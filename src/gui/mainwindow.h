@@ -5,7 +5,7 @@
 // controllers; the runs reach it only through WindowUi, which carries
 // every notification onto the UI thread.
 
-#include "gui/albumgrid/albumrow.h"
+#include "gui/albumgrid/albumgridlayout.h"
 #include "gui/desktop.h"
 #include "gui/windowparts.h"
 #include "settings/programsettings.h"

@@ -87,19 +87,17 @@ void WindowUi::thumbnailsCleared()
     m_queue.post([&w = m_window] { w.albumArea().clearThumbnails(); });
 }
 
-void WindowUi::albumAdded(const corvina::AlbumRow& album)
+void WindowUi::albumAdded(const AlbumRow& album)
 {
-    gui::AlbumRow row{static_cast<quint32>(album.index), album.title, album.countText, album.accessText,
-                      album.coverUrl};
-    m_queue.post([&w = m_window, row = std::move(row)] { w.albumArea().addAlbum(row); });
+    m_queue.post([&w = m_window, row = album] { w.albumArea().addAlbum(row); });
 }
 
 void WindowUi::albumLocalStates(const std::vector<AlbumLocalState>& states)
 {
-    QHash<quint32, AlbumLocal> byAlbum;
+    QHash<quint32, AlbumLocalState> byAlbum;
     byAlbum.reserve(static_cast<qsizetype>(states.size()));
     for (const AlbumLocalState& s : states)
-        byAlbum.insert(static_cast<quint32>(s.index), AlbumLocal{s.label, s.details, s.sortKey});
+        byAlbum.insert(s.albumIndex, s);
     m_queue.post(
         [&w = m_window, byAlbum = std::move(byAlbum)]() mutable { w.albumArea().setLocalStates(std::move(byAlbum)); });
 }

@@ -41,7 +41,7 @@ public:
     void albumListEnded(int albums) override;
     void gridReset() override;
     void thumbnailsCleared() override;
-    void albumAdded(const corvina::AlbumRow& album) override;
+    void albumAdded(const AlbumRow& album) override;
     void gridRefreshDue() override;
     void albumLocalStates(const std::vector<AlbumLocalState>& states) override;
     bool showsAlbumLocalStates() const override { return true; }

@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using namespace corvina;
 using namespace corvina::gui;
 
 namespace {
@@ -47,10 +48,10 @@ QList<quint32> shownOrder(const AlbumGridModel& model)
     return order;
 }
 
-QList<quint32> pickedIndices(const QList<AlbumPick>& picks)
+QList<quint32> pickedIndices(const QList<SelectedAlbum>& picks)
 {
     QList<quint32> indices;
-    for (const AlbumPick& p : picks)
+    for (const SelectedAlbum& p : picks)
         indices.append(p.albumIndex);
     return indices;
 }
@@ -241,9 +242,9 @@ void AlbumGridTest::localStatesShowSortAndOutliveAReset()
     const qint64 complete = qint64{1} << 32;
     const qint64 added = (qint64{2} << 32) + 1;
     const qint64 missing = (qint64{3} << 32) + 2;
-    model.setLocalStates({{1, {QStringLiteral("缺2张"), QStringLiteral("已保存3张\n下载失败2张"), missing}},
-                          {2, {QStringLiteral("完整"), QStringLiteral("已保存5张"), complete}},
-                          {3, {QStringLiteral("新增1张"), QStringLiteral("已保存1张\n相册新增1张"), added}}});
+    model.setLocalStates({{1, {1, QStringLiteral("缺2张"), QStringLiteral("已保存3张\n下载失败2张"), missing}},
+                          {2, {2, QStringLiteral("完整"), QStringLiteral("已保存5张"), complete}},
+                          {3, {3, QStringLiteral("新增1张"), QStringLiteral("已保存1张\n相册新增1张"), added}}});
     QCOMPARE(model.index(0, albumgrid::kLocalColumn).data().toString(), QString());
     QCOMPARE(model.index(1, albumgrid::kLocalColumn).data().toString(), QStringLiteral("缺2张"));
     QCOMPARE(model.index(1, albumgrid::kLocalColumn).data(Qt::ToolTipRole).toString(),
@@ -316,9 +317,9 @@ void AlbumGridTest::picksFollowTheShownOrder()
     sel->select(model.index(3, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     sel->select(model.index(1, 2), QItemSelectionModel::Select); // one cell is enough
     sel->select(model.index(0, 1), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    QList<AlbumPick> picks = view.selectedAlbums();
+    QList<SelectedAlbum> picks = view.selectedAlbums();
     QCOMPARE(pickedIndices(picks), (QList<quint32>{0, 3, 1}));
-    for (const AlbumPick& p : picks)
+    for (const SelectedAlbum& p : picks)
         QCOMPARE(p.cellNumber, -1);
 
     // The selection stays with its albums when the grid is sorted again.
@@ -386,13 +387,13 @@ void AlbumGridTest::previewLayoutAndPicks()
     sel->select(model.index(2, 0), QItemSelectionModel::Select);
     sel->select(model.index(0, 3), QItemSelectionModel::Select);
     sel->select(model.index(1, 1), QItemSelectionModel::Select);
-    QCOMPARE(view.selectedAlbums(), (QList<AlbumPick>{{3, 3}, {7, 7}, {12, 12}}));
+    QCOMPARE(view.selectedAlbums(), (QList<SelectedAlbum>{{3, 3}, {7, 7}, {12, 12}}));
 
     // Select-all gives the 13 albums and never an empty cell.
     view.selectAllAlbums();
-    const QList<AlbumPick> all = view.selectedAlbums();
+    const QList<SelectedAlbum> all = view.selectedAlbums();
     QCOMPARE(all.size(), 13);
-    QCOMPARE(all.last(), (AlbumPick{12, 12}));
+    QCOMPARE(all.last(), (SelectedAlbum{12, 12}));
 }
 
 void AlbumGridTest::thumbnails()

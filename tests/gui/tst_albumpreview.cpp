@@ -159,7 +159,7 @@ private Q_SLOTS:
         QCOMPARE(resets.size(), 1);
         QCOMPARE(w.albumArea().model().rowCount(), 3);
         QCOMPARE(w.albumArea().model().cellText(2, 0).left(3), QStringLiteral("13."));
-        QCOMPARE(w.albumArea().view().selectedAlbums(), (QList<AlbumPick>{AlbumPick{12, 12}}));
+        QCOMPARE(w.albumArea().view().selectedAlbums(), (QList<SelectedAlbum>{SelectedAlbum{12, 12}}));
 
         // "预览图" while such covers arrive switches to the list at once,
         // without the stop question of a mode change.
@@ -214,7 +214,7 @@ private Q_SLOTS:
         selection->select(model.index(0, 5), QItemSelectionModel::Select);
         selection->select(model.index(0, 1), QItemSelectionModel::Select);
         QCOMPARE(w.albumArea().view().selectedAlbums(),
-                 (QList<AlbumPick>{AlbumPick{1, 1}, AlbumPick{5, 5}, AlbumPick{12, 12}}));
+                 (QList<SelectedAlbum>{SelectedAlbum{1, 1}, SelectedAlbum{5, 5}, SelectedAlbum{12, 12}}));
     }
 
     void aSecondPreviewFetchesOnlyTheCoversThatFailed()

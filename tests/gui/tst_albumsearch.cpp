@@ -47,9 +47,9 @@ private:
 
     void fill(const QStringList& titles)
     {
-        QList<gui::AlbumRow> rows;
+        QList<AlbumRow> rows;
         for (int i = 0; i < titles.size(); ++i)
-            rows.append(gui::AlbumRow{quint32(i), titles[i], QStringLiteral("   1"), QString(), QString()});
+            rows.append(AlbumRow{quint32(i), titles[i], QStringLiteral("   1"), QString(), QString()});
         m_grid->albumModel()->appendRows(rows);
     }
     // The selected grid rows (header counted), top down.

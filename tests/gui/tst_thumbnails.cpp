@@ -20,6 +20,7 @@
 #include <mutex>
 #include <set>
 
+using namespace corvina;
 using namespace corvina::gui;
 
 namespace {

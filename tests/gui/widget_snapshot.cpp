@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+using namespace corvina;
 using namespace corvina::gui;
 
 namespace {

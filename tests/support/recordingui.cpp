@@ -51,7 +51,7 @@ void RecordingUi::setSubKind(bool shown, int selection)
     m_subKindSelection = selection;
 }
 
-void RecordingUi::setSelectedAlbums(std::vector<GridPick> picks)
+void RecordingUi::setSelectedAlbums(std::vector<SelectedAlbum> picks)
 {
     std::lock_guard lock(m_mutex);
     m_picks = std::move(picks);
@@ -176,7 +176,7 @@ std::vector<int> RecordingUi::addedIndices() const
     std::vector<int> indices;
     indices.reserve(m_added.size());
     for (const AlbumRow& row : m_added)
-        indices.push_back(row.index);
+        indices.push_back(static_cast<int>(row.albumIndex));
     return indices;
 }
 
@@ -262,7 +262,7 @@ void RecordingUi::albumAdded(const AlbumRow& row)
         std::lock_guard lock(m_mutex);
         m_added.push_back(row);
     }
-    record(QStringLiteral("added %1").arg(row.index));
+    record(QStringLiteral("added %1").arg(row.albumIndex));
 }
 
 int RecordingUi::messageBox(const QString& text, const QString& caption, MsgButtons)

@@ -41,7 +41,7 @@ public:
     void setSavePath(const QString& text);
     // The sub-kind combo: shown or not, and its selection index.
     void setSubKind(bool shown, int selection);
-    void setSelectedAlbums(std::vector<GridPick> picks);
+    void setSelectedAlbums(std::vector<SelectedAlbum> picks);
     void setPreviewGrid(bool preview);
     // The inputs as the run buttons take them (not recorded as events).
     ListRunInput listInput() const;
@@ -110,7 +110,7 @@ private:
     QString m_savePath;
     bool m_subKindShown = false;
     int m_subKindSelection = -1;
-    std::vector<GridPick> m_picks;
+    std::vector<SelectedAlbum> m_picks;
     bool m_previewGrid = false;
     std::deque<int> m_answers;
     int m_defaultAnswer = kIdOk;

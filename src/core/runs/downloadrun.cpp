@@ -319,12 +319,12 @@ DownloadSettings TakeDownloadSettings(const SettingsStore& settings, int site)
 
 std::vector<std::uint32_t> CollectChosenAlbums(const DownloadRunInput& input)
 {
-    const std::vector<GridPick>& picks = input.chosenAlbums;
+    const std::vector<SelectedAlbum>& picks = input.chosenAlbums;
     const bool preview = input.previewGrid;
     const auto albums = static_cast<std::uint32_t>(input.albums->size());
     std::vector<std::uint32_t> chosen;
     chosen.reserve(picks.size());
-    for (const GridPick& pick : picks) {
+    for (const SelectedAlbum& pick : picks) {
         // Preview cells past the last album are the empty cells of the last row.
         if (preview &&
             (pick.cellNumber < 0 || static_cast<std::uint32_t>(pick.cellNumber) >= albums || pick.albumIndex >= albums))

@@ -54,7 +54,7 @@ struct DownloadRunInput {
     AlbumOwner owner;
     // The selected albums in grid order: list rows top to bottom, or
     // preview cells row by row and column by column.
-    std::vector<GridPick> chosenAlbums;
+    std::vector<SelectedAlbum> chosenAlbums;
     // Whether the grid showed the preview table when the picks were taken.
     bool previewGrid = false;
     // Fetch only what is missing: pictures the ledger records saved, whose

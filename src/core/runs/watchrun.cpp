@@ -178,7 +178,7 @@ WatchRunOutcome RunWatch(Services& services, const WatchRunInput& input, RunCont
             download.settings = TakeDownloadSettings(services.settings(), listed.owner.site);
             download.chosenAlbums.reserve(picks.size());
             for (const Pick& pick : picks)
-                download.chosenAlbums.push_back(GridPick{-1, pick.index});
+                download.chosenAlbums.push_back(SelectedAlbum{-1, pick.index});
             download.missingOnly = true;
             // Copies are handled as the program settings say, as in every download.
             download.duplicates = services.programSettings().duplicates();

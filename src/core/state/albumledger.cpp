@@ -67,7 +67,8 @@ void ReportAlbumLocalStates(const Ledger& ledger, const AlbumList& albums, const
     for (std::size_t i = 0; i < statuses.size(); ++i) {
         const AlbumStatus& s = statuses[i];
         if (s.known)
-            states.push_back(AlbumLocalState{static_cast<int>(i), StatusLabel(s), StatusDetails(s), SortKey(s)});
+            states.push_back(
+                AlbumLocalState{static_cast<std::uint32_t>(i), StatusLabel(s), StatusDetails(s), SortKey(s)});
     }
     ui.albumLocalStates(states);
 }

@@ -154,15 +154,11 @@ QString AlbumAccessText(std::int32_t access)
 AlbumRow ShownAlbumRow(int index, const AlbumRecord& record)
 {
     AlbumRow row;
-    row.index = index;
+    row.albumIndex = static_cast<std::uint32_t>(index);
     row.title = record.title;
-    row.count = record.count;
     row.countText = AlbumCountText(record.count);
-    row.access = record.access;
     row.accessText = AlbumAccessText(record.access);
     row.coverUrl = record.coverUrl;
-    row.albumId = record.albumId;
-    row.description = record.description;
     return row;
 }
 

@@ -28,6 +28,8 @@
 //   call; on the UI thread itself it must call directly (a blocking queued
 //   call to one's own thread deadlocks).
 
+#include "state/albumrow.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -58,38 +60,6 @@ enum class RunPhase { Idle, Running, Stopping };
 // "正在下载第1/3个图集", "下载完毕", ...) and the progress line below it
 // ("已获取到12张图片信息", "已下载3/12......", failures, ...).
 enum class StatusLine { Phase, Progress };
-
-// One selected album as the grid reports it: the album index kept with the
-// row (list mode) or cell (preview mode), and in preview mode the cell's
-// number counted row by row from 0 (-1 in list mode).
-struct GridPick {
-    int cellNumber = -1;
-    std::uint32_t albumIndex = 0;
-};
-
-// Everything the album grid shows for one album, by value, so that the UI
-// thread never reads the album list to carry out albumAdded.
-struct AlbumRow {
-    int index = 0;           // album index: the row's or cell's data value
-    QString title;           // as stored: cleaned, made unique, cut to 80 units
-    std::int32_t count = 0;  // pictures; -1 unknown
-    QString countText;       // "未知" for -1, else "%4u" (column "数量")
-    std::int32_t access = 0; // AlbumAccess bits, or a number when negative
-    QString accessText;      // column "备注": "加密相册", "私密相册", ...
-    QString coverUrl;        // cover picture (preview mode thumbnails)
-    QString albumId;
-    QString description;
-};
-
-// What the album ledger says of one album of the list (column "本地").
-struct AlbumLocalState {
-    int index = 0;   // album index
-    QString label;   // "完整", "缺N张", "新增N张", both, or empty when never downloaded
-    QString details; // tooltip lines: counts and a failure reason
-    // Sorting by the column: never downloaded, complete, new only, missing
-    // (with or without new ones), then by the number of pictures concerned.
-    std::int64_t sortKey = 0;
-};
 
 // What the check of one watched member found (see RunWatch).
 struct WatchFinding {
@@ -129,7 +99,7 @@ public:
     virtual void gridReset() {}
     // Every cover thumbnail is gone (a new album list is on its way).
     virtual void thumbnailsCleared() {}
-    // An album was appended to the album list at row.index: show it. Rows
+    // An album was appended to the album list at row.albumIndex: show it. Rows
     // arrive in index order, 0, 1, 2, ... after each gridReset.
     virtual void albumAdded(const AlbumRow& /*row*/) {}
     // The rows are complete for now: fit them to their content and repaint.

@@ -139,7 +139,7 @@ void AlbumGridModel::addThumbnails(const QList<CompactCover>& covers)
     }
 }
 
-void AlbumGridModel::setLocalStates(QHash<quint32, AlbumLocal> states)
+void AlbumGridModel::setLocalStates(QHash<quint32, AlbumLocalState> states)
 {
     m_local = std::move(states);
     if (m_mode == AlbumGridMode::List && rowCount() > 0)
@@ -170,9 +170,9 @@ int AlbumGridModel::positionOf(const QModelIndex& index) const
     return position < albumCount() ? position : -1;
 }
 
-QList<AlbumPick> AlbumGridModel::picks(const QItemSelection& selection) const
+QList<SelectedAlbum> AlbumGridModel::picks(const QItemSelection& selection) const
 {
-    QList<AlbumPick> result;
+    QList<SelectedAlbum> result;
     if (m_mode == AlbumGridMode::List) {
         QBitArray rows(rowCount());
         for (const QItemSelectionRange& range : selection) {
@@ -183,7 +183,7 @@ QList<AlbumPick> AlbumGridModel::picks(const QItemSelection& selection) const
         }
         for (int r = 0; r < rows.size(); ++r) {
             if (rows.testBit(r))
-                result.append(AlbumPick{-1, m_rows.at(r).album.albumIndex});
+                result.append(SelectedAlbum{-1, m_rows.at(r).album.albumIndex});
         }
         return result;
     }
@@ -199,7 +199,7 @@ QList<AlbumPick> AlbumGridModel::picks(const QItemSelection& selection) const
     }
     for (int cell = 0; cell < albumCount(); ++cell) {
         if (cells.testBit(cell))
-            result.append(AlbumPick{cell, m_rows.at(cell).album.albumIndex});
+            result.append(SelectedAlbum{cell, m_rows.at(cell).album.albumIndex});
     }
     return result;
 }

@@ -28,7 +28,7 @@
 //
 // Lives on the UI thread.
 
-#include "gui/albumgrid/albumrow.h"
+#include "gui/albumgrid/albumgridlayout.h"
 #include "gui/albumgrid/coverdecoder.h"
 #include "gui/albumgrid/thumbnailstore.h"
 
@@ -75,7 +75,7 @@ public:
     // The ledger states by album index, replacing the earlier ones (an
     // album left out shows nothing). Kept across reset(): they belong to the
     // album list, not to the grid's mode.
-    void setLocalStates(QHash<quint32, AlbumLocal> states);
+    void setLocalStates(QHash<quint32, AlbumLocalState> states);
 
     // Albums shown (rows in list mode, filled cells in preview mode).
     int albumCount() const { return int(m_rows.size()); }
@@ -85,7 +85,7 @@ public:
     // The chosen albums of a selection of this model: list mode, every row
     // with at least one selected cell from the top down; preview mode, every
     // selected cell holding an album, row by row and column by column.
-    QList<AlbumPick> picks(const QItemSelection& selection) const;
+    QList<SelectedAlbum> picks(const QItemSelection& selection) const;
 
     // Cell text as the grid shows it (also the accessible text).
     QString cellText(int row, int column) const;
@@ -116,7 +116,7 @@ private:
     bool m_flushQueued = false;
     QString m_nameFilter;
     ThumbnailStore m_thumbnails;
-    QHash<quint32, AlbumLocal> m_local;
+    QHash<quint32, AlbumLocalState> m_local;
     QHash<quint32, int> m_positionByAlbum; // preview mode: album index -> position in m_rows
 };
 

@@ -89,7 +89,7 @@ void AlbumGridView::applyMode()
     selectionModel()->clear();
 }
 
-QList<AlbumPick> AlbumGridView::selectedAlbums() const
+QList<SelectedAlbum> AlbumGridView::selectedAlbums() const
 {
     return m_model->picks(selectionModel()->selection());
 }

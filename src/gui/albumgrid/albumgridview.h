@@ -13,7 +13,7 @@
 // with black text whether or not the grid has the focus, 8-pixel text
 // margins. The cells are read by assistive tools through the model's texts.
 
-#include "gui/albumgrid/albumrow.h"
+#include "gui/albumgrid/albumgridlayout.h"
 
 #include <QTableView>
 
@@ -34,7 +34,7 @@ public:
 
     // The chosen albums in grid order (list rows from the top as shown,
     // after any sort; preview cells row by row, column by column).
-    QList<AlbumPick> selectedAlbums() const;
+    QList<SelectedAlbum> selectedAlbums() const;
     // "全选" checked: every album row or cell (queued rows are added first),
     // in single selection (the search window shown) as well.
     void selectAllAlbums();

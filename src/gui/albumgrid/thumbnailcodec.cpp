@@ -1,6 +1,6 @@
 #include "gui/albumgrid/thumbnailcodec.h"
 
-#include "gui/albumgrid/albumrow.h"
+#include "gui/albumgrid/albumgridlayout.h"
 
 #include <QBuffer>
 #include <QFile>

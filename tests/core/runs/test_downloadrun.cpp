@@ -109,7 +109,7 @@ TEST_F(DownloadRunFrameTest, ChosenAlbumsInListAndPreviewMode)
     addAlbums(7);
     struct Case {
         bool preview;
-        std::vector<GridPick> picks;
+        std::vector<SelectedAlbum> picks;
         std::vector<std::uint32_t> chosen;
     };
     const Case cases[] = {

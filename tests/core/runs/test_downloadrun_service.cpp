@@ -75,9 +75,9 @@ protected:
     }
     void choose(std::initializer_list<int> indices, const QString& savePath)
     {
-        std::vector<GridPick> picks;
+        std::vector<SelectedAlbum> picks;
         for (int i : indices)
-            picks.push_back(GridPick{-1, static_cast<std::uint32_t>(i)});
+            picks.push_back(SelectedAlbum{-1, static_cast<std::uint32_t>(i)});
         ui.setSelectedAlbums(picks);
         ui.setSavePath(savePath);
     }

@@ -115,10 +115,9 @@ TEST_F(ListRun, MainHostRunFromButtonToHistory)
         const auto stored = result().albums->at(i);
         ASSERT_TRUE(stored);
         const AlbumRow& row = rows[static_cast<std::size_t>(i)];
-        EXPECT_EQ(row.index, i);
+        EXPECT_EQ(row.albumIndex, static_cast<std::uint32_t>(i));
         EXPECT_EQ(row.title, stored->title);
         EXPECT_LE(row.title.size(), kShownTitleUnits);
-        EXPECT_EQ(row.count, stored->count);
         EXPECT_EQ(row.countText, AlbumCountText(stored->count));
         EXPECT_EQ(row.accessText, AlbumAccessText(stored->access));
         EXPECT_EQ(row.coverUrl, stored->coverUrl);
