@@ -31,7 +31,6 @@ int AlbumList::append(const AlbumRecord& record)
         copy.access = record.access;
         copy.spareA = record.spareA;
         copy.spareB = record.spareB;
-        copy.image = -1;
         // An empty title, or one of 1000 units or more, becomes the time stamp.
         MakeSafeFileName(copy.title, kNoNameIndex, true);
 
@@ -91,18 +90,6 @@ std::optional<AlbumRecord> AlbumList::at(int index) const
     if (index < 0 || static_cast<std::size_t>(index) >= m_records.size())
         return std::nullopt;
     return m_records[static_cast<std::size_t>(index)];
-}
-
-void AlbumList::update(int index, const AlbumRecord& record)
-{
-    std::lock_guard lock(m_mutex);
-    if (index < 0 || static_cast<std::size_t>(index) >= m_records.size())
-        return;
-    renameLocked(index, record.title);
-    AlbumRecord& r = m_records[static_cast<std::size_t>(index)];
-    const QString title = r.title;
-    r = record;
-    r.title = title;
 }
 
 bool AlbumList::cutTitle(int index, int maxUnits)

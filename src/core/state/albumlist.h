@@ -32,8 +32,7 @@ struct AlbumRecord {
     std::int32_t access = 0; // AlbumAccess bits; negative: a number in the low 31 bits
     std::int32_t spareA = 0;
     std::int32_t spareB = 0;
-    std::int32_t index = 0;  // position in the album list
-    std::int32_t image = -1; // thumbnail index, -1 while none
+    std::int32_t index = 0; // position in the album list
 };
 
 class AlbumList final {
@@ -43,15 +42,12 @@ public:
     AlbumList& operator=(const AlbumList&) = delete;
 
     // Appends a copy: title cleaned (fallback to a time stamp), made unique
-    // with " (n)", index set, image -1. Returns the new number of albums,
+    // with " (n)", index set. Returns the new number of albums,
     // or -1 when the copy could not be allocated (nothing is added).
     int append(const AlbumRecord& record);
     void clear();
     int size() const;
     std::optional<AlbumRecord> at(int index) const;
-    // Replaces the record at index (the preview sets image). A changed
-    // title is taken as it is; it is not made unique again.
-    void update(int index, const AlbumRecord& record);
     // Cuts the title of the album at index to maxUnits UTF-16 units (the
     // grid shows at most 80, and downloads use the stored, cut title). When
     // the cut title equals another album's title it is made unique again

@@ -17,8 +17,7 @@ AlbumRecord Album(const QString& title, std::int32_t count = 1)
     r.title = title;
     r.photoListUrl = QStringLiteral("http://photo.localhost/pl/") + title + QStringLiteral(".js");
     r.count = count;
-    r.index = 99; // the list sets its own index and thumbnail
-    r.image = 5;
+    r.index = 99; // the list sets its own index
     return r;
 }
 
@@ -49,10 +48,8 @@ TEST(AlbumList, AppendCleansTitlesAndMakesThemUnique)
         for (int i = 0; i < c.titles.size(); ++i)
             EXPECT_EQ(list.append(Album(c.titles[i])), i + 1);
         EXPECT_EQ(list.titles(), c.expected);
-        for (int i = 0; i < c.titles.size(); ++i) {
+        for (int i = 0; i < c.titles.size(); ++i)
             EXPECT_EQ(list.at(i)->index, i);
-            EXPECT_EQ(list.at(i)->image, -1);
-        }
     }
 }
 
