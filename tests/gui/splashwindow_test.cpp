@@ -238,4 +238,4 @@ void TestSplashWindow::fadesInAndOutWhenThePlatformCan()
 }
 
 QTEST_MAIN(TestSplashWindow)
-#include "tst_splashwindow.moc"
+#include "splashwindow_test.moc"

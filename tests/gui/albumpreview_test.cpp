@@ -409,4 +409,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(AlbumPreviewTest)
-#include "tst_albumpreview.moc"
+#include "albumpreview_test.moc"

@@ -196,4 +196,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(RunPresenterTest)
-#include "tst_runpresenter.moc"
+#include "runpresenter_test.moc"

@@ -23,4 +23,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(AppIconTest)
-#include "tst_appicon.moc"
+#include "appicon_test.moc"

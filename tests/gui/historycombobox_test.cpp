@@ -206,4 +206,4 @@ void HistoryComboBoxTest::appendingChangesNoList()
 }
 
 QTEST_MAIN(HistoryComboBoxTest)
-#include "tst_historycombobox.moc"
+#include "historycombobox_test.moc"

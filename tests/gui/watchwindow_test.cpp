@@ -224,4 +224,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(WatchWindowTest)
-#include "tst_watchwindow.moc"
+#include "watchwindow_test.moc"

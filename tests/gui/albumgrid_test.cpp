@@ -439,4 +439,4 @@ void AlbumGridTest::cellsAreAccessible()
 }
 
 QTEST_MAIN(AlbumGridTest)
-#include "tst_albumgrid.moc"
+#include "albumgrid_test.moc"

@@ -285,4 +285,4 @@ void FileNameSettingsDialogTest::namingHelpShowsSixteenLinesInOneBox()
 }
 
 QTEST_MAIN(FileNameSettingsDialogTest)
-#include "tst_filenamesettingsdialog.moc"
+#include "filenamesettingsdialog_test.moc"

@@ -108,4 +108,4 @@ void CookieImportLoginTest::importedCookiesAreSavedInTheProgramFolder()
 }
 
 QTEST_MAIN(CookieImportLoginTest)
-#include "tst_cookieimportlogin.moc"
+#include "cookieimportlogin_test.moc"

@@ -212,4 +212,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(AlbumSearchTest)
-#include "tst_albumsearch.moc"
+#include "albumsearch_test.moc"

@@ -494,4 +494,4 @@ void MainMenuTest::screenshots()
 }
 
 QTEST_MAIN(MainMenuTest)
-#include "tst_mainmenu.moc"
+#include "mainmenu_test.moc"

@@ -433,4 +433,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(AccessibilityTest)
-#include "tst_accessibility.moc"
+#include "accessibility_test.moc"

@@ -58,4 +58,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(QtTranslationsTest)
-#include "tst_qttranslations.moc"
+#include "qttranslations_test.moc"

@@ -343,4 +343,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(ThumbnailsTest)
-#include "tst_thumbnails.moc"
+#include "thumbnails_test.moc"

@@ -269,4 +269,4 @@ void DownloadParamsDialogTest::okSavesTheRecord()
 }
 
 QTEST_MAIN(DownloadParamsDialogTest)
-#include "tst_downloadparamsdialog.moc"
+#include "downloadparamsdialog_test.moc"
