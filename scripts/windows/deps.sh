@@ -11,7 +11,12 @@ cache=${CORVINA_CACHE:-$HOME/.cache/corvina}
 win=${CORVINA_WIN_CACHE:-$cache/win64}
 srcs=$cache/src
 jobs=${CORVINA_JOBS:-$(nproc 2>/dev/null || echo 2)}
-toolchain=$root/cmake/mingw-w64-x86_64.cmake
+# The libraries' build folders name their toolchain file; a copy in the
+# cache keeps an interrupted build resumable after this checkout is gone.
+toolchain=$win/mingw-w64-x86_64.cmake
+mkdir -p "$win"
+cmp -s "$root/cmake/mingw-w64-x86_64.cmake" "$toolchain" 2>/dev/null ||
+  cp "$root/cmake/mingw-w64-x86_64.cmake" "$toolchain"
 nice_cmd=(nice -n "${CORVINA_NICE:-5}")
 
 qt_version=6.4.2
