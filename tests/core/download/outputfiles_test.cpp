@@ -48,7 +48,9 @@ TEST(CreateFolderPath, ReportsTheFailingLevel)
         ui.clearEvents();
         QString path = box.path() + rest;
         EXPECT_FALSE(CreateFolderPath(path, &ui));
-        EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("|") + box.path() + QStringLiteral("file")});
+        // The path as the system writes it (backslashes on Windows).
+        EXPECT_EQ(ui.messages(),
+                  QStringList{QStringLiteral("|") + QDir::toNativeSeparators(box.path() + QStringLiteral("file"))});
     }
     EXPECT_FALSE(QFileInfo::exists(box.path() + QStringLiteral("file/sub")));
     QString path = box.path() + QStringLiteral("file/x");

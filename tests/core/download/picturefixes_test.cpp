@@ -51,7 +51,9 @@ TEST(FixPictureExtension, ExtensionFollowsTheContent)
         EXPECT_EQ(path, box.file(QString::fromUtf8(c.expected)));
         EXPECT_EQ(box.read(QString::fromUtf8(c.expected)), c.content);
         if (qstrcmp(c.name, c.expected) != 0) {
-            EXPECT_FALSE(QFileInfo::exists(box.file(QString::fromUtf8(c.name))));
+            // By the folder's own list: on a file system that ignores case
+            // ("p2.JPG" -> "p2.jpg") the old name still finds the file.
+            EXPECT_FALSE(QDir(box.path()).entryList(QDir::Files).contains(QString::fromUtf8(c.name)));
         }
     }
 }
