@@ -1,6 +1,7 @@
 #include "nettestsupport.h"
 
 #include <QJsonDocument>
+#include <QRandomGenerator>
 
 #include <zlib.h>
 
@@ -39,8 +40,13 @@ QList<QJsonObject> loggedRequests(const QString& targetContains)
 
 QString uniqueTag()
 {
+    // Unique across processes too: where one stand-in serves every test
+    // program (under Wine, one process per test), a tag of an earlier
+    // process must not show in this one's log. Fixed width, so that no tag
+    // is contained in another ("tag1" in "tag10").
+    static const QString process = QString::number(QRandomGenerator::system()->generate(), 16).rightJustified(8, u'0');
     static std::atomic<int> next{0};
-    return QStringLiteral("tag%1").arg(++next);
+    return QStringLiteral("tag%1-%2").arg(process).arg(++next, 6, 10, QChar(u'0'));
 }
 
 QByteArray gzipBytes(const QByteArray& plain)
