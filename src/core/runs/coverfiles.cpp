@@ -147,9 +147,9 @@ PathLook LookOpen(QFile& file)
 // with the record file's size and time of change at that moment. A cover
 // claim compares them with the file's and reads the record again only when
 // something else changed it (another instance of the program, the user),
-// instead of reading a record of thousands of names for every cover. While
-// a fill claims names the record stays open for appending, so a claim
-// costs one write and no open or close. Guarded by the mutex.
+// instead of reading a record of thousands of names for every cover. On
+// Unix the record stays open for appending while a fill claims names, so a
+// claim costs one write and no open or close. Guarded by the mutex.
 struct KnownRecord {
     QString appFolder;
     RecordNames names;
@@ -207,6 +207,12 @@ struct KnownRecord {
             return false;
         }
         noteWritten(LookOpen(appender));
+#ifndef Q_OS_UNIX
+        // Windows keeps a file that is open from being removed or replaced
+        // (a removal waits for the last handle), so the record is closed
+        // again at once: another instance's list run must be able to remove it.
+        close();
+#endif
         return true;
     }
 };
