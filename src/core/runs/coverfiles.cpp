@@ -9,7 +9,9 @@
 #include <QSet>
 
 #ifdef Q_OS_LINUX
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #else
@@ -130,32 +132,23 @@ std::optional<RecordNames> ReadRecord(const QString& appFolder, const PathLook& 
     return names;
 }
 
-// The look of an open file, from its handle: no walk down the path.
-PathLook LookOpen(QFile& file)
-{
-#ifdef Q_OS_LINUX
-    struct stat st {};
-    if (::fstat(file.handle(), &st) != 0)
-        return {};
-    return {true, S_ISREG(st.st_mode), qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
-#else
-    return Look(file.fileName());
-#endif
-}
-
 // What this process read or wrote of one program folder's record last,
 // with the record file's size and time of change at that moment. A cover
 // claim compares them with the file's and reads the record again only when
 // something else changed it (another instance of the program, the user),
 // instead of reading a record of thousands of names for every cover. On
-// Unix the record stays open for appending while a fill claims names, so a
-// claim costs one write and no open or close. Guarded by the mutex.
+// Linux the record stays open for appending while a fill claims names (a
+// plain descriptor: this lives as long as the process), so a claim costs
+// one write and no open or close. Guarded by the mutex.
 struct KnownRecord {
     QString appFolder;
     RecordNames names;
     qint64 size = -1;
     qint64 modifiedNs = 0;
-    QFile appender; // open between a fill's claims
+#ifdef Q_OS_LINUX
+    int appendFd = -1; // open between a fill's claims
+    QString appendPath;
+#endif
 
     bool matches(const QString& folder, const PathLook& look) const
     {
@@ -181,8 +174,11 @@ struct KnownRecord {
     }
     void close()
     {
-        if (appender.isOpen())
-            appender.close();
+#ifdef Q_OS_LINUX
+        if (appendFd >= 0)
+            ::close(appendFd);
+        appendFd = -1;
+#endif
     }
 
     // Adds a name to the record, which it starts when there is none; then
@@ -190,30 +186,43 @@ struct KnownRecord {
     bool append(const QString& folder, const QString& name, bool recordExists)
     {
         const QString path = RecordPath(folder);
-        if (!appender.isOpen() || appender.fileName() != path) {
-            close();
-            appender.setFileName(path);
-            // Appending, also to a record this opening starts: another
-            // instance may append between two claims.
-            const QIODevice::OpenMode mode = recordExists ? QIODevice::WriteOnly | QIODevice::Append
-                                                          : QIODevice::WriteOnly | QIODevice::Append | QIODevice::NewOnly;
-            if (!appender.open(mode))
-                return false;
-        }
         QByteArray bytes = recordExists ? QByteArray() : kRecordHeader;
         bytes += name.toUtf8() + '\n';
-        if (appender.write(bytes) != bytes.size() || !appender.flush() || appender.error() != QFileDevice::NoError) {
+#ifdef Q_OS_LINUX
+        if (appendFd < 0 || appendPath != path) {
+            close();
+            // Appending, also to a record this opening starts: another
+            // instance may append between two claims.
+            const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | (recordExists ? 0 : O_CREAT | O_EXCL);
+            appendFd = ::open(QFile::encodeName(path).constData(), flags, 0666);
+            if (appendFd < 0)
+                return false;
+            appendPath = path;
+        }
+        struct stat st {};
+        if (::write(appendFd, bytes.constData(), std::size_t(bytes.size())) != bytes.size() ||
+            ::fstat(appendFd, &st) != 0) {
             forget();
             return false;
         }
-        noteWritten(LookOpen(appender));
-#ifndef Q_OS_UNIX
-        // Windows keeps a file that is open from being removed or replaced
-        // (a removal waits for the last handle), so the record is closed
-        // again at once: another instance's list run must be able to remove it.
-        close();
-#endif
+        noteWritten({true, S_ISREG(st.st_mode), qint64(st.st_size),
+                     qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec});
         return true;
+#else
+        // Opened for each claim: Windows keeps an open file from being
+        // removed, and another instance's list run must be able to remove it.
+        QFile file(path);
+        const QIODevice::OpenMode mode =
+            recordExists ? QIODevice::WriteOnly | QIODevice::Append : QIODevice::WriteOnly | QIODevice::NewOnly;
+        if (!file.open(mode))
+            return false;
+        const bool written = file.write(bytes) == bytes.size() && file.flush();
+        file.close();
+        if (!written || file.error() != QFileDevice::NoError)
+            return false;
+        noteWritten(Look(path));
+        return true;
+#endif
     }
 };
 
