@@ -85,6 +85,13 @@ struct PathLook {
     qint64 modifiedNs = 0;
 };
 
+#ifdef Q_OS_LINUX
+PathLook LookFromStat(const struct stat& st)
+{
+    return {true, S_ISREG(st.st_mode), qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+#endif
+
 PathLook Look(const QString& path)
 {
 #ifdef Q_OS_LINUX
@@ -94,7 +101,7 @@ PathLook Look(const QString& path)
         // access, a name too long) is left alone as if taken.
         return {errno != ENOENT && errno != ENOTDIR, false, -1, 0};
     }
-    return {true, S_ISREG(st.st_mode), qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    return LookFromStat(st);
 #else
     const QFileInfo info(path);
     const bool link = info.isSymLink();
@@ -205,8 +212,7 @@ struct KnownRecord {
             forget();
             return false;
         }
-        noteWritten({true, S_ISREG(st.st_mode), qint64(st.st_size),
-                     qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec});
+        noteWritten(LookFromStat(st));
         return true;
 #else
         // Opened for each claim: Windows keeps an open file from being
