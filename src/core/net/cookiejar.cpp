@@ -244,22 +244,29 @@ bool CookieJar::save() const
 
     // Written beside the target and renamed over it, so a crash never leaves
     // half a file; QTemporaryFile creates it readable by the owner only.
-    QTemporaryFile file(QFileInfo(path).absolutePath() + QStringLiteral("/.cookies-XXXXXX"));
-    if (!file.open()) {
-        qCWarning(lcCookies) << "cannot write the cookie file beside" << path;
-        return false;
-    }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    bool ok = file.write(text) == text.size() && file.flush();
+    QString written;
+    bool ok = false;
+    {
+        QTemporaryFile file(QFileInfo(path).absolutePath() + QStringLiteral("/.cookies-XXXXXX"));
+        if (!file.open()) {
+            qCWarning(lcCookies) << "cannot write the cookie file beside" << path;
+            return false;
+        }
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        ok = file.write(text) == text.size() && file.flush();
 #ifdef Q_OS_UNIX
-    ok = ok && ::fsync(file.handle()) == 0;
+        ok = ok && ::fsync(file.handle()) == 0;
 #endif
-    file.close();
-    if (!ok || !net::replaceFile(file.fileName(), path)) {
+        // QTemporaryFile::close() only rewinds: the handle stays open until
+        // the object goes, and Windows renames no file that is still open.
+        file.setAutoRemove(false);
+        written = file.fileName();
+    }
+    if (!ok || !net::replaceFile(written, path)) {
+        QFile::remove(written);
         qCWarning(lcCookies) << "cannot save the cookie file" << path;
         return false;
     }
-    file.setAutoRemove(false);
     return true;
 }
 
