@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <array>
@@ -54,6 +55,28 @@ QString ExtensionFromMagic(const std::array<unsigned char, 8>& b)
     return {};
 }
 
+// "a.JPG" -> "a.jpg". Where file names ignore case (Windows) the new name
+// finds the file itself, so a plain rename is refused as a clash or, under
+// Wine, reports success and leaves the old name. Moved aside under a fresh
+// name, then to the new name; neither step replaces a file, so where names
+// keep case and another "a.jpg" exists, the file goes back to its old name.
+bool RenameChangingCaseOnly(const QString& from, const QString& to)
+{
+    QString aside;
+    for (int attempt = 0; attempt < 8 && aside.isEmpty(); ++attempt) {
+        const QString name =
+            from + QStringLiteral(".case-%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        if (!QFileInfo::exists(name) && QFile::rename(from, name))
+            aside = name;
+    }
+    if (aside.isEmpty())
+        return false;
+    if (QFile::rename(aside, to))
+        return true;
+    QFile::rename(aside, from);
+    return false;
+}
+
 } // namespace
 
 bool IsPictureFile(const QString& path)
@@ -102,7 +125,8 @@ bool FixPictureExtension(QString& path)
     if (newPath == path)
         return true;
     // QFile::rename never replaces an existing file.
-    if (!QFile::rename(path, newPath))
+    const bool caseOnly = newPath.compare(path, Qt::CaseInsensitive) == 0;
+    if (!(caseOnly ? RenameChangingCaseOnly(path, newPath) : QFile::rename(path, newPath)))
         return false;
     path = newPath;
     return true;

@@ -69,6 +69,19 @@ TEST(FixPictureExtension, NeverReplacesAFileAndSkipsMissingOnes)
     EXPECT_EQ(box.read(QStringLiteral("p1.jpg")), QByteArray("older"));
     EXPECT_EQ(box.read(QStringLiteral("p1.png")), QByteArray::fromHex("FFD8FF"));
 
+    // A change of case only: where names keep case, the other "p2.jpg" is
+    // not replaced and nothing is left under a name of the move's own.
+    box.write(QStringLiteral("p2.jpg"), "older");
+    box.write(QStringLiteral("p2.JPG"), QByteArray::fromHex("FFD8FF"));
+    if (box.read(QStringLiteral("p2.jpg")) == "older") {
+        QString upper = box.file(QStringLiteral("p2.JPG"));
+        EXPECT_FALSE(FixPictureExtension(upper));
+        EXPECT_EQ(upper, box.file(QStringLiteral("p2.JPG")));
+        EXPECT_EQ(box.read(QStringLiteral("p2.jpg")), QByteArray("older"));
+        EXPECT_EQ(box.read(QStringLiteral("p2.JPG")), QByteArray::fromHex("FFD8FF"));
+        EXPECT_EQ(QDir(box.path()).entryList(QDir::Files).size(), 4);
+    }
+
     QString missing = box.file(QStringLiteral("gone.png"));
     EXPECT_FALSE(FixPictureExtension(missing));
     EXPECT_EQ(missing, box.file(QStringLiteral("gone.png")));
