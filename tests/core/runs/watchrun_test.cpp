@@ -79,7 +79,9 @@ protected:
     }
     int files(const QString& member, const QString& album) const
     {
-        return static_cast<int>(QDir(pics + member + QLatin1Char('/') + album).entryList(QDir::Files).size());
+        // The album's marker is a hidden file on Windows.
+        return static_cast<int>(
+            QDir(pics + member + QLatin1Char('/') + album).entryList(QDir::Files | QDir::Hidden).size());
     }
 
     Sandbox box;
