@@ -48,10 +48,11 @@ QString usageText()
         text +=
             QStringLiteral("%1 corvina-cli [--app-folder DIR] %2\n")
                 .arg(text.isEmpty() ? QStringLiteral("usage:") : QStringLiteral("      "), QString::fromUtf8(c.usage));
+    const QString indent = QStringLiteral("\n                    ");
     text += QStringLiteral("\n"
-                           "  --app-folder DIR  program folder holding soft.dat and the extension INI\n"
-                           "                    (default: the current directory; installed, the\n"
-                           "                    user's data folder, ~/.local/share/Corvina)\n"
+                           "  --app-folder DIR  program folder holding soft.dat and the extension INI") +
+            indent + corvina::DefaultProgramFolderHelp().replace(QLatin1Char('\n'), indent) +
+            QStringLiteral("\n"
                            "  --help            show this text\n"
                            "  --missing         download: fetch only what the album ledger finds missing\n"
                            "  --duplicates M    download: a picture whose bytes are already saved under\n"

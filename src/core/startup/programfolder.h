@@ -83,6 +83,11 @@ struct ProgramFolderFault {
 QString ConsoleText(const ProgramFolderFault& fault);
 QString WindowText(const ProgramFolderFault& fault);
 
+// How the program folder is chosen when none is given, for the command
+// line's --help: lines of at most 56 characters, each but the first to be
+// indented by the caller, naming this platform's folders.
+QString DefaultProgramFolderHelp();
+
 // The program folder of this process, or its fault. The user's data folder
 // is created when it is chosen and missing, and must be writable.
 struct ProgramFolderChoice {

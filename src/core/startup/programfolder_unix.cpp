@@ -128,6 +128,12 @@ QString WindowText(const ProgramFolderFault& fault)
     return QStringLiteral("无法使用程序文件夹：\n%1\n原因：%2").arg(QDir::toNativeSeparators(fault.value), fault.cause);
 }
 
+QString DefaultProgramFolderHelp()
+{
+    return QStringLiteral("(default: the current directory; installed, the\n"
+                          "user's data folder, ~/.local/share/Corvina)");
+}
+
 QString DocumentsFolder()
 {
     if (HomeFaultIn(ProcessUserEnvironment()) != HomeFault::None)

@@ -139,6 +139,13 @@ QString WindowText(const ProgramFolderFault& fault)
     return QStringLiteral("无法使用程序文件夹：\n%1\n原因：%2").arg(QDir::toNativeSeparators(fault.value), fault.cause);
 }
 
+QString DefaultProgramFolderHelp()
+{
+    return QStringLiteral("(default: the program's own folder when files can\n"
+                          "be made there, as unpacked from the zip; else\n"
+                          "%APPDATA%\\Corvina, as installed under Program Files)");
+}
+
 QString DocumentsFolder()
 {
     // Pictures go under the user's Pictures folder, or Documents when there
