@@ -26,6 +26,7 @@ wineboot -i >/dev/null 2>&1 || true
 not_under_wine=(
   # "<ctest name or regex>|<reason>"
   "IsInsideFolder.DotStepsAndLinksCannotLeadOut|QFile::link makes a shell shortcut on Windows, not a link the file system follows (real symbolic links need a privilege Wine and most users lack)"
+  "FirstTargetOutside.AgreesWithTheCheckOfEachTarget|QFile::link makes a shell shortcut on Windows, not a link the file system follows (real symbolic links need a privilege Wine and most users lack)"
   "CoverFiles.ARecordedNameTakenByAFolderOrLinkIsLeftAlone|QFile::link makes a shell shortcut on Windows, not a link the file system follows (real symbolic links need a privilege Wine and most users lack)"
   "DownloadEndToEnd.TargetsOutsideTheSaveFolderAreRefused|QFile::link makes a shell shortcut on Windows, not a link the file system follows (real symbolic links need a privilege Wine and most users lack)"
   "CliLedger.FullDiskUnderTheLedgerIsToldAndTheNextMissingRunFetchesWhatItLacks|a full disk is made with the Linux file size limit (setrlimit) or a small tmpfs mount; Windows has neither"
