@@ -18,6 +18,10 @@ source "$here/env.sh"
 
 WINEPATH=$(win_dll_dirs)
 export WINEPATH
+# Wine hands no QT_* variable of the Linux side to a Windows program; a
+# WINEQT_* one reaches it as QT_*. Without a console Qt sends its messages,
+# and Qt Test its whole log, to the debugger: to the terminal instead.
+export WINEQT_FORCE_STDERR_LOGGING=1
 wineboot -i >/dev/null 2>&1 || true
 
 # Tests that cannot run under Wine, with the reason (also in the README).

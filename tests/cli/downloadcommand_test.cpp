@@ -8,14 +8,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
-#include <QThread>
-#include <QDirIterator>
-#include <QFileInfo>
 #include <QScopeGuard>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,8 @@ using test::Sandbox;
 
 QStringList Files(const QString& folder)
 {
-    QStringList names = QDir(folder).entryList(QDir::Files);
+    // The album's marker is a hidden file on Windows.
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
     names.sort();
     return names;
 }
@@ -132,18 +133,18 @@ TEST_F(CliDownload, StopSignalEndsTheRunWithoutPartFilesAndSavesCookies)
     // Every picture trickles in, so pictures are half-written when the signal comes.
     server().setPictureTrickle(2048, 100);
     const auto untrickle = qScopeGuard([] { server().setPictureTrickle(0, 0); });
-    m_save.write(QStringLiteral("cookies.txt"),
-                 "# Netscape HTTP Cookie File\n"
-                 "photo.localhost\tFALSE\t/\tFALSE\t0\tkept\tafter-the-signal\n");
+    m_save.write(QStringLiteral("cookies.txt"), "# Netscape HTTP Cookie File\n"
+                                                "photo.localhost\tFALSE\t/\tFALSE\t0\tkept\tafter-the-signal\n");
 
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
         Sandbox save;
         QFile::remove(m_app.file(QStringLiteral("cookies.txt")));
-        const std::unique_ptr<QProcess> cli = test::StartCli(
-            {QStringLiteral("--app-folder"), m_app.path(), QStringLiteral("download"), photo(QStringLiteral("/bench")),
-             QStringLiteral("--save"), save.path(), QStringLiteral("--cookies"), m_save.file(QStringLiteral("cookies.txt"))},
-            m_app.path());
+        const std::unique_ptr<QProcess> cli =
+            test::StartCli({QStringLiteral("--app-folder"), m_app.path(), QStringLiteral("download"),
+                            photo(QStringLiteral("/bench")), QStringLiteral("--save"), save.path(),
+                            QStringLiteral("--cookies"), m_save.file(QStringLiteral("cookies.txt"))},
+                           m_app.path());
         ASSERT_TRUE(cli);
         ASSERT_TRUE(test::waitFor([&] { return !PartFiles(save.path()).isEmpty(); }, std::chrono::seconds(30)));
 
@@ -259,10 +260,10 @@ TEST_F(CliBusyHost, StopSignalEndsAWaitAtOnce)
 {
     server().clearLog();
     server().refuse(m_host, QStringLiteral("503"), QStringLiteral("30"));
-    const std::unique_ptr<QProcess> cli = test::StartCli(
-        {QStringLiteral("--app-folder"), m_app.path(), QStringLiteral("download"), demo(), QStringLiteral("--albums"),
-         QStringLiteral("3"), QStringLiteral("--save"), m_save.path()},
-        m_app.path());
+    const std::unique_ptr<QProcess> cli =
+        test::StartCli({QStringLiteral("--app-folder"), m_app.path(), QStringLiteral("download"), demo(),
+                        QStringLiteral("--albums"), QStringLiteral("3"), QStringLiteral("--save"), m_save.path()},
+                       m_app.path());
     ASSERT_TRUE(cli);
     ASSERT_TRUE(test::waitFor([&] { return !requests().isEmpty(); }, std::chrono::seconds(30)));
     QThread::msleep(300);

@@ -220,7 +220,8 @@ TEST_F(CliDuplicates, ScannedFolderIsNotFetchedAgain)
     // A recorded picture whose file went is told.
     ASSERT_TRUE(QFile::remove(picture(QStringLiteral("丙"), 1)));
     const CliResult gone = cli(QStringLiteral("scan"), {address(), QStringLiteral("--save"), m_save.path()});
-    EXPECT_TRUE(gone.out.contains(QStringLiteral("gone: ") + picture(QStringLiteral("丙"), 1)))
+    EXPECT_TRUE(
+        gone.out.contains(QStringLiteral("gone: ") + QDir::toNativeSeparators(picture(QStringLiteral("丙"), 1))))
         << gone.out.join(u'\n').toStdString();
 }
 

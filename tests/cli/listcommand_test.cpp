@@ -93,6 +93,10 @@ TEST_F(CliList, PrintsOneLinePerAlbumAndTheFinalStatus)
 
 TEST_F(CliList, ProgramFolderDefaultsToTheWorkingDirectory)
 {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "on Windows the default program folder is the program's own folder, never the working "
+                    "directory (ProgramFolderWindows covers the choice)";
+#endif
     test::WriteServiceIni(m_cwd.path(), server());
     const CliResult r =
         RunCli({QStringLiteral("list"), QStringLiteral("  ") + photo(QStringLiteral("/hostonly"))}, m_cwd.path());

@@ -38,7 +38,18 @@ protected:
         delete s_tree;
         s_tree = nullptr;
     }
-    static QString program() { return s_tree->file(QStringLiteral("usr/bin/corvina-cli")); }
+    void SetUp() override
+    {
+#ifdef Q_OS_WIN
+        GTEST_SKIP() << "HOME and the XDG folders are the Linux program's; on Windows an installed program "
+                        "is one whose folder cannot be written, which Wine cannot make (it keeps no access "
+                        "rules), and APPDATA is checked by the ProgramFolderWindows tests";
+#endif
+    }
+    static QString program()
+    {
+        return s_tree->file(QStringLiteral("usr/bin/corvina-cli"));
+    }
 
     struct Result {
         int exitCode = -1;
