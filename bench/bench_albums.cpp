@@ -4,6 +4,7 @@
 //
 //   build/bin/bench_albums [--benchmark_repetitions=3]
 
+#include "net/cookiejar.h"
 #include "net/httpclient.h"
 #include "runs/listrun.h"
 #include "service/albumparsers.h"
@@ -90,7 +91,8 @@ void BM_ListBigMemberEndToEnd(benchmark::State& st)
     QuietUi ui;
     ListRunInput input;
     input.address = s.url(QStringLiteral("/big"));
-    Services state(s.appFolder.path(), &ui);
+    CookieJar cookies;
+    Services state(s.appFolder.path(), cookies, &ui);
     state.settings().loadAndRewrite();
     state.setReady();
     int albums = 0;
@@ -137,9 +139,11 @@ void BM_WalkBigAlbumList(benchmark::State& st)
         return;
     }
     QuietUi ui;
-    Services state(service().appFolder.path(), &ui);
+    CookieJar cookies;
+    Services state(service().appFolder.path(), cookies, &ui);
     PageContext page;
     page.hosts = state.loadExtensionSettings().hosts;
+    page.cookies = &cookies;
     AlbumList albums;
     AlbumOwner owner;
     owner.memberName = QStringLiteral("big");

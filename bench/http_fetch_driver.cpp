@@ -10,6 +10,7 @@
 // text is over the page limit counts as failed. The peak memory of a run
 // over one endless or huge page is what /usr/bin/time -v reports for it.
 
+#include "net/cookiejar.h"
 #include "net/httpclient.h"
 
 #include <QByteArray>
@@ -70,6 +71,8 @@ int main(int argc, char** argv)
             urls << QString::fromUtf8(line.trimmed());
     }
 
+    // One jar for every worker, as a download run's pool shares it.
+    corvina::CookieJar cookies;
     std::atomic<int> next{0};
     std::atomic<int> failed{0};
     std::atomic<long long> bytes{0};
@@ -81,6 +84,7 @@ int main(int argc, char** argv)
                 corvina::HttpRequest request(urls[i],
                                              outDir.isEmpty() ? QString() : outDir + QStringLiteral("/%1.bin").arg(i),
                                              std::chrono::milliseconds(20000));
+                request.cookies = &cookies;
                 corvina::HttpResponse response;
                 if (!corvina::Fetch(request, response, corvina::kFetchCacheWrite | corvina::kFetchAllowCached)) {
                     ++failed;

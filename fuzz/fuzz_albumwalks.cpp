@@ -2,6 +2,7 @@
 // title that is one plain name.
 
 #include "fuzzsupport.h"
+#include "net/cookiejar.h"
 #include "service/albumparsers.h"
 #include "service/servicerequests.h"
 #include "state/services.h"
@@ -14,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1)
         return 0;
     fuzz::SilentUi ui;
-    Services services(fuzz::ServiceAppFolder(), &ui);
+    CookieJar cookies;
+    Services services(fuzz::ServiceAppFolder(), cookies, &ui);
     PageContext page = fuzz::PrepareServices(services);
     AlbumList albums;
     AlbumOwner owner;

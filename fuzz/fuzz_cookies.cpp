@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace corvina;
     fuzz::Quiet();
     const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    CookieJar& jar = CookieJar::instance();
+    CookieJar jar;
     const QString saved = fuzz::ScratchFolder() + QStringLiteral("saved.txt");
     const qint64 now = QDateTime::currentSecsSinceEpoch();
 
@@ -44,6 +44,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(jar.importNetscapeFile(saved) == 1);
         FUZZ_CHECK(jar.lines() == QList<QByteArray>{kept});
     }
-    jar.clear();
     return 0;
 }

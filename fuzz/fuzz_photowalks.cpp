@@ -4,6 +4,7 @@
 
 #include "download/downloadjob.h"
 #include "fuzzsupport.h"
+#include "net/cookiejar.h"
 #include "service/photoparsers.h"
 #include "settings/settingsfile.h"
 #include "state/services.h"
@@ -19,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 2)
         return 0;
     fuzz::SilentUi ui;
-    Services state(fuzz::ServiceAppFolder(), &ui);
+    CookieJar cookies;
+    Services state(fuzz::ServiceAppFolder(), cookies, &ui);
     PageContext page = fuzz::PrepareServices(state);
 
     // mode, naming byte, then title, file prefix, file suffix, folder prefix,

@@ -73,6 +73,7 @@ PageContext PrepareServices(Services& services)
     PageContext page;
     page.hosts = services.loadExtensionSettings().hosts;
     page.retry = services.retryRules();
+    page.cookies = &services.cookies();
     return page;
 }
 

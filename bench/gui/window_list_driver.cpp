@@ -11,6 +11,7 @@
 #include "gui/albumgrid/albumgridmodel.h"
 #include "gui/controls.h"
 #include "gui/mainwindow.h"
+#include "net/cookiejar.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -31,7 +32,8 @@ int main(int argc, char** argv)
     const QString address = QString::fromLocal8Bit(argv[2]);
     const int expected = QString::fromLocal8Bit(argv[3]).toInt();
 
-    corvina::gui::MainWindow window(appFolder);
+    corvina::CookieJar cookies;
+    corvina::gui::MainWindow window(appFolder, cookies);
     window.initialise();
     while (!window.isReady() || !window.isVisible())
         QApplication::processEvents(QEventLoop::AllEvents, 20);

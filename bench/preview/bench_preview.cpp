@@ -23,6 +23,7 @@
 #include "gui/controls.h"
 #include "gui/historycombobox.h"
 #include "gui/mainwindow.h"
+#include "net/cookiejar.h"
 #include "state/services.h"
 #include "support/gui/windowstart.h"
 #include "support/sandbox.h"
@@ -188,7 +189,8 @@ int main(int argc, char** argv)
         return 1;
     }
     test::Sandbox box;
-    gui::MainWindow window(test::MakeServiceAppFolder(box.path(), server));
+    CookieJar cookies;
+    gui::MainWindow window(test::MakeServiceAppFolder(box.path(), server), cookies);
     window.initialise();
     test::WaitUntilStarted(window);
     window.state().settings().updateDownloadParams(

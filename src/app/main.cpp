@@ -2,6 +2,7 @@
 #include "gui/cookieimportlogin.h"
 #include "gui/mainwindow.h"
 #include "gui/qttranslations.h"
+#include "net/cookiejar.h"
 #include "startup/programfolder.h"
 #ifdef CORVINA_WITH_WEBENGINE
 #include "login/browserdesktop.h"
@@ -45,12 +46,15 @@ int main(int argc, char** argv)
     parser.addOptions({appFolder, address, save});
     parser.process(app);
 
+    // The program's one cookie jar: the window opens, uses and saves it,
+    // the login fills it. Made first, so it outlives the window.
+    corvina::CookieJar cookies;
 #ifdef CORVINA_WITH_WEBENGINE
-    auto desktop = std::make_unique<corvina::gui::BrowserDesktop>();
+    auto desktop = std::make_unique<corvina::gui::BrowserDesktop>(cookies);
 #else
     // No embedded browser (always so on Windows): the login goes through
     // the user's browser and an imported cookies.txt.
-    auto desktop = std::make_unique<corvina::gui::CookieImportDesktop>();
+    auto desktop = std::make_unique<corvina::gui::CookieImportDesktop>(cookies);
 #endif
     const corvina::ProgramFolderChoice folder = corvina::ProgramFolder(parser.value(appFolder));
     if (folder.fault) {
@@ -60,7 +64,7 @@ int main(int argc, char** argv)
         desktop->messageBox(nullptr, text, QString(), corvina::MsgButtons::Ok);
         return 1;
     }
-    corvina::gui::MainWindow window(folder.folder, std::move(desktop));
+    corvina::gui::MainWindow window(folder.folder, cookies, std::move(desktop));
     window.initialise();
     if (parser.isSet(address))
         window.setStartAddress(parser.value(address));

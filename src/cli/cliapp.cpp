@@ -15,10 +15,10 @@ namespace corvina::cli {
 
 std::unique_ptr<Services> StartCoreState(const CliContext& context, UserInterface& ui, LedgerAccess access)
 {
-    auto state = std::make_unique<Services>(context.appFolder, &ui);
+    auto state = std::make_unique<Services>(context.appFolder, context.cookies, &ui);
     state->settings().loadAndRewrite();
     // Cookies of earlier runs and logins live beside the settings.
-    CookieJar::instance().open(state->appFolder() + QString::fromUtf16(kCookieFileName));
+    context.cookies.open(state->appFolder() + QString::fromUtf16(kCookieFileName));
     // A ledger that cannot be used is told, and the run goes on without it.
     if (const QString note = state->ledger().open(access); !note.isEmpty())
         PrintError(QStringLiteral("corvina-cli: ") + note);

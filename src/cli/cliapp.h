@@ -13,6 +13,7 @@
 #include <memory>
 
 namespace corvina {
+class CookieJar;
 class Services;
 class UserInterface;
 } // namespace corvina
@@ -39,6 +40,9 @@ enum ExitStatus : int {
 
 struct CliContext {
     QString appFolder; // absolute, ends with '/'
+    // The command's cookie jar, made and saved by main; StartCoreState opens
+    // it from the program folder and hands it to Services.
+    CookieJar& cookies;
 };
 
 // Program folder, settings file "soft.dat" loaded, repaired and written

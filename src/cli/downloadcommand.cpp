@@ -204,7 +204,7 @@ int RunDownloadCommand(const CliContext& context, const QStringList& args)
     // with --cookies win over older ones of the same name.
     std::unique_ptr<Services> state = StartCoreState(context, console);
     if (!options->cookies.isEmpty()) {
-        const int added = CookieJar::instance().importNetscapeFile(options->cookies);
+        const int added = state->cookies().importNetscapeFile(options->cookies);
         console.printLine(QStringLiteral("cookies imported: %1").arg(added < 0 ? 0 : added));
     }
 

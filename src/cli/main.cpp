@@ -126,19 +126,20 @@ int main(int argc, char** argv)
             print(stdout, usageText());
             return corvina::cli::kExitDone;
         }
-        CliContext context;
         const corvina::ProgramFolderChoice folder = corvina::ProgramFolder(appFolder);
         if (folder.fault) {
             // One line naming what is wrong, before any file is touched.
             print(stderr, QStringLiteral("corvina-cli: ") + corvina::ConsoleText(*folder.fault) + QLatin1Char('\n'));
             return corvina::cli::kExitMessageShown;
         }
-        context.appFolder = folder.folder;
+        // The one jar of this command: every exchange of its runs uses it.
+        corvina::CookieJar cookies;
+        const CliContext context{folder.folder, cookies};
         corvina::cli::InstallStopSignals();
         const int status = c.run(context, args);
         // Keep what the run's exchanges and --cookies brought for the next
         // run, a stopped run's too.
-        corvina::CookieJar::instance().save();
+        cookies.save();
         if (const int signal = corvina::cli::StopSignal(); signal != 0) {
             print(stderr, QStringLiteral("corvina-cli: stopped by signal %1\n").arg(signal));
             return 128 + signal;

@@ -32,7 +32,7 @@ QString CookieImportResultText(int added, const QString& path)
     return QStringLiteral("已导入 %1 个 Cookie。需要登录的相册现在可以读取了。").arg(added);
 }
 
-int LoginThroughBrowser(Desktop& desktop, QWidget* parent, const QString& url)
+int LoginThroughBrowser(Desktop& desktop, CookieJar& jar, QWidget* parent, const QString& url)
 {
     if (!url.isEmpty())
         desktop.openUrl(url);
@@ -42,7 +42,6 @@ int LoginThroughBrowser(Desktop& desktop, QWidget* parent, const QString& url)
                                               QStringLiteral("Cookie 文件 (*.txt);;所有文件 (*)"));
     if (path.isEmpty())
         return 0;
-    CookieJar& jar = CookieJar::instance();
     const int added = jar.importNetscapeFile(path);
     // Kept at once, so a later run (or the command line) finds the login too.
     if (added > 0)
@@ -53,12 +52,12 @@ int LoginThroughBrowser(Desktop& desktop, QWidget* parent, const QString& url)
 
 int CookieImportDesktop::openLogin(QWidget* parent, const QString& url)
 {
-    return LoginThroughBrowser(*this, parent, url);
+    return LoginThroughBrowser(*this, m_cookies, parent, url);
 }
 
 void CookieImportDesktop::openLoginWindow(QWidget* parent, const QString& url)
 {
-    LoginThroughBrowser(*this, parent, url);
+    LoginThroughBrowser(*this, m_cookies, parent, url);
 }
 
 } // namespace corvina::gui

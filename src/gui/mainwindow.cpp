@@ -86,11 +86,11 @@ LinkLabel* MakeLink(const QString& text, int number, QWidget* parent)
 
 } // namespace
 
-MainWindow::MainWindow(const QString& appFolder, std::unique_ptr<Desktop> desktop, QWidget* parent)
+MainWindow::MainWindow(const QString& appFolder, CookieJar& cookies, std::unique_ptr<Desktop> desktop, QWidget* parent)
     : QMainWindow(parent), m_desktop(desktop ? std::move(desktop) : std::make_unique<Desktop>())
 {
     m_ui = std::make_unique<WindowUi>(*this, *this);
-    m_state = std::make_unique<Services>(appFolder, m_ui.get());
+    m_state = std::make_unique<Services>(appFolder, cookies, m_ui.get());
     m_listRun = std::make_unique<ListRunController>(*m_state);
     m_downloadRun = std::make_unique<DownloadRunController>(*m_state);
     m_previewRun = std::make_unique<PreviewRunController>(*m_state);
@@ -418,7 +418,7 @@ void MainWindow::initialise()
 
     // The cookies of earlier logins, shared by every request and the login
     // window; saved after each login and when the program ends.
-    CookieJar::instance().open(m_state->appFolder() + QString::fromUtf16(kCookieFileName));
+    m_state->cookies().open(m_state->appFolder() + QString::fromUtf16(kCookieFileName));
     // The album ledger; a damaged one is set aside, and the note shows in
     // the second status line once the window is up.
     m_ledgerNote = m_state->ledger().open();
@@ -446,7 +446,8 @@ void MainWindow::initialise()
     m_splash->setTextFlags(Qt::AlignVCenter | Qt::TextWordWrap);
     m_splash->showSplash();
     m_state->loadExtensionSettings();
-    m_startup = std::make_unique<StartupSequencer>(*m_ui, StartupConfig{m_state->hosts().configAddresses, {}, {}});
+    m_startup = std::make_unique<StartupSequencer>(*m_ui, StartupConfig{m_state->hosts().configAddresses, {}, {}},
+                                                   &m_state->cookies());
     if (!m_startup->start())
         endStartup(); // without the worker the window still comes up
 }
@@ -807,7 +808,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     m_albums->view().setUpdatesEnabled(false);
-    CookieJar::instance().save();
+    m_state->cookies().save();
     event->accept();
 }
 

@@ -30,6 +30,7 @@ class StartupSequencer;
 }
 
 namespace corvina {
+class CookieJar;
 class Services;
 struct ListRunInput;
 class ListRunController;
@@ -51,11 +52,13 @@ class WindowUi;
 class MainWindow final : public QMainWindow, public WindowParts {
     Q_OBJECT
 public:
-    // appFolder: the program folder (settings, INI, thumbnails). desktop:
-    // message boxes, folder browser, clipboard and opening of folders and
-    // pages; the window's own default when null.
-    explicit MainWindow(const QString& appFolder, std::unique_ptr<Desktop> desktop = nullptr,
-                        QWidget* parent = nullptr);
+    // appFolder: the program folder (settings, INI, thumbnails). cookies:
+    // the program's jar, which the window opens from the program folder,
+    // hands to every run and saves when it closes; it must outlive the
+    // window. desktop: message boxes, folder browser, clipboard and opening
+    // of folders and pages; the window's own default when null.
+    MainWindow(const QString& appFolder, CookieJar& cookies, std::unique_ptr<Desktop> desktop = nullptr,
+               QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // The start-up steps: clipboard address, save folder, settings, the

@@ -107,6 +107,7 @@ private:
     std::unique_ptr<test::Sandbox> m_box;
     QString m_app;
     FakeDesktop* m_desktop = nullptr;
+    CookieJar m_cookies; // the front end's jar; outlives every window of the tests
     std::unique_ptr<MainWindow> m_window;
     EventLog m_log;
 
@@ -114,7 +115,7 @@ private:
     {
         auto desktop = std::make_unique<FakeDesktop>();
         m_desktop = desktop.get();
-        m_window = std::make_unique<MainWindow>(m_app, std::move(desktop));
+        m_window = std::make_unique<MainWindow>(m_app, m_cookies, std::move(desktop));
         MainWindow& w = *m_window;
         w.initialise();
         if (!QTest::qWaitFor([&w] { return w.isReady() && w.isVisible(); }, 10000))
@@ -184,7 +185,7 @@ private Q_SLOTS:
         m_box = std::make_unique<test::Sandbox>();
         m_app = test::MakeServiceAppFolder(m_box->path(), *m_server);
         qputenv("TMPDIR", (m_box->path() + QStringLiteral("temp")).toUtf8());
-        CookieJar::instance().clear();
+        m_cookies.clear();
         m_server->setLatency(0);
         m_log.events.clear();
     }

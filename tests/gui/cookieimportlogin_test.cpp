@@ -29,11 +29,14 @@ const QByteArray kExported = "# Netscape HTTP Cookie File\n"
 class CookieImportLoginTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { CookieJar::instance().clear(); }
-    void cleanup() { CookieJar::instance().clear(); }
+    void init() { m_cookies.clear(); }
+    void cleanup() { m_cookies.clear(); }
     void outcomes_data();
     void outcomes();
     void importedCookiesAreSavedInTheProgramFolder();
+
+private:
+    CookieJar m_cookies;
 };
 
 void CookieImportLoginTest::outcomes_data()
@@ -76,10 +79,10 @@ void CookieImportLoginTest::outcomes()
     desktop.answer = answer;
     desktop.openPick = pickName.isEmpty() ? QString() : box.file(pickName);
 
-    QCOMPARE(LoginThroughBrowser(desktop, nullptr, kLoginPage), result);
+    QCOMPARE(LoginThroughBrowser(desktop, m_cookies, nullptr, kLoginPage), result);
     QCOMPARE(desktop.openedUrls, QStringList{kLoginPage});
     QCOMPARE(desktop.openTitles.size(), picks);
-    QCOMPARE(CookieJar::instance().count(), cookies);
+    QCOMPARE(m_cookies.count(), cookies);
     QVERIFY(!desktop.boxes.isEmpty());
     QVERIFY2(desktop.boxes.back().text.startsWith(lastBox), qPrintable(desktop.boxes.back().text));
     // The question points to the help page's description of the export.
@@ -91,15 +94,15 @@ void CookieImportLoginTest::importedCookiesAreSavedInTheProgramFolder()
 {
     const test::Sandbox box;
     const QString jarFile = box.file(QStringLiteral("cookies.txt"));
-    QVERIFY(CookieJar::instance().open(jarFile));
+    QVERIFY(m_cookies.open(jarFile));
     box.write(QStringLiteral("export.txt"), kExported);
     test::RecordingDesktop desktop;
     desktop.answer = kIdYes;
     desktop.openPick = box.file(QStringLiteral("export.txt"));
 
-    CookieImportDesktop real;
+    CookieImportDesktop real(m_cookies);
     QVERIFY(real.canLogin());
-    QCOMPARE(LoginThroughBrowser(desktop, nullptr, kLoginPage), 1);
+    QCOMPARE(LoginThroughBrowser(desktop, m_cookies, nullptr, kLoginPage), 1);
 
     const QByteArray saved = box.read(QStringLiteral("cookies.txt"));
     QVERIFY2(saved.contains("NTES_SESS\tsecret"), saved.constData());

@@ -61,6 +61,8 @@ const QString kLoginQuestion = QStringLiteral("为非公开相册,是否进行�
 // request, the one modeless window of the login menu) and are recorded.
 class LoginTestDesktop final : public test::RecordingDesktop {
 public:
+    explicit LoginTestDesktop(CookieJar& cookies) : m_browser(cookies) {}
+
     QStringList modalAddresses;
     QStringList menuAddresses;
 
@@ -104,9 +106,9 @@ bool pageShows(QWebEngineView* view, const QString& text)
         kLoadTimeoutMs);
 }
 
-bool jarHasSession()
+bool jarHasSession(const CookieJar& jar)
 {
-    for (const Cookie& cookie : CookieJar::instance().cookies()) {
+    for (const Cookie& cookie : jar.cookies()) {
         if (cookie.name == kSessionName && cookie.domain == QStringLiteral("photo.localhost"))
             return true;
     }
@@ -163,6 +165,7 @@ private:
     QString m_app;
     QString m_pics;
     LoginTestDesktop* m_desktop = nullptr;
+    CookieJar m_cookies; // the front end's jar; outlives every window of the tests
     std::unique_ptr<MainWindow> m_window;
 };
 
@@ -194,7 +197,7 @@ void LoginFlowTest::init()
     const QString temp = m_box->path() + QStringLiteral("temp");
     QDir().mkpath(temp);
     qputenv("TMPDIR", temp.toUtf8());
-    CookieJar::instance().clear();
+    m_cookies.clear();
 }
 
 void LoginFlowTest::cleanup()
@@ -202,14 +205,14 @@ void LoginFlowTest::cleanup()
     qunsetenv("TMPDIR");
     m_window.reset();
     m_box.reset();
-    CookieJar::instance().clear();
+    m_cookies.clear();
 }
 
 MainWindow& LoginFlowTest::open()
 {
-    auto desktop = std::make_unique<LoginTestDesktop>();
+    auto desktop = std::make_unique<LoginTestDesktop>(m_cookies);
     m_desktop = desktop.get();
-    m_window = std::make_unique<MainWindow>(m_app, std::move(desktop));
+    m_window = std::make_unique<MainWindow>(m_app, m_cookies, std::move(desktop));
     m_window->initialise();
     if (!QTest::qWaitFor([this] { return m_window->isReady() && m_window->isVisible(); }, 10000))
         qWarning("the start-up did not end");
@@ -267,7 +270,7 @@ void LoginFlowTest::visitModalWindow(MainWindow& w, bool logIn, ModalVisit& visi
                 runScript(window->browser(), QStringLiteral("document.getElementById('user').value = 'demo';"
                                                             "document.getElementById('pass').value = 'demo';"
                                                             "document.getElementById('submit').click(); true"));
-                visit.cookieInJar = QTest::qWaitFor(jarHasSession, kLoadTimeoutMs);
+                visit.cookieInJar = QTest::qWaitFor([this] { return jarHasSession(m_cookies); }, kLoadTimeoutMs);
                 pageShows(window->browser(), QStringLiteral("登录成功"));
             }
         }
@@ -334,7 +337,7 @@ void LoginFlowTest::privateAlbumDownloadsAfterTheLoginQuestion()
             QVERIFY(visit.cookieInJar);
         }
     }
-    QCOMPARE(jarHasSession(), logIn);
+    QCOMPARE(jarHasSession(m_cookies), logIn);
 
     // The album's pictures, and its download marker once they are all in.
     QStringList files = filesBelow(m_pics);

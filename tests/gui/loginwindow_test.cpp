@@ -68,21 +68,23 @@ QString pageText(QWebEngineView* view)
 }
 
 // The jar's login cookie on the main photo host, if any.
-std::optional<Cookie> sessionCookie()
+std::optional<Cookie> sessionCookie(const CookieJar& jar)
 {
-    for (const Cookie& cookie : CookieJar::instance().cookies()) {
+    for (const Cookie& cookie : jar.cookies()) {
         if (cookie.name == kSessionName && cookie.domain == QStringLiteral("photo.localhost"))
             return cookie;
     }
     return std::nullopt;
 }
 
-// A page as a worker thread fetches it, through the program's HTTP client.
-QString fetchOnWorker(const QString& url)
+// A page as a worker thread fetches it, through the program's HTTP client
+// with the jar.
+QString fetchOnWorker(CookieJar& jar, const QString& url)
 {
     QString text;
     std::thread([&] {
         HttpRequest request(url, QString(), std::chrono::milliseconds{10000});
+        request.cookies = &jar;
         HttpResponse response;
         if (Fetch(request, response))
             text = GetText(response, kTextInflate);
@@ -130,6 +132,7 @@ private:
     std::unique_ptr<StandinServer> m_server;
     std::unique_ptr<Sandbox> m_box;
     QString m_jarFile;
+    CookieJar m_cookies; // the program's jar, as a front end makes it
 };
 
 void LoginWindowTest::initTestCase()
@@ -150,19 +153,19 @@ void LoginWindowTest::initTestCase()
 
 void LoginWindowTest::init()
 {
-    CookieJar::instance().clear();
+    m_cookies.clear();
     QFile::remove(m_jarFile);
-    QVERIFY(CookieJar::instance().open(m_jarFile));
+    QVERIFY(m_cookies.open(m_jarFile));
 }
 
 void LoginWindowTest::cleanupTestCase()
 {
-    CookieJar::instance().clear();
+    m_cookies.clear();
 }
 
 void LoginWindowTest::controlsTextsAndKeyboardPath()
 {
-    LoginWindow window(CookieJar::instance());
+    LoginWindow window(m_cookies);
     QCOMPARE(window.windowTitle(), QStringLiteral("登录成功后手动关闭对话框"));
     auto* label = window.findChild<QLabel*>();
     QVERIFY(label);
@@ -206,7 +209,7 @@ void LoginWindowTest::resizingKeepsTheRule()
     QWidget owner;
     owner.setGeometry(100, 80, 1100, 800);
     owner.show();
-    LoginWindow window(CookieJar::instance(), &owner);
+    LoginWindow window(m_cookies, &owner);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     // Centred over its owner.
@@ -239,7 +242,7 @@ void LoginWindowTest::resizingKeepsTheRule()
 void LoginWindowTest::withoutStartAddressTakesTheClipboardAndOpensNothing()
 {
     QApplication::clipboard()->setText(QStringLiteral("http://photo.localhost/demo 剪贴板"));
-    LoginWindow window(CookieJar::instance());
+    LoginWindow window(m_cookies);
     QSignalSpy started(window.browser(), &QWebEngineView::loadStarted);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -262,7 +265,7 @@ void LoginWindowTest::enterOpensTheTypedAddressAsABrowserReadsIt()
 {
     QFETCH(QString, typed);
     QFETCH(QString, path);
-    LoginWindow window(CookieJar::instance());
+    LoginWindow window(m_cookies);
     window.setStartAddress(QString());
     QSignalSpy loaded(window.browser(), &QWebEngineView::loadFinished);
     window.show();
@@ -278,9 +281,9 @@ void LoginWindowTest::enterOpensTheTypedAddressAsABrowserReadsIt()
 void LoginWindowTest::loginInTheBrowserReachesTheJarAndAWorkersRequest()
 {
     const QString status = url(QStringLiteral("photo.localhost"), QStringLiteral("/login/status"));
-    QCOMPARE(fetchOnWorker(status).contains(QStringLiteral("未登录")), true);
+    QCOMPARE(fetchOnWorker(m_cookies, status).contains(QStringLiteral("未登录")), true);
 
-    LoginWindow window(CookieJar::instance());
+    LoginWindow window(m_cookies);
     window.setStartAddress(url(QStringLiteral("login.localhost"), QStringLiteral("/")));
     QSignalSpy loaded(window.browser(), &QWebEngineView::loadFinished);
     window.show();
@@ -291,8 +294,8 @@ void LoginWindowTest::loginInTheBrowserReachesTheJarAndAWorkersRequest()
     runScript(window.browser(), QStringLiteral("document.getElementById('user').value = 'demo';"
                                                "document.getElementById('pass').value = 'demo';"
                                                "document.getElementById('submit').click(); true"));
-    QTRY_VERIFY_WITH_TIMEOUT(sessionCookie().has_value(), kLoadTimeoutMs);
-    const Cookie cookie = *sessionCookie();
+    QTRY_VERIFY_WITH_TIMEOUT(sessionCookie(m_cookies).has_value(), kLoadTimeoutMs);
+    const Cookie cookie = *sessionCookie(m_cookies);
     QCOMPARE(cookie.value, kSessionValue);
     QCOMPARE(cookie.path, QStringLiteral("/"));
     QCOMPARE(cookie.expiresUnix, 0);
@@ -300,9 +303,9 @@ void LoginWindowTest::loginInTheBrowserReachesTheJarAndAWorkersRequest()
     QVERIFY(!cookie.httpOnly);
 
     // The next request of a worker carries it, while the window is still open.
-    QVERIFY(fetchOnWorker(status).contains(QStringLiteral("已登录")));
+    QVERIFY(fetchOnWorker(m_cookies, status).contains(QStringLiteral("已登录")));
     const QString privateList =
-        fetchOnWorker(url(QStringLiteral("photo.localhost"), QStringLiteral("/photo/demo/pl/105.js")));
+        fetchOnWorker(m_cookies, url(QStringLiteral("photo.localhost"), QStringLiteral("/photo/demo/pl/105.js")));
     QCOMPARE(privateList.count(QStringLiteral("{id:")), 3);
 
     // Saved (owner-only) shortly after the change, at the latest when the window closes.
@@ -334,12 +337,12 @@ void LoginWindowTest::jarCookiesReachTheBrowser()
     QFETCH(bool, httpOnly);
     QFETCH(QString, expected);
     if (!domain.isEmpty()) {
-        QVERIFY(CookieJar::instance().addCookie(Cookie{domain, QStringLiteral("/"), kSessionName, kSessionValue,
-                                                       QDateTime::currentSecsSinceEpoch() + 3600, false, httpOnly}));
+        QVERIFY(m_cookies.addCookie(Cookie{domain, QStringLiteral("/"), kSessionName, kSessionValue,
+                                           QDateTime::currentSecsSinceEpoch() + 3600, false, httpOnly}));
     }
-    const QList<Cookie> before = CookieJar::instance().cookies();
+    const QList<Cookie> before = m_cookies.cookies();
 
-    LoginWindow window(CookieJar::instance());
+    LoginWindow window(m_cookies);
     window.setStartAddress(url(QStringLiteral("photo.localhost"), QStringLiteral("/login/status")));
     QSignalSpy loaded(window.browser(), &QWebEngineView::loadFinished);
     window.show();
@@ -348,14 +351,14 @@ void LoginWindowTest::jarCookiesReachTheBrowser()
              expected);
     window.reject();
     // Handing the jar's cookies over changes nothing in the jar.
-    QCOMPARE(CookieJar::instance().cookies(), before);
+    QCOMPARE(m_cookies.cookies(), before);
 }
 
 void LoginWindowTest::pageCookiesKeepTheirFieldsAndRemovalsReachTheJar()
 {
-    QVERIFY(CookieJar::instance().addCookie(
+    QVERIFY(m_cookies.addCookie(
         Cookie{QStringLiteral("photo.localhost"), QStringLiteral("/"), QStringLiteral("old"), QStringLiteral("1")}));
-    LoginWindow window(CookieJar::instance());
+    LoginWindow window(m_cookies);
     window.setStartAddress(url(QStringLiteral("photo.localhost"), QStringLiteral("/login/status")));
     QSignalSpy loaded(window.browser(), &QWebEngineView::loadFinished);
     window.show();
@@ -364,8 +367,8 @@ void LoginWindowTest::pageCookiesKeepTheirFieldsAndRemovalsReachTheJar()
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     runScript(window.browser(), QStringLiteral("document.cookie = 'kept=v1; max-age=7200; path=/demo';"
                                                "document.cookie = 'old=; max-age=0; path=/'; true"));
-    auto find = [](const QString& name) -> std::optional<Cookie> {
-        for (const Cookie& cookie : CookieJar::instance().cookies()) {
+    auto find = [this](const QString& name) -> std::optional<Cookie> {
+        for (const Cookie& cookie : m_cookies.cookies()) {
             if (cookie.name == name)
                 return cookie;
         }
@@ -382,7 +385,7 @@ void LoginWindowTest::pageCookiesKeepTheirFieldsAndRemovalsReachTheJar()
     // A new value replaces the old one rather than adding a second cookie.
     runScript(window.browser(), QStringLiteral("document.cookie = 'kept=v2; max-age=7200; path=/demo'; true"));
     QTRY_COMPARE_WITH_TIMEOUT(find(QStringLiteral("kept"))->value, QStringLiteral("v2"), 5000);
-    QCOMPARE(CookieJar::instance().count(), 1);
+    QCOMPARE(m_cookies.count(), 1);
 }
 
 void LoginWindowTest::menuKeepsAtMostOneModelessWindow()
@@ -390,7 +393,7 @@ void LoginWindowTest::menuKeepsAtMostOneModelessWindow()
     QWidget owner;
     owner.resize(900, 700);
     owner.show();
-    LoginWindowKeeper keeper(CookieJar::instance(), &owner);
+    LoginWindowKeeper keeper(m_cookies, &owner);
     QVERIFY(!keeper.current());
 
     QPointer<LoginWindow> first = keeper.open(url(QStringLiteral("login.localhost"), QStringLiteral("/")));
@@ -423,7 +426,7 @@ void LoginWindowTest::modalRunBlocksTheWorkerUntilClosed()
     std::thread worker([&] {
         int answer = -1;
         QMetaObject::invokeMethod(
-            &mainWindow, [&] { answer = LoginWindow::runModal(CookieJar::instance(), album, &mainWindow); },
+            &mainWindow, [&] { answer = LoginWindow::runModal(m_cookies, album, &mainWindow); },
             Qt::BlockingQueuedConnection);
         result = answer;
         returned = true;

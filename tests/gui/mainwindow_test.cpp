@@ -73,6 +73,7 @@ private:
     QString m_app;
     QString m_pics;
     FakeDesktop* m_desktop = nullptr;
+    CookieJar m_cookies; // the front end's jar; outlives every window of the tests
     std::unique_ptr<MainWindow> m_window;
 
     MainWindow& open(const QString& clipboard = {})
@@ -89,7 +90,7 @@ private:
         auto desktop = std::make_unique<FakeDesktop>();
         desktop->clipboard = clipboard;
         m_desktop = desktop.get();
-        m_window = std::make_unique<MainWindow>(m_app, std::move(desktop));
+        m_window = std::make_unique<MainWindow>(m_app, m_cookies, std::move(desktop));
         m_window->initialise();
         return *m_window;
     }
@@ -141,7 +142,7 @@ private Q_SLOTS:
         // The sandbox itself lies in the temporary folder; the window must
         // see the program folder outside of it unless a test says otherwise.
         qputenv("TMPDIR", (m_box->path() + QStringLiteral("temp")).toUtf8());
-        CookieJar::instance().clear();
+        m_cookies.clear();
         m_server->setLatency(0);
     }
     void cleanup()

@@ -5,6 +5,7 @@
 #include "gui/controls.h"
 #include "gui/mainwindow.h"
 #include "gui/runpresenter.h"
+#include "net/cookiejar.h"
 #include "support/gui/recordingdesktop.h"
 #include "support/sandbox.h"
 
@@ -24,6 +25,7 @@ class RunPresenterTest : public QObject {
 
 private:
     std::unique_ptr<test::Sandbox> m_box;
+    CookieJar m_cookies;
     std::unique_ptr<MainWindow> m_window;
 
     RunPresenter& presenter() { return m_window->presenter(); }
@@ -53,7 +55,7 @@ private Q_SLOTS:
     void init()
     {
         m_box = std::make_unique<test::Sandbox>();
-        m_window = std::make_unique<MainWindow>(m_box->path(), std::make_unique<test::RecordingDesktop>());
+        m_window = std::make_unique<MainWindow>(m_box->path(), m_cookies, std::make_unique<test::RecordingDesktop>());
     }
     void cleanup()
     {

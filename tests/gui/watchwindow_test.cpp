@@ -42,6 +42,7 @@ class WatchWindowTest : public QObject {
 private:
     std::unique_ptr<test::StandinServer> m_server;
     std::unique_ptr<test::Sandbox> m_box;
+    CookieJar m_cookies; // the front end's jar; outlives every window of the tests
     std::unique_ptr<MainWindow> m_window;
     QString m_pics;
     test::RecordingDesktop* m_desktop = nullptr;
@@ -51,7 +52,7 @@ private:
         const QString app = test::MakeServiceAppFolder(m_box->path(), *m_server);
         auto desktop = std::make_unique<test::RecordingDesktop>();
         m_desktop = desktop.get();
-        m_window = std::make_unique<MainWindow>(app, std::move(desktop));
+        m_window = std::make_unique<MainWindow>(app, m_cookies, std::move(desktop));
         m_window->initialise();
         if (!QTest::qWaitFor([this] { return m_window->isReady() && m_window->isVisible(); }, 10000))
             qWarning("the start-up did not end");
@@ -88,7 +89,7 @@ private Q_SLOTS:
         m_box = std::make_unique<test::Sandbox>();
         m_pics = m_box->path() + QStringLiteral("pics/");
         QDir().mkpath(m_pics);
-        CookieJar::instance().clear();
+        m_cookies.clear();
     }
     void cleanup()
     {

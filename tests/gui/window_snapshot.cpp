@@ -27,6 +27,7 @@
 #include "gui/qttranslations.h"
 #include "gui/watch/watchwindow.h"
 #include "ledger/ledger.h"
+#include "net/cookiejar.h"
 #include "support/filesystemfaults.h"
 #include "support/gui/windowactions.h"
 #include "support/gui/windowstart.h"
@@ -73,7 +74,8 @@ int main(int argc, char** argv)
         Ledger(path).open();
         readOnlyLedger = std::make_unique<test::ReadOnlyFile>(path);
     }
-    gui::MainWindow window(appFolder);
+    CookieJar cookies;
+    gui::MainWindow window(appFolder, cookies);
     window.initialise();
     test::WaitUntilStarted(window);
     QApplication::processEvents();

@@ -348,6 +348,7 @@ PictureResult DownloadPicture(const DownloadJob& job, const PoolParams& params, 
         request.maxSizeK = params.maxSizeK;
         request.savePath = job.folder + name;
         request.abandon = abandon;
+        request.cookies = params.cookies;
         request.retry = RulesForTries(params.retry, tries);
         request.earlierRetries = tries.earlier;
         if (tries.lastPass && params.retry)

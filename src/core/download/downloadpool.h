@@ -34,6 +34,7 @@
 
 namespace corvina {
 
+class CookieJar;
 class UserInterface;
 struct DownloadParams;
 
@@ -46,6 +47,9 @@ struct PoolParams {
     // How a picture's exchanges are made again (busy service, passing
     // failures); none: each is made once.
     std::optional<RetryRules> retry;
+    // The program's cookie jar every picture's exchanges use (private
+    // albums); none: no cookies. Must outlive the pool.
+    CookieJar* cookies = nullptr;
     // The pictures saved so far, which each new picture is looked up in
     // (counted as a copy, and skipped or linked as their mode says); the
     // pool adds what it saves. None: no look-up.
@@ -87,8 +91,8 @@ struct PictureResult {
 // Told on the worker thread when a picture of the pool has settled: its
 // index in the pool's job and its result: the outcome, the print and copy of
 // a saved picture, and for a failure the reason as a short text ("HTTP 404",
-// "连接超时", "服务器繁忙（HTTP 429）（已重试5次）", ...). A picture whose first try failed is told after its last-pass try
-// only, or at once when its retry rules leave it no last pass. Pictures given up because the pool was stopped or
+// "连接超时", "服务器繁忙（HTTP 429）（已重试5次）", ...). A picture whose first try failed is told after its last-pass
+// try only, or at once when its retry rules leave it no last pass. Pictures given up because the pool was stopped or
 // abandoned are not told. Called from several workers at once.
 using PictureEnded = std::function<void(int index, const PictureResult& result)>;
 

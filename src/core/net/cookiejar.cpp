@@ -180,15 +180,6 @@ void unlockShared(CURL*, curl_lock_data data, void* user)
 
 } // namespace
 
-CookieJar& CookieJar::instance()
-{
-    // Never destroyed. Every thread that runs exchanges is joined before
-    // main returns (the front ends save the jar themselves); leaving it
-    // alone at exit keeps static destruction order out of the picture.
-    static CookieJar* jar = new CookieJar;
-    return *jar;
-}
-
 CookieJar::CookieJar() : d(new Impl)
 {
     net::ensureCurlGlobalInit();

@@ -1,9 +1,14 @@
 #pragma once
 
-// One cookie store for the whole process: a libcurl share handle (with the
-// locks it needs) that every exchange attaches to, so a cookie set by any
-// response is sent by later exchanges from any thread. It is persisted as a
-// Netscape cookie file (mode 0600) in the program folder.
+// The program's cookie store: a libcurl share handle (with the locks it
+// needs) that every exchange given the jar attaches to, so a cookie set by
+// any response is sent by later exchanges from any thread. It is persisted
+// as a Netscape cookie file (mode 0600) in the program folder.
+//
+// Each front end (the window's main, corvina-cli's main) makes one jar,
+// opens and saves it, and hands it on by reference: to Services, whose runs
+// put it into their PageContext and PoolParams, and to the login window.
+// It must outlive every exchange that uses it.
 
 #include <QByteArray>
 #include <QList>
@@ -40,8 +45,9 @@ QByteArray NormalisedCookieLine(QByteArray line, qint64 now);
 
 class CookieJar final {
 public:
-    // The process-wide jar.
-    static CookieJar& instance();
+    // An empty jar with no file; open() sets one.
+    CookieJar();
+    ~CookieJar();
 
     // Sets the Netscape cookie file (usually <program folder>/cookies.txt)
     // and loads it when it exists.
@@ -73,15 +79,14 @@ public:
     // Every cookie held, as the Netscape lines save() writes.
     QList<QByteArray> lines() const;
 
-    // The CURLSH* the client attaches to each easy handle.
+    // The CURLSH* the client attaches to each easy handle of an exchange
+    // that carries this jar (HttpRequest::cookies).
     void* shareHandle() const;
 
     CookieJar(const CookieJar&) = delete;
     CookieJar& operator=(const CookieJar&) = delete;
 
 private:
-    CookieJar();
-    ~CookieJar();
     struct Impl;
     Impl* d;
 };

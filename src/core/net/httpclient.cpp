@@ -520,7 +520,8 @@ void setTransferOptions(CURL* easy, const QByteArray& address, curl_slist* heade
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(std::max<std::int64_t>(1, x.request.connectTimeout.count())));
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
-    curl_easy_setopt(easy, CURLOPT_SHARE, CookieJar::instance().shareHandle());
+    if (x.request.cookies)
+        curl_easy_setopt(easy, CURLOPT_SHARE, x.request.cookies->shareHandle());
     curl_easy_setopt(easy, CURLOPT_COOKIEFILE, ""); // cookie engine on, no file
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);

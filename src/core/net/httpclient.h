@@ -3,7 +3,7 @@
 // The one HTTP client every web access goes through: pages, data calls,
 // picture downloads and the start-up configuration request. Each exchange
 // is a blocking call on a libcurl easy handle whose waits are all bounded;
-// any thread may call it. Cookies live in the process-wide CookieJar.
+// any thread may call it. Cookies live in the CookieJar the request carries.
 
 #include "net/contentprint.h"
 #include "net/retryrules.h"
@@ -19,6 +19,8 @@
 #include <optional>
 
 namespace corvina {
+
+class CookieJar;
 
 inline constexpr char kUserAgent[] =
     "Mozilla/5.0 (Windows NT 5.1) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/44.0.12.87 Safari/537.36";
@@ -73,6 +75,11 @@ struct HttpRequest {
     std::uint32_t pageDeadlineMs = kPageDeadlineMs; // in-memory exchanges only; 0 = none
     std::uint8_t retryCount = 1;
     std::chrono::seconds retryDelay{1}; // after each failed attempt
+    // The jar whose cookies the exchange sends and into which it keeps the
+    // cookies it is given (shared with every exchange of that jar, any
+    // thread). None: only the cookies of this exchange's own redirects.
+    // Must outlive the call.
+    CookieJar* cookies = nullptr;
     // When set and it turns true, the exchange is given up within about a
     // second and not retried (shutdown). Must outlive the call.
     const std::atomic<bool>* abandon = nullptr;

@@ -340,6 +340,7 @@ DownloadRunResult RunDownload(Services& services, const DownloadRunInput& input,
     PageContext page;
     page.hosts = services.loadExtensionSettings().hosts;
     page.retry = services.retryRules();
+    page.cookies = &services.cookies();
     page.ui = &ui;
     page.stopRequested = [&control] { return control.stopRequested(); };
 
@@ -371,9 +372,10 @@ DownloadRunResult RunDownload(Services& services, const DownloadRunInput& input,
     ledger.takeLoss(); // what an earlier run lost was told by that run
     DownloadJob job;
     job.reset(saveFolder);
-    PoolContext pools{services, ui, control, input, result, saveFolder, {}, {},
-                      PoolParams::fromSettings(input.settings.params), {}};
+    PoolContext pools{
+        services, ui, control, input, result, saveFolder, {}, {}, PoolParams::fromSettings(input.settings.params), {}};
     pools.params.retry = page.retry;
+    pools.params.cookies = page.cookies;
     SetLedgerRoot(pools);
     // The download benchmark weighs what the prints cost by turning them
     // off (and with them the look-up of copies) in a run of its own.

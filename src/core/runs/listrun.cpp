@@ -46,6 +46,7 @@ ListRunResult ListAlbums(Services& services, const ListRunInput& input, RunContr
     PageContext page;
     page.hosts = services.loadExtensionSettings().hosts;
     page.retry = services.retryRules();
+    page.cookies = &services.cookies();
     page.ui = &ui;
     page.stopRequested = [&control] { return control.stopRequested(); };
 

@@ -29,12 +29,13 @@ constexpr int kMaxParallel = 15;
 constexpr auto kStopPoll = std::chrono::milliseconds(20);
 
 // One fill's values: the album list it shows, the marks of the covers
-// already fetched, the program folder of the cover files, the front end
-// and the fill's own stop.
+// already fetched, the program folder of the cover files, the program's
+// cookie jar, the front end and the fill's own stop.
 struct FillContext {
     const AlbumList& albums;
     CoverMarks& covers;
     QString appFolder;
+    CookieJar& cookies;
     UserInterface& ui;
     const RunControl& control;
 };
@@ -61,6 +62,7 @@ void FetchCover(FillContext& fill, int index, const std::atomic<bool>* abandon)
     request.maxSizeK = kMaxCoverBytes / 1024;
     request.pageDeadlineMs = std::uint32_t(kCoverDeadline.count());
     request.abandon = abandon;
+    request.cookies = &fill.cookies;
     HttpResponse response;
     if (!Fetch(request, response))
         return;
@@ -233,7 +235,8 @@ void FillPreview(FillContext& fill, int albums, int parallel, bool showCells)
 void RunPreviewFill(Services& services, const PreviewFillInput& input, RunControl& control, UserInterface& ui)
 {
     CoverMarks noMarks;
-    FillContext fill{*input.albums, input.covers ? *input.covers : noMarks, services.appFolder(), ui, control};
+    FillContext fill{
+        *input.albums, input.covers ? *input.covers : noMarks, services.appFolder(), services.cookies(), ui, control};
     const int albums = fill.albums.size();
     if (input.preview) {
         FillPreview(fill, albums, input.parallel, input.showCells);

@@ -1,10 +1,11 @@
 #pragma once
 
 // What a page fetch of a run needs besides the request, handed down by the
-// run that owns it: the service's hosts, the retry rules, where a wait for
-// a busy service is told, when to give up waiting, and where the first
-// failure of the run goes. Every part belongs to the one run thread that
-// fetches; the run returns the failure as part of its result.
+// run that owns it: the service's hosts, the retry rules, the cookie jar,
+// where a wait for a busy service is told, when to give up waiting, and
+// where the first failure of the run goes. Every part belongs to the one
+// run thread that fetches (the jar is the program's, shared safely with
+// every thread); the run returns the failure as part of its result.
 
 #include "net/retryrules.h"
 #include "settings/extensionsettings.h"
@@ -15,6 +16,8 @@
 #include <functional>
 
 namespace corvina {
+
+class CookieJar;
 
 // Why a page of a run could not be read: the first reason of the run, and
 // the first error status (400 or above) a page was answered with, its
@@ -42,6 +45,7 @@ struct PageFailure {
 struct PageContext {
     ServiceHosts hosts;
     RetryRules retry;
+    CookieJar* cookies = nullptr;        // the program's jar (Services); none: no cookies kept
     UserInterface* ui = nullptr;         // told of waits; none: waits are silent
     std::function<bool()> stopRequested; // ends a wait for a busy service; none: never
     PageFailure failure;                 // of the whole run

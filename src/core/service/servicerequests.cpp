@@ -85,6 +85,7 @@ std::optional<QString> FetchPageText(PageContext& context, const HttpRequest& re
 HttpRequest PoliteRequest(const PageContext& context, HttpRequest request)
 {
     request.retry = context.retry;
+    request.cookies = context.cookies;
     request.stopWaiting = context.stopRequested;
     if (!context.ui)
         return request;

@@ -21,7 +21,11 @@ QString AppendQuery(const QString& address, const QString& keys)
 // to the HTTP client.
 class ConfigRequester {
 public:
-    ConfigRequester() { m_request.headers = QStringLiteral("Accept-Encoding: gzip, deflate\r\nReferer: ."); }
+    explicit ConfigRequester(CookieJar* cookies)
+    {
+        m_request.headers = QStringLiteral("Accept-Encoding: gzip, deflate\r\nReferer: .");
+        m_request.cookies = cookies;
+    }
 
     // The body as UTF-8 text (inflated when compressed), or nullopt when
     // the exchange failed.
@@ -54,7 +58,7 @@ QString ConfigPageAddress(const QString& page, const QString& productId, const Q
     return address;
 }
 
-bool FetchStartupConfig(const QString& productId, QStringList& siteNames, StartupConfig& config)
+bool FetchStartupConfig(const QString& productId, QStringList& siteNames, StartupConfig& config, CookieJar* cookies)
 {
     siteNames.clear();
     if (config.serviceAddresses.isEmpty()) {
@@ -64,7 +68,7 @@ bool FetchStartupConfig(const QString& productId, QStringList& siteNames, Startu
         return true;
     }
 
-    ConfigRequester requester;
+    ConfigRequester requester(cookies);
     for (const QString& service : config.serviceAddresses) {
         const auto answer = requester.get(ServiceQueryAddress(service, RandomFractionText()));
         if (!answer)

@@ -10,6 +10,8 @@
 
 namespace corvina {
 
+class CookieJar;
+
 // address + "?f=T&t=<fraction>" (or "&f=…" when the address already holds
 // a "?" after its first character). fraction is RandomFractionText(), line
 // feed included; the HTTP client escapes it.
@@ -27,7 +29,8 @@ QString ConfigPageAddress(const QString& page, const QString& productId, const Q
 //
 // With no service address at all nothing is requested: the built-in
 // configuration (BuiltInSiteNames, the own version, no update page) is
-// taken and the result is true.
-bool FetchStartupConfig(const QString& productId, QStringList& siteNames, StartupConfig& config);
+// taken and the result is true. cookies: the program's jar the exchanges
+// use; none: they keep no cookies.
+bool FetchStartupConfig(const QString& productId, QStringList& siteNames, StartupConfig& config, CookieJar* cookies);
 
 } // namespace corvina

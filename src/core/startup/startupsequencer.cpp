@@ -7,7 +7,8 @@
 
 namespace corvina {
 
-StartupSequencer::StartupSequencer(StartupHost& host, StartupConfig config) : m_host(host), m_config(std::move(config))
+StartupSequencer::StartupSequencer(StartupHost& host, StartupConfig config, CookieJar* cookies)
+    : m_host(host), m_cookies(cookies), m_config(std::move(config))
 {
 }
 
@@ -38,7 +39,7 @@ void StartupSequencer::wait()
 void StartupSequencer::run()
 {
     QStringList siteNames;
-    const bool obtained = FetchStartupConfig(ProductIdentifier(kCurrentSite), siteNames, m_config);
+    const bool obtained = FetchStartupConfig(ProductIdentifier(kCurrentSite), siteNames, m_config, m_cookies);
 
     // A stop (the owner is being destroyed) skips every step not yet begun,
     // so the host hears nothing once its teardown has started.

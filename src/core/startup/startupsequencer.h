@@ -16,6 +16,8 @@
 
 namespace corvina {
 
+class CookieJar;
+
 // What the start-up worker reports to the window. Every call arrives on the
 // worker thread, in this order: configurationObtained, startupFinished,
 // then (only when a configuration was obtained) the UpdateActions of the
@@ -36,7 +38,9 @@ class StartupSequencer final {
 public:
     // config.serviceAddresses: the configuration service addresses
     // (ServiceHosts::configAddresses); none means the built-in configuration.
-    StartupSequencer(StartupHost& host, StartupConfig config);
+    // cookies: the program's jar the fetch uses (none: no cookies); it must
+    // outlive this object.
+    StartupSequencer(StartupHost& host, StartupConfig config, CookieJar* cookies);
     // Skips the steps not yet begun and joins the thread (a fetch in
     // progress still runs to its end: its waits are bounded). The window
     // destroys it first in its destructor, while the host is still whole.
@@ -58,6 +62,7 @@ private:
     void run();
 
     StartupHost& m_host;
+    CookieJar* m_cookies = nullptr;
     StartupConfig m_config; // the worker's own copy; only the worker touches it after start()
     std::chrono::milliseconds m_exitDelay{1000};
     std::atomic<bool> m_stop{false};

@@ -2,11 +2,12 @@
 
 // What lives as long as the program: the program folder, the settings
 // store "soft.dat", the program settings, the extension INI's values, the
-// album ledger and the front end's UserInterface. The front end owns one
-// Services and passes it by reference to the run controllers; every member
-// is safe to use from any thread (the store and the ledger lock inside,
-// the extension values are copied under a lock). What a run needs besides
-// these, and what it produces, travels as values (see the runs).
+// album ledger, the cookie jar and the front end's UserInterface. The front
+// end owns one Services and passes it by reference to the run controllers;
+// every member is safe to use from any thread (the store, the ledger and
+// the jar lock inside, the extension values are copied under a lock). What
+// a run needs besides these, and what it produces, travels as values (see
+// the runs).
 
 #include "ledger/ledger.h"
 #include "net/retryrules.h"
@@ -24,6 +25,8 @@
 
 namespace corvina {
 
+class CookieJar;
+
 inline constexpr char16_t kSettingsFileName[] = u"soft.dat";
 
 // The extension INI's values as one run read them.
@@ -35,10 +38,11 @@ struct ExtensionValues {
 class Services final {
 public:
     // folder: the program folder (settings, INI, thumbnails); a trailing
-    // separator is added when missing. ui: the front end, told of waits for
-    // the ledger's lock and used by the run controllers; it must outlive
-    // this object.
-    explicit Services(const QString& folder, UserInterface* ui = nullptr);
+    // separator is added when missing. cookies: the front end's jar, which
+    // it opens and saves; every exchange of the runs uses it. ui: the front
+    // end, told of waits for the ledger's lock and used by the run
+    // controllers. Both must outlive this object.
+    Services(const QString& folder, CookieJar& cookies, UserInterface* ui = nullptr);
     Services(const Services&) = delete;
     Services& operator=(const Services&) = delete;
 
@@ -61,6 +65,9 @@ public:
     ServiceHosts hosts() const;
     ExtensionSettings extension() const;
 
+    // The cookie jar of every exchange (pages, data calls, pictures, covers).
+    CookieJar& cookies() const { return m_cookies; }
+
     // The site this program serves; its settings records are the ones used.
     int siteIndex() const { return kCurrentSite; }
 
@@ -79,6 +86,7 @@ private:
     SettingsStore m_settings;
     const ProgramSettings m_programSettings;
     std::unique_ptr<Ledger> m_ledger;
+    CookieJar& m_cookies;
     UserInterface* m_ui = nullptr;
     std::atomic<bool> m_ready{false};
     mutable std::mutex m_extMutex; // guards m_extension

@@ -9,13 +9,19 @@
 
 #include <QPointer>
 
+namespace corvina {
+class CookieJar;
+}
+
 namespace corvina::gui {
 
 class LoginWindowKeeper;
 
 class BrowserDesktop final : public Desktop {
 public:
-    BrowserDesktop();
+    // cookies: the jar the window's runs use, which the login window fills;
+    // it must outlive this object.
+    explicit BrowserDesktop(CookieJar& cookies);
     ~BrowserDesktop() override;
 
     bool canLogin() const override { return true; }
@@ -23,6 +29,7 @@ public:
     void openLoginWindow(QWidget* parent, const QString& url) override;
 
 private:
+    CookieJar& m_cookies;
     LoginWindowKeeper* m_keeper = nullptr; // a child of the first owner
     QPointer<QWidget> m_owner;
 };

@@ -4,6 +4,7 @@
 // workers finishing while the next pool runs undisturbed.
 
 #include "download/downloadpool.h"
+#include "net/cookiejar.h"
 #include "net/hostgate.h"
 #include "net/httpclient.h"
 #include "settings/settingsfile.h"
@@ -527,6 +528,27 @@ TEST_F(PoolTest, DestroyingAPoolWithPicturesInFlightIsBounded)
 
 namespace corvina {
 namespace {
+
+TEST_F(PoolTest, PicturesSendAndKeepTheCookiesOfTheJarGiven)
+{
+    // Pictures of private albums need the login: every picture exchange
+    // carries the run's jar, on whichever worker it runs.
+    CookieJar jar;
+    ASSERT_TRUE(jar.addCookie(QStringLiteral("img.localhost"), QStringLiteral("/"), QStringLiteral("SESS"),
+                              QStringLiteral("pool")));
+    params.cookies = &jar;
+    params.threads = 2;
+    std::unique_ptr<DownloadPool> pool =
+        start(job(box.path(), {QStringLiteral("/fx/cookies"), QStringLiteral("/fx/setcookie?name=kept&value=1"),
+                               QStringLiteral("/fx/cookies")}),
+              nullptr);
+    ASSERT_TRUE(pool);
+    pool->join();
+    ASSERT_EQ(pool->failed(), 0u);
+    EXPECT_TRUE(box.read(QStringLiteral("p0.jpg")).contains("SESS=pool"));
+    EXPECT_TRUE(box.read(QStringLiteral("p2.jpg")).contains("SESS=pool"));
+    EXPECT_EQ(jar.count(), 2) << "the cookie a picture's answer set is kept in the jar";
+}
 
 // Values a cancelled settings dialog can leave in the record never reach a
 // pool: no thread count of 0 (nothing downloaded, album marked done) or

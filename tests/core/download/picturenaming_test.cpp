@@ -4,6 +4,7 @@
 
 #include "download/outputfiles.h"
 #include "download/picturenaming.h"
+#include "net/cookiejar.h"
 #include "state/services.h"
 #include "support/recordingui.h"
 #include "support/sandbox.h"
@@ -24,7 +25,7 @@ using test::Sandbox;
 
 class NamingTest : public ::testing::Test {
 protected:
-    NamingTest() : state(box.path(), &ui) { job.reset(box.path()); }
+    NamingTest() : state(box.path(), cookies, &ui) { job.reset(box.path()); }
 
     int addAlbum(const QString& title)
     {
@@ -51,6 +52,7 @@ protected:
 
     Sandbox box;
     RecordingUi ui;
+    CookieJar cookies;
     Services state;
     AlbumList albums;
     std::uint32_t chosenAlbums = 0;

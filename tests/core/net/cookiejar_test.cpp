@@ -22,10 +22,12 @@ using namespace corvina::test;
 
 namespace {
 
-// The Cookie header the stand-in received for a request to host.
-QByteArray cookiesSentTo(const QString& host)
+// The Cookie header the stand-in received for a request to host that
+// carries jar (none: a request without a jar).
+QByteArray cookiesSentWith(CookieJar* jar, const QString& host)
 {
     HttpRequest request(fxUrl(QStringLiteral("/fx/cookies"), host), QString(), std::chrono::milliseconds{3000});
+    request.cookies = jar;
     HttpResponse response;
     EXPECT_TRUE(FetchOnce(request, response));
     return response.body;
@@ -36,23 +38,25 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(netServer().ok()); // started here: the tests' own threads must not own the process
-        CookieJar::instance().clear();
     }
-    void TearDown() override { CookieJar::instance().clear(); }
+    QByteArray cookiesSentTo(const QString& host) { return cookiesSentWith(&jar, host); }
+
+    CookieJar jar;
 };
 
 } // namespace
 
 TEST_F(CookieJarTest, CookieSetByOneExchangeIsSentByAnotherOnAnotherThread)
 {
-    std::thread([] {
+    std::thread([this] {
         HttpRequest request(fxUrl(QStringLiteral("/fx/setcookie?name=SESS&value=abc123&domain=.site.localhost"),
                                   QStringLiteral("login.site.localhost")),
                             QString(), std::chrono::milliseconds{3000});
+        request.cookies = &jar;
         HttpResponse response;
         EXPECT_TRUE(FetchOnce(request, response));
     }).join();
-    EXPECT_EQ(CookieJar::instance().count(), 1);
+    EXPECT_EQ(jar.count(), 1);
 
     QByteArray sent;
     std::thread([&] { sent = cookiesSentTo(QStringLiteral("photo.site.localhost")); }).join();
@@ -60,9 +64,31 @@ TEST_F(CookieJarTest, CookieSetByOneExchangeIsSentByAnotherOnAnotherThread)
     EXPECT_EQ(cookiesSentTo(QStringLiteral("other.localhost")), "") << "not sent to other domains";
 }
 
+TEST_F(CookieJarTest, AnExchangeUsesOnlyTheJarItCarries)
+{
+    // Two jars in one process (two tests' front ends, say): a cookie set
+    // through one is neither sent with nor kept by the other, and an
+    // exchange without a jar keeps nothing.
+    CookieJar other;
+    other.addCookie(QStringLiteral("jars.localhost"), QStringLiteral("/"), QStringLiteral("other"),
+                    QStringLiteral("2"));
+    HttpRequest set(fxUrl(QStringLiteral("/fx/setcookie?name=mine&value=1"), QStringLiteral("jars.localhost")),
+                    QString(), std::chrono::milliseconds{3000});
+    set.cookies = &jar;
+    HttpResponse response;
+    ASSERT_TRUE(FetchOnce(set, response));
+    set.cookies = nullptr;
+    ASSERT_TRUE(FetchOnce(set, response));
+
+    EXPECT_EQ(cookiesSentTo(QStringLiteral("jars.localhost")), "mine=1");
+    EXPECT_EQ(cookiesSentWith(&other, QStringLiteral("jars.localhost")), "other=2");
+    EXPECT_EQ(cookiesSentWith(nullptr, QStringLiteral("jars.localhost")), "");
+    EXPECT_EQ(jar.count(), 1);
+    EXPECT_EQ(other.count(), 1);
+}
+
 TEST_F(CookieJarTest, AddedCookiesFollowDomainPathAndSecureRules)
 {
-    CookieJar& jar = CookieJar::instance();
     EXPECT_TRUE(jar.addCookie(QStringLiteral(".member.localhost"), QStringLiteral("/"), QStringLiteral("wide"),
                               QStringLiteral("1")));
     EXPECT_TRUE(jar.addCookie(QStringLiteral("exact.member.localhost"), QStringLiteral("/"), QStringLiteral("host"),
@@ -104,14 +130,14 @@ TEST_F(CookieJarTest, ImportsBrowserExportFiles)
                                                 ".imp.localhost\tTRUE\t/\tFALSE\t1000\texpired\tv4\r\n"
                                                 "this line is not a cookie\r\n"
                                                 ".imp.localhost\tTRUE\t/\n");
-    EXPECT_EQ(CookieJar::instance().importNetscapeFile(box.file(QStringLiteral("export.txt"))), 4);
-    EXPECT_EQ(CookieJar::instance().count(), 4);
+    EXPECT_EQ(jar.importNetscapeFile(box.file(QStringLiteral("export.txt"))), 4);
+    EXPECT_EQ(jar.count(), 4);
     const QByteArray sent = cookiesSentTo(QStringLiteral("imp.localhost"));
     for (const char* part : {"plain=v1", "hidden=v2", "session=v3", "novalue="})
         EXPECT_TRUE(sent.contains(part)) << part << " in " << sent.constData();
     EXPECT_FALSE(sent.contains("expired"));
 
-    EXPECT_EQ(CookieJar::instance().importNetscapeFile(box.file(QStringLiteral("absent.txt"))), -1);
+    EXPECT_EQ(jar.importNetscapeFile(box.file(QStringLiteral("absent.txt"))), -1);
 }
 
 TEST_F(CookieJarTest, SavesAtomicallyWithOwnerOnlyAccessAndLoadsBack)
@@ -121,7 +147,6 @@ TEST_F(CookieJarTest, SavesAtomicallyWithOwnerOnlyAccessAndLoadsBack)
     box.write(QStringLiteral("cookies.txt"), "stale content\n");
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
 
-    CookieJar& jar = CookieJar::instance();
     ASSERT_TRUE(jar.open(path)); // "stale content" holds no cookie
     EXPECT_EQ(jar.count(), 0);
     jar.addCookie(QStringLiteral(".save.localhost"), QStringLiteral("/"), QStringLiteral("a"), QStringLiteral("1"),
@@ -150,12 +175,11 @@ TEST_F(CookieJarTest, ManyThreadsShareTheStore)
 {
     // 15 threads at once, as the download pool runs them: every exchange
     // sets a cookie and must see the one set before the threads started.
-    CookieJar::instance().addCookie(QStringLiteral(".many.localhost"), QStringLiteral("/"), QStringLiteral("base"),
-                                    QStringLiteral("0"));
+    jar.addCookie(QStringLiteral(".many.localhost"), QStringLiteral("/"), QStringLiteral("base"), QStringLiteral("0"));
     std::atomic<int> good{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 15; ++t) {
-        threads.emplace_back([t, &good] {
+        threads.emplace_back([this, t, &good] {
             for (int i = 0; i < 10; ++i) {
                 HttpResponse response;
                 HttpRequest set(fxUrl(QStringLiteral("/fx/setcookie?name=t%1&value=%2").arg(t).arg(i),
@@ -163,6 +187,8 @@ TEST_F(CookieJarTest, ManyThreadsShareTheStore)
                                 QString(), std::chrono::milliseconds{5000});
                 HttpRequest get(fxUrl(QStringLiteral("/fx/cookies"), QStringLiteral("many.localhost")), QString(),
                                 std::chrono::milliseconds(5000));
+                set.cookies = &jar;
+                get.cookies = &jar;
                 if (FetchOnce(set, response) && FetchOnce(get, response) && response.body.contains("base=0") &&
                     response.body.contains(QStringLiteral("t%1=%2").arg(t).arg(i).toLatin1()))
                     ++good;
@@ -172,12 +198,11 @@ TEST_F(CookieJarTest, ManyThreadsShareTheStore)
     for (std::thread& th : threads)
         th.join();
     EXPECT_EQ(good.load(), 150);
-    EXPECT_EQ(CookieJar::instance().count(), 16);
+    EXPECT_EQ(jar.count(), 16);
 }
 
 TEST_F(CookieJarTest, ListsAndRemovesSingleCookiesWithAllTheirFields)
 {
-    CookieJar& jar = CookieJar::instance();
     const qint64 later = QDateTime::currentSecsSinceEpoch() + 3600;
     Cookie wide{QStringLiteral(".member.localhost"), QStringLiteral("/"), QStringLiteral("wide"), QStringLiteral("1")};
     Cookie host{QStringLiteral("exact.member.localhost"),
@@ -278,7 +303,6 @@ TEST_F(CookieJarTest, ImportedLinesAreKeptAsNormalisedOrRefused)
         EXPECT_EQ(NormalisedCookieLine(c.line, now), c.kept);
         if (c.kept.isEmpty())
             continue;
-        CookieJar& jar = CookieJar::instance();
         jar.clear();
         box.write(QStringLiteral("one.txt"), c.line + "\n");
         EXPECT_EQ(jar.importNetscapeFile(box.file(QStringLiteral("one.txt"))), 1);

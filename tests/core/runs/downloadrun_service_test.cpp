@@ -49,13 +49,11 @@ protected:
         pics = box.path() + QStringLiteral("pics/");
         QDir().mkpath(app);
         test::WriteServiceIni(app, server());
-        state = std::make_unique<Services>(app, &ui);
+        state = std::make_unique<Services>(app, cookies, &ui);
         state->settings().loadAndRewrite();
         state->setReady();
-        CookieJar::instance().clear();
         server().setLatency(0);
     }
-    void TearDown() override { CookieJar::instance().clear(); }
 
     // The album list run over a main-host member's home page.
     int list(const QString& member)
@@ -123,6 +121,7 @@ protected:
 
     Sandbox box;
     RecordingUi ui;
+    CookieJar cookies; // this test's front end's jar
     std::unique_ptr<Services> state;
     ListRunResult listed;   // of the last list()
     DownloadRunResult done; // of the last download()
@@ -506,7 +505,7 @@ TEST_F(DownloadEndToEnd, PrivateAlbumQuestionAnsweredNoThenYesWithACookieFile)
     ui.queueAnswers({kIdYes});
     ui.setHook([&](const QString& event) {
         if (event.startsWith(QStringLiteral("login "))) {
-            EXPECT_EQ(CookieJar::instance().importNetscapeFile(box.file(QStringLiteral("cookies.txt"))), 1);
+            EXPECT_EQ(cookies.importNetscapeFile(box.file(QStringLiteral("cookies.txt"))), 1);
         }
     });
     download();

@@ -1,6 +1,7 @@
 // The download run's frame without the service: save path checks, the
 // chosen albums, the window state around a run and the button.
 
+#include "net/cookiejar.h"
 #include "runs/downloadrun.h"
 #include "state/services.h"
 #include "support/recordingui.h"
@@ -18,7 +19,7 @@ using test::Sandbox;
 
 class DownloadRunFrameTest : public ::testing::Test {
 protected:
-    DownloadRunFrameTest() : state(box.path(), &ui) { state.setReady(); }
+    DownloadRunFrameTest() : state(box.path(), cookies, &ui) { state.setReady(); }
 
     void addAlbums(int n)
     {
@@ -45,6 +46,7 @@ protected:
 
     Sandbox box;
     RecordingUi ui;
+    CookieJar cookies;
     Services state;
     std::shared_ptr<AlbumList> albums = std::make_shared<AlbumList>();
     AlbumOwner owner;

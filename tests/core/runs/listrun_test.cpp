@@ -1,3 +1,4 @@
+#include "net/cookiejar.h"
 #include "runs/listrun.h"
 #include "settings/programsettings.h"
 #include "settings/settingsfile.h"
@@ -88,7 +89,8 @@ protected:
 
     Sandbox m_box;
     RecordingUi m_ui;
-    Services m_state{test::WithQuickRetries(m_box.path()), &m_ui};
+    CookieJar m_cookies;
+    Services m_state{test::WithQuickRetries(m_box.path()), m_cookies, &m_ui};
     std::unique_ptr<ListRunController> m_controller = std::make_unique<ListRunController>(m_state);
 
     // What the last run returned.
@@ -139,7 +141,7 @@ TEST_F(ListRun, FailingDataCallSettlesWithinThreeSeconds)
     test::WriteServiceIni(box.path(), server());
     ProgramSettings defaults;
     ASSERT_TRUE(defaults.save(box.path()));
-    Services state(box.path(), &m_ui);
+    Services state(box.path(), m_cookies, &m_ui);
     state.settings().loadAndRewrite();
     state.setReady();
     ASSERT_EQ(state.retryRules().passingRetries, 3);

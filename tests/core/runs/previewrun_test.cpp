@@ -3,6 +3,7 @@
 // files of the last album list going when a new list run starts, the
 // user's files in tmp/ staying.
 
+#include "net/cookiejar.h"
 #include "runs/coverfiles.h"
 #include "runs/listrun.h"
 #include "runs/previewrun.h"
@@ -95,7 +96,8 @@ protected:
 
     Sandbox m_box;
     RecordingUi m_ui;
-    Services m_state{m_box.path(), &m_ui};
+    CookieJar m_cookies;
+    Services m_state{m_box.path(), m_cookies, &m_ui};
     std::shared_ptr<AlbumList> m_albums = std::make_shared<AlbumList>();
     CoverMarks m_covers;
     RunControl m_control;
@@ -119,6 +121,17 @@ TEST_F(CoverPreview, AnEndlessCoverIsCutAtTheSizeLimit)
     EXPECT_EQ(image(0), -1);
     EXPECT_EQ(image(1), 1);
     EXPECT_TRUE(m_control.isIdle());
+}
+
+// Covers of private albums need the login too: the fill fetches with the
+// program's jar, on its own threads.
+TEST_F(CoverPreview, CoversAreFetchedWithTheProgramsCookies)
+{
+    ASSERT_TRUE(m_cookies.addCookie(QStringLiteral("img5.ph.localhost"), QStringLiteral("/"), QStringLiteral("SESS"),
+                                    QStringLiteral("cover")));
+    addAlbum(server().url(QStringLiteral("img5.ph.localhost"), QStringLiteral("/fx/cookies")));
+    fill(1);
+    EXPECT_EQ(m_ui.coverBytes(0), QByteArray("SESS=cover"));
 }
 
 // Error pages are no covers: neither saved nor counted as fetched, so the

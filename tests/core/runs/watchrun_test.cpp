@@ -35,22 +35,17 @@ protected:
         ASSERT_TRUE(server().ok());
         app = test::MakeServiceAppFolder(box.path(), server());
         pics = box.path() + QStringLiteral("pics/");
-        state = std::make_unique<Services>(app, &ui);
+        state = std::make_unique<Services>(app, cookies, &ui);
         state->settings().loadAndRewrite();
         state->setReady();
         ASSERT_TRUE(state->ledger().open().isEmpty());
-        CookieJar::instance().clear();
         // An unattended run shows no box and no login window.
         ui.setHook([](const QString& event) {
             if (event.startsWith(QStringLiteral("box ")) || event.startsWith(QStringLiteral("login ")))
                 ADD_FAILURE() << "the watch run asked: " << event.toStdString();
         });
     }
-    void TearDown() override
-    {
-        ui.setHook({});
-        CookieJar::instance().clear();
-    }
+    void TearDown() override { ui.setHook({}); }
 
     // Watches the member (a "ledgerodd" one has four albums that cannot be
     // read besides the three plain ones) and runs one watch run over it.
@@ -88,6 +83,7 @@ protected:
     QString app;
     QString pics;
     RecordingUi ui;
+    CookieJar cookies; // this test's front end's jar
     std::unique_ptr<Services> state;
 };
 
@@ -161,7 +157,7 @@ TEST_F(WatchRunTest, PrivateAlbumsTheCookieJarOpensAreFetchedWithoutAQuestion)
     box.write(QStringLiteral("cookies.txt"),
               "# Netscape HTTP Cookie File\n"
               "photo.localhost\tFALSE\t/\tFALSE\t0\tNTES_SESS\tcorvina-demo-session-7f3a\n");
-    ASSERT_EQ(CookieJar::instance().importNetscapeFile(box.file(QStringLiteral("cookies.txt"))), 1);
+    ASSERT_EQ(cookies.importNetscapeFile(box.file(QStringLiteral("cookies.txt"))), 1);
     const WatchFinding found = run(member, true);
     EXPECT_EQ(found.newAlbums, 5);
     EXPECT_EQ(found.unreadable, 2);

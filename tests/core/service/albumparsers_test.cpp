@@ -1,3 +1,4 @@
+#include "net/cookiejar.h"
 #include "net/httpclient.h"
 #include "service/albumparsers.h"
 #include "service/imageaddress.h"
@@ -89,13 +90,18 @@ TEST(AlbumDataCall, LiteralQueryWithOnlyTheIdInserted)
 // Services on a program folder and one album listing over them: the page
 // context of a run, the list it fills and the owner its pages name.
 struct TestListing {
-    TestListing(const QString& folder, UserInterface& ui) : services(folder, &ui), listing{page, albums, owner, ui} {}
+    TestListing(const QString& folder, UserInterface& ui)
+        : services(folder, cookies, &ui), listing{page, albums, owner, ui}
+    {
+    }
     // The hosts of the extension INI and the retry rules, as a run takes them.
     void readHosts()
     {
         page.hosts = services.loadExtensionSettings().hosts;
         page.retry = services.retryRules();
+        page.cookies = &cookies;
     }
+    CookieJar cookies;
     Services services;
     PageContext page;
     AlbumList albums;

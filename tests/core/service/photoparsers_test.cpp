@@ -30,7 +30,7 @@ using test::StandinServer;
 
 class PhotoParserTest : public ::testing::Test {
 protected:
-    PhotoParserTest() : state(box.path(), &ui) { job.reset(box.path()); }
+    PhotoParserTest() : state(box.path(), cookies, &ui) { job.reset(box.path()); }
 
     int addAlbum(const QString& title, const QString& listUrl = {}, const QString& albumId = {})
     {
@@ -55,6 +55,7 @@ protected:
 
     Sandbox box;
     RecordingUi ui;
+    CookieJar cookies;
     Services state;
     AlbumList albums;
     PageContext page;
@@ -175,10 +176,9 @@ protected:
         test::WriteServiceIni(box.path(), server());
         page.hosts = state.loadExtensionSettings().hosts;
         page.retry = state.retryRules();
-        CookieJar::instance().clear();
+        page.cookies = &state.cookies();
         server().clearLog();
     }
-    void TearDown() override { CookieJar::instance().clear(); }
 
     QString listName(const QString& rest) const
     {
@@ -200,8 +200,8 @@ protected:
     }
     void loginCookie()
     {
-        CookieJar::instance().addCookie(QStringLiteral("photo.localhost"), QStringLiteral("/"),
-                                        QStringLiteral("NTES_SESS"), QStringLiteral("corvina-demo-session-7f3a"));
+        cookies.addCookie(QStringLiteral("photo.localhost"), QStringLiteral("/"), QStringLiteral("NTES_SESS"),
+                          QStringLiteral("corvina-demo-session-7f3a"));
     }
 };
 

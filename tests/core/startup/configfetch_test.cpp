@@ -80,7 +80,7 @@ TEST_F(ConfigFetch, FirstServiceDownSecondAnswers)
         configFromIni({service(QStringLiteral("/service/down")), service(QStringLiteral("/service/newer"))});
     ASSERT_EQ(config.serviceAddresses.size(), 2);
     QStringList sites;
-    ASSERT_TRUE(FetchStartupConfig(QStringLiteral("corvina_2"), sites, config));
+    ASSERT_TRUE(FetchStartupConfig(QStringLiteral("corvina_2"), sites, config, nullptr));
     EXPECT_EQ(sites, kStandinSites);
     EXPECT_EQ(config.latestVersion, QStringLiteral("14.07.08.02"));
     EXPECT_EQ(config.updatePage, service(QStringLiteral("/update.htm")));
@@ -106,7 +106,7 @@ TEST_F(ConfigFetch, AddressWithQueryGetsKeysJoinedWithAmpersand)
 {
     StartupConfig config = configFromIni({service(QStringLiteral("/service?pages=short"))});
     QStringList sites;
-    ASSERT_TRUE(FetchStartupConfig(QStringLiteral("corvina_2"), sites, config));
+    ASSERT_TRUE(FetchStartupConfig(QStringLiteral("corvina_2"), sites, config, nullptr));
     EXPECT_EQ(sites, (QStringList{QStringLiteral("QQ空间"), QStringLiteral("百度相册")}));
     const QStringList targets = requestedTargets();
     ASSERT_FALSE(targets.isEmpty());
@@ -120,7 +120,7 @@ TEST_F(ConfigFetch, IncompleteAnswersAreSkipped)
     StartupConfig config = configFromIni(
         {service(QStringLiteral("/service/incomplete")), service(QStringLiteral("/service/incomplete+down+hash"))});
     QStringList sites;
-    ASSERT_TRUE(FetchStartupConfig(QStringLiteral("corvina_2"), sites, config));
+    ASSERT_TRUE(FetchStartupConfig(QStringLiteral("corvina_2"), sites, config, nullptr));
     EXPECT_EQ(sites, kStandinSites);
     EXPECT_EQ(config.latestVersion, QStringLiteral("14.07.08.01#内测版：修正了若干问题"));
     const QStringList targets = requestedTargets();
@@ -137,7 +137,7 @@ TEST_F(ConfigFetch, NoConfigurationAtAll)
                        service(QStringLiteral("/service/incomplete+down"))});
     config.latestVersion.clear();
     QStringList sites{QStringLiteral("left over")};
-    EXPECT_FALSE(FetchStartupConfig(QStringLiteral("corvina_2"), sites, config));
+    EXPECT_FALSE(FetchStartupConfig(QStringLiteral("corvina_2"), sites, config, nullptr));
     EXPECT_TRUE(sites.isEmpty());
     EXPECT_TRUE(config.latestVersion.isEmpty());
     EXPECT_TRUE(config.updatePage.isEmpty());
@@ -156,7 +156,7 @@ TEST_F(ConfigFetch, BuiltInConfigurationWithoutAnyRequest)
     ASSERT_TRUE(config.serviceAddresses.isEmpty());
 
     QStringList sites;
-    ASSERT_TRUE(FetchStartupConfig(QStringLiteral("corvina_2"), sites, config));
+    ASSERT_TRUE(FetchStartupConfig(QStringLiteral("corvina_2"), sites, config, nullptr));
     EXPECT_EQ(sites.value(2), QStringLiteral("网易相册"));
     EXPECT_EQ(sites, BuiltInSiteNames());
     EXPECT_EQ(config.latestVersion, QStringLiteral("14.07.08.01"));

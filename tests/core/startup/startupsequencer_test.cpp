@@ -30,7 +30,7 @@ TEST(StartupSequencer, BuiltInConfigurationRunsEveryStepInOrder)
 {
     RecordingStartupHost host;
     {
-        StartupSequencer sequencer(host, StartupConfig{});
+        StartupSequencer sequencer(host, StartupConfig{}, nullptr);
         ASSERT_TRUE(sequencer.start());
         EXPECT_FALSE(sequencer.start()); // once only
         sequencer.wait();
@@ -69,7 +69,7 @@ TEST(StartupSequencer, StandinConfigurations)
     };
     for (const Case& c : cases) {
         RecordingStartupHost host;
-        StartupSequencer sequencer(host, StartupConfig{c.addresses, {}, {}});
+        StartupSequencer sequencer(host, StartupConfig{c.addresses, {}, {}}, nullptr);
         sequencer.setExitDelayForTest(0ms);
         ASSERT_TRUE(sequencer.start());
         sequencer.wait();
@@ -84,7 +84,8 @@ TEST(StartupSequencer, DestroyedDuringTheFetchCallsTheHostNoMore)
     RecordingStartupHost host;
     const auto started = std::chrono::steady_clock::now();
     {
-        StartupSequencer sequencer(host, StartupConfig{{ConfigUrl(server, "/service/same?_latency=700")}, {}, {}});
+        StartupSequencer sequencer(host, StartupConfig{{ConfigUrl(server, "/service/same?_latency=700")}, {}, {}},
+                                   nullptr);
         ASSERT_TRUE(sequencer.start());
         // The destructor asks for a stop and joins once the fetch is over.
     }
@@ -96,7 +97,7 @@ TEST(StartupSequencer, NeverStartedIsDestroyedAtOnce)
 {
     RecordingStartupHost host;
     {
-        StartupSequencer sequencer(host, StartupConfig{});
+        StartupSequencer sequencer(host, StartupConfig{}, nullptr);
     }
     EXPECT_TRUE(host.events().isEmpty());
 }
