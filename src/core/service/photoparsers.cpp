@@ -149,7 +149,8 @@ QString ParseMainHostPhotos(PhotoListing& listing, DownloadJob& job)
             if (listing.naming.ui->messageBox(kLoginQuestion, kLoginCaption, MsgButtons::YesNo) != kIdYes)
                 return kNeedsLogin;
             // Blocks until the user has closed the login window; its cookies
-            // land in the shared jar and open the album to the calls below.
+            // land in the program's jar (the page context's) and open the
+            // album to the calls below.
             listing.naming.ui->requestLogin(AlbumPageAddress(mainRoot, member, album->photoListUrl));
         }
         QString answer;

@@ -1,4 +1,4 @@
-// The process-wide cookie store: shared by every exchange on every thread,
+// The cookie store: shared by every exchange that carries it, on every thread,
 // fed from outside, imported from and saved to Netscape cookie files.
 
 #include "net/cookiejar.h"
