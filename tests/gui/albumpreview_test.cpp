@@ -21,6 +21,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -391,7 +392,8 @@ private Q_SLOTS:
         QCOMPARE(m_desktop->boxes.size(), boxes + 2);
         for (qsizetype i = boxes; i < m_desktop->boxes.size(); ++i) {
             QVERIFY(m_desktop->boxes[i].text.startsWith(QStringLiteral("导出失败")));
-            QVERIFY(m_desktop->boxes[i].text.contains(QStringLiteral("/albums.csv\n原因：")));
+            // The path as the system writes it ('\\' on Windows).
+            QVERIFY(m_desktop->boxes[i].text.contains(QDir::toNativeSeparators(QStringLiteral("/albums.csv\n原因："))));
         }
         QVERIFY(!QFile::exists(m_box->path() + QStringLiteral("missing")));
         QCOMPARE(m_box->read(QStringLiteral("albums.csv")), before);

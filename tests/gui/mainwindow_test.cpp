@@ -193,7 +193,8 @@ private Q_SLOTS:
         const QDir owner(m_pics + folders.front());
         QCOMPARE(owner.entryList(QDir::Dirs | QDir::NoDotAndDotDot),
                  (QStringList{QStringLiteral("同名相册 (1)"), QStringLiteral("春天的花")}));
-        QCOMPARE(QDir(owner.filePath(QStringLiteral("春天的花"))).entryList(QDir::Files).size(), 6);
+        // The album's marker is a hidden file on Windows.
+        QCOMPARE(QDir(owner.filePath(QStringLiteral("春天的花"))).entryList(QDir::Files | QDir::Hidden).size(), 6);
         QVERIFY(!w.findChild<QProgressBar*>(QStringLiteral("progress"))->isVisible());
     }
 
@@ -243,7 +244,9 @@ private Q_SLOTS:
         w.albumArea().view().selectRow(rowOf(w, QStringLiteral("大小窗口")));
         saveTo(w, m_pics);
         test::Press(w, ctl::kOpenFolder);
-        QCOMPARE(m_desktop->openedFolders, QStringList{QDir::toNativeSeparators(m_pics)});
+        // Either separator opens the folder.
+        QCOMPARE(m_desktop->openedFolders.size(), 1);
+        QCOMPARE(QDir::fromNativeSeparators(m_desktop->openedFolders.front()), m_pics);
         m_server->setLatency(300);
         test::Press(w, ctl::kDownloadButton);
         // Once the pool fills the album folder, the button opens that folder.
@@ -430,7 +433,9 @@ private Q_SLOTS:
         {
             MainWindow& w = open(QStringLiteral("  abc  "));
             QCOMPARE(Text(w, ctl::kAddress), QStringLiteral("abc"));
+#ifndef Q_OS_WIN // on Windows the save folder starts under Pictures (ProgramFolderWindows)
             QCOMPARE(Text(w, ctl::kSavePath), QDir::toNativeSeparators(m_app));
+#endif
             m_window.reset();
         }
         {
@@ -446,6 +451,10 @@ private Q_SLOTS:
 
     void startedFromTheTemporaryFolderSavesToDocuments()
     {
+#ifdef Q_OS_WIN
+        QSKIP("on Windows the save folder starts under Pictures, whatever folder the program was started from "
+              "(ProgramFolderWindows.SaveFolderStartsUnderPictures)");
+#endif
         // The sandbox stands for the temporary folder here, and a home of
         // the test's own holds the documents folder, so that test runs side
         // by side never share (and remove) the same folder.
@@ -465,6 +474,10 @@ private Q_SLOTS:
 
     void startedFromTheTemporaryFolderWithoutHomeSavesToTheProgramFolder()
     {
+#ifdef Q_OS_WIN
+        QSKIP("HOME is the Linux program's; on Windows the save folder starts under Pictures "
+              "(ProgramFolderWindows.SaveFolderStartsUnderPictures)");
+#endif
         // No documents folder can be found without HOME (or with a relative
         // one): the pictures stay in the program folder, and nothing is
         // made under "/" or the current directory.

@@ -139,7 +139,8 @@ private Q_SLOTS:
                      reasons.contains(QStringLiteral("坏列表：服务器回答 HTTP 404")),
                  qPrintable(reasons));
         QVERIFY(m_desktop->boxes.isEmpty()); // nothing was asked
-        QCOMPARE(QDir(m_pics + member + QStringLiteral("/账本大")).entryList(QDir::Files).size(), 601);
+        // The album's marker is a hidden file on Windows.
+        QCOMPARE(QDir(m_pics + member + QStringLiteral("/账本大")).entryList(QDir::Files | QDir::Hidden).size(), 601);
         QVERIFY(w.findChild<QLabel*>(QStringLiteral("watchStatus"))->text().startsWith(QStringLiteral("下载新增完毕")));
 
         // A new album and two added pictures: a check finds exactly those,
@@ -157,7 +158,8 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(m_pics + member + QStringLiteral("/账本新1")));
         button(*watch, "watchFetch")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!watch->isRunning(), 30000);
-        QCOMPARE(QDir(m_pics + member + QStringLiteral("/账本新1")).entryList(QDir::Files).size(), 5); // and the marker
+        QCOMPARE(QDir(m_pics + member + QStringLiteral("/账本新1")).entryList(QDir::Files | QDir::Hidden).size(),
+                 5); // and the marker
         QVERIFY(QFile::exists(m_pics + member + QStringLiteral("/账本乙/账本乙-5.jpg")));
         // The main window's buttons work again; the watch runs remembered no address.
         QVERIFY(w.control(ctl::kListButton)->isEnabled());
