@@ -53,7 +53,8 @@ ListRunResult ListAlbumsAndWait(Services& state, const QString& address)
     controller.onListButton(input);
     // A stop signal stops the run as the button does during a run; a run
     // that has just ended is left alone (the button would start a new one).
-    WaitStoppingOnSignal([&] { return controller.isRunning(); }, [&] { controller.requestStop(); });
+    WaitStoppingOnSignal([&](std::chrono::milliseconds timeout) { return controller.waitFor(timeout); },
+                         [&] { controller.requestStop(); });
     controller.wait();
     return controller.lastResult();
 }

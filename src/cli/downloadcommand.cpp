@@ -172,7 +172,8 @@ DownloadRunResult DownloadAndWait(Services& state, const DownloadRunInput& input
 {
     DownloadRunController controller(state);
     controller.onDownloadButton(input);
-    WaitStoppingOnSignal([&] { return controller.isRunning(); }, [&] { controller.abandonRun(); });
+    WaitStoppingOnSignal([&](std::chrono::milliseconds timeout) { return controller.waitFor(timeout); },
+                         [&] { controller.abandonRun(); });
     controller.wait();
     return controller.lastResult();
 }

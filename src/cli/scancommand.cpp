@@ -67,7 +67,8 @@ int RunScanCommand(const CliContext& context, const QStringList& args)
     {
         DownloadRunController controller(*state);
         controller.onDownloadButton(input);
-        WaitStoppingOnSignal([&] { return controller.isRunning(); }, [&] { controller.abandonRun(); });
+        WaitStoppingOnSignal([&](std::chrono::milliseconds timeout) { return controller.waitFor(timeout); },
+                             [&] { controller.abandonRun(); });
         controller.wait();
         done = controller.lastResult();
     }

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <thread>
 
 namespace corvina::cli {
 
@@ -41,15 +40,16 @@ int StopSignal()
     return g_signal.load(std::memory_order_relaxed);
 }
 
-void WaitStoppingOnSignal(const std::function<bool()>& isRunning, const std::function<void()>& stop)
+void WaitStoppingOnSignal(const std::function<bool(std::chrono::milliseconds)>& waitForEnd,
+                          const std::function<void()>& stop)
 {
+    // The signal is looked at every 20 ms; the run's end is seen at once.
     bool stopped = false;
-    while (isRunning()) {
+    while (!waitForEnd(std::chrono::milliseconds(20))) {
         if (!stopped && StopSignal() != 0) {
             stop();
             stopped = true;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
 

@@ -7,6 +7,7 @@
 // program exits with 128 + the signal number. The first signal resets the
 // handlers: a second one ends the program at once.
 
+#include <chrono>
 #include <functional>
 
 namespace corvina::cli {
@@ -16,8 +17,10 @@ void InstallStopSignals();
 // The signal received, or 0.
 int StopSignal();
 
-// Waits until isRunning() turns false; when a stop signal arrives, calls
-// stop once and goes on waiting for the run to end.
-void WaitStoppingOnSignal(const std::function<bool()>& isRunning, const std::function<void()>& stop);
+// Waits until the run has ended: waitForEnd(timeout) blocks at most timeout
+// and says whether it has. When a stop signal arrives, calls stop once and
+// goes on waiting for the run to end.
+void WaitStoppingOnSignal(const std::function<bool(std::chrono::milliseconds)>& waitForEnd,
+                          const std::function<void()>& stop);
 
 } // namespace corvina::cli

@@ -112,7 +112,8 @@ int Check(Services& state, ConsoleUi& ui, bool fetch)
         PrintError(QStringLiteral("corvina-cli: the watch run could not be started"));
         return kExitMessageShown;
     }
-    WaitStoppingOnSignal([&] { return controller.isRunning(); }, [&] { controller.requestStop(); });
+    WaitStoppingOnSignal([&](std::chrono::milliseconds timeout) { return controller.waitFor(timeout); },
+                         [&] { controller.requestStop(); });
     controller.wait();
     if (StopSignal() != 0)
         return kExitDone; // main turns a stop signal into its own status

@@ -150,6 +150,7 @@ public:
 
     // While a run goes, waiting for it, and the thread start seam (RunThreads).
     using RunThreads::isRunning;
+    using RunThreads::waitFor;
     using RunThreads::setFailThreadStartForTest;
     using RunThreads::wait;
 

@@ -20,7 +20,13 @@ bool RunThreads::start(std::function<void()> body)
         std::thread thread([this, done, body = std::move(body)] {
             body();
             done->store(true);
-            --m_active;
+            {
+                std::lock_guard ending(m_endMutex);
+                --m_active;
+            }
+            // The owner joins this thread before it goes, so the object is
+            // still there to notify.
+            m_ended.notify_all();
         });
         std::lock_guard lock(m_mutex);
         m_workers.push_back(Worker{std::move(thread), std::move(done)});
@@ -34,6 +40,12 @@ bool RunThreads::start(std::function<void()> body)
 bool RunThreads::isRunning() const
 {
     return m_active.load() > 0;
+}
+
+bool RunThreads::waitFor(std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(m_endMutex);
+    return m_ended.wait_for(lock, timeout, [this] { return m_active.load() == 0; });
 }
 
 void RunThreads::wait()

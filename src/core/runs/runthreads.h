@@ -9,6 +9,8 @@
 // test seam.
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -36,6 +38,10 @@ public:
     // Blocks until every started run has finished (see UserInterface on
     // serving UI calls meanwhile).
     void wait();
+    // Blocks until no started run is active, or at most timeout; true when
+    // none is. For a front end that must look at something else now and
+    // then (a stop signal) and still see the run's end at once.
+    bool waitFor(std::chrono::milliseconds timeout) const;
 
     // Test seam: the next starts fail as if the system had refused a new
     // thread.
@@ -52,6 +58,9 @@ private:
     mutable std::mutex m_mutex;    // guards m_workers
     std::vector<Worker> m_workers; // runs started and not yet joined
     std::atomic<int> m_active{0};  // runs whose thread has not finished
+    // m_active falls under this lock, so that waitFor misses no end.
+    mutable std::mutex m_endMutex;
+    mutable std::condition_variable m_ended;
 };
 
 } // namespace corvina

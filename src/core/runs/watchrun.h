@@ -69,6 +69,7 @@ public:
     WatchRunOutcome outcome() const;
 
     using RunThreads::isRunning;
+    using RunThreads::waitFor;
     using RunThreads::wait;
 
 private:
