@@ -1,7 +1,16 @@
 #include "text/pathguard.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSet>
+
+#ifndef _WIN32
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
 
 namespace corvina {
 
@@ -20,6 +29,43 @@ QString ParentOf(const QString& absolute)
 QString Joined(const QString& folder, QStringView name)
 {
     return folder.endsWith(u'/') ? folder + name.toString() : folder + u'/' + name.toString();
+}
+
+// The names of the links among a folder's entries, read in one pass over
+// the folder rather than with a look-up per picture. Nothing when the
+// folder cannot be read whole (or off Unix): each name is then looked at
+// on its own.
+std::optional<QSet<QString>> LinkNamesIn(const QString& folder)
+{
+#ifdef _WIN32
+    Q_UNUSED(folder);
+    return std::nullopt;
+#else
+    DIR* dir = opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return std::nullopt;
+    QSet<QString> links;
+    bool whole = true;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(dir);
+        if (!entry) {
+            whole = errno == 0;
+            break;
+        }
+        bool link = entry->d_type == DT_LNK;
+        if (entry->d_type == DT_UNKNOWN) { // file systems that do not say
+            struct stat st;
+            link = fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+        }
+        if (link)
+            links.insert(QFile::decodeName(entry->d_name));
+    }
+    closedir(dir);
+    if (!whole)
+        return std::nullopt;
+    return links;
+#endif
 }
 
 } // namespace
@@ -86,12 +132,14 @@ std::optional<QString> FirstTargetOutside(const QString& folder, const QStringLi
     const QString prefix = resolvedSave.endsWith(u'/') ? resolvedSave : resolvedSave + u'/';
     // Below a folder that does not exist no entry exists: nothing to look at.
     const bool folderExists = !resolvedFolder.isEmpty() && QFileInfo::exists(resolvedFolder);
+    const std::optional<QSet<QString>> links = folderExists ? LinkNamesIn(resolvedFolder) : std::nullopt;
     for (const QString& name : names) {
         const QString target = Joined(folder, name);
         if (!IsPlainName(name) || resolvedFolder.isEmpty() || resolvedSave.isEmpty())
             return target;
         const QString resolvedTarget = Joined(resolvedFolder, name);
-        if (folderExists && QFileInfo(resolvedTarget).isSymLink()) {
+        const bool isLink = folderExists && (links ? links->contains(name) : QFileInfo(resolvedTarget).isSymLink());
+        if (isLink) {
             // Where a link leads is resolved the long way.
             if (!IsInsideFolder(target, saveFolder))
                 return target;

@@ -33,8 +33,8 @@ bool IsInsideFolder(const QString& target, const QString& folder);
 // The first target folder + name (in the order of names) that is not a
 // plain name lying strictly below saveFolder, as IsPlainName and
 // IsInsideFolder tell; nothing when every one is. For the thousands of
-// pictures of an album: folder is resolved once, and each name's own entry
-// is looked at once (only a link there is resolved further).
+// pictures of an album: folder is resolved once, and its entries are read
+// once to find the links among them (only a link is resolved further).
 std::optional<QString> FirstTargetOutside(const QString& folder, const QStringList& names, const QString& saveFolder);
 
 } // namespace corvina
