@@ -16,7 +16,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <future>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 namespace corvina {
@@ -57,6 +59,10 @@ struct PoolContext {
     QString ledgerRoot;
     PoolParams params;
     StoppedPools stopped;
+    // The ledger's saved pictures, for finding copies, are read on a thread
+    // of their own while the first album is listed; the first pool waits
+    // for them (see TakeSavedCopies).
+    std::future<std::shared_ptr<SavedCopies>> copiesLoading;
 };
 
 // Where the album's pictures go, for the ledger.
@@ -179,6 +185,14 @@ QString FailureSummary(const std::vector<PictureFailure>& failures)
     return reasons.join(QStringLiteral("；"));
 }
 
+// The saved pictures for a pool about to start; waits for their reading
+// the first time.
+void TakeSavedCopies(PoolContext& context)
+{
+    if (context.copiesLoading.valid())
+        context.params.copies = context.copiesLoading.get();
+}
+
 // Downloads the listed pictures of one album (in the fetch-what-is-missing
 // mode those the ledger does not find there) and does its post-processing.
 void DownloadAlbum(DownloadJob& job, PoolContext& context, const AlbumRecord& album)
@@ -209,6 +223,7 @@ void DownloadAlbum(DownloadJob& job, PoolContext& context, const AlbumRecord& al
     if (!plan.fetch.isEmpty()) {
         ui.statusChanged(StatusLine::Progress, QStringLiteral("已开始下载图片"));
         JoinFinishedPools(context.stopped);
+        TakeSavedCopies(context);
         PoolStopSignals signals;
         signals.stopRequested = [&control] { return control.stopRequested(); };
         signals.abandon = control.abandonFlag();
@@ -277,6 +292,21 @@ std::shared_ptr<SavedCopies> LoadSavedCopies(const Ledger& ledger, const QString
     for (const SavedPicture& saved : ledger.savedPrints(root))
         copies->add(ContentPrint::fromText(saved.size, saved.hash), saved.root + saved.file);
     return copies;
+}
+
+// Starts reading the ledger's saved pictures for the run's pools; read at
+// once when no thread can be started for it.
+void StartLoadingSavedCopies(PoolContext& context)
+{
+    const Ledger& ledger = context.services.ledger();
+    auto load = [&ledger, root = context.ledgerRoot, mode = context.input.duplicates] {
+        return LoadSavedCopies(ledger, root, mode);
+    };
+    try {
+        context.copiesLoading = std::async(std::launch::async, load);
+    } catch (const std::system_error&) {
+        context.params.copies = load();
+    }
 }
 
 // The save path the ledger keeps: the save folder without the owner's
@@ -373,7 +403,8 @@ DownloadRunResult RunDownload(Services& services, const DownloadRunInput& input,
     DownloadJob job;
     job.reset(saveFolder);
     PoolContext pools{
-        services, ui, control, input, result, saveFolder, {}, {}, PoolParams::fromSettings(input.settings.params), {}};
+        services, ui, control, input, result, saveFolder, {}, {}, PoolParams::fromSettings(input.settings.params),
+        {},       {}};
     pools.params.retry = page.retry;
     pools.params.cookies = page.cookies;
     SetLedgerRoot(pools);
@@ -381,7 +412,7 @@ DownloadRunResult RunDownload(Services& services, const DownloadRunInput& input,
     // off (and with them the look-up of copies) in a run of its own.
     pools.params.printPictures = !qEnvironmentVariableIsSet("CORVINA_BENCH_NO_PRINTS");
     if (pools.params.printPictures)
-        pools.params.copies = LoadSavedCopies(ledger, pools.ledgerRoot, input.duplicates);
+        StartLoadingSavedCopies(pools);
 
     const std::vector<std::uint32_t> chosen = CollectChosenAlbums(input);
     const auto count = static_cast<int>(chosen.size());
