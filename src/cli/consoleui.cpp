@@ -5,8 +5,11 @@
 
 #include <QStringList>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <poll.h>
+#include <unistd.h>
 #endif
 
 namespace corvina::cli {
@@ -31,9 +34,28 @@ bool WaitForInputLine(std::FILE* in)
 #endif
 }
 
+bool IsTerminal(std::FILE* stream)
+{
+#ifdef _WIN32
+    return _isatty(_fileno(stream)) != 0;
+#else
+    return isatty(fileno(stream)) != 0;
+#endif
+}
+
+constexpr auto kBatchTime = std::chrono::milliseconds(100);
+
 } // namespace
 
-ConsoleUi::ConsoleUi(std::FILE* out, std::FILE* err) : m_out(out), m_err(err) {}
+ConsoleUi::ConsoleUi(std::FILE* out, std::FILE* err)
+    : m_out(out), m_err(err), m_outIsTerminal(IsTerminal(out)), m_lastFlush(std::chrono::steady_clock::now())
+{
+}
+
+ConsoleUi::~ConsoleUi()
+{
+    std::fflush(m_out);
+}
 
 void ConsoleUi::setYesNoAnswer(int answer)
 {
@@ -71,11 +93,17 @@ void ConsoleUi::printLine(const QString& line)
     writeLocked(m_out, line);
 }
 
-void ConsoleUi::writeLocked(std::FILE* stream, const QString& line)
+void ConsoleUi::writeLocked(std::FILE* stream, const QString& line, Pace pace)
 {
     const QByteArray bytes = line.toUtf8() + '\n';
+    if (stream != m_out)
+        std::fflush(m_out); // what was echoed comes first
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
-    std::fflush(stream);
+    const auto now = std::chrono::steady_clock::now();
+    if (pace == Pace::Now || stream != m_out || m_outIsTerminal || now - m_lastFlush >= kBatchTime) {
+        std::fflush(stream);
+        m_lastFlush = now;
+    }
 }
 
 void ConsoleUi::statusChanged(StatusLine line, const QString& text)
@@ -85,7 +113,7 @@ void ConsoleUi::statusChanged(StatusLine line, const QString& text)
     const bool changed = shown != text;
     shown = text;
     if (m_echoStatus && changed && !text.isEmpty())
-        writeLocked(m_out, text);
+        writeLocked(m_out, text, line == StatusLine::Progress ? Pace::Batched : Pace::Now);
     if (m_progressInPlace && changed && line == StatusLine::Progress && !text.isEmpty()) {
         const QByteArray bytes = ("\r" + EscapeForTerminal(text) + "\x1b[K").toUtf8();
         std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), m_err);

@@ -5,11 +5,19 @@
 // command line and waits); runs call the rest
 // from their worker threads, so every call takes the one lock. Nothing is
 // queued: each call is answered at once.
+//
+// Echoed progress lines come by the thousand in a large album (one per
+// picture listed and one per picture saved). To a terminal each is written
+// at once; to a file or a pipe they are written in batches: at the latest
+// with the first line 100 ms after the last batch, and always before any
+// other line (a phase line such as the run's last, an error, a question)
+// and when the console goes.
 
 #include "state/userinterface.h"
 
 #include <QString>
 
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <vector>
@@ -20,6 +28,9 @@ class ConsoleUi final : public UserInterface {
 public:
     // out: status lines and album lines; err: message box texts and notes.
     explicit ConsoleUi(std::FILE* out = stdout, std::FILE* err = stderr);
+    ~ConsoleUi();
+    ConsoleUi(const ConsoleUi&) = delete;
+    ConsoleUi& operator=(const ConsoleUi&) = delete;
 
     // Answer of Yes/No message boxes (kIdYes or kIdNo; kIdNo unless set).
     void setYesNoAnswer(int answer);
@@ -56,11 +67,16 @@ public:
     void ledgerNotice(const QString& text) override;
 
 private:
-    void writeLocked(std::FILE* stream, const QString& line);
+    // A line at once (flushed), or an echoed status line, which may wait
+    // for the next batch (see above).
+    enum class Pace { Now, Batched };
+    void writeLocked(std::FILE* stream, const QString& line, Pace pace = Pace::Now);
 
     mutable std::mutex m_mutex;
     std::FILE* m_out;
     std::FILE* m_err;
+    const bool m_outIsTerminal;
+    std::chrono::steady_clock::time_point m_lastFlush;
     int m_yesNoAnswer = kIdNo;
     std::FILE* m_questionInput = nullptr;
     bool m_echoStatus = false;
