@@ -177,6 +177,13 @@ QString KeyText(const AlbumKey& key)
 // I/O error gets a pause to clear.
 constexpr int kWriteTries = 3;
 constexpr std::chrono::seconds kRetryPause{1};
+// A batch gathers writes for at most this long after its first one, so that
+// the pictures a pool saves meanwhile share one commit (a commit for each
+// picture cost more processor time than the pictures' own writing, and
+// filled the log with a page per commit). A flush, a checkpoint, a full
+// batch and the end do not wait.
+constexpr std::chrono::milliseconds kGatherTime{20};
+constexpr std::size_t kGatherWrites = 512;
 // The checkpoint at the end of an album waits this long for readers; one
 // that cannot finish is done by a later one, or by SQLite every 1000 pages.
 constexpr std::chrono::seconds kCheckpointWait{2};
@@ -424,8 +431,13 @@ void Ledger::enqueue(Write write)
             }
             return;
         }
+        const bool checkpoint = write.kind == Write::Checkpoint;
         m_queue.push_back(std::move(write));
         ++m_queuedSeq;
+        // The writer wakes for the first write of a batch and for what
+        // ends its gathering; the writes between join it without a wake.
+        if (m_queue.size() != 1 && m_queue.size() < kGatherWrites && !checkpoint)
+            return;
     }
     m_wake.notify_one();
 }
@@ -485,6 +497,8 @@ void Ledger::flush()
 {
     std::unique_lock lock(m_mutex);
     const std::uint64_t target = m_queuedSeq;
+    m_flushSeq = std::max(m_flushSeq, target);
+    m_wake.notify_one(); // a batch gathering writes is committed now
     m_committed.wait(lock, [&] { return m_committedSeq >= target || !m_writer.joinable(); });
 }
 
@@ -605,13 +619,14 @@ void Ledger::writerLoop()
 {
     SqliteConnection db;
     // Each commit goes to the WAL without waiting for the disk: a killed
-    // program keeps every commit, a machine losing power at worst the last
-    // moments, and the file stays sound either way.
+    // program keeps every commit (what it had queued in the last moments,
+    // kGatherTime at most, is lost with it), a machine losing power at worst
+    // the last moments, and the file stays sound either way.
     if (db.open(m_path, SqliteAccess::ReadWrite)) {
         db.setLockWait(kSqliteLockWait, lockWaitNotice());
         db.exec("PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON");
     }
-    QHash<QString, qint64> albumIds; // KeyText -> albums.id
+    QHash<QString, qint64> albumIds;              // KeyText -> albums.id
     std::unique_ptr<LedgerStatements> statements; // finalised before db closes
 
     for (;;) {
@@ -622,6 +637,11 @@ void Ledger::writerLoop()
             m_wake.wait(lock, [&] { return !m_queue.empty() || m_stopping; });
             if (m_queue.empty())
                 break; // stopping, and everything is written
+            m_wake.wait_for(lock, kGatherTime, [&] {
+                return m_stopping || m_flushSeq > m_committedSeq || m_queue.size() >= kGatherWrites ||
+                       std::any_of(m_queue.begin(), m_queue.end(),
+                                   [](const Write& w) { return w.kind == Write::Checkpoint; });
+            });
             batch.swap(m_queue);
             seq = m_queuedSeq;
         }

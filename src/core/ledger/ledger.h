@@ -208,6 +208,7 @@ private:
     std::deque<Write> m_queue;
     std::uint64_t m_queuedSeq = 0;    // writes queued so far
     std::uint64_t m_committedSeq = 0; // of them, committed or given up
+    std::uint64_t m_flushSeq = 0;     // a flush waits for the writes up to this one
     Mode m_mode = Mode::Unopened;
     QString m_note;          // what open() said
     QString m_unwritableWhy; // why writes are not committed (open, not ReadWrite)
