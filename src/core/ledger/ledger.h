@@ -8,9 +8,9 @@
 //
 // One Ledger object owns the file. Writes are queued from any thread (the
 // download run, the pool's workers) and committed by the ledger's own
-// writer thread, a batch of whatever has queued up per transaction, in WAL
-// mode: a killed program leaves a readable file that lacks at most the
-// records still queued. The log is written into the file at the end of
+// writer thread, a batch of what has queued up within a few milliseconds
+// per transaction, in WAL mode: a killed program leaves a readable file
+// that lacks at most the records still queued. The log is written into the file at the end of
 // every album (checkpoint()), so a damaged log costs at most that album's
 // records, and a log that does not match its file is reported when the
 // ledger is opened. Reads open a connection of their own and see what has
