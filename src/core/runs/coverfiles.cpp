@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSet>
 
 #ifdef Q_OS_LINUX
@@ -48,10 +47,33 @@ QString RecordPath(const QString& appFolder)
     return TmpFolder(appFolder) + QLatin1String(kCoverRecordName);
 }
 
+// Counts the ASCII digits of text from pos on.
+qsizetype DigitsAt(QStringView text, qsizetype pos)
+{
+    qsizetype n = 0;
+    while (pos + n < text.size() && text[pos + n] >= u'0' && text[pos + n] <= u'9')
+        ++n;
+    return n;
+}
+
+// A name the fill gives a cover: "<1 to 9 digits>.jpg" or
+// "<1 to 9 digits>-<1 or 2 digits>.jpg". Matched by hand: the fetchers
+// call this, and no regular expression (with its per-thread state) is
+// needed on their threads.
 bool IsCoverName(const QString& name)
 {
-    static const QRegularExpression coverName(QStringLiteral("^\\d{1,9}(-\\d{1,2})?\\.jpg$"));
-    return coverName.match(name).hasMatch();
+    const QStringView text(name);
+    const qsizetype index = DigitsAt(text, 0);
+    if (index < 1 || index > 9)
+        return false;
+    qsizetype pos = index;
+    if (pos < text.size() && text[pos] == u'-') {
+        const qsizetype copy = DigitsAt(text, pos + 1);
+        if (copy < 1 || copy > 2)
+            return false;
+        pos += 1 + copy;
+    }
+    return text.mid(pos) == u".jpg";
 }
 
 // Whether anything stands under this path, a dangling link included.

@@ -49,6 +49,10 @@ TEST(CoverFiles, AListRunRemovesExactlyWhatTheRecordNames)
          kHeader + "../out.jpg\nkeep.txt\n.covers-written\n4.jpg\n",
          {"keep.txt", "4.jpg"},
          {"keep.txt"}},
+        {"only digits, a copy number of one or two digits and \".jpg\" make a cover's name",
+         kHeader + "1234567890.jpg\n5-123.jpg\n5-.jpg\n5.JPG\n5.jpg.jpg\n\u0663.jpg\n-1.jpg\n123456789-12.jpg\n",
+         {"1234567890.jpg", "5-123.jpg", "5-.jpg", "5.JPG", "5.jpg.jpg", "\u0663.jpg", "-1.jpg", "123456789-12.jpg"},
+         {"-1.jpg", "1234567890.jpg", "5-.jpg", "5-123.jpg", "5.JPG", "5.jpg.jpg", "\u0663.jpg"}},
         {"a record without the header is the user's file",
          "5.jpg\n6.jpg\n",
          {"5.jpg", "6.jpg"},
@@ -64,7 +68,11 @@ TEST(CoverFiles, AListRunRemovesExactlyWhatTheRecordNames)
         if (!c.record.isEmpty())
             box.write(QStringLiteral("tmp/.covers-written"), c.record);
         RemoveCoverFiles(box.path());
-        EXPECT_EQ(TmpFiles(box), c.after);
+        QStringList left = TmpFiles(box);
+        QStringList expected = c.after;
+        left.sort();
+        expected.sort();
+        EXPECT_EQ(left, expected);
         EXPECT_TRUE(QFile::exists(box.path() + QStringLiteral("out.jpg")));
     }
 }
