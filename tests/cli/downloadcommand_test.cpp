@@ -146,15 +146,8 @@ TEST_F(CliDownload, StopSignalEndsTheRunWithoutPartFilesAndSavesCookies)
                             QStringLiteral("--cookies"), m_save.file(QStringLiteral("cookies.txt"))},
                            m_app.path());
         ASSERT_TRUE(cli);
-        // The program's output is taken in while waiting (and kept for the
-        // check below): a pipe nobody reads fills with the 2,000 progress
-        // lines of the listing and stops the program in its next write.
-        ASSERT_TRUE(test::waitFor(
-            [&] {
-                cli->waitForReadyRead(0);
-                return !PartFiles(save.path()).isEmpty();
-            },
-            std::chrono::seconds(30)));
+        ASSERT_TRUE(test::WaitWhileTakingOutput(
+            *cli, [&] { return !PartFiles(save.path()).isEmpty(); }, std::chrono::seconds(30)));
 
         ::kill(static_cast<pid_t>(cli->processId()), signal);
         ASSERT_TRUE(cli->waitForFinished(30000));

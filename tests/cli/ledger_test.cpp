@@ -190,13 +190,12 @@ TEST_F(CliLedger, KilledRunIsCompletedByMissingRun)
 {
     const QString folder = albumFolder(QStringLiteral("账本大"));
     server().clearLog();
-    const std::unique_ptr<QProcess> killed =
-        test::StartCli(QStringList{QStringLiteral("--app-folder"), m_app.path(), QStringLiteral("download")} +
-                           downloadArgs(3, false),
-                       m_app.path());
+    const std::unique_ptr<QProcess> killed = test::StartCli(
+        QStringList{QStringLiteral("--app-folder"), m_app.path(), QStringLiteral("download")} + downloadArgs(3, false),
+        m_app.path());
     ASSERT_TRUE(killed);
-    ASSERT_TRUE(test::waitFor([&] { return QDir(folder).entryList(QDir::Files).size() >= 150; },
-                              std::chrono::seconds(60)));
+    ASSERT_TRUE(test::WaitWhileTakingOutput(
+        *killed, [&] { return QDir(folder).entryList(QDir::Files).size() >= 150; }, std::chrono::seconds(60)));
     killed->kill(); // SIGKILL on Linux, TerminateProcess on Windows: no chance to tidy up
     ASSERT_TRUE(killed->waitForFinished(10000));
     const QList<int> before = pictureRequests(QString::fromLatin1(kLarge));

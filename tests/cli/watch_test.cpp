@@ -8,12 +8,10 @@
 #include "support/clirunner.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -231,10 +229,8 @@ TEST_F(CliWatch, TheNextRunFinishesWhatAnInterruptedRunStarted)
     const std::unique_ptr<QProcess> cli = test::StartCli(
         {QStringLiteral("--app-folder"), m_app.path(), QStringLiteral("watch"), QStringLiteral("run")}, m_app.path());
     ASSERT_TRUE(cli);
-    QElapsedTimer timer;
-    timer.start();
-    while (saved() < 100 && timer.elapsed() < 30000 && cli->state() == QProcess::Running)
-        QThread::msleep(20);
+    test::WaitWhileTakingOutput(
+        *cli, [&] { return saved() >= 100 || cli->state() != QProcess::Running; }, std::chrono::seconds(30));
     ::kill(static_cast<pid_t>(cli->processId()), SIGTERM);
     ASSERT_TRUE(cli->waitForFinished(30000));
     EXPECT_EQ(cli->exitCode(), 128 + SIGTERM) << cli->readAllStandardError().toStdString();

@@ -28,6 +28,16 @@ std::unique_ptr<QProcess> StartCli(const QStringList& args, const QString& worki
     return p;
 }
 
+bool WaitWhileTakingOutput(QProcess& cli, const std::function<bool()>& predicate, std::chrono::milliseconds timeout)
+{
+    return waitFor(
+        [&] {
+            cli.waitForReadyRead(0);
+            return predicate();
+        },
+        timeout);
+}
+
 CliResult RunCli(const QStringList& args, const QString& workingDir)
 {
     CliResult result;

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 namespace corvina::test {
@@ -33,6 +35,13 @@ CliResult RunCli(const QStringList& args, const QString& workingDir);
 // Starts corvina-cli the same way and returns at once, for tests that act
 // while it runs (signals); null (and a failed test) when it did not start.
 std::unique_ptr<QProcess> StartCli(const QStringList& args, const QString& workingDir);
+
+// Waits until predicate holds (true) or timeout passes (false), like
+// waitFor, while taking in what the started program writes (kept for
+// readAllStandardOutput and readAllStandardError): a pipe nobody reads
+// fills, with the progress lines of a large album, and stops the program
+// in its next write.
+bool WaitWhileTakingOutput(QProcess& cli, const std::function<bool()>& predicate, std::chrono::milliseconds timeout);
 
 class CliTest : public ::testing::Test {
 protected:
