@@ -100,7 +100,8 @@ void ConsoleUi::writeLocked(std::FILE* stream, const QString& line, Pace pace)
         std::fflush(m_out); // what was echoed comes first
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
     const auto now = std::chrono::steady_clock::now();
-    if (pace == Pace::Now || stream != m_out || m_outIsTerminal || now - m_lastFlush >= kBatchTime) {
+    const bool waits = pace == Pace::Batched && !m_outIsTerminal && now - m_lastFlush < kBatchTime;
+    if (!waits) {
         std::fflush(stream);
         m_lastFlush = now;
     }

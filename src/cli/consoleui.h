@@ -67,8 +67,9 @@ public:
     void ledgerNotice(const QString& text) override;
 
 private:
-    // A line at once (flushed), or an echoed status line, which may wait
-    // for the next batch (see above).
+    // A line at once (flushed), or an echoed progress line to the output
+    // stream (the only stream written Batched), which may wait for the
+    // next batch (see above).
     enum class Pace { Now, Batched };
     void writeLocked(std::FILE* stream, const QString& line, Pace pace = Pace::Now);
 
