@@ -254,7 +254,11 @@ private Q_SLOTS:
     void theStopQuestion()
     {
         MainWindow& w = openAndList();
-        m_server->setLatency(400);
+        // A cell is shown when its album is taken, and a fetcher (five of
+        // them) takes the next album only when its cover has come. The
+        // covers' wait must outlast the test's own steps up to the stop, also
+        // on a slow machine (under Wine), or every album is taken by then.
+        m_server->setLatency(1500);
         QAbstractButton* box = previewBox(w);
         QTest::mouseClick(box, Qt::LeftButton);
         QVERIFY(w.isPreviewRunning());
