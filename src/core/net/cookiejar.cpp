@@ -16,6 +16,7 @@
 #include <optional>
 
 #ifdef Q_OS_UNIX
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -72,6 +73,23 @@ std::optional<qint64> readExpiry(const QByteArray& field)
     if (!ok || !std::isfinite(value) || value < 0 || value >= 9223372036854775808.0)
         return std::nullopt;
     return static_cast<qint64>(value);
+}
+
+// Whether the file at path is a plain file that holds exactly text, readable
+// by its owner only: saving it again would change nothing but its time (and
+// cost a wait for the disk at the end of every run).
+bool AlreadySaved(const QString& path, const QByteArray& text)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.isSymLink() || info.size() != text.size())
+        return false;
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || (st.st_mode & 0777) != 0600)
+        return false;
+#endif
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.readAll() == text;
 }
 
 } // namespace
@@ -232,6 +250,8 @@ bool CookieJar::save() const
     QByteArray text = "# Netscape HTTP Cookie File\n";
     for (const QByteArray& line : d->lines())
         text += line + '\n';
+    if (AlreadySaved(path, text))
+        return true;
 
     // Written beside the target and renamed over it, so a crash never leaves
     // half a file; QTemporaryFile creates it readable by the owner only.

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -169,6 +170,52 @@ TEST_F(CookieJarTest, SavesAtomicallyWithOwnerOnlyAccessAndLoadsBack)
     ASSERT_TRUE(jar.open(path));
     EXPECT_EQ(jar.count(), 2);
     EXPECT_EQ(cookiesSentTo(QStringLiteral("save.localhost")), "a=1");
+}
+
+TEST_F(CookieJarTest, SavingWhatTheFileHoldsLeavesItAloneAndAnythingElseRewritesIt)
+{
+    Sandbox box;
+    const QString path = box.file(QStringLiteral("cookies.txt"));
+    ASSERT_TRUE(jar.open(path));
+    jar.addCookie(QStringLiteral(".same.localhost"), QStringLiteral("/"), QStringLiteral("a"), QStringLiteral("1"));
+    ASSERT_TRUE(jar.save());
+    const QByteArray first = box.read(QStringLiteral("cookies.txt"));
+    // The file is replaced by a rename, so a file that was written anew is
+    // another file: its identity tells whether a save wrote it.
+    const auto identity = [&path] {
+#ifdef Q_OS_WIN
+        return std::pair<qint64, qint64>(0, QFileInfo(path).fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch());
+#else
+        // An inode number may be used again: the time of change as well.
+        struct stat info {};
+        ::stat(QFile::encodeName(path).constData(), &info);
+        return std::pair<qint64, qint64>(info.st_ino, info.st_ctim.tv_sec * 1000000000LL + info.st_ctim.tv_nsec);
+#endif
+    };
+    const auto saved = identity();
+
+    ASSERT_TRUE(jar.save());
+    EXPECT_EQ(identity(), saved) << "nothing changed: the file stays as it was";
+
+#ifndef Q_OS_WIN
+    // The same text readable by others is written again, owner-only.
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    ASSERT_TRUE(jar.save());
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+#endif
+
+    // A file changed meanwhile is written over with what the jar holds.
+    box.write(QStringLiteral("cookies.txt"), first + "other.localhost\tFALSE\t/\tFALSE\t0\tb\t2\n");
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_TRUE(jar.save());
+    EXPECT_EQ(box.read(QStringLiteral("cookies.txt")), first);
+
+    // So is one that now holds another cookie.
+    jar.addCookie(QStringLiteral(".same.localhost"), QStringLiteral("/"), QStringLiteral("c"), QStringLiteral("3"));
+    ASSERT_TRUE(jar.save());
+    EXPECT_TRUE(box.read(QStringLiteral("cookies.txt")).contains("\tc\t3"));
 }
 
 TEST_F(CookieJarTest, ManyThreadsShareTheStore)
