@@ -92,8 +92,18 @@ listing=$(WINEPATH= wine "$unpacked/corvina-cli.exe" list "$address" | tr -d '\r
 printf '%s\n' "$listing"
 rows=$(printf '%s\n' "$listing" | awk -F '\t' 'NF >= 3 && $1 ~ /^[0-9]+$/ && $4 == "" { printf "%s%d", sep, $1; sep = "," }')
 [[ -n $rows ]] || { echo "windows-test: the list has no public album" >&2; exit 1; }
-WINEPATH= wine "$unpacked/corvina-cli.exe" download "$address" --albums "$rows" --save "Z:${work//\//\\}\\pictures" |
-  tr -d '\r' | tail -5
+# The demo member holds two pictures that fail on purpose (a 404 and a
+# connection reset): status 3 naming just those two is the expected end.
+status=0
+WINEPATH= wine "$unpacked/corvina-cli.exe" download "$address" --albums "$rows" --save "Z:${work//\//\\}\\pictures" \
+  >"$work/download.out" 2>"$work/download.err" || status=$?
+tr -d '\r' <"$work/download.out" | tail -3
+tr -d '\r' <"$work/download.err"
+failed=$(tr -d '\r' <"$work/download.err" | sed -n 's#^corvina-cli: failed: .*/\([^/]*\): .*#\1#p' | sort | tr '\n' ' ')
+if ((status != 0)) && ! [[ $status == 3 && $failed == "404页面.jpg 连接重置.jpg " ]]; then
+  echo "windows-test: the download ended with status $status (failed: ${failed:-none})" >&2
+  exit 1
+fi
 pictures=$(find "$work/pictures" -type f -name '*.jpg' | wc -l)
 echo "   pictures downloaded: $pictures"
 ((pictures > 0)) || { echo "windows-test: nothing was downloaded" >&2; exit 1; }
