@@ -15,6 +15,7 @@ windows_packages=(
   mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   libz-mingw-w64-dev wine64 wine xvfb xauth nsis zip unzip fonts-noto-cjk dpkg-dev
   tcl # SQLite makes its amalgamation with it
+  xdotool imagemagick # windows-test drives the window under Xvfb and takes its screenshots
 )
 # The Linux set as well: the host's Qt tools (moc, rcc, uic) of the same
 # version, googletest's sources, Python for the stand-in.

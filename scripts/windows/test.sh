@@ -5,7 +5,8 @@
 #   1. the core, command-line and window test programs (ctest; the window
 #      tests on Qt's offscreen platform), except those named below;
 #   2. the zip, unpacked: corvina-cli.exe lists and downloads the demo
-#      member, and the real window is drawn under Xvfb into a screenshot;
+#      member; the window (the test program's, then the zip's own, driven
+#      with xdotool) lists and downloads it under Xvfb, with screenshots;
 #   3. the installer: silent install for the current user, the installed
 #      command line runs, silent uninstall removes what it installed.
 # Prints what it skipped and why; exits non-zero on the first failure.
@@ -108,13 +109,30 @@ pictures=$(find "$work/pictures" -type f -name '*.jpg' | wc -l)
 echo "   pictures downloaded: $pictures"
 ((pictures > 0)) || { echo "windows-test: nothing was downloaded" >&2; exit 1; }
 
-echo "== The window under Wine and Xvfb (screenshot)"
+echo "== The window under Wine and Xvfb: the test program lists the demo member and downloads three albums (screenshot)"
 shot=$win_build/screenshot-window-wine.png
 rm -f "$shot"
 xvfb-run -a -s "-screen 0 1280x900x24" \
-  wine "$win_build/bin/window_snapshot.exe" "Z:${shot//\//\\}" >/dev/null 2>&1 || true
+  wine "$win_build/bin/window_snapshot.exe" "Z:${shot//\//\\}" ledger >/dev/null 2>&1 || true
 [[ -s $shot ]] || { echo "windows-test: no screenshot was written" >&2; exit 1; }
 echo "   $shot (look at it: the Chinese texts must be drawn)"
+
+echo "== The window of the zip under Wine and Xvfb: Enter lists the demo member, two albums picked and downloaded"
+list_shot=$win_build/screenshot-zip-window-list.png
+download_shot=$win_build/screenshot-zip-window-download.png
+rm -f "$list_shot" "$download_shot"
+# Wine's desktop process stays bound to the display it started on: end the
+# Wine session of the last step before a new display.
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+xvfb-run -a -s "-screen 0 1280x900x24" \
+  bash "$here/window-run.sh" "$unpacked" "$address" "$work/window" "$list_shot" "$download_shot"
+for album in 春天的花 "旅行2013 夏"; do
+  [[ -f "$work/window/demo/$album/pic.zmk" ]] ||
+    { echo "windows-test: the window did not download the album $album" >&2; exit 1; }
+done
+echo "   $(find "$work/window" -type f -name '*.jpg' | wc -l) pictures; $list_shot and $download_shot (look at them)"
+wineserver -k 2>/dev/null || true
 
 echo "== The installer: install, run, uninstall (current user, silent)"
 WINEPATH= wine "$win_setup" /S /CurrentUser
