@@ -24,6 +24,17 @@ export WINEPATH
 # and Qt Test its whole log, to the debugger: to the terminal instead.
 export WINEQT_FORCE_STDERR_LOGGING=1
 wineboot -i >/dev/null 2>&1 || true
+# Wine's desktop process stays bound to the display it started on: before a
+# step on a new display, the Wine session of the last step ends.
+end_wine_session() {
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+}
+# One Wine server for the whole run, instead of one started and ended with
+# each test program: a test once failed in 0.01 s without a line of output,
+# as a program does that Wine could not start, and passed on every rerun.
+wineserver -w 2>/dev/null || true # the server of wineboot ends first
+wineserver -p 2>/dev/null || true
 
 # Tests that cannot run under Wine, with the reason (also in the README).
 # Wine accepts a self-signed certificate even with verification on, so a
@@ -69,7 +80,7 @@ fi
 # shellcheck source=scripts/lib-standin.sh
 source "$win_root/scripts/lib-standin.sh"
 work=$(mktemp -d)
-trap 'standin_stop; rm -rf "$work"' EXIT
+trap 'standin_stop; rm -rf "$work"; wineserver -k 2>/dev/null || true' EXIT
 # One stand-in on the Linux side for every test program: Wine starts a
 # Linux program from a Windows one, but does not connect its output to the
 # pipe the test reads the port from.
@@ -112,6 +123,7 @@ echo "   pictures downloaded: $pictures"
 echo "== The window under Wine and Xvfb: the test program lists the demo member and downloads three albums (screenshot)"
 shot=$win_build/screenshot-window-wine.png
 rm -f "$shot"
+end_wine_session
 xvfb-run -a -s "-screen 0 1280x900x24" \
   wine "$win_build/bin/window_snapshot.exe" "Z:${shot//\//\\}" ledger >/dev/null 2>&1 || true
 [[ -s $shot ]] || { echo "windows-test: no screenshot was written" >&2; exit 1; }
@@ -121,10 +133,7 @@ echo "== The window of the zip under Wine and Xvfb: Enter lists the demo member,
 list_shot=$win_build/screenshot-zip-window-list.png
 download_shot=$win_build/screenshot-zip-window-download.png
 rm -f "$list_shot" "$download_shot"
-# Wine's desktop process stays bound to the display it started on: end the
-# Wine session of the last step before a new display.
-wineserver -k 2>/dev/null || true
-wineserver -w 2>/dev/null || true
+end_wine_session
 xvfb-run -a -s "-screen 0 1280x900x24" \
   bash "$here/window-run.sh" "$unpacked" "$address" "$work/window" "$list_shot" "$download_shot"
 for album in 春天的花 "旅行2013 夏"; do
@@ -132,7 +141,7 @@ for album in 春天的花 "旅行2013 夏"; do
     { echo "windows-test: the window did not download the album $album" >&2; exit 1; }
 done
 echo "   $(find "$work/window" -type f -name '*.jpg' | wc -l) pictures; $list_shot and $download_shot (look at them)"
-wineserver -k 2>/dev/null || true
+end_wine_session
 
 echo "== The installer: install, run, uninstall (current user, silent)"
 WINEPATH= wine "$win_setup" /S /CurrentUser
