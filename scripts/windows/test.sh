@@ -31,8 +31,7 @@ end_wine_session() {
   wineserver -w 2>/dev/null || true
 }
 # One Wine server for the whole run, instead of one started and ended with
-# each test program: a test once failed in 0.01 s without a line of output,
-# as a program does that Wine could not start, and passed on every rerun.
+# each test program (see the rerun of programs Wine did not start, below).
 wineserver -w 2>/dev/null || true # the server of wineboot ends first
 wineserver -p 2>/dev/null || true
 
@@ -90,8 +89,23 @@ export CORVINA_STANDIN_PORT=$port
 
 echo "== Test programs under Wine"
 start=$(date +%s)
-(cd "$win_build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 900 -j 1 \
-  ${exclude:+-E "$exclude"})
+ctest_log=$work/ctest.log
+if ! (cd "$win_build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 900 -j 1 \
+  ${exclude:+-E "$exclude"}) | tee "$ctest_log"; then
+  # A test program that Wine could not start fails within 0.05 s without a
+  # line of its own (seen in two of three whole runs, one test each time, a
+  # different one, that passed on every rerun); a program that starts takes
+  # 0.09 s at least. Those, and only those, run once more, and are named;
+  # any other failure ends the run.
+  not_started=$(sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) \.*\*\*\*Failed *0\.0[0-4] sec$/\1/p' "$ctest_log")
+  failed=$(sed -n 's/^\t[0-9]* - \(.*\) (Failed)$/\1/p' "$ctest_log")
+  if [[ -z $failed || $(sort <<<"$failed") != $(sort <<<"$not_started") ]]; then
+    echo "windows-test: tests failed under Wine" >&2
+    exit 1
+  fi
+  echo "== Not started by Wine at the first try, run again: $(tr '\n' ' ' <<<"$failed")"
+  (cd "$win_build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 900 -j 1 --rerun-failed)
+fi
 echo "   took $(($(date +%s) - start)) s"
 
 echo "== The zip: corvina-cli.exe lists and downloads the demo member"
