@@ -30,10 +30,6 @@ end_wine_session() {
   wineserver -k 2>/dev/null || true
   wineserver -w 2>/dev/null || true
 }
-# One Wine server for the whole run, instead of one started and ended with
-# each test program (see the rerun of programs Wine did not start, below).
-wineserver -w 2>/dev/null || true # the server of wineboot ends first
-wineserver -p 2>/dev/null || true
 
 # Tests that cannot run under Wine, with the reason (also in the README).
 # Wine accepts a self-signed certificate even with verification on, so a
@@ -79,7 +75,7 @@ fi
 # shellcheck source=scripts/lib-standin.sh
 source "$win_root/scripts/lib-standin.sh"
 work=$(mktemp -d)
-trap 'standin_stop; rm -rf "$work"; wineserver -k 2>/dev/null || true' EXIT
+trap 'standin_stop; rm -rf "$work"' EXIT
 # One stand-in on the Linux side for every test program: Wine starts a
 # Linux program from a Windows one, but does not connect its output to the
 # pipe the test reads the port from.
