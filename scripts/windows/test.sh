@@ -89,7 +89,7 @@ ctest_log=$work/ctest.log
 if ! (cd "$win_build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 900 -j 1 \
   ${exclude:+-E "$exclude"}) | tee "$ctest_log"; then
   # A test program that Wine could not start fails within 0.05 s without a
-  # line of its own (seen in two of three whole runs, one test each time, a
+  # line of its own (seen in two of four whole runs, one test each time, a
   # different one, that passed on every rerun); a program that starts takes
   # 0.09 s at least. Those, and only those, run once more, and are named;
   # any other failure ends the run.
