@@ -80,12 +80,14 @@ std::optional<qint64> readExpiry(const QByteArray& field)
 // cost a wait for the disk at the end of every run).
 bool AlreadySaved(const QString& path, const QByteArray& text)
 {
-    const QFileInfo info(path);
-    if (!info.isFile() || info.isSymLink() || info.size() != text.size())
-        return false;
 #ifdef Q_OS_UNIX
     struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || (st.st_mode & 0777) != 0600)
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        (st.st_mode & 0777) != 0600 || st.st_size != text.size())
+        return false;
+#else
+    const QFileInfo info(path);
+    if (!info.isFile() || info.isSymLink() || info.size() != text.size())
         return false;
 #endif
     QFile file(path);
