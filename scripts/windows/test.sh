@@ -121,9 +121,9 @@ WINEPATH= wine "$unpacked/corvina-cli.exe" download "$address" --albums "$rows" 
   >"$work/download.out" 2>"$work/download.err" || status=$?
 tr -d '\r' <"$work/download.out" | tail -3
 tr -d '\r' <"$work/download.err"
-failed=$(tr -d '\r' <"$work/download.err" | sed -n 's#^corvina-cli: failed: .*/\([^/]*\): .*#\1#p' | sort | tr '\n' ' ')
-if ((status != 0)) && ! [[ $status == 3 && $failed == "404页面.jpg 连接重置.jpg " ]]; then
-  echo "windows-test: the download ended with status $status (failed: ${failed:-none})" >&2
+not_downloaded=$(tr -d '\r' <"$work/download.err" | sed -n 's#^corvina-cli: failed: .*/\([^/]*\): .*#\1#p' | sort | tr '\n' ' ')
+if ((status != 0)) && ! [[ $status == 3 && $not_downloaded == "404页面.jpg 连接重置.jpg " ]]; then
+  echo "windows-test: the download ended with status $status (failed: ${not_downloaded:-none})" >&2
   exit 1
 fi
 pictures=$(find "$work/pictures" -type f -name '*.jpg' | wc -l)
