@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 
+#include <iostream>
+
 namespace corvina::test {
 
 std::unique_ptr<QProcess> StartCli(const QStringList& args, const QString& workingDir)
@@ -17,15 +19,22 @@ std::unique_ptr<QProcess> StartCli(const QStringList& args, const QString& worki
         ADD_FAILURE() << "build corvina-cli first: " << program.toStdString();
         return nullptr;
     }
-    auto p = std::make_unique<QProcess>();
-    p->setWorkingDirectory(workingDir);
-    p->setStandardInputFile(QProcess::nullDevice());
-    p->start(program, args);
-    if (!p->waitForStarted()) {
-        ADD_FAILURE() << "corvina-cli did not start";
-        return nullptr;
+    // The program is there, so a start that fails is the system's doing,
+    // not the program's: under Wine, about one process start in a few
+    // hundred fails at once. It is tried once more, and said.
+    for (int attempt = 1;; ++attempt) {
+        auto p = std::make_unique<QProcess>();
+        p->setWorkingDirectory(workingDir);
+        p->setStandardInputFile(QProcess::nullDevice());
+        p->start(program, args);
+        if (p->waitForStarted())
+            return p;
+        if (attempt == 2 || p->error() != QProcess::FailedToStart) {
+            ADD_FAILURE() << "corvina-cli did not start: " << p->errorString().toStdString();
+            return nullptr;
+        }
+        std::cerr << "corvina-cli did not start (" << p->errorString().toStdString() << "), starting it again\n";
     }
-    return p;
 }
 
 bool WaitWhileTakingOutput(QProcess& cli, const std::function<bool()>& predicate, std::chrono::milliseconds timeout)
