@@ -15,6 +15,7 @@ packages=(
   fonts-noto-cjk xvfb xauth
   dpkg-dev desktop-file-utils appstream lintian
 )
+packages+=(chromium firefox-esr liblz4-dev libsecret-1-dev libssl-dev)  # login in a real browser, reading the browsers' cookie stores
 packages+=("$@")
 
 missing=()

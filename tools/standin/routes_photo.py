@@ -229,6 +229,7 @@ LOGIN_FORM = """<html><head><meta charset="gbk"/><title>登录</title></head><bo
 <form id="login" method="post" action="/login">
 <label>用户名 <input id="user" name="user" value="" autofocus/></label>
 <label>密码 <input id="pass" name="pass" type="password" value=""/></label>
+<label><input id="remember" name="remember" type="checkbox" value="1"/> 记住我</label>
 <input id="submit" type="submit" value="登录"/>
 </form></body></html>"""
 
@@ -242,13 +243,20 @@ def _login_status(req):
     return _text(req, STATUS_PAGE % (state, state, D.LOGIN_HOST, req.port), charset="GBK")
 
 
-def _session_cookie(req, domain=None, clear=False):
+# "记住我" on the form keeps the login ten days: a persistent cookie instead
+# of a session one (browsers keep the two in different stores).
+REMEMBER_SECONDS = 864000
+
+
+def _session_cookie(req, domain=None, clear=False, remember=False):
     value = "" if clear else D.SESSION_VALUE
     cookie = "%s=%s; Path=/" % (D.SESSION_COOKIE, value)
     if domain:
         cookie += "; Domain=%s" % domain
     if clear:
         cookie += "; Max-Age=0"
+    elif remember:
+        cookie += "; Max-Age=%d" % REMEMBER_SECONDS
     return cookie
 
 
@@ -265,10 +273,12 @@ def login_host(req):
         # A cookie for the whole .localhost domain, and, for cookie stores
         # that refuse a domain that short, a hop over the main photo host
         # that sets it there as a host cookie.
-        hop = "http://%s:%d/login/session?token=%s" % (D.MAIN_HOST, req.port, D.SESSION_VALUE)
+        remember = fields.get("remember") == "1"
+        hop = "http://%s:%d/login/session?token=%s%s" % (D.MAIN_HOST, req.port, D.SESSION_VALUE,
+                                                        "&remember=1" if remember else "")
         reply = Reply(b"", status=302, content_type="text/html")
         reply.header("Location", hop)
-        reply.header("Set-Cookie", _session_cookie(req, domain=".localhost"))
+        reply.header("Set-Cookie", _session_cookie(req, domain=".localhost", remember=remember))
         return reply
     if req.path == "/welcome":
         status = "http://%s:%d/login/status" % (D.MAIN_HOST, req.port)
@@ -289,5 +299,5 @@ def _session_setter(req):
         return _not_found(req)
     reply = Reply(b"", status=302, content_type="text/html")
     reply.header("Location", "http://%s:%d/welcome" % (D.LOGIN_HOST, req.port))
-    reply.header("Set-Cookie", _session_cookie(req))
+    reply.header("Set-Cookie", _session_cookie(req, remember=req.query.get("remember") == "1"))
     return reply

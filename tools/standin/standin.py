@@ -2,7 +2,9 @@
 """Stand-in for the outside web services, for tests, demos and benchmarks.
 
 One loopback HTTP server answers every host name under *.localhost: the
-Host header picks the site. Route modules register handlers with @route;
+Host header picks the site. Each site answers under "<name>.svc.localhost"
+as well, with every address and cookie domain of the answer under those
+names (the names real browsers keep cookies for). Route modules register handlers with @route;
 this file holds the server, the reply rendering (gzip, charsets, missing
 length, slow trickle, stall, reset), latency injection and the request log.
 
@@ -73,11 +75,30 @@ def route(path_prefix, host=None):
     return deco
 
 
+SVC_SUFFIX = ".svc.localhost"
+# Answers whose text names hosts; pictures are never rewritten.
+_TEXT_TYPES = ("text/", "application/x-javascript", "application/javascript", "application/json")
+
+
+def svc_names(data):
+    """Text bytes or str with every "<x>.localhost" name as "<x>.svc.localhost"."""
+    if isinstance(data, bytes):
+        return data.replace(b".localhost", SVC_SUFFIX.encode())
+    return data.replace(".localhost", SVC_SUFFIX)
+
+
 class Request:
     def __init__(self, handler, body):
         self.method = handler.command
         raw_host = handler.headers.get("Host", "")
         self.host = raw_host.split(":")[0].lower()
+        # Every site also answers under "<name>.svc.localhost": real browsers
+        # refuse a cookie for ".localhost" (a public suffix to them) but take
+        # one for ".svc.localhost". Routes see the short name; the answer's
+        # addresses and cookies are put back under the long one (_send).
+        self.svc = self.host.endswith(SVC_SUFFIX)
+        if self.svc:
+            self.host = self.host[: -len(SVC_SUFFIX)] + ".localhost"
         self.target = handler.path
         parsed = urllib.parse.urlsplit(handler.path)
         self.path = parsed.path
@@ -240,6 +261,10 @@ class Handler(BaseHTTPRequestHandler):
                     reply.trickle = STATE["trickle"]
         with STATE["lock"]:
             entry["status"] = "reset" if reply.reset else reply.status
+        if req.svc:
+            reply.headers = [(k, svc_names(v)) for k, v in reply.headers]
+            if reply.content_type.startswith(_TEXT_TYPES):
+                reply.body = svc_names(reply.body)
         self._send(reply)
 
     do_GET = _serve

@@ -86,5 +86,61 @@ class LoginPagesTest(unittest.TestCase):
         self.assertIn("未登录", self.status_text())
 
 
+class RegistrableNamesTest(unittest.TestCase):
+    """The same service under *.svc.localhost, the names real browsers keep
+    cookies for: every address and cookie domain of an answer stays there."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.srv = Server()
+        cls.port = cls.srv.port
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.srv.stop()
+
+    def url(self, host, path):
+        return "http://%s:%d%s" % (host, self.port, path)
+
+    def login(self, fields):
+        conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
+        try:
+            conn.request("POST", "/login", body=urllib.parse.urlencode(fields), headers={
+                "Host": "login.svc.localhost:%d" % self.port,
+                "Content-Type": "application/x-www-form-urlencoded"})
+            resp = conn.getresponse()
+            resp.read()
+            return resp.status, {k.lower(): v for k, v in resp.getheaders()}
+        finally:
+            conn.close()
+
+    def test_login_stays_under_the_long_names(self):
+        for remember, tail in (("", ""), ("1", "; Max-Age=864000")):
+            with self.subTest(remember=remember):
+                status, hdrs = self.login({"user": "demo", "pass": "demo", "remember": remember})
+                self.assertEqual(status, 302)
+                self.assertEqual(hdrs["set-cookie"],
+                                 "NTES_SESS=corvina-demo-session-7f3a; Path=/; Domain=.svc.localhost" + tail)
+                hop = hdrs["location"]
+                self.assertTrue(hop.startswith(self.url("photo.svc.localhost", "/login/session?token=")), hop)
+                status, hdrs, _, _ = self.srv.get(hop)
+                self.assertEqual(hdrs["set-cookie"], "NTES_SESS=corvina-demo-session-7f3a; Path=/" + tail)
+                self.assertEqual(hdrs["location"], self.url("login.svc.localhost", "/welcome"))
+
+    def test_pages_name_the_long_hosts_and_pictures_are_left_alone(self):
+        _, _, _, page = self.srv.get(self.url("photo.svc.localhost", "/demo"))
+        self.assertIn("http://photo.svc.localhost:%d/photo/demo/albums.js" % self.port, page)
+        self.assertNotIn("photo.localhost", page)
+        _, _, _, short = self.srv.get(self.url("photo.localhost", "/demo"))
+        self.assertNotIn("svc", short)
+        status, hdrs, body, _ = self.srv.get(self.url("img12.ph.svc.localhost", "/photo/demo/101/p1.jpg"))
+        self.assertEqual(status, 200)
+        self.assertEqual(len(body), 40000)
+        # The favicon a browser asks for sets no cookie.
+        status, hdrs, _, _ = self.srv.get(self.url("login.svc.localhost", "/favicon.ico"))
+        self.assertEqual(status, 404)
+        self.assertNotIn("set-cookie", hdrs)
+
+
 if __name__ == "__main__":
     unittest.main()
