@@ -274,16 +274,22 @@ def login_host(req):
         # that refuse a domain that short, a hop over the main photo host
         # that sets it there as a host cookie.
         remember = fields.get("remember") == "1"
-        hop = "http://%s:%d/login/session?token=%s%s" % (D.MAIN_HOST, req.port, D.SESSION_VALUE,
-                                                        "&remember=1" if remember else "")
+        # "close=1" (tests of a real browser, which no person closes) makes
+        # the welcome page close its own window.
+        hop = "http://%s:%d/login/session?token=%s%s%s" % (D.MAIN_HOST, req.port, D.SESSION_VALUE,
+                                                          "&remember=1" if remember else "",
+                                                          "&close=1" if fields.get("close") == "1" else "")
         reply = Reply(b"", status=302, content_type="text/html")
         reply.header("Location", hop)
         reply.header("Set-Cookie", _session_cookie(req, domain=".localhost", remember=remember))
         return reply
     if req.path == "/welcome":
         status = "http://%s:%d/login/status" % (D.MAIN_HOST, req.port)
+        closer = "<script>setTimeout(function () { window.close(); }, %s);</script>" % req.query.get(
+            "close_ms", "300") if req.query.get("close") == "1" else ""
         page = ("<html><head><meta charset=\"gbk\"/><title>登录成功</title></head><body>"
-                "<p id=\"status\">登录成功，请手动关闭对话框</p><p><a href=\"%s\">登录状态</a></p></body></html>" % status)
+                "<p id=\"status\">登录成功，请手动关闭对话框</p><p><a href=\"%s\">登录状态</a></p>%s</body></html>"
+                % (status, closer))
         return _text(req, page, charset="GBK")
     if req.path == "/logout":
         reply = _text(req, "<html><body><p>已退出</p></body></html>", charset="GBK")
@@ -298,6 +304,7 @@ def _session_setter(req):
     if req.query.get("token") != D.SESSION_VALUE:
         return _not_found(req)
     reply = Reply(b"", status=302, content_type="text/html")
-    reply.header("Location", "http://%s:%d/welcome" % (D.LOGIN_HOST, req.port))
+    reply.header("Location", "http://%s:%d/welcome%s" % (D.LOGIN_HOST, req.port,
+                                                         "?close=1" if req.query.get("close") == "1" else ""))
     reply.header("Set-Cookie", _session_cookie(req, remember=req.query.get("remember") == "1"))
     return reply
