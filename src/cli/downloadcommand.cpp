@@ -18,10 +18,6 @@ namespace corvina::cli {
 
 namespace {
 
-const QString kUsage =
-    QStringLiteral("usage: corvina-cli [--app-folder DIR] download ADDRESS [--albums LIST] [--save DIR] [--yes|--no]"
-                   " [--cookies FILE] [--missing] [--duplicates save|skip|link]");
-
 // Rows are numbered as the list command prints them; a run can hold no
 // more albums than this without the list being absurd.
 constexpr int kLargestRow = 1'000'000;
@@ -36,64 +32,28 @@ struct DownloadOptions {
     std::optional<DuplicateMode> duplicates; // none: the program setting
 };
 
-std::optional<DownloadOptions> ParseOptions(const QStringList& args, QString& why)
+// What the command line holds, or why it cannot be run.
+std::optional<DownloadOptions> ReadOptions(const CommandLine& line, QString& why)
 {
     DownloadOptions o;
-    bool haveAddress = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        auto value = [&](QString& into) {
-            if (i + 1 >= args.size()) {
-                why = a + QStringLiteral(" needs a value");
-                return false;
-            }
-            into = args[++i];
-            return true;
-        };
-        if (a == QLatin1String("--albums")) {
-            QString list;
-            if (!value(list))
-                return std::nullopt;
-            o.albums = list;
-        } else if (a == QLatin1String("--save")) {
-            if (!value(o.savePath))
-                return std::nullopt;
-        } else if (a == QLatin1String("--cookies")) {
-            if (!value(o.cookies))
-                return std::nullopt;
-        } else if (a == QLatin1String("--missing")) {
-            o.missingOnly = true;
-        } else if (a == QLatin1String("--duplicates")) {
-            QString mode;
-            if (!value(mode))
-                return std::nullopt;
-            o.duplicates = ParseDuplicateMode(mode);
-            if (!o.duplicates) {
-                why = QStringLiteral("--duplicates takes save, skip or link");
-                return std::nullopt;
-            }
-        } else if (a == QLatin1String("--yes") || a == QLatin1String("--no")) {
-            const int answer = a == QLatin1String("--yes") ? kIdYes : kIdNo;
-            if (o.answer != 0 && o.answer != answer) {
-                why = QStringLiteral("--yes and --no exclude each other");
-                return std::nullopt;
-            }
-            o.answer = answer;
-        } else if (a.startsWith(QLatin1String("--"))) {
-            why = QStringLiteral("unknown option ") + a;
-            return std::nullopt;
-        } else if (!haveAddress) {
-            o.address = a;
-            haveAddress = true;
-        } else {
-            why = QStringLiteral("more than one address");
+    o.address = line.argument(0);
+    if (line.isSet("albums"))
+        o.albums = line.value("albums");
+    o.savePath = line.value("save");
+    o.cookies = line.value("cookies");
+    o.missingOnly = line.isSet("missing");
+    if (line.isSet("duplicates")) {
+        o.duplicates = ParseDuplicateMode(line.value("duplicates"));
+        if (!o.duplicates) {
+            why = QStringLiteral("--duplicates takes save, skip or link");
             return std::nullopt;
         }
     }
-    if (!haveAddress) {
-        why = QStringLiteral("no address");
+    if (line.isSet("yes") && line.isSet("no")) {
+        why = QStringLiteral("--yes and --no exclude each other");
         return std::nullopt;
     }
+    o.answer = line.isSet("yes") ? kIdYes : line.isSet("no") ? kIdNo : 0;
     return o;
 }
 
@@ -180,24 +140,20 @@ DownloadRunResult DownloadAndWait(Services& state, const DownloadRunInput& input
 
 } // namespace
 
-int RunDownloadCommand(const CliContext& context, const QStringList& args)
+int RunDownloadCommand(const CliContext& context, const CommandLine& line)
 {
     QString why;
-    const std::optional<DownloadOptions> options = ParseOptions(args, why);
+    const std::optional<DownloadOptions> options = ReadOptions(line, why);
     std::optional<std::vector<int>> rows;
     if (options && options->albums) {
         rows = ParseRowList(*options->albums);
         if (!rows)
             why = QStringLiteral("--albums takes row numbers such as 1,3,5-7");
     }
-    if (!options || (options->albums && !rows)) {
-        PrintError(QStringLiteral("corvina-cli: ") + why + QLatin1Char('\n') + kUsage);
-        return kExitUsage;
-    }
-    if (!options->cookies.isEmpty() && !QFileInfo(options->cookies).isFile()) {
-        PrintError(QStringLiteral("corvina-cli: no such cookie file: ") + options->cookies);
-        return kExitUsage;
-    }
+    if (!options || (options->albums && !rows))
+        return line.usageError(why);
+    if (!options->cookies.isEmpty() && !QFileInfo(options->cookies).isFile())
+        return line.usageError(QStringLiteral("no such cookie file: ") + options->cookies);
 
     ConsoleUi console;
     SetUpConsole(console, *options);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cliapp.h"
+#include "commandline.h"
 
 #include <optional>
 #include <vector>
@@ -12,7 +13,7 @@ namespace corvina::cli {
 // chosen albums with the settings of the program folder. Every new status
 // text is printed on its own line; message boxes go to standard error and
 // make the exit status 1.
-int RunDownloadCommand(const CliContext& context, const QStringList& args);
+int RunDownloadCommand(const CliContext& context, const CommandLine& line);
 
 // The 1-based row numbers of a LIST such as "1,3,5-7" in the order given,
 // each row once. nullopt for a malformed list (empty items, 0, a range

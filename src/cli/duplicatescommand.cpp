@@ -9,24 +9,13 @@
 
 namespace corvina::cli {
 
-namespace {
-
-const QString kUsage = QStringLiteral("usage: corvina-cli [--app-folder DIR] duplicates [--save DIR]");
-
-} // namespace
-
-int RunDuplicatesCommand(const CliContext& context, const QStringList& args)
+int RunDuplicatesCommand(const CliContext& context, const CommandLine& line)
 {
     QString root;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--save") && i + 1 < args.size()) {
-            root = QDir(QDir::fromNativeSeparators(args[++i])).absolutePath();
-            if (!root.endsWith(QLatin1Char('/')))
-                root += QLatin1Char('/');
-        } else {
-            PrintError(QStringLiteral("corvina-cli: unexpected ") + args[i] + QLatin1Char('\n') + kUsage);
-            return kExitUsage;
-        }
+    if (line.isSet("save")) {
+        root = QDir(QDir::fromNativeSeparators(line.value("save"))).absolutePath();
+        if (!root.endsWith(QLatin1Char('/')))
+            root += QLatin1Char('/');
     }
 
     ConsoleUi ui;

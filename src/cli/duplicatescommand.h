@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cliapp.h"
+#include "commandline.h"
 
 namespace corvina::cli {
 
@@ -9,6 +10,6 @@ namespace corvina::cli {
 // files, then each file's path. Only pictures saved below DIR when given,
 // else below every save path the ledger knows. Reads the ledger only.
 // Exit 0 (4 when the ledger could not be read).
-int RunDuplicatesCommand(const CliContext& context, const QStringList& args);
+int RunDuplicatesCommand(const CliContext& context, const CommandLine& line);
 
 } // namespace corvina::cli

@@ -7,15 +7,11 @@
 
 namespace corvina::cli {
 
-int RunListCommand(const CliContext& context, const QStringList& args)
+int RunListCommand(const CliContext& context, const CommandLine& line)
 {
-    if (args.size() != 1) {
-        PrintError(QStringLiteral("usage: corvina-cli [--app-folder DIR] list ADDRESS"));
-        return kExitUsage;
-    }
     ConsoleUi ui;
     std::unique_ptr<Services> state = StartCoreState(context, ui, LedgerAccess::ReadOnly);
-    const ListRunResult listed = ListAlbumsAndWait(*state, args.front());
+    const ListRunResult listed = ListAlbumsAndWait(*state, line.argument(0));
 
     const AlbumList& albums = *listed.albums;
     for (int i = 0, n = albums.size(); i < n; ++i) {

@@ -15,31 +15,10 @@
 
 namespace corvina::cli {
 
-namespace {
-
-const QString kUsage = QStringLiteral("usage: corvina-cli [--app-folder DIR] scan ADDRESS [--save DIR]");
-
-} // namespace
-
-int RunScanCommand(const CliContext& context, const QStringList& args)
+int RunScanCommand(const CliContext& context, const CommandLine& line)
 {
-    QString address;
-    QString savePath;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == QLatin1String("--save") && i + 1 < args.size()) {
-            savePath = args[++i];
-        } else if (!a.startsWith(QLatin1String("--")) && address.isEmpty()) {
-            address = a;
-        } else {
-            PrintError(QStringLiteral("corvina-cli: unexpected ") + a + QLatin1Char('\n') + kUsage);
-            return kExitUsage;
-        }
-    }
-    if (address.isEmpty()) {
-        PrintError(QStringLiteral("corvina-cli: no address\n") + kUsage);
-        return kExitUsage;
-    }
+    const QString address = line.argument(0);
+    const QString savePath = line.value("save");
 
     ConsoleUi console;
     console.setProgressInPlace(isatty(STDERR_FILENO) != 0);

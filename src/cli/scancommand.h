@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cliapp.h"
+#include "commandline.h"
 
 namespace corvina::cli {
 
@@ -13,6 +14,6 @@ namespace corvina::cli {
 // gone, then one summary line. On a terminal, a progress line on standard
 // error. Stopping (Ctrl-C) keeps what was recorded; a later scan skips the
 // files it already knows. Exit status as for download.
-int RunScanCommand(const CliContext& context, const QStringList& args);
+int RunScanCommand(const CliContext& context, const CommandLine& line);
 
 } // namespace corvina::cli

@@ -10,32 +10,14 @@
 
 namespace corvina::cli {
 
-namespace {
-
-const QString kUsage = QStringLiteral("usage: corvina-cli [--app-folder DIR] status ADDRESS [--save DIR]");
-
-} // namespace
-
-int RunStatusCommand(const CliContext& context, const QStringList& args)
+int RunStatusCommand(const CliContext& context, const CommandLine& line)
 {
-    QString address;
+    const QString address = line.argument(0);
     QString saveRoot;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == QLatin1String("--save") && i + 1 < args.size()) {
-            saveRoot = QDir(args[++i]).absolutePath();
-            if (!saveRoot.endsWith(QLatin1Char('/')))
-                saveRoot += QLatin1Char('/');
-        } else if (!a.startsWith(QLatin1String("--")) && address.isEmpty()) {
-            address = a;
-        } else {
-            PrintError(QStringLiteral("corvina-cli: unexpected ") + a + QLatin1Char('\n') + kUsage);
-            return kExitUsage;
-        }
-    }
-    if (address.isEmpty()) {
-        PrintError(QStringLiteral("corvina-cli: no address\n") + kUsage);
-        return kExitUsage;
+    if (line.isSet("save")) {
+        saveRoot = QDir(line.value("save")).absolutePath();
+        if (!saveRoot.endsWith(QLatin1Char('/')))
+            saveRoot += QLatin1Char('/');
     }
 
     ConsoleUi ui;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cliapp.h"
+#include "commandline.h"
 
 namespace corvina::cli {
 
@@ -11,6 +12,6 @@ namespace corvina::cli {
 // tab-separated. Saved pictures count while their files are there with
 // their size: below the save path recorded for them, or below DIR when
 // given. Exit status as for list.
-int RunStatusCommand(const CliContext& context, const QStringList& args);
+int RunStatusCommand(const CliContext& context, const CommandLine& line);
 
 } // namespace corvina::cli

@@ -15,16 +15,6 @@ namespace corvina::cli {
 
 namespace {
 
-const QString kUsage = QStringLiteral("usage: corvina-cli [--app-folder DIR] watch add ADDRESS [--save DIR]\n"
-                                      "       corvina-cli [--app-folder DIR] watch remove ADDRESS\n"
-                                      "       corvina-cli [--app-folder DIR] watch list|check|run");
-
-int UsageError(const QString& why)
-{
-    PrintError(QStringLiteral("corvina-cli: ") + why + QLatin1Char('\n') + kUsage);
-    return kExitUsage;
-}
-
 QString TimeText(qint64 seconds)
 {
     return seconds <= 0 ? QStringLiteral("-")
@@ -133,48 +123,47 @@ int Check(Services& state, ConsoleUi& ui, bool fetch)
 
 } // namespace
 
-int RunWatchCommand(const CliContext& context, const QStringList& args)
+int RunWatchAdd(const CliContext& context, const CommandLine& line)
 {
-    if (args.isEmpty())
-        return UsageError(QStringLiteral("watch needs add, remove, list, check or run"));
-    const QString verb = args.front();
-    QString address;
-    QString save;
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == QLatin1String("--save") && verb == QLatin1String("add")) {
-            if (i + 1 >= args.size())
-                return UsageError(QStringLiteral("--save needs a folder"));
-            save = args[++i];
-        } else if (!a.startsWith(QLatin1String("--")) && address.isEmpty() &&
-                   (verb == QLatin1String("add") || verb == QLatin1String("remove"))) {
-            address = a.trimmed();
-        } else {
-            return UsageError(QStringLiteral("unexpected ") + a);
-        }
-    }
-    const bool needsAddress = verb == QLatin1String("add") || verb == QLatin1String("remove");
-    if (needsAddress && address.isEmpty())
-        return UsageError(QStringLiteral("no address"));
+    const QString address = line.argument(0).trimmed();
     // The album list run reads only addresses of this form.
-    if (verb == QLatin1String("add") && !address.startsWith(QLatin1String("http://")))
-        return UsageError(QStringLiteral("not a member's address: ") + address);
+    if (!address.startsWith(QLatin1String("http://")))
+        return line.usageError(QStringLiteral("not a member's address: ") + address);
+    ConsoleUi ui;
+    std::unique_ptr<Services> state = StartCoreState(context, ui);
+    return Add(*state, address, line.value("save"));
+}
 
+int RunWatchRemove(const CliContext& context, const CommandLine& line)
+{
+    const QString address = line.argument(0).trimmed();
+    if (address.isEmpty())
+        return line.usageError(QStringLiteral("no address"));
+    ConsoleUi ui;
+    std::unique_ptr<Services> state = StartCoreState(context, ui);
+    return Remove(*state, address);
+}
+
+int RunWatchList(const CliContext& context, const CommandLine&)
+{
     ConsoleUi ui;
     // Listing the watched members only reads the ledger.
-    std::unique_ptr<Services> state =
-        StartCoreState(context, ui, verb == QLatin1String("list") ? LedgerAccess::ReadOnly : LedgerAccess::ReadWrite);
-    if (verb == QLatin1String("add"))
-        return Add(*state, address, save);
-    if (verb == QLatin1String("remove"))
-        return Remove(*state, address);
-    if (verb == QLatin1String("list"))
-        return List(*state, ui);
-    if (verb == QLatin1String("check"))
-        return Check(*state, ui, false);
-    if (verb == QLatin1String("run"))
-        return Check(*state, ui, true);
-    return UsageError(QStringLiteral("unknown watch command ") + verb);
+    std::unique_ptr<Services> state = StartCoreState(context, ui, LedgerAccess::ReadOnly);
+    return List(*state, ui);
+}
+
+int RunWatchCheck(const CliContext& context, const CommandLine&)
+{
+    ConsoleUi ui;
+    std::unique_ptr<Services> state = StartCoreState(context, ui);
+    return Check(*state, ui, false);
+}
+
+int RunWatchRun(const CliContext& context, const CommandLine&)
+{
+    ConsoleUi ui;
+    std::unique_ptr<Services> state = StartCoreState(context, ui);
+    return Check(*state, ui, true);
 }
 
 } // namespace corvina::cli

@@ -1,12 +1,17 @@
 #pragma once
 
 #include "cliapp.h"
+#include "commandline.h"
 
 namespace corvina::cli {
 
 // corvina-cli watch add ADDRESS [--save DIR] | remove ADDRESS | list | check | run
 // The watched members of the album ledger: kept, listed, checked for new
 // albums and pictures, and checked with what is new fetched.
-int RunWatchCommand(const CliContext& context, const QStringList& args);
+int RunWatchAdd(const CliContext& context, const CommandLine& line);
+int RunWatchRemove(const CliContext& context, const CommandLine& line);
+int RunWatchList(const CliContext& context, const CommandLine& line);
+int RunWatchCheck(const CliContext& context, const CommandLine& line);
+int RunWatchRun(const CliContext& context, const CommandLine& line);
 
 } // namespace corvina::cli

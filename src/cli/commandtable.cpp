@@ -1,0 +1,100 @@
+// The one table of corvina-cli's commands and options: the parser, every
+// usage line and --help are made from it (commandline.cpp).
+//
+// To add an option: one row in kOptions (its name without "--", the value's
+// name or nullptr for a switch, its help, the commands that take it), then
+// read it in the command's run with line.isSet("name") / line.value("name").
+// "--name VALUE" and "--name=VALUE" both work, an option a command does not
+// take is a usage error of that command, and the usage texts show it. A
+// value of the wrong form is the command's to refuse, with
+// line.usageError(why), so that it ends as every other mistake does.
+//
+// To add a command: one row in kCommands (a name of two words is a verb of a
+// group, such as "watch add"), with its run function, declared in its own
+// header.
+
+#include "commandline.h"
+#include "downloadcommand.h"
+#include "duplicatescommand.h"
+#include "listcommand.h"
+#include "scancommand.h"
+#include "statuscommand.h"
+#include "watchcommand.h"
+
+namespace corvina::cli {
+
+namespace {
+
+const CliCommand kCommands[] = {
+    {"list", "ADDRESS",
+     "one line per album: row number, title, picture count and access remark,\n"
+     "tab-separated, then the final status line",
+     &RunListCommand},
+    {"download", "ADDRESS",
+     "the album list, then the chosen albums downloaded with the settings of the\n"
+     "program folder; every new status text on a line of its own",
+     &RunDownloadCommand},
+    {"status", "ADDRESS",
+     "per album: service count, saved count and complete, none, missing N and/or\n"
+     "new N, from the ledger and the files",
+     &RunStatusCommand},
+    {"duplicates", "",
+     "one line per group of identical saved pictures: size, number of files, each\n"
+     "path (tab-separated)",
+     &RunDuplicatesCommand},
+    {"scan", "ADDRESS",
+     "takes the files of a folder filled before the ledger (or by another copy)\n"
+     "into the ledger, downloading nothing",
+     &RunScanCommand},
+    {"watch add", "ADDRESS", "adds a member to the watched members of the ledger", &RunWatchAdd},
+    {"watch remove", "ADDRESS", "removes a member from the watched members", &RunWatchRemove},
+    {"watch list", "",
+     "one line per watched member: address, save folder, added, last check, new\n"
+     "albums, new pictures, unreadable albums (and the reason of a failed check)",
+     &RunWatchList},
+    {"watch check", "",
+     "prints address, new albums and new pictures per watched member (exit 1 when\n"
+     "one could not be read)",
+     &RunWatchCheck},
+    {"watch run", "", "checks every watched member as check does and fetches what is new", &RunWatchRun},
+};
+
+const CliOption kOptions[] = {
+    {"albums", "LIST", "row numbers as list prints them, such as 1,3,5-7\n(default: every album)", {"download"}},
+    {"save",
+     "DIR",
+     "the save folder (default: the first of the save-folder\n"
+     "history, else the program folder)",
+     {"download", "scan", "watch add"}},
+    {"save",
+     "DIR",
+     "pictures count as saved below DIR (default: below the\n"
+     "save path recorded for each)",
+     {"status"}},
+    {"save", "DIR", "only pictures saved below DIR (default: below every\nsave path)", {"duplicates"}},
+    {"yes", nullptr, "answer yes to every question (private albums)", {"download"}},
+    {"no", nullptr, "answer no to every question (also without a terminal)", {"download"}},
+    {"cookies", "FILE", "imports a Netscape cookie file before the run", {"download"}},
+    {"missing", nullptr, "fetch only what the album ledger finds missing", {"download"}},
+    {"duplicates",
+     "save|skip|link",
+     "a picture whose bytes are already saved under the save\n"
+     "path is saved all the same (save), not written (skip) or\n"
+     "a hard link to the saved file (link); default: Duplicates\n"
+     "in corvina.ini",
+     {"download"}},
+};
+
+} // namespace
+
+std::span<const CliCommand> CliCommands()
+{
+    return kCommands;
+}
+
+std::span<const CliOption> CliOptions()
+{
+    return kOptions;
+}
+
+} // namespace corvina::cli
