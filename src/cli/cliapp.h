@@ -29,6 +29,10 @@ namespace corvina::cli {
 // is on standard error) or could not record every picture; the pictures
 // themselves are saved, and download --missing fetches again what the
 // ledger lacks. A failed picture (3) wins over it.
+// kExitLoginLapsed: watch run: an album the login opened before asks for
+// the login again ("登录已失效"); log in again.
+// kExitNothingRead: watch run or check: not one member's album list could
+// be read (no network, a proxy, the service down).
 // A run stopped by Ctrl-C or SIGTERM ends with 128 + the signal number.
 enum ExitStatus : int {
     kExitDone = 0,
@@ -36,6 +40,8 @@ enum ExitStatus : int {
     kExitUsage = 2,
     kExitPicturesFailed = 3,
     kExitLedgerNotice = 4,
+    kExitLoginLapsed = 5,
+    kExitNothingRead = 6,
 };
 
 struct CliContext {

@@ -227,6 +227,8 @@ QString UsageText()
                            "a page could not be read, 2 usage error, 3 some pictures failed to download,\n"
                            "4 the album ledger printed a notice (it could not be used as asked, or could\n"
                            "not record some pictures: they are saved, and --missing fetches them again),\n"
+                           "5 the login lapsed (watch run: an album downloaded before asks for the login\n"
+                           "again), 6 no watched member could be read at all (network, proxy, service),\n"
                            "130 or 143 stopped by Ctrl-C or SIGTERM (the run stops, no part file stays).\n");
     return text;
 }

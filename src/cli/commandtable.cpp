@@ -56,7 +56,15 @@ const CliCommand kCommands[] = {
      "prints address, new albums and new pictures per watched member (exit 1 when\n"
      "one could not be read)",
      &RunWatchCheck},
-    {"watch run", "", "checks every watched member as check does and fetches what is new", &RunWatchRun},
+    {"watch run", "",
+     "checks every watched member as check does and fetches what is new (exit 3\n"
+     "some pictures failed, 5 the login lapsed, 6 no member could be read)",
+     &RunWatchRun},
+    {"watch log", "",
+     "the record of each watch run and check, newest first: id, start, end, check\n"
+     "or run, how it ended, exit status, members read/members, new albums, new\n"
+     "pictures, fetched, failures by kind; then its details, indented",
+     &RunWatchLog},
 };
 
 const CliOption kOptions[] = {
@@ -76,6 +84,7 @@ const CliOption kOptions[] = {
     {"no", nullptr, "answer no to every question (also without a terminal)", {"download"}},
     {"cookies", "FILE", "imports a Netscape cookie file before the run", {"download"}},
     {"missing", nullptr, "fetch only what the album ledger finds missing", {"download"}},
+    {"last", "N", "only the last N records", {"watch log"}},
     {"duplicates",
      "save|skip|link",
      "a picture whose bytes are already saved under the save\n"

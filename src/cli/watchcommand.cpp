@@ -2,6 +2,7 @@
 
 #include "consoleui.h"
 #include "ledger/watchlist.h"
+#include "ledger/watchruns.h"
 #include "runs/watchrun.h"
 #include "service/sitedetection.h"
 #include "state/services.h"
@@ -14,6 +15,10 @@
 namespace corvina::cli {
 
 namespace {
+
+static_assert(int{kWatchClean} == kExitDone && int{kWatchSomeUnreadable} == kExitMessageShown &&
+              int{kWatchPicturesFailed} == kExitPicturesFailed && int{kWatchLedgerNotice} == kExitLedgerNotice &&
+              int{kWatchLoginLapsed} == kExitLoginLapsed && int{kWatchNothingRead} == kExitNothingRead);
 
 QString TimeText(qint64 seconds)
 {
@@ -109,16 +114,45 @@ int Check(Services& state, ConsoleUi& ui, bool fetch)
         return kExitDone; // main turns a stop signal into its own status
     const WatchRunOutcome outcome = controller.outcome();
 
-    if (outcome.failedPictures > 0) {
+    if (outcome.failedPictures > 0)
         PrintError(QStringLiteral("corvina-cli: %1 pictures failed").arg(outcome.failedPictures));
-        return kExitPicturesFailed;
-    }
-    if (LedgerNoticeShown(state, outcome.ledgerShortfall))
-        return kExitLedgerNotice;
-    if (outcome.unreadable > 0 || outcome.pageFailed)
-        return kExitMessageShown;
+    // Prints the ledger's loss; the status is the run's own.
+    LedgerNoticeShown(state, outcome.ledgerShortfall);
+    if (outcome.loginLapsed)
+        PrintError(QStringLiteral("corvina-cli: 登录已失效: an album downloaded before asks for the login again"));
+    if (outcome.status == kWatchNothingRead)
+        PrintError(QStringLiteral("corvina-cli: no watched member could be read"));
     // A check asks nothing; the messages of a fetch count as download's do.
-    return fetch && ui.messageCount() > 0 ? kExitMessageShown : kExitDone;
+    if (outcome.status == kWatchClean && fetch && ui.messageCount() > 0)
+        return kExitMessageShown;
+    return outcome.status;
+}
+
+QString RecordLine(const WatchRunRecord& r)
+{
+    const QString status = r.status < 0 ? QStringLiteral("-") : QString::number(r.status);
+    return QString::number(r.id) + QLatin1Char('\t') + TimeText(r.started) + QLatin1Char('\t') + TimeText(r.ended) +
+           QLatin1Char('\t') + (r.fetch ? QStringLiteral("run") : QStringLiteral("check")) + QLatin1Char('\t') +
+           WatchRunEndingText(r.ending) + QLatin1Char('\t') + status + QLatin1Char('\t') +
+           QStringLiteral("%1/%2").arg(r.membersRead).arg(r.members) + QLatin1Char('\t') +
+           QString::number(r.newAlbums) + QLatin1Char('\t') + QString::number(r.newPictures) + QLatin1Char('\t') +
+           QString::number(r.fetched) + QLatin1Char('\t') + WatchFailuresText(r.failures);
+}
+
+// Newest first: id, start, end, check or run, how it ended, exit status,
+// members read of members, new albums, new pictures, fetched, failures by
+// kind; then the record's details, each line indented.
+int Log(Services& state, ConsoleUi& ui, int last)
+{
+    if (!state.ledger().isOpen())
+        return state.ledger().openNote().isEmpty() ? kExitDone : kExitLedgerNotice;
+    for (const WatchRunRecord& r : WatchRunLog(state.ledger()).recent(last)) {
+        ui.printLine(RecordLine(r));
+        if (!r.details.isEmpty())
+            for (const QString& line : r.details.split(QLatin1Char('\n')))
+                ui.printLine(QStringLiteral("  ") + EscapeForTerminal(line));
+    }
+    return kExitDone;
 }
 
 } // namespace
@@ -164,6 +198,21 @@ int RunWatchRun(const CliContext& context, const CommandLine&)
     ConsoleUi ui;
     std::unique_ptr<Services> state = StartCoreState(context, ui);
     return Check(*state, ui, true);
+}
+
+int RunWatchLog(const CliContext& context, const CommandLine& line)
+{
+    int last = 0;
+    if (line.isSet("last")) {
+        bool ok = false;
+        last = line.value("last").toInt(&ok);
+        if (!ok || last <= 0)
+            return line.usageError(QStringLiteral("--last needs a number of records above 0"));
+    }
+    ConsoleUi ui;
+    // The records are only read.
+    std::unique_ptr<Services> state = StartCoreState(context, ui, LedgerAccess::ReadOnly);
+    return Log(*state, ui, last);
 }
 
 } // namespace corvina::cli

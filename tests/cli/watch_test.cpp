@@ -252,7 +252,75 @@ TEST_F(CliWatch, TheNextRunFinishesWhatAnInterruptedRunStarted)
     EXPECT_EQ(checkLines(after), QStringList{member + QStringLiteral("\t0\t0\t0\t0")});
     EXPECT_FALSE(QFile::exists(big + QStringLiteral("/账本大-7.jpg")));
 }
+
+// The record lines of watch log: id, start, end, check or run, how it
+// ended, status, members read, new albums, new pictures, fetched, failures.
+QList<QStringList> RecordLines(const CliResult& log)
+{
+    QList<QStringList> records;
+    for (const QString& line : log.out)
+        if (!line.isEmpty() && !line.startsWith(QLatin1Char(' ')))
+            records << line.split(QLatin1Char('\t'));
+    return records;
+}
+
+TEST_F(CliWatch, AKilledRunIsRecordedAsSuchAtTheNextStartAndTheLogPrintsNewestFirst)
+{
+    const QString member = address(m_member);
+    ASSERT_EQ(watch({QStringLiteral("add"), member, QStringLiteral("--save"), m_save.path()}).exitCode, 0);
+    ASSERT_EQ(control(QStringLiteral("ledger-heal"), QStringLiteral("album=700000001&picture=3")),
+              QStringLiteral("ok"));
+    const QString big = m_save.path() + m_member + QStringLiteral("/账本大");
+    auto saved = [&] { return static_cast<int>(QDir(big).entryList({QStringLiteral("*.jpg")}, QDir::Files).size()); };
+    const std::unique_ptr<QProcess> cli = test::StartCli(
+        {QStringLiteral("--app-folder"), m_app.path(), QStringLiteral("watch"), QStringLiteral("run")}, m_app.path());
+    ASSERT_TRUE(cli);
+    test::WaitWhileTakingOutput(
+        *cli, [&] { return saved() >= 50 || cli->state() != QProcess::Running; }, std::chrono::seconds(30));
+    ::kill(static_cast<pid_t>(cli->processId()), SIGKILL);
+    ASSERT_TRUE(cli->waitForFinished(30000));
+
+    // Until a run starts, the record says only that it has not ended.
+    const QList<QStringList> before = RecordLines(watch({QStringLiteral("log")}));
+    ASSERT_EQ(before.size(), 1);
+    EXPECT_EQ(before[0][4], QStringLiteral("进行中"));
+
+    const CliResult check = watch({QStringLiteral("check")});
+    EXPECT_EQ(check.exitCode, 0) << check.err.toStdString();
+    const CliResult log = watch({QStringLiteral("log")});
+    EXPECT_EQ(log.exitCode, 0) << log.err.toStdString();
+    const QList<QStringList> records = RecordLines(log);
+    ASSERT_EQ(records.size(), 2) << log.out.join(u'\n').toStdString();
+    for (const QStringList& fields : records)
+        ASSERT_EQ(fields.size(), 11) << fields.join(u'|').toStdString();
+    EXPECT_EQ(records[0].mid(3, 4), QStringList({QStringLiteral("check"), QStringLiteral("完成"), QStringLiteral("0"),
+                                                 QStringLiteral("1/1")}));
+    EXPECT_EQ(records[1].mid(3, 4), QStringList({QStringLiteral("run"), QStringLiteral("中途被终止"),
+                                                 QStringLiteral("-"), QStringLiteral("0/1")}));
+    EXPECT_EQ(records[1][2], QStringLiteral("-")); // it never ended
+    EXPECT_GT(records[0][0].toLongLong(), records[1][0].toLongLong());
+    EXPECT_TRUE(log.out.contains(QStringLiteral("  ") + member + QStringLiteral("：新增0个相册、0张图片")))
+        << log.out.join(u'\n').toStdString();
+
+    const QList<QStringList> lastOne =
+        RecordLines(watch({QStringLiteral("log"), QStringLiteral("--last"), QStringLiteral("1")}));
+    ASSERT_EQ(lastOne.size(), 1);
+    EXPECT_EQ(lastOne[0][0], records[0][0]);
+}
 #endif
+
+TEST_F(CliWatch, NoMemberReadAtAllIsAStatusOfItsOwn)
+{
+    const QString silent = QStringLiteral("http://127.0.0.1:1/nobody"); // nothing answers there
+    ASSERT_EQ(watch({QStringLiteral("add"), silent}).exitCode, 0);
+    const CliResult run = watch({QStringLiteral("run")});
+    EXPECT_EQ(run.exitCode, 6) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("no watched member could be read"))) << run.err.toStdString();
+    const QList<QStringList> records = RecordLines(watch({QStringLiteral("log")}));
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0][5], QStringLiteral("6"));
+    EXPECT_EQ(records[0][10], QStringLiteral("网络1"));
+}
 
 TEST_F(CliWatch, BadCommandLinesAreUsageErrors)
 {
@@ -260,6 +328,9 @@ TEST_F(CliWatch, BadCommandLinesAreUsageErrors)
                                     QStringList{QStringLiteral("add"), QStringLiteral("no-address")},
                                     QStringList{QStringLiteral("list"), QStringLiteral("extra")},
                                     QStringList{QStringLiteral("check"), QStringLiteral("--save"), QStringLiteral("x")},
+                                    QStringList{QStringLiteral("log"), QStringLiteral("--last"), QStringLiteral("0")},
+                                    QStringList{QStringLiteral("log"), QStringLiteral("--last")},
+                                    QStringList{QStringLiteral("check"), QStringLiteral("--last"), QStringLiteral("2")},
                                     QStringList{QStringLiteral("watchall")}})
         EXPECT_EQ(watch(args).exitCode, 2) << args.join(u' ').toStdString();
 }

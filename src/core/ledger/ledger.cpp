@@ -78,6 +78,31 @@ constexpr AddedColumn kAddedColumns[] = {
     {"pictures", "copy_of", "TEXT NOT NULL DEFAULT ''"},
 };
 
+// The record of every watch run and check (watchruns.h), a step of its own:
+// an earlier program neither reads nor writes it, so the version stays.
+constexpr char kWatchRunsTable[] = R"sql(
+CREATE TABLE IF NOT EXISTS watch_runs(
+    id INTEGER PRIMARY KEY,
+    started INTEGER NOT NULL,
+    ended INTEGER NOT NULL DEFAULT 0,
+    fetch INTEGER NOT NULL,
+    pid INTEGER NOT NULL,
+    ending TEXT NOT NULL DEFAULT 'running',
+    status INTEGER NOT NULL DEFAULT -1,
+    members INTEGER NOT NULL DEFAULT 0,
+    members_read INTEGER NOT NULL DEFAULT 0,
+    new_albums INTEGER NOT NULL DEFAULT 0,
+    new_pictures INTEGER NOT NULL DEFAULT 0,
+    fetched INTEGER NOT NULL DEFAULT 0,
+    failed_busy INTEGER NOT NULL DEFAULT 0,
+    failed_not_found INTEGER NOT NULL DEFAULT 0,
+    failed_login INTEGER NOT NULL DEFAULT 0,
+    failed_disk INTEGER NOT NULL DEFAULT 0,
+    failed_network INTEGER NOT NULL DEFAULT 0,
+    failed_other INTEGER NOT NULL DEFAULT 0,
+    details TEXT NOT NULL DEFAULT '');
+)sql";
+
 // Made once the columns it names are there; an earlier program ignores it.
 constexpr char kPrintIndex[] = "CREATE INDEX IF NOT EXISTS pictures_print ON pictures(size, hash) WHERE hash <> ''";
 
@@ -369,7 +394,7 @@ QString Ledger::openForWriting()
 
     if (db.isReadOnly() ||
         db.scalarText("PRAGMA journal_mode=WAL").compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0 ||
-        !db.exec(kSchema) || !AddMissingColumns(db)) {
+        !db.exec(kSchema) || !AddMissingColumns(db) || !db.exec(kWatchRunsTable)) {
         // Read-only, full, locked past the wait: read what is there, write nothing.
         const QString cause = UnwritableCause(m_path, db.isReadOnly() ? QStringLiteral("只读") : db.errorText());
         finish(Mode::ReadOnly, cause);

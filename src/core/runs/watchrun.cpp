@@ -3,11 +3,14 @@
 #include "ledger/seenalbums.h"
 #include "runs/downloadrun.h"
 #include "runs/listrun.h"
+#include "runs/processalive.h"
 #include "runs/runthreads.h"
+#include "runs/watchfailures.h"
 #include "service/servicerequests.h"
 #include "state/albumledger.h"
 #include "state/services.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QStringList>
 
@@ -45,7 +48,14 @@ struct Pick {
     bool newAlbum = false; // counted among the new albums
     int newPictures = 0;   // counted among the new pictures
     bool wasUnreadable = false;
+    bool downloaded = false; // the ledger knows it: its photo list was read before
 };
+
+// The photo parsers' word for a photo list the jar does not open.
+const QString kNeedsLogin = QStringLiteral("需要登录");
+
+// The failed pictures a record names; the rest are counted.
+constexpr int kRecordedFailures = 50;
 
 // The member's albums just listed, against the ledger (what was downloaded)
 // and what was seen before: fills the finding's counts, collects the
@@ -72,6 +82,7 @@ std::vector<SeenAlbum> CompareWithLedger(const Ledger& ledger, const ListRunResu
         // no more pictures of it since: asked for again once it does.
         const bool stillUnreadable = seenBefore && !before->unreadable.isEmpty() && listed <= before->unreadableListed;
         pick.wasUnreadable = seenBefore && !before->unreadable.isEmpty();
+        pick.downloaded = status.known;
         bool fetch = true;
         if (status.known) {
             // Grown beyond the last download; a picture an interrupted run
@@ -105,9 +116,11 @@ std::vector<SeenAlbum> CompareWithLedger(const Ledger& ledger, const ListRunResu
 }
 
 // What the fetch could not read is unreadable, not new; what it read is no
-// longer unreadable.
+// longer unreadable. A downloaded album that now needs the login tells
+// that the login lapsed; a private album never read is no failure of the
+// run (it never was readable).
 void CountFetch(const Ledger& ledger, const DownloadTally& tally, const std::vector<Pick>& picks, WatchFinding& finding,
-                QStringList& unreadableWhy)
+                QStringList& unreadableWhy, WatchRunOutcome& outcome)
 {
     const SeenAlbums seen(ledger);
     QHash<std::uint32_t, const Pick*> byIndex;
@@ -120,6 +133,14 @@ void CountFetch(const Ledger& ledger, const DownloadTally& tally, const std::vec
         if (!pick)
             continue;
         seen.recordPhotoList(pick->key, u.reason, pick->listed);
+        if (u.reason == kNeedsLogin) {
+            if (pick->downloaded) {
+                outcome.loginLapsed = true;
+                CountFailure(outcome.failures, FailureKind::Login);
+            }
+        } else {
+            CountFailure(outcome.failures, KindOfFailure(u.reason));
+        }
         ++finding.unreadable;
         unreadableWhy << UnreadableLine(pick->title, u.reason);
         finding.newAlbums -= pick->newAlbum ? 1 : 0;
@@ -131,7 +152,63 @@ void CountFetch(const Ledger& ledger, const DownloadTally& tally, const std::vec
     finding.fetchedPictures = static_cast<int>(tally.saved);
 }
 
+// One line of the record per member.
+QString MemberLine(const WatchFinding& f)
+{
+    if (!f.read)
+        return f.address + QStringLiteral("：无法读取（%1）").arg(f.reason);
+    QString line = f.address + QStringLiteral("：新增%1个相册、%2张图片").arg(f.newAlbums).arg(f.newPictures);
+    if (f.fetched)
+        line += QStringLiteral("，已下载%1张").arg(f.fetchedPictures);
+    if (f.unreadable > 0)
+        line += QStringLiteral("，%1个相册无法读取").arg(f.unreadable);
+    return line;
+}
+
+// What the record says at this point of the run.
+void FillRecord(WatchRunRecord& record, const WatchRunOutcome& outcome, const QStringList& failedLines,
+                int failedBeyond)
+{
+    record.membersRead = 0;
+    record.newAlbums = record.newPictures = record.fetched = 0;
+    QStringList lines;
+    for (const WatchFinding& f : outcome.findings) {
+        record.membersRead += f.read ? 1 : 0;
+        record.newAlbums += f.newAlbums;
+        record.newPictures += f.newPictures;
+        record.fetched += f.fetchedPictures;
+        lines << MemberLine(f);
+        if (!f.unreadableWhy.isEmpty())
+            for (const QString& why : f.unreadableWhy.split(QLatin1Char('\n')))
+                lines << QStringLiteral("    ") + why;
+    }
+    if (!failedLines.isEmpty()) {
+        lines << QStringLiteral("下载失败的图片：");
+        for (const QString& failed : failedLines)
+            lines << QStringLiteral("    ") + failed;
+        if (failedBeyond > 0)
+            lines << QStringLiteral("    ……另有%1张").arg(failedBeyond);
+    }
+    record.failures = outcome.failures;
+    record.details = lines.join(QLatin1Char('\n'));
+}
+
 } // namespace
+
+int WatchRunStatus(const WatchRunOutcome& outcome, int members, bool ledgerNotice)
+{
+    if (outcome.loginLapsed)
+        return kWatchLoginLapsed;
+    if (members > 0 && outcome.unreadable >= members)
+        return kWatchNothingRead;
+    if (outcome.failedPictures > 0)
+        return kWatchPicturesFailed;
+    if (ledgerNotice || outcome.ledgerShortfall.pictures > 0)
+        return kWatchLedgerNotice;
+    if (outcome.unreadable > 0 || outcome.pageFailed)
+        return kWatchSomeUnreadable;
+    return kWatchClean;
+}
 
 WatchRunOutcome RunWatch(Services& services, const WatchRunInput& input, RunControl& control, UserInterface& ui)
 {
@@ -141,6 +218,19 @@ WatchRunOutcome RunWatch(Services& services, const WatchRunInput& input, RunCont
     // Each member's fetch tells only its own loss; the run tells them all.
     LedgerLoss unrecorded;
     const int members = static_cast<int>(input.members.size());
+
+    // A record left "running" by a program that is gone was killed midway.
+    const WatchRunLog log(ledger);
+    log.markKilled(&ProcessAlive);
+    WatchRunRecord record;
+    record.started = QDateTime::currentSecsSinceEpoch();
+    record.fetch = input.fetch;
+    record.pid = QCoreApplication::applicationPid();
+    record.members = members;
+    record.id = log.begin(record);
+    outcome.record = record.id;
+    QStringList failedLines;
+    int failedBeyond = 0;
     for (int m = 0; m < members && !control.stopRequested(); ++m) {
         const WatchedMember& member = input.members[static_cast<std::size_t>(m)];
         ui.watchMemberStarted(m, members);
@@ -166,8 +256,10 @@ WatchRunOutcome RunWatch(Services& services, const WatchRunInput& input, RunCont
             const std::vector<SeenAlbum> look = CompareWithLedger(ledger, listed, finding, picks, unreadableWhy);
             SeenAlbums(ledger).recordLook(listed.owner.site, listed.owner.name(), look);
         }
-        if (!finding.read)
+        if (!finding.read) {
             ++outcome.unreadable;
+            CountFailure(outcome.failures, KindOfFailure(finding.reason));
+        }
 
         if (input.fetch && !picks.empty() && !control.stopRequested()) {
             DownloadRunInput download;
@@ -188,13 +280,20 @@ WatchRunOutcome RunWatch(Services& services, const WatchRunInput& input, RunCont
             fetch.start();
             const DownloadRunResult fetched = RunDownload(services, download, fetch, ui);
             outcome.failedPictures += static_cast<std::uint32_t>(fetched.failures.size());
+            for (const PictureFailure& failure : fetched.failures) {
+                CountFailure(outcome.failures, KindOfFailure(failure.reason));
+                if (failedLines.size() < kRecordedFailures)
+                    failedLines << failure.fileName + QStringLiteral("：") + failure.reason;
+                else
+                    ++failedBeyond;
+            }
             if (!fetched.pageFailure.reason.isEmpty())
                 outcome.pageFailed = true;
             // What the fetch wrote is committed before the next member's check
             // (or a later program) reads the ledger.
             ledger.flush();
             unrecorded.add(fetched.ledgerShortfall);
-            CountFetch(ledger, fetched.tally, picks, finding, unreadableWhy);
+            CountFetch(ledger, fetched.tally, picks, finding, unreadableWhy, outcome);
         }
         finding.fetched = input.fetch;
         finding.unreadableWhy = unreadableWhy.join(QLatin1Char('\n'));
@@ -210,10 +309,18 @@ WatchRunOutcome RunWatch(Services& services, const WatchRunInput& input, RunCont
         list.recordCheck(checked);
         ui.watchMemberChecked(finding);
         outcome.findings.push_back(finding);
+        FillRecord(record, outcome, failedLines, failedBeyond);
+        log.update(record);
     }
     outcome.stopped = control.stopRequested();
     unrecorded.add(ledger.takeLoss());
     outcome.ledgerShortfall = unrecorded;
+    outcome.status = WatchRunStatus(outcome, members, !ledger.openNote().isEmpty());
+    FillRecord(record, outcome, failedLines, failedBeyond);
+    record.ended = QDateTime::currentSecsSinceEpoch();
+    record.ending = outcome.stopped ? WatchRunEnding::Stopped : WatchRunEnding::Done;
+    record.status = outcome.status;
+    log.update(record);
     control.finish();
     ui.watchRunEnded();
     return outcome;

@@ -13,6 +13,7 @@
 
 #include "ledger/ledger.h"
 #include "ledger/watchlist.h"
+#include "ledger/watchruns.h"
 #include "runs/runcontrol.h"
 #include "runs/runthreads.h"
 #include "state/userinterface.h"
@@ -31,14 +32,33 @@ struct WatchRunInput {
     bool fetch = false; // download what each check finds new
 };
 
+// How a watch run or check ended, as corvina-cli's exit status (kept in the
+// run's record too). The first that applies, in this order.
+enum WatchStatus : int {
+    kWatchClean = 0,          // every member read, everything new fetched
+    kWatchLoginLapsed = 5,    // an album the login opened before asks for it again
+    kWatchNothingRead = 6,    // not one member's album list could be read
+    kWatchPicturesFailed = 3, // some pictures could not be downloaded
+    kWatchLedgerNotice = 4,   // the ledger could not be used as asked, or lost records
+    kWatchSomeUnreadable = 1, // a member or a photo list page could not be read
+};
+
 struct WatchRunOutcome {
     std::vector<WatchFinding> findings; // of the members checked, in order
     int unreadable = 0;                 // members whose album list could not be read
     bool pageFailed = false;            // a photo list page of a fetch could not be read
     std::uint32_t failedPictures = 0;   // pictures of the fetches that failed
+    bool loginLapsed = false;           // see kWatchLoginLapsed
+    WatchFailures failures;             // every failure of the run by cause
     bool stopped = false;
     LedgerLoss ledgerShortfall; // what the ledger could not record, over every fetch
+    qint64 record = 0;          // the run's record in the ledger (watchruns.h); 0 when it has none
+    int status = kWatchClean;   // WatchStatus
 };
+
+// The status of an outcome; ledgerNotice: the ledger told something when
+// it was opened.
+int WatchRunStatus(const WatchRunOutcome& outcome, int members, bool ledgerNotice);
 
 // Runs on the calling thread. Each member's list run and fetch has its own
 // RunControl inside control, and its results come back as values; the
@@ -47,7 +67,9 @@ struct WatchRunOutcome {
 // what the list and download runs report, and records every check in the
 // ledger's watch list. A stop of control ends the run at the next member;
 // control.abandon() makes a fetch's pictures in flight give up too. Leaves
-// control idle.
+// control idle. Keeps a record of the run in the ledger's run log, brought
+// up to date after every member, after marking the records of runs whose
+// program was killed.
 WatchRunOutcome RunWatch(Services& services, const WatchRunInput& input, RunControl& control, UserInterface& ui);
 
 // A watch run on a thread of its own, for a front end. ui gets the run's
@@ -69,8 +91,8 @@ public:
     WatchRunOutcome outcome() const;
 
     using RunThreads::isRunning;
-    using RunThreads::waitFor;
     using RunThreads::wait;
+    using RunThreads::waitFor;
 
 private:
     Services& m_services;

@@ -5,6 +5,7 @@
 
 #include "ledger/seenalbums.h"
 #include "ledger/watchlist.h"
+#include "ledger/watchruns.h"
 #include "net/cookiejar.h"
 #include "runs/watchrun.h"
 #include "settings/settingsstore.h"
@@ -15,8 +16,10 @@
 #include "support/standinserver.h"
 #include "support/standinsuite.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -63,9 +66,15 @@ protected:
         input.fetch = fetch;
         RunControl control;
         control.start();
-        const WatchRunOutcome outcome = RunWatch(*state, input, control, ui);
-        EXPECT_EQ(outcome.findings.size(), 1u);
-        return outcome.findings.empty() ? WatchFinding{} : outcome.findings.front();
+        last = RunWatch(*state, input, control, ui);
+        EXPECT_EQ(last.findings.size(), 1u);
+        return last.findings.empty() ? WatchFinding{} : last.findings.front();
+    }
+    // The record the last run left.
+    WatchRunRecord lastRecord() const
+    {
+        EXPECT_NE(last.record, 0);
+        return WatchRunLog(state->ledger()).record(last.record).value_or(WatchRunRecord{});
     }
     void heal(const QString& member)
     {
@@ -85,6 +94,7 @@ protected:
     RecordingUi ui;
     CookieJar cookies; // this test's front end's jar
     std::unique_ptr<Services> state;
+    WatchRunOutcome last;
 };
 
 TEST_F(WatchRunTest, UnreadableAlbumsAreSkippedWithoutAQuestionAndNotNewAgain)
@@ -174,6 +184,144 @@ TEST_F(WatchRunTest, ChecksAndRunsLeaveTheAddressHistoryAlone)
     EXPECT_EQ(run(member, true).fetchedPictures, 608);
     EXPECT_TRUE(ui.events(QStringLiteral("remember")).isEmpty());
     EXPECT_EQ(state->settings().history(kAddressHistory), before);
+}
+
+// The records of a fetch that went well, of one whose pictures met a 404
+// and a 503 for ever, and of one whose login lapsed: each tells what came
+// in and what failed by kind, and ends with the status the command line
+// gives.
+TEST_F(WatchRunTest, EachRunLeavesARecordOfWhatCameInAndWhatFailed)
+{
+    const QString member = QStringLiteral("ledgerwatchrecord");
+    heal(member);
+    run(member, true);
+    const WatchRunRecord fetched = lastRecord();
+    EXPECT_EQ(fetched.ending, WatchRunEnding::Done);
+    EXPECT_EQ(fetched.status, kWatchClean);
+    EXPECT_TRUE(fetched.fetch);
+    EXPECT_EQ(fetched.pid, QCoreApplication::applicationPid());
+    EXPECT_GT(fetched.started, 0);
+    EXPECT_GE(fetched.ended, fetched.started);
+    EXPECT_EQ(fetched.members, 1);
+    EXPECT_EQ(fetched.membersRead, 1);
+    EXPECT_EQ(fetched.newAlbums, 3);
+    EXPECT_EQ(fetched.newPictures, 608);
+    EXPECT_EQ(fetched.fetched, 608);
+    EXPECT_EQ(fetched.failures, WatchFailures{});
+    EXPECT_TRUE(fetched.details.contains(QStringLiteral("新增3个相册、608张图片，已下载608张")))
+        << fetched.details.toStdString();
+
+    // Two new pictures of 账本甲 (one answers 404 until healed, which this
+    // member's copy never is) and three of 账本乙 that the image host
+    // refuses as busy for ever.
+    const QString busy = QStringLiteral("ledgerwatchbusy");
+    ASSERT_EQ(server().sendControl(QStringLiteral("refuse?host=ph.localhost&status=503&retry_after=0&times=1000"
+                                                  "&path=/photo/%1/700000002/")
+                                       .arg(busy)),
+              QByteArray("ok"));
+    run(busy, true);
+    const WatchRunRecord failed = lastRecord();
+    EXPECT_EQ(failed.status, kWatchPicturesFailed);
+    EXPECT_EQ(last.failedPictures, 4u);
+    WatchFailures expected;
+    expected.busy = 3;
+    expected.notFound = 1;
+    EXPECT_EQ(failed.failures, expected) << WatchFailuresText(failed.failures).toStdString();
+    EXPECT_EQ(WatchFailuresText(failed.failures), QStringLiteral("服务器繁忙3，未找到1"));
+    EXPECT_EQ(failed.fetched, 604);
+    EXPECT_TRUE(failed.details.contains(QStringLiteral("下载失败的图片："))) << failed.details.toStdString();
+    EXPECT_TRUE(failed.details.contains(QStringLiteral("账本乙-1.jpg：服务器繁忙（HTTP 503）")))
+        << failed.details.toStdString();
+
+    // Newest first.
+    const std::vector<WatchRunRecord> records = WatchRunLog(state->ledger()).recent();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].id, failed.id);
+    EXPECT_EQ(records[1].id, fetched.id);
+    EXPECT_EQ(WatchRunLog(state->ledger()).recent(1).size(), 1u);
+}
+
+TEST_F(WatchRunTest, AnAlbumTheLoginOpenedBeforeThatAsksForItAgainIsALapsedLogin)
+{
+    const QString member = QStringLiteral("ledgeroddwatchlapse");
+    heal(member);
+    box.write(QStringLiteral("cookies.txt"),
+              "# Netscape HTTP Cookie File\n"
+              "photo.localhost\tFALSE\t/\tFALSE\t0\tNTES_SESS\tcorvina-demo-session-7f3a\n");
+    ASSERT_EQ(cookies.importNetscapeFile(box.file(QStringLiteral("cookies.txt"))), 1);
+    run(member, true);
+    // The private albums never read before are no failure of the run; the
+    // broken and the empty photo list are counted, but they are no news
+    // either: the run read its member and fetched all that is new.
+    WatchFailures listsOnly;
+    listsOnly.notFound = 1;
+    listsOnly.other = 1;
+    EXPECT_EQ(lastRecord().failures, listsOnly) << WatchFailuresText(lastRecord().failures).toStdString();
+    EXPECT_EQ(lastRecord().status, kWatchClean);
+    EXPECT_FALSE(last.loginLapsed);
+
+    // The session ends, and the private album grows.
+    cookies.clear();
+    ASSERT_EQ(server().sendControl(QStringLiteral("ledger-grow?member=%1&album=700000024&count=1").arg(member)),
+              QByteArray("ok"));
+    run(member, true);
+    EXPECT_TRUE(last.loginLapsed);
+    const WatchRunRecord lapsed = lastRecord();
+    EXPECT_EQ(lapsed.status, kWatchLoginLapsed);
+    EXPECT_EQ(lapsed.failures.login, 1);
+    EXPECT_TRUE(lapsed.details.contains(QStringLiteral("私密相册：需要登录"))) << lapsed.details.toStdString();
+}
+
+TEST_F(WatchRunTest, NoMemberReadIsItsOwnStatusAndAKilledRunIsToldAtTheNextStart)
+{
+    // A run whose program is gone (a process that has ended) and one whose
+    // program still runs (this one) both left "running".
+    QProcess shell;
+    shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo $$")});
+    ASSERT_TRUE(shell.waitForFinished());
+    const qint64 gonePid = shell.readAllStandardOutput().trimmed().toLongLong();
+    ASSERT_GT(gonePid, 0);
+    const WatchRunLog log(state->ledger());
+    WatchRunRecord killed;
+    killed.started = 100;
+    killed.fetch = true;
+    killed.pid = gonePid;
+    killed.members = 2;
+    const qint64 killedId = log.begin(killed);
+    killed.id = killedId;
+    killed.membersRead = 1;
+    killed.fetched = 7;
+    log.update(killed);
+    WatchRunRecord going = killed;
+    going.pid = QCoreApplication::applicationPid();
+    const qint64 goingId = log.begin(going);
+    ASSERT_GT(killedId, 0);
+    ASSERT_GT(goingId, 0);
+
+    WatchedMember silent;
+    silent.address = QStringLiteral("http://127.0.0.1:1/nobody"); // nothing answers there
+    silent.site = state->siteIndex();
+    silent.saveFolder = pics;
+    QString why;
+    ASSERT_TRUE(WatchList(state->ledger()).add(silent, why)) << why.toStdString();
+    WatchRunInput input;
+    input.members = WatchList(state->ledger()).members();
+    input.fetch = true;
+    RunControl control;
+    control.start();
+    last = RunWatch(*state, input, control, ui);
+    EXPECT_EQ(last.status, kWatchNothingRead);
+    const WatchRunRecord record = lastRecord();
+    EXPECT_EQ(record.status, kWatchNothingRead);
+    EXPECT_EQ(record.membersRead, 0);
+    EXPECT_EQ(record.failures.network, 1) << WatchFailuresText(record.failures).toStdString();
+
+    const std::optional<WatchRunRecord> wasKilled = log.record(killedId);
+    ASSERT_TRUE(wasKilled);
+    EXPECT_EQ(wasKilled->ending, WatchRunEnding::Killed);
+    EXPECT_EQ(wasKilled->ended, 0);
+    EXPECT_EQ(wasKilled->fetched, 7); // what it did before it was killed stays
+    EXPECT_EQ(log.record(goingId)->ending, WatchRunEnding::Running);
 }
 
 } // namespace
