@@ -16,6 +16,7 @@ packages=(
   dpkg-dev desktop-file-utils appstream lintian
 )
 packages+=(chromium firefox-esr liblz4-dev libsecret-1-dev libssl-dev)  # login in a real browser, reading the browsers' cookie stores
+packages+=(exfat-fuse exfatprogs fusefat dosfstools)  # case-insensitive and name-refusing file systems for the disk tests
 packages+=("$@")
 
 missing=()

@@ -414,6 +414,16 @@ LEDGER_ODD_ALBUMS = (
     (700000024, "私密相册", 2, "private"),  # private: the same
 )
 
+LEDGER_CASE_PREFIX = "ledgercase"
+# The albums of a "ledgercase<anything>" member instead of the LEDGER_ALBUMS:
+# titles that differ only in case, which a case-insensitive disk (NTFS,
+# exFAT, FAT) takes for one folder name.
+LEDGER_CASE_ALBUMS = (
+    (700000031, "Trip", 2, (), 0),
+    (700000032, "trip", 2, (), 0),
+    (700000033, "TRIP", 1, (), 0),
+)
+
 
 class LedgerMember(Member):
     """A member "ledger<anything>": every such name gets its own copy of the
@@ -429,8 +439,9 @@ class LedgerMember(Member):
         super().__init__(name, [], nick="账本用户")
         self.lock = threading.Lock()
         self.added = 0  # albums added by ledger-add
+        albums = LEDGER_CASE_ALBUMS if name.startswith(LEDGER_CASE_PREFIX) else LEDGER_ALBUMS
         self.state = {str(aid): {"title": title, "count": count, "failing": set(failing), "delay": delay}
-                      for aid, title, count, failing, delay in LEDGER_ALBUMS}
+                      for aid, title, count, failing, delay in albums}
         if name.startswith(LEDGER_ODD_PREFIX):
             for aid, title, count, kind in LEDGER_ODD_ALBUMS:
                 self.state[str(aid)] = {"title": title, "count": count, "failing": set(), "delay": 0, "kind": kind}

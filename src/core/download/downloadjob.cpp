@@ -1,5 +1,7 @@
 #include "download/downloadjob.h"
 
+#include "text/diskname.h"
+
 namespace corvina {
 
 PictureItem DownloadJob::item(int index) const
@@ -21,7 +23,7 @@ void DownloadJob::append(const PictureItem& item)
     addresses.append(item.url);
     fileNames.append(item.fileName);
     headers.append(item.headers);
-    m_foldedNames.insert(item.fileName.toCaseFolded());
+    m_foldedNames.insert(DiskNameKey(item.fileName));
     m_foldedCount = fileNames.size();
     m_foldedLast = item.fileName;
 }
@@ -51,7 +53,7 @@ bool DownloadJob::syncNameCache() const
     m_foldedNames.clear();
     m_counterHints.clear();
     for (const QString& listed : fileNames)
-        m_foldedNames.insert(listed.toCaseFolded());
+        m_foldedNames.insert(DiskNameKey(listed));
     m_foldedCount = fileNames.size();
     m_foldedLast = m_foldedCount > 0 ? fileNames.constLast() : QString();
     return false;
@@ -60,19 +62,19 @@ bool DownloadJob::syncNameCache() const
 bool DownloadJob::containsFileName(const QString& name) const
 {
     syncNameCache();
-    return m_foldedNames.contains(name.toCaseFolded());
+    return m_foldedNames.contains(DiskNameKey(name));
 }
 
 std::uint32_t DownloadJob::counterHint(const QString& key) const
 {
     syncNameCache();
-    return m_counterHints.value(key.toCaseFolded(), 1);
+    return m_counterHints.value(DiskNameKey(key), 1);
 }
 
 void DownloadJob::setCounterHint(const QString& key, std::uint32_t next)
 {
     syncNameCache();
-    m_counterHints.insert(key.toCaseFolded(), next);
+    m_counterHints.insert(DiskNameKey(key), next);
 }
 
 } // namespace corvina

@@ -2,6 +2,7 @@
 
 #include "ledger/albumstatus.h"
 
+#include "text/diskname.h"
 #include "text/pathguard.h"
 #include "text/safefilename.h"
 
@@ -19,7 +20,7 @@ QString FileNameOf(const QString& path)
 
 QString Folded(const QString& name)
 {
-    return name.toCaseFolded();
+    return DiskNameKey(name);
 }
 
 // name, or "base(n)" + extension with the lowest n that is not taken.

@@ -69,9 +69,11 @@ bool CreateFolderPath(QString& path, UserInterface* ui)
         if (slash <= 0)
             return true;
         const QString level = path.left(slash);
-        // A file in the way fails here (mkdir refuses it), rather than
-        // passing for a folder that every download would then miss.
-        if (!QFileInfo(level).isDir() && !QDir().mkdir(level)) {
+        // mkdir -p: made, or there as a folder already (made a moment ago
+        // by another run that started at once, too). A file in the way
+        // fails here, rather than passing for a folder that every download
+        // would then miss.
+        if (!QDir().mkdir(level) && !QFileInfo(level).isDir()) {
             if (ui)
                 ui->messageBox(QDir::toNativeSeparators(level), QString(), MsgButtons::Ok);
             return false;

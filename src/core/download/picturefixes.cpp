@@ -1,12 +1,20 @@
 #include "download/picturefixes.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <algorithm>
 #include <array>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
 
 namespace corvina {
 
@@ -143,18 +151,30 @@ void FixPictureFormats(DownloadJob& job)
 
 bool SetFileTimes(const QString& path, std::int64_t time)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::ExistingOnly))
-        return false;
     if (time <= 0)
         return false;
-    const QDateTime when = QDateTime::fromSecsSinceEpoch(time, Qt::UTC);
-    bool ok = file.setFileTime(when, QFileDevice::FileModificationTime);
-    ok = file.setFileTime(when, QFileDevice::FileAccessTime) && ok;
+        // Both times in one call: fusefat and the FUSE exFAT driver keep only
+        // the last of two calls that set one time each, and the order the
+        // pictures are sorted by was lost.
 #ifdef Q_OS_WIN
-    ok = file.setFileTime(when, QFileDevice::FileBirthTime) && ok;
-#endif
+    const HANDLE file = CreateFileW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(path).utf16()),
+                                    FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    // 100 ns steps since 1601.
+    const ULONGLONG ticks = (static_cast<ULONGLONG>(time) + 11644473600ULL) * 10000000ULL;
+    FILETIME when;
+    when.dwLowDateTime = static_cast<DWORD>(ticks & 0xFFFFFFFFu);
+    when.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    const bool ok = SetFileTime(file, &when, &when, &when) != 0;
+    CloseHandle(file);
     return ok;
+#else
+    const struct timespec times[2] = {{static_cast<time_t>(time), 0}, {static_cast<time_t>(time), 0}};
+    // A symbolic link the user put in place of a picture keeps its target's times.
+    return utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+#endif
 }
 
 void FixPictureOrder(const DownloadJob& job)

@@ -1,6 +1,7 @@
 #include "download/picturenaming.h"
 
 #include "download/outputfiles.h"
+#include "text/diskname.h"
 #include "text/pathguard.h"
 #include "text/safefilename.h"
 #include "text/textops.h"
@@ -69,7 +70,8 @@ QString BaseName(const SiteSettings& site, const QString& url, const QString& de
     }
 }
 
-// The album folder name (may be empty: no folder of its own).
+} // namespace
+
 QString AlbumFolderName(const SiteSettings& site, const AlbumRecord& album)
 {
     QString name = site.nFolderName != kFolderByAlbum ? QString() : album.title;
@@ -81,6 +83,8 @@ QString AlbumFolderName(const SiteSettings& site, const AlbumRecord& album)
     MakeSafeFileName(name, 0, false);
     return FitFileNameBytes(name, kMaxNameBytes);
 }
+
+namespace {
 
 // The picture's name before the folder length and the extension are known:
 // base name, prefix and suffix, escape codes and the replace list, cleaned.
@@ -116,7 +120,7 @@ QString PictureName(const NamingContext& naming, const QString& url, const QStri
 // refused; the listing of the album then ends.
 bool OpenAlbumFolder(NamingContext& naming, DownloadJob& job)
 {
-    const QString folderName = AlbumFolderName(naming.site, naming.album);
+    const QString folderName = naming.albumFolder ? *naming.albumFolder : AlbumFolderName(naming.site, naming.album);
     if (!folderName.isEmpty() && !IsPlainName(folderName)) {
         // Said once: the listing of this album ends here.
         if (naming.ui)
@@ -216,7 +220,7 @@ int FindFileName(const DownloadJob& job, const QString& name)
 {
     for (qsizetype i = 0; i < job.fileNames.size(); ++i) {
         const QString& listed = job.fileNames.at(i);
-        if (listed.size() == name.size() && listed.compare(name, Qt::CaseInsensitive) == 0)
+        if (SameDiskName(listed, name))
             return static_cast<int>(i);
     }
     return -1;

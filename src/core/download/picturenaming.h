@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace corvina {
 
@@ -25,11 +26,18 @@ struct NamingContext {
     std::uint32_t listedAlbums = 0; // albums of the album list ("?7")
     QString ownerFolder;            // the owner's folder part, "owner/" or empty ("?8")
     UserInterface* ui = nullptr;
+    // The album folder's name the run planned (albumfolders.h: unique as the
+    // disk compares names); without it, AlbumFolderName's.
+    std::optional<QString> albumFolder;
     // Set when the listing of this album is to end (its folder name was
     // refused, or the previous download was reached); the photo list walk
     // stops after the current picture.
     bool albumStopped = false;
 };
+
+// The album folder's name the naming settings give (may be empty: no
+// folder of its own), before it is made unique among the run's albums.
+QString AlbumFolderName(const SiteSettings& site, const AlbumRecord& album);
 
 // Appends one picture to the job. Uses the naming context's settings,
 // album, numbers and owner folder. At the album's first

@@ -755,6 +755,20 @@ std::vector<LedgerAlbum> Ledger::ownerAlbums(int site, const QString& owner) con
     return out;
 }
 
+QHash<QString, QString> Ledger::albumFiles(int site, const QString& owner, const QString& root) const
+{
+    QHash<QString, QString> out;
+    SqliteConnection db;
+    if (!connect(db, false))
+        return out;
+    SqliteStatement query(db, "SELECT a.album, MIN(p.file) FROM albums a JOIN pictures p ON p.album = a.id "
+                              "WHERE a.site = ?1 AND a.owner = ?2 AND p.root = ?3 GROUP BY a.id");
+    query.bind(1, qint64{site}).bind(2, owner).bind(3, root);
+    while (query.next())
+        out.insert(query.text(0), query.text(1));
+    return out;
+}
+
 std::vector<SavedPicture> Ledger::savedPrints(const QString& root) const
 {
     std::vector<SavedPicture> out;

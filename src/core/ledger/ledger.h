@@ -171,6 +171,10 @@ public:
     QHash<QString, PictureRecord> pictures(const AlbumKey& key) const;
     // Every album of the owner on the site with its pictures, in one query.
     std::vector<LedgerAlbum> ownerAlbums(int site, const QString& owner) const;
+    // For each album of the owner with a picture recorded below root: the
+    // path (below root) of one of its pictures, which names the folder the
+    // album's files are in. By album (AlbumKey::album).
+    QHash<QString, QString> albumFiles(int site, const QString& owner, const QString& root) const;
     // The saved pictures with a print and a file of their own (no skipped
     // copy) below root.
     std::vector<SavedPicture> savedPrints(const QString& root) const;

@@ -1,10 +1,12 @@
 #include "runs/downloadrun.h"
 
+#include "download/albumfolders.h"
 #include "download/downloadjob.h"
 #include "download/downloadpool.h"
 #include "download/missingpictures.h"
 #include "download/outputfiles.h"
 #include "download/picturefixes.h"
+#include "download/picturenaming.h"
 #include "runs/folderscan.h"
 #include "service/photoparsers.h"
 #include "service/servicerequests.h"
@@ -58,6 +60,8 @@ struct PoolContext {
     QString ledgerBase;
     QString ledgerRoot;
     PoolParams params;
+    // The album folder of every album of the list, by album index.
+    std::vector<QString> albumFolders;
     StoppedPools stopped;
     // The ledger's saved pictures, for finding copies, are read on a thread
     // of their own while the first album is listed; the first pool waits
@@ -140,6 +144,8 @@ QString ListAlbumPictures(PoolContext& context, PageContext& page, DownloadJob& 
     naming.listedAlbums = static_cast<std::uint32_t>(context.input.albums->size());
     naming.ownerFolder = owner.folder;
     naming.ui = &context.ui;
+    if (album.index >= 0 && static_cast<std::size_t>(album.index) < context.albumFolders.size())
+        naming.albumFolder = context.albumFolders[static_cast<std::size_t>(album.index)];
     PhotoListing listing{page, naming, owner.memberName, context.input.unattended};
     if (owner.albumKind == 1)
         return ParseMemberHostPhotos(listing, job);
@@ -322,6 +328,32 @@ void SetLedgerRoot(PoolContext& context)
         context.ledgerRoot += QLatin1Char('/');
 }
 
+// The album folders of the whole list, unique as the disk compares names,
+// with the folders the ledger records kept for their albums.
+void PlanFolders(PoolContext& context)
+{
+    const DownloadRunInput& input = context.input;
+    const QHash<QString, QString> files =
+        context.services.ledger().albumFiles(input.owner.site, input.owner.name(), context.ledgerRoot);
+    QHash<QString, QString> recorded;
+    for (auto it = files.constBegin(); it != files.constEnd(); ++it)
+        if (const std::optional<QString> folder = RecordedAlbumFolder(it.value(), input.owner.folder))
+            recorded.insert(it.key(), *folder);
+    std::vector<AlbumFolderWish> wishes;
+    const int count = input.albums->size();
+    wishes.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const std::optional<AlbumRecord> album = input.albums->at(i);
+        if (!album) {
+            wishes.push_back({});
+            continue;
+        }
+        wishes.push_back({LedgerKeyOf(input.owner, *album).album, AlbumFolderName(input.settings.site, *album)});
+    }
+    const QStringList onDisk = QDir(context.saveFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    context.albumFolders = PlanAlbumFolders(wishes, recorded, onDisk);
+}
+
 // Reports the run Idle and writes "下载完毕" ("已停止" after a stop) to the
 // phase line and the page failure and the ledger's shortfall (if any) to
 // the progress line.
@@ -404,10 +436,11 @@ DownloadRunResult RunDownload(Services& services, const DownloadRunInput& input,
     job.reset(saveFolder);
     PoolContext pools{
         services, ui, control, input, result, saveFolder, {}, {}, PoolParams::fromSettings(input.settings.params),
-        {},       {}};
+        {},       {}, {}};
     pools.params.retry = page.retry;
     pools.params.cookies = page.cookies;
     SetLedgerRoot(pools);
+    PlanFolders(pools);
     // The download benchmark weighs what the prints cost by turning them
     // off (and with them the look-up of copies) in a run of its own.
     pools.params.printPictures = !qEnvironmentVariableIsSet("CORVINA_BENCH_NO_PRINTS");

@@ -105,9 +105,9 @@ bool IsWindowsDeviceName(QStringView name)
     const QStringView prefix = base.first(3);
     if (prefix.compare(u"COM", Qt::CaseInsensitive) != 0 && prefix.compare(u"LPT", Qt::CaseInsensitive) != 0)
         return false;
-    // COM1..COM9, LPT1..LPT9 and the superscript digits Windows also takes.
+    // COM0..COM9, LPT0..LPT9 and the superscript digits Windows also takes.
     const char16_t digit = base[3].unicode();
-    return (digit >= u'1' && digit <= u'9') || digit == 0x00B9 || digit == 0x00B2 || digit == 0x00B3;
+    return (digit >= u'0' && digit <= u'9') || digit == 0x00B9 || digit == 0x00B2 || digit == 0x00B3;
 }
 
 void AvoidWindowsDeviceName(QString& name)
@@ -168,10 +168,10 @@ void MakeSafeFileName(QString& name, std::uint32_t index, bool fallback)
         kept = kept.trimmed();
     }
     name = kept.toString();
-#ifdef Q_OS_WIN
-    // Opening "CON.jpg" on Windows opens the console, not a file.
+    // Opening "CON.jpg" on Windows opens the console, not a file. Mended on
+    // every platform: a folder saved on Linux goes to a Windows machine on a
+    // USB drive, and its names must be names there too.
     AvoidWindowsDeviceName(name);
-#endif
 
     if (fallback && (name.isEmpty() || name.size() >= kMaxNameUnits)) {
         if (index != kNoNameIndex)
@@ -211,7 +211,11 @@ QString FitFileNameBytes(const QString& name, int maxBytes)
             extension = candidate;
         }
     }
-    const QStringView kept = FittingPrefix(stem, maxBytes - Utf8Length(extension));
+    QStringView kept = FittingPrefix(stem, maxBytes - Utf8Length(extension));
+    // A cut must not leave a blank or a dot at the end: Windows drops them
+    // and the name would become another one there.
+    while (extension.isEmpty() && !kept.isEmpty() && (kept.back() == u' ' || kept.back() == u'.'))
+        kept.chop(1);
     // A name must not shrink to its bare extension (a hidden name on Linux).
     if (kept.isEmpty() && !extension.isEmpty())
         return FittingPrefix(name, maxBytes).toString();

@@ -14,13 +14,15 @@ inline constexpr std::uint32_t kNoNameIndex = 65535;
 
 // Cleans the name in place: control characters and \ / : * ? " < > | go,
 // blanks and dots at both ends go (Windows would drop trailing ones
-// silently), and on Windows a device name gets '_' (AvoidWindowsDeviceName).
+// silently), and a device name gets '_' (AvoidWindowsDeviceName) on every
+// platform, since the folder may be read by Windows later.
 // With fallback on, a name that ends up empty or 1000 units or longer becomes "pic<index>", or the time stamp when
 // index is kNoNameIndex.
 void MakeSafeFileName(QString& name, std::uint32_t index, bool fallback);
 
-// Whether Windows takes the name as a device (CON, PRN, AUX, NUL, COM1-9,
-// LPT1-9, CONIN$, CONOUT$; any case, with or without an extension).
+// Whether Windows takes the name as a device (CON, PRN, AUX, NUL, COM0-9,
+// LPT0-9 and their superscript ¹²³ forms, CONIN$, CONOUT$; any case, with or
+// without an extension).
 bool IsWindowsDeviceName(QStringView name);
 // Puts '_' after the device part of such a name ("con.jpg" -> "con_.jpg");
 // other names stay as they are.

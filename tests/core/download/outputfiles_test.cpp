@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace corvina {
 namespace {
 
@@ -36,6 +40,36 @@ TEST(CreateFolderPath, NormalisesAndCreatesEveryLevel)
     EXPECT_TRUE(CreateFolderPath(root, &ui));
     EXPECT_EQ(root, QStringLiteral("/"));
     EXPECT_TRUE(ui.messages().isEmpty());
+}
+
+// Runs started at once into a save folder that is not there yet: each one
+// finds every level made, by itself or by another (mkdir -p).
+TEST(CreateFolderPath, RunsStartedAtOnceAllSucceed)
+{
+    for (const int runs : {2, 8}) {
+        for (int round = 0; round < 20; ++round) {
+            SCOPED_TRACE(testing::Message() << runs << " runs, round " << round);
+            Sandbox box;
+            const QString target = box.path() + QStringLiteral("a/b/c/d/e/f/");
+            std::atomic<int> ready{0};
+            std::atomic<int> made{0};
+            std::vector<std::thread> threads;
+            for (int i = 0; i < runs; ++i) {
+                threads.emplace_back([&] {
+                    QString path = target;
+                    ++ready;
+                    while (ready.load() < runs) {
+                    }
+                    if (CreateFolderPath(path, nullptr))
+                        ++made;
+                });
+            }
+            for (std::thread& t : threads)
+                t.join();
+            EXPECT_EQ(made.load(), runs);
+            EXPECT_TRUE(QFileInfo(target).isDir());
+        }
+    }
 }
 
 TEST(CreateFolderPath, ReportsTheFailingLevel)

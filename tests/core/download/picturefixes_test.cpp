@@ -2,13 +2,17 @@
 // times, on real files.
 
 #include "download/picturefixes.h"
+#include "support/fusedisk.h"
 #include "support/sandbox.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 namespace corvina {
 namespace {
@@ -111,30 +115,53 @@ TEST(FixPictureFormats, ListKeepsTheNewNames)
                                           QStringLiteral("missing.png")}));
 }
 
-TEST(FixPictureOrder, OneMinuteApartInListOrder)
+// On the local disk and on the FUSE disks of USB drives (exFAT, FAT), which
+// keep only the last time set when the two are set one call each.
+TEST(FixPictureOrder, OneMinuteApartInListOrderOnEveryDisk)
 {
-    Sandbox box;
-    DownloadJob job;
-    job.folder = box.path();
-    job.fileNames = {QStringLiteral("z.jpg"), QStringLiteral("a.jpg"), QStringLiteral("missing.jpg"),
-                     QStringLiteral("m.jpg")};
-    for (const QString& name : {QStringLiteral("z.jpg"), QStringLiteral("a.jpg"), QStringLiteral("m.jpg")})
-        box.write(name, "x");
+    const auto check = [](const QString& folder, bool accessTimes) {
+        DownloadJob job;
+        job.folder = folder;
+        job.fileNames = {QStringLiteral("z.jpg"), QStringLiteral("a.jpg"), QStringLiteral("missing.jpg"),
+                         QStringLiteral("m.jpg")};
+        for (const QString& name : {QStringLiteral("z.jpg"), QStringLiteral("a.jpg"), QStringLiteral("m.jpg")}) {
+            QFile file(folder + name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("x");
+        }
 
-    const qint64 before = QDateTime::currentSecsSinceEpoch();
-    FixPictureOrder(job);
-    const qint64 after = QDateTime::currentSecsSinceEpoch();
+        const qint64 before = QDateTime::currentSecsSinceEpoch();
+        FixPictureOrder(job);
+        const qint64 after = QDateTime::currentSecsSinceEpoch();
 
-    for (int i : {0, 1, 3}) {
-        SCOPED_TRACE(i);
-        const QFileInfo info(box.file(job.fileNames.at(i)));
-        const qint64 modified = info.lastModified().toSecsSinceEpoch();
-        const qint64 accessed = info.lastRead().toSecsSinceEpoch();
-        EXPECT_GE(modified, before - 60 * i);
-        EXPECT_LE(modified, after - 60 * i);
-        EXPECT_EQ(accessed, modified);
+        for (int i : {0, 1, 3}) {
+            SCOPED_TRACE(i);
+            const QFileInfo info(folder + job.fileNames.at(i));
+            const qint64 modified = info.lastModified().toSecsSinceEpoch();
+            // FAT keeps times in steps of two seconds.
+            EXPECT_GE(modified, before - 60 * i - 2);
+            EXPECT_LE(modified, after - 60 * i);
+            if (accessTimes) {
+                EXPECT_EQ(info.lastRead().toSecsSinceEpoch(), modified);
+            }
+        }
+        EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("missing.jpg")));
+    };
+    {
+        SCOPED_TRACE("local disk");
+        Sandbox box;
+        check(box.path(), true);
     }
-    EXPECT_FALSE(QFileInfo::exists(box.file(QStringLiteral("missing.jpg"))));
+    for (const auto kind : {test::FuseDisk::Kind::Exfat, test::FuseDisk::Kind::Fat}) {
+        SCOPED_TRACE(kind == test::FuseDisk::Kind::Exfat ? "exFAT" : "FAT");
+        const test::FuseDisk disk(kind, 8);
+        if (!disk.mounted()) {
+            std::cout << "[   NOTE   ] not tried: " << disk.skipReason().toStdString() << std::endl;
+            continue;
+        }
+        // FAT keeps the day of the last access only.
+        check(disk.mountPoint(), false);
+    }
 }
 
 TEST(SetFileTimes, ExactTimesAndNothingForBadInput)

@@ -177,8 +177,10 @@ TEST(WindowsDeviceNames, GetAnUnderscoreAfterTheDevicePart)
         {u"lpt9.png"_s, u"lpt9_.png"_s},
         {u"COM\u00B9"_s, u"COM\u00B9_"_s},
         {u"CONOUT$"_s, u"CONOUT$_"_s},
+        {u"COM0"_s, u"COM0_"_s},
+        {u"lpt0.jpg"_s, u"lpt0_.jpg"_s},
+        {u"LPT\u00B3.gif"_s, u"LPT\u00B3_.gif"_s},
         // Not devices.
-        {u"COM0"_s, u"COM0"_s},
         {u"COM10"_s, u"COM10"_s},
         {u"CONSOLE"_s, u"CONSOLE"_s},
         {u"my con"_s, u"my con"_s},
@@ -194,14 +196,20 @@ TEST(WindowsDeviceNames, GetAnUnderscoreAfterTheDevicePart)
         EXPECT_FALSE(IsWindowsDeviceName(name)) << qPrintable(name);
     }
 
-    // Only the Windows program renames them; on Linux "CON" is a plain name.
-    QString title = u" con. "_s;
-    MakeSafeFileName(title, 0, false);
-#ifdef Q_OS_WIN
-    EXPECT_EQ(title, u"con_"_s);
-#else
-    EXPECT_EQ(title, u"con"_s);
-#endif
+    // Mended on every platform: the folder may go to a Windows machine.
+    const struct {
+        QString title;
+        QString expected;
+    } titles[] = {
+        {u" con. "_s, u"con_"_s},     {u"COM0.jpg"_s, u"COM0_.jpg"_s},
+        {u"nul \u0001"_s, u"nul_"_s}, {u"a<b>:c\"/d\\e|f?g*h"_s, u"abcdefgh"_s},
+        {u"trip . "_s, u"trip"_s},
+    };
+    for (const auto& c : titles) {
+        QString title = c.title;
+        MakeSafeFileName(title, 0, false);
+        EXPECT_EQ(title, c.expected) << qPrintable(c.title);
+    }
 }
 
 TEST(FormatTimeStamp, FourteenDigitsOfLocalTime)
