@@ -44,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (fallback)
         FUZZ_CHECK(IsPlainName(name));
 
-    const QString fitted = FitFileNameBytes(name);
-    FUZZ_CHECK(fitted.toUtf8().size() <= 255);
+    const QString fitted = FitFileName(name);
+    FUZZ_CHECK(NameLength(fitted) <= kMaxNameLength);
     if (!name.isEmpty())
         FUZZ_CHECK(IsPlainName(fitted));
 

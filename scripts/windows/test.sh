@@ -121,7 +121,8 @@ WINEPATH= wine "$unpacked/corvina-cli.exe" download "$address" --albums "$rows" 
   >"$work/download.out" 2>"$work/download.err" || status=$?
 tr -d '\r' <"$work/download.out" | tail -3
 tr -d '\r' <"$work/download.err"
-not_downloaded=$(tr -d '\r' <"$work/download.err" | sed -n 's#^corvina-cli: failed: .*/\([^/]*\): .*#\1#p' | sort | tr '\n' ' ')
+# Paths in messages are Windows' own: "\" between the folders.
+not_downloaded=$(tr -d '\r' <"$work/download.err" | sed -n 's#^corvina-cli: failed: .*\\\([^\\]*\): .*#\1#p' | sort | tr '\n' ' ')
 if ((status != 0)) && ! [[ $status == 3 && $not_downloaded == "404页面.jpg 连接重置.jpg " ]]; then
   echo "windows-test: the download ended with status $status (failed: ${not_downloaded:-none})" >&2
   exit 1
@@ -129,6 +130,22 @@ fi
 pictures=$(find "$work/pictures" -type f -name '*.jpg' | wc -l)
 echo "   pictures downloaded: $pictures"
 ((pictures > 0)) || { echo "windows-test: nothing was downloaded" >&2; exit 1; }
+
+echo "== The console: corvina-cli.exe in Wine's console (a terminal) on code pages 936, 437 and 65001"
+# In a terminal Wine gives the program a real console; its Chinese must be
+# readable whatever the console's code page (the program writes wide text
+# there and changes no code page). The code page after the run is not
+# checked here: under Wine a code page set with chcp is not what the next
+# program in that console reads (measured: chcp 936, then a program that
+# prints GetConsoleOutputCP gets 437).
+cli_win=$(winepath -w "$unpacked/corvina-cli.exe")
+for codepage in 936 437 65001; do
+  screen=$(LANG=C.UTF-8 WINEPATH= script -qec "wine cmd /c 'chcp $codepage >nul & $cli_win list $address'" \
+    /dev/null </dev/null | sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' | tr -d '\r')
+  grep -q "春天的花" <<<"$screen" ||
+    { printf '%s\n' "$screen" >&2; echo "windows-test: on code page $codepage the console shows no readable Chinese" >&2; exit 1; }
+  echo "   code page $codepage: the Chinese titles are readable"
+done
 
 echo "== The window under Wine and Xvfb: the test program lists the demo member and downloads three albums (screenshot)"
 shot=$win_build/screenshot-window-wine.png

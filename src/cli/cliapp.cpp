@@ -1,5 +1,6 @@
 #include "cliapp.h"
 
+#include "consoleoutput.h"
 #include "net/cookiejar.h"
 #include "runs/listrun.h"
 #include "runs/runthreads.h"
@@ -69,8 +70,7 @@ QString ReportPageFailure(const PageFailure& failure)
 
 void PrintError(const QString& text)
 {
-    const QByteArray bytes = text.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
+    WriteText(stderr, text + QLatin1Char('\n'));
 }
 
 } // namespace corvina::cli

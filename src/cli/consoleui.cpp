@@ -1,5 +1,6 @@
 #include "consoleui.h"
 
+#include "consoleoutput.h"
 #include "stopsignals.h"
 #include "text/terminaltext.h"
 
@@ -95,10 +96,9 @@ void ConsoleUi::printLine(const QString& line)
 
 void ConsoleUi::writeLocked(std::FILE* stream, const QString& line, Pace pace)
 {
-    const QByteArray bytes = line.toUtf8() + '\n';
     if (stream != m_out)
         std::fflush(m_out); // what was echoed comes first
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+    WriteText(stream, line + QLatin1Char('\n'));
     const auto now = std::chrono::steady_clock::now();
     const bool waits = pace == Pace::Batched && !m_outIsTerminal && now - m_lastFlush < kBatchTime;
     if (!waits) {
@@ -116,8 +116,7 @@ void ConsoleUi::statusChanged(StatusLine line, const QString& text)
     if (m_echoStatus && changed && !text.isEmpty())
         writeLocked(m_out, text, line == StatusLine::Progress ? Pace::Batched : Pace::Now);
     if (m_progressInPlace && changed && line == StatusLine::Progress && !text.isEmpty()) {
-        const QByteArray bytes = ("\r" + EscapeForTerminal(text) + "\x1b[K").toUtf8();
-        std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), m_err);
+        WriteText(m_err, QLatin1Char('\r') + EscapeForTerminal(text) + QStringLiteral("\x1b[K"));
         std::fflush(m_err);
         m_progressShown = true;
     }

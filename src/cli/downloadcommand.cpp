@@ -8,6 +8,7 @@
 #include "stopsignals.h"
 #include "text/terminaltext.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSet>
 
@@ -199,8 +200,8 @@ int RunDownloadCommand(const CliContext& context, const CommandLine& line)
     const bool ledgerNotice = LedgerNoticeShown(*state, done.ledgerShortfall);
     if (const std::uint32_t failed = done.failedPictures; failed > 0) {
         for (const PictureFailure& failure : done.failures)
-            PrintError(
-                QStringLiteral("corvina-cli: failed: %1: %2").arg(EscapeForTerminal(failure.fileName), failure.reason));
+            PrintError(QStringLiteral("corvina-cli: failed: %1: %2")
+                           .arg(EscapeForTerminal(QDir::toNativeSeparators(failure.fileName)), failure.reason));
         PrintError(QStringLiteral("corvina-cli: %1 pictures failed").arg(failed));
         return kExitPicturesFailed;
     }

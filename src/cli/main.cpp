@@ -16,8 +16,7 @@ namespace {
 
 void print(std::FILE* stream, const QString& text)
 {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+    corvina::cli::WriteText(stream, text);
 }
 
 } // namespace

@@ -33,7 +33,7 @@ QString FreeName(const QString& name, const QSet<QString>& taken)
     const QString extension = dot > 0 ? name.mid(dot) : QString();
     for (int n = 1;; ++n) {
         const QString tail = QStringLiteral("(%1)").arg(n) + extension;
-        const int room = 255 - static_cast<int>(tail.toUtf8().size());
+        const qsizetype room = kMaxNameLength - NameLength(tail);
         const QString candidate = FittingPrefix(base, room).toString() + tail;
         if (!taken.contains(Folded(candidate)))
             return candidate;

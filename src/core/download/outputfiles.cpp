@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <string>
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 #endif
@@ -129,17 +131,21 @@ bool WriteDownloadMarker(const QString& address, const QString& folder)
 {
     const QString path = folder + QString::fromUtf16(kMarkerFileName);
 #ifdef Q_OS_WIN
-    // A hidden file cannot be replaced by an ordinary create: unhide first.
-    const auto native = reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(path).utf16());
-    const DWORD before = GetFileAttributesW(native);
-    if (before != INVALID_FILE_ATTRIBUTES)
-        SetFileAttributesW(native, before & ~DWORD(FILE_ATTRIBUTE_HIDDEN));
+    // The name is kept in a string of its own: both attribute calls need it
+    // after the statement that made it.
+    const std::wstring native = QDir::toNativeSeparators(path).toStdWString();
+    const DWORD before = GetFileAttributesW(native.c_str());
 #endif
+    // The new marker is renamed over the old one, hidden or not; a read-only
+    // marker is refused by the write and stays as it was.
     const bool written = WriteWholeFile(path, ToUtf16Le(address));
 #ifdef Q_OS_WIN
-    const DWORD now = GetFileAttributesW(native);
-    if (now != INVALID_FILE_ATTRIBUTES)
-        SetFileAttributesW(native, now | FILE_ATTRIBUTE_HIDDEN);
+    if (written) {
+        // The earlier marker's attributes, or the new file's, plus hidden.
+        const DWORD now = before != INVALID_FILE_ATTRIBUTES ? before : GetFileAttributesW(native.c_str());
+        if (now != INVALID_FILE_ATTRIBUTES)
+            SetFileAttributesW(native.c_str(), (now & ~DWORD(FILE_ATTRIBUTE_NORMAL)) | FILE_ATTRIBUTE_HIDDEN);
+    }
 #endif
     return written;
 }

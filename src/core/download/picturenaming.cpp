@@ -16,8 +16,6 @@ namespace corvina {
 
 namespace {
 
-// The most bytes a single name may take on the usual Linux file systems.
-constexpr int kMaxNameBytes = 255;
 // Room that a name leaves for its folder, in UTF-16 units.
 constexpr int kPathUnits = 250;
 
@@ -44,8 +42,8 @@ QString LeftUnits(const QString& text, qsizetype units)
 // base + tail + extension, with base cut so the whole fits one file name.
 QString FitName(const QString& base, const QString& tail, const QString& extension)
 {
-    const int reserved = static_cast<int>((tail + extension).toUtf8().size());
-    return FittingPrefix(base, kMaxNameBytes - reserved).toString() + tail + extension;
+    const qsizetype reserved = NameLength(tail + extension);
+    return FittingPrefix(base, kMaxNameLength - reserved).toString() + tail + extension;
 }
 
 QString BaseName(const SiteSettings& site, const QString& url, const QString& description, const QString& title,
@@ -81,7 +79,7 @@ QString AlbumFolderName(const SiteSettings& site, const AlbumRecord& album)
                               {QStringLiteral("?3"), QString::number(position)},
                               {QStringLiteral("?9"), QStringLiteral("%1").arg(position, 4, 10, QLatin1Char('0'))}});
     MakeSafeFileName(name, 0, false);
-    return FitFileNameBytes(name, kMaxNameBytes);
+    return FitFileName(name);
 }
 
 namespace {

@@ -51,7 +51,8 @@ QString AlbumFolderName(const SiteSettings& site, const AlbumRecord& album);
 // Every file name is a single name inside the album folder (never a path,
 // whatever the description holds), unique within the album ignoring case,
 // at most 250 - folder length UTF-16 units (the picture's number when that
-// leaves no room) and 255 UTF-8 bytes long.
+// leaves no room) and kMaxNameLength long as the file system counts it
+// (255 UTF-16 units on Windows, 255 UTF-8 bytes elsewhere).
 void AddPicture(NamingContext& naming, DownloadJob& job, const QString& url, const QString& description,
                 const QString& headers);
 

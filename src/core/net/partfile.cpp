@@ -1,5 +1,7 @@
 #include "net/partfile.h"
 
+#include "text/safefilename.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -15,8 +17,6 @@ namespace corvina::net {
 
 namespace {
 
-constexpr qsizetype kMaxNameBytes = 255;
-
 #ifndef Q_OS_WIN
 std::filesystem::path toFsPath(const QString& path)
 {
@@ -30,7 +30,7 @@ QString temporaryName(const QString& targetName)
     const QString name = QLatin1Char('.') + targetName + tag;
     // A target name close to the file system's limit leaves no room for the
     // decoration; fall back to the tag alone.
-    if (name.toUtf8().size() > kMaxNameBytes)
+    if (NameLength(name) > kMaxNameLength)
         return tag;
     return name;
 }

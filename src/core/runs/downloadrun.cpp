@@ -164,7 +164,7 @@ bool IsPlainFolderPart(const QString& part)
 bool TargetsInsideSaveFolder(UserInterface& ui, const DownloadJob& job, const QString& saveFolder)
 {
     if (const std::optional<QString> outside = FirstTargetOutside(job.folder, job.fileNames, saveFolder)) {
-        ui.messageBox(kOutsideSaveFolder.arg(*outside), QString(), MsgButtons::Ok);
+        ui.messageBox(kOutsideSaveFolder.arg(QDir::toNativeSeparators(*outside)), QString(), MsgButtons::Ok);
         return false;
     }
     return true;
@@ -275,7 +275,8 @@ void DownloadAlbum(DownloadJob& job, PoolContext& context, const AlbumRecord& al
     // next run lists it again in full; its fixes still run over whatever was
     // downloaded.
     if (!control.stopRequested() && failed == 0 && !WriteDownloadMarker(job.addresses.front(), job.folder))
-        ui.messageBox(QStringLiteral("无法写入下载记录：%1").arg(job.folder), QString(), MsgButtons::Ok);
+        ui.messageBox(QStringLiteral("无法写入下载记录：%1").arg(QDir::toNativeSeparators(job.folder)), QString(),
+                      MsgButtons::Ok);
     if (context.input.settings.option(kOptFixFormats)) {
         const QStringList before = job.fileNames;
         FixPictureFormats(job);
@@ -418,7 +419,7 @@ DownloadRunResult RunDownload(Services& services, const DownloadRunInput& input,
     const QString& ownerFolder = input.owner.folder;
     QString saveFolder = savePath + ownerFolder;
     if (!IsPlainFolderPart(ownerFolder) || (saveFolder != savePath && !IsInsideFolder(saveFolder, savePath))) {
-        ui.messageBox(kOutsideSaveFolder.arg(saveFolder), QString(), MsgButtons::Ok);
+        ui.messageBox(kOutsideSaveFolder.arg(QDir::toNativeSeparators(saveFolder)), QString(), MsgButtons::Ok);
         control.finish();
         return result;
     }
@@ -476,7 +477,8 @@ DownloadRunResult RunDownload(Services& services, const DownloadRunInput& input,
         // The description file holds the lines of every picture listed, a
         // stopped listing's too, and is never left half-written.
         if (!input.scan && !job.descriptions.isEmpty() && !WriteDescriptionFile(job.descriptionFile, job.descriptions))
-            ui.messageBox(QStringLiteral("无法写入图片说明：%1").arg(job.descriptionFile), QString(), MsgButtons::Ok);
+            ui.messageBox(QStringLiteral("无法写入图片说明：%1").arg(QDir::toNativeSeparators(job.descriptionFile)),
+                          QString(), MsgButtons::Ok);
         if (job.isEmpty() || control.stopRequested())
             continue;
         listed += static_cast<std::uint32_t>(job.size());
@@ -493,7 +495,8 @@ DownloadRunResult RunDownload(Services& services, const DownloadRunInput& input,
             const QString title = album ? album->title : QString();
             const QString listPath = job.folder + title + QStringLiteral(".lst");
             if (!WriteDownloadList(job, listPath))
-                ui.messageBox(QStringLiteral("无法写入图片列表：%1").arg(listPath), QString(), MsgButtons::Ok);
+                ui.messageBox(QStringLiteral("无法写入图片列表：%1").arg(QDir::toNativeSeparators(listPath)), QString(),
+                              MsgButtons::Ok);
             continue;
         }
         if (album)

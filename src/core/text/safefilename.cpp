@@ -12,8 +12,8 @@ namespace {
 
 // Names of this length or longer are replaced by the fallback name.
 constexpr qsizetype kMaxNameUnits = 1000;
-// An extension (with its dot) up to this many UTF-8 bytes survives FitFileNameBytes.
-constexpr qsizetype kMaxKeptExtensionBytes = 16;
+// An extension (with its dot) up to this long survives FitFileName.
+constexpr qsizetype kMaxKeptExtensionLength = 16;
 
 bool IsOnlyDots(const QString& name)
 {
@@ -55,6 +55,7 @@ bool IsRemovedCharacter(QChar c)
     }
 }
 
+#ifndef Q_OS_WIN
 // UTF-8 length of the code point that starts at index i, and how many UTF-16
 // units it takes. A lone surrogate counts three bytes, as many as U+FFFD
 // takes and never fewer than an encoder writes for it.
@@ -73,19 +74,33 @@ qsizetype Utf8LengthAt(QStringView text, qsizetype i, qsizetype& units)
         return 2;
     return 3;
 }
+#endif
 
-qsizetype Utf8Length(QStringView text)
+// The length of the code point at index i as the file system counts a
+// name (UTF-16 units on Windows, UTF-8 bytes elsewhere), and its UTF-16
+// units.
+qsizetype NameLengthAt(QStringView text, qsizetype i, qsizetype& units)
 {
-    qsizetype bytes = 0;
-    for (qsizetype i = 0; i < text.size();) {
-        qsizetype units = 0;
-        bytes += Utf8LengthAt(text, i, units);
-        i += units;
-    }
-    return bytes;
+#ifdef Q_OS_WIN
+    units = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+    return units;
+#else
+    return Utf8LengthAt(text, i, units);
+#endif
 }
 
 } // namespace
+
+qsizetype NameLength(QStringView name)
+{
+    qsizetype length = 0;
+    for (qsizetype i = 0; i < name.size();) {
+        qsizetype units = 0;
+        length += NameLengthAt(name, i, units);
+        i += units;
+    }
+    return length;
+}
 
 bool IsWindowsDeviceName(QStringView name)
 {
@@ -118,16 +133,16 @@ void AvoidWindowsDeviceName(QString& name)
     name.insert(dot < 0 ? name.size() : dot, u'_');
 }
 
-QStringView FittingPrefix(QStringView text, qsizetype maxBytes)
+QStringView FittingPrefix(QStringView text, qsizetype maxLength)
 {
-    qsizetype bytes = 0;
+    qsizetype taken = 0;
     qsizetype i = 0;
     while (i < text.size()) {
         qsizetype units = 0;
-        const qsizetype length = Utf8LengthAt(text, i, units);
-        if (bytes + length > maxBytes)
+        const qsizetype length = NameLengthAt(text, i, units);
+        if (taken + length > maxLength)
             break;
-        bytes += length;
+        taken += length;
         i += units;
     }
     return text.first(i);
@@ -193,11 +208,11 @@ QString FormatTimeStamp(const QDateTime& time)
     return local.toString(u"yyyyMMddHHmmss"_s);
 }
 
-QString FitFileNameBytes(const QString& name, int maxBytes)
+QString FitFileName(const QString& name, qsizetype maxLength)
 {
-    if (maxBytes <= 0)
+    if (maxLength <= 0)
         return {};
-    if (Utf8Length(name) <= maxBytes)
+    if (NameLength(name) <= maxLength)
         return name;
 
     QStringView stem(name);
@@ -205,20 +220,20 @@ QString FitFileNameBytes(const QString& name, int maxBytes)
     const qsizetype dot = name.lastIndexOf(u'.');
     if (dot > 0) {
         const QStringView candidate = QStringView(name).sliced(dot);
-        const qsizetype extensionBytes = Utf8Length(candidate);
-        if (extensionBytes <= kMaxKeptExtensionBytes && extensionBytes < maxBytes) {
+        const qsizetype extensionLength = NameLength(candidate);
+        if (extensionLength <= kMaxKeptExtensionLength && extensionLength < maxLength) {
             stem = QStringView(name).first(dot);
             extension = candidate;
         }
     }
-    QStringView kept = FittingPrefix(stem, maxBytes - Utf8Length(extension));
+    QStringView kept = FittingPrefix(stem, maxLength - NameLength(extension));
     // A cut must not leave a blank or a dot at the end: Windows drops them
     // and the name would become another one there.
     while (extension.isEmpty() && !kept.isEmpty() && (kept.back() == u' ' || kept.back() == u'.'))
         kept.chop(1);
     // A name must not shrink to its bare extension (a hidden name on Linux).
     if (kept.isEmpty() && !extension.isEmpty())
-        return FittingPrefix(name, maxBytes).toString();
+        return FittingPrefix(name, maxLength).toString();
     return kept.toString() + extension.toString();
 }
 

@@ -31,13 +31,21 @@ void AvoidWindowsDeviceName(QString& name);
 // Local time as 14 digits "%Y%m%d%H%M%S"; empty for an invalid time.
 QString FormatTimeStamp(const QDateTime& time);
 
-// Cuts a single file name so that its UTF-8 form fits maxBytes (the usual
-// 255-byte limit of Linux file systems), at a character boundary. The
-// extension (from the last '.') is kept when it is short enough.
-QString FitFileNameBytes(const QString& name, int maxBytes = 255);
+// The most a single name may take, in NameLength's unit.
+inline constexpr qsizetype kMaxNameLength = 255;
 
-// The longest start of text whose UTF-8 form fits maxBytes, ending on a
+// A name's length as the file system limits it: UTF-16 units on Windows
+// (NTFS, exFAT and FAT long names take 255 of them), UTF-8 bytes elsewhere
+// (the usual 255-byte limit of Linux file systems).
+qsizetype NameLength(QStringView name);
+
+// Cuts a single file name so that its NameLength fits maxLength, at a
+// character boundary. The extension (from the last '.') is kept when it is
+// short enough.
+QString FitFileName(const QString& name, qsizetype maxLength = kMaxNameLength);
+
+// The longest start of text whose NameLength fits maxLength, ending on a
 // character boundary (a surrogate pair is never split).
-QStringView FittingPrefix(QStringView text, qsizetype maxBytes);
+QStringView FittingPrefix(QStringView text, qsizetype maxLength);
 
 } // namespace corvina

@@ -3,6 +3,7 @@
 
 #include "download/outputfiles.h"
 #include "support/filesizelimit.h"
+#include "support/filesystemfaults.h"
 #include "support/recordingui.h"
 #include "support/sandbox.h"
 
@@ -12,13 +13,19 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 #include <vector>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace corvina {
 namespace {
 
 using test::FileSizeLimit;
+using test::ReadOnlyFile;
 using test::RecordingUi;
 using test::Sandbox;
 
@@ -156,6 +163,73 @@ TEST(DownloadMarker, RoundTripAndFileBytes)
     EXPECT_EQ(ReadDownloadMarker(box.path()), QStringLiteral("a"));
 
     EXPECT_FALSE(WriteDownloadMarker(QStringLiteral("x"), box.path() + QStringLiteral("missing/")));
+}
+
+#ifdef Q_OS_WIN
+DWORD Attributes(const QString& path)
+{
+    return GetFileAttributesW(QDir::toNativeSeparators(path).toStdWString().c_str());
+}
+#endif
+
+// The marker as the earlier download left it: none, hidden, read-only.
+// Written, it holds the new address and is hidden on Windows, whatever it
+// was; a read-only one is refused and stays as it was, bytes and
+// attributes.
+TEST(DownloadMarker, ReplacesAnEarlierMarkerAndHidesIt)
+{
+    enum class Before { None, Hidden, ReadOnly };
+    const struct {
+        const char* name;
+        Before before;
+        bool written;
+    } cases[] = {
+        {"new", Before::None, true},
+        {"already hidden", Before::Hidden, true},
+        {"read-only", Before::ReadOnly, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox box;
+        const QString marker = box.file(QStringLiteral("pic.zmk"));
+        std::optional<ReadOnlyFile> readOnly;
+        if (c.before != Before::None) {
+            ASSERT_TRUE(WriteDownloadMarker(QStringLiteral("http://h/old.jpg"), box.path()));
+#ifdef Q_OS_WIN
+            ASSERT_NE(Attributes(marker) & FILE_ATTRIBUTE_HIDDEN, 0u);
+            if (c.before == Before::Hidden)
+                ASSERT_NE(SetFileAttributesW(QDir::toNativeSeparators(marker).toStdWString().c_str(),
+                                             FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE),
+                          0);
+#endif
+            if (c.before == Before::ReadOnly) {
+                readOnly.emplace(marker);
+                if (!readOnly->active())
+                    GTEST_SKIP() << "no read-only file can be made here";
+            }
+        }
+        const QByteArray earlier = box.read(QStringLiteral("pic.zmk"));
+#ifdef Q_OS_WIN
+        const DWORD earlierAttributes = Attributes(marker);
+#endif
+
+        EXPECT_EQ(WriteDownloadMarker(QStringLiteral("http://h/新.jpg"), box.path()), c.written);
+        EXPECT_EQ(ReadDownloadMarker(box.path()),
+                  c.written ? QStringLiteral("http://h/新.jpg") : QStringLiteral("http://h/old.jpg"));
+        if (!c.written) {
+            EXPECT_EQ(box.read(QStringLiteral("pic.zmk")), earlier);
+        }
+#ifdef Q_OS_WIN
+        const DWORD now = Attributes(marker);
+        ASSERT_NE(now, INVALID_FILE_ATTRIBUTES);
+        EXPECT_NE(now & FILE_ATTRIBUTE_HIDDEN, 0u);
+        if (!c.written) {
+            EXPECT_EQ(now, earlierAttributes);
+        }
+#endif
+        // Only the marker: no scratch file of the write stays beside it.
+        EXPECT_EQ(QDir(box.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 1);
+    }
 }
 
 // On a full disk every one of the three files reports the failure and the

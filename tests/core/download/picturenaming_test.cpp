@@ -12,10 +12,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 
 namespace corvina {
 namespace {
@@ -276,26 +278,76 @@ TEST_F(NamingTest, NameIsCutToTheFolderRoom)
     EXPECT_EQ(job.fileNames, (QStringList{QStringLiteral("1.jpg"), QStringLiteral("2.jpg")}));
 }
 
+// Long Chinese titles and descriptions under a save folder of 40 units:
+// the folder takes the title up to one name's limit, the picture the
+// description up to 250 units minus the folder's length (cut there, the
+// extension goes and ".jpg" stands in; no room at all gives the number),
+// and both fit one name's limit as the file system counts it: 255 UTF-8
+// bytes on Linux (85 Chinese characters), 255 UTF-16 units on Windows.
+// The three stay unique, and each is created on the disk where the disk
+// takes a name of 255 UTF-16 units: Wine keeps files on a Linux file
+// system, which takes only 255 UTF-8 bytes (85 Chinese characters).
 TEST_F(NamingTest, LongNamesFitTheFileSystemAndStayUnique)
 {
-    const int album = addAlbum(QStringLiteral("t"));
-    updateSite([&](SiteSettings& s) { s.nFolderName = kFolderNone; });
-    // 200 CJK characters are 600 UTF-8 bytes: within the 250-unit rule, too
-    // long for one file name.
-    const QString desc = QString(199, QChar(u'图')) + QStringLiteral("😀.png");
-    for (int i = 0; i < 3; ++i)
-        add(QStringLiteral("http://h/x"), desc, album);
-    ASSERT_EQ(job.size(), 3);
-    for (const QString& name : job.fileNames) {
-        SCOPED_TRACE(name.toStdString());
-        EXPECT_LE(name.toUtf8().size(), 255);
-        EXPECT_GE(name.toUtf8().size(), 250);
-        QFile file(job.folder + name);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::NewOnly));
+    struct Expected {
+        int folder;
+        int first; // units of the first picture's name
+        const char* extension;
+    };
+    const struct {
+        int title;
+        char16_t titleCharacter;
+        Expected onLinux, onWindows;
+    } cases[] = {
+        // A 120-character description (119 + an emoji pair + ".png").
+        {10, u'甲', {10, 83 + 4, ".png"}, {10, 125, ".png"}},
+        {100, u'乙', {85, 83 + 4, ".jpg"}, {100, 109 + 4, ".jpg"}},
+        {300, u'丙', {85, 83 + 4, ".jpg"}, {255, 1 + 4, ".jpg"}},
+    };
+    QString save = box.path();
+    save += QString(40 - save.size() - 1, QLatin1Char('s')) + QLatin1Char('/');
+    ASSERT_EQ(save.size(), 40);
+    ASSERT_TRUE(QDir().mkpath(save));
+    const QString desc = QString(119, QChar(u'图')) + QStringLiteral("😀.png");
+#ifdef Q_OS_WIN
+    // Wine cuts a name to the 255 bytes the Linux file system takes, so two
+    // long names that differ only at their end become one file there.
+    const QString longName = save + QString(250, QChar(u'长'));
+    const bool diskTakesLongNames =
+        QFile(longName + u'a').open(QIODevice::WriteOnly) && !QFile::exists(longName + u'b');
+    if (!diskTakesLongNames)
+        std::cout << "[ NOTE     ] this disk cuts names to 255 UTF-8 bytes (a Linux file system under Wine): "
+                     "longer names are not created\n";
+#else
+    const bool diskTakesLongNames = true;
+#endif
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+#ifdef Q_OS_WIN
+        const Expected& expected = c.onWindows;
+#else
+        const Expected& expected = c.onLinux;
+#endif
+        job.reset(save);
+        const int album = addAlbum(QString(c.title, QChar(c.titleCharacter)));
+        for (int i = 0; i < 3; ++i)
+            add(QStringLiteral("http://h/x"), desc, album);
+        ASSERT_EQ(job.size(), 3);
+        EXPECT_EQ(QDir(job.folder).dirName().size(), expected.folder);
+        EXPECT_TRUE(QFileInfo(job.folder).isDir());
+        EXPECT_EQ(job.fileNames.at(0).size(), expected.first) << job.fileNames.at(0).toStdString();
+        QSet<QString> folded;
+        for (const QString& name : job.fileNames) {
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_TRUE(name.endsWith(QLatin1String(expected.extension)));
+            folded.insert(name.toCaseFolded());
+            QFile file(job.folder + name);
+            if (diskTakesLongNames || name.toUtf8().size() <= 255) {
+                EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) << file.errorString().toStdString();
+            }
+        }
+        EXPECT_EQ(folded.size(), 3);
     }
-    EXPECT_TRUE(job.fileNames.at(0).endsWith(QStringLiteral("图.png")));
-    EXPECT_TRUE(job.fileNames.at(1).endsWith(QStringLiteral("图(1).png")));
-    EXPECT_TRUE(job.fileNames.at(2).endsWith(QStringLiteral("图(2).png")));
 }
 
 TEST_F(NamingTest, StatusTextAndDescriptionFile)

@@ -223,36 +223,54 @@ TEST(FormatTimeStamp, FourteenDigitsOfLocalTime)
     EXPECT_EQ(FormatTimeStamp(QDateTime()), QString());
 }
 
-TEST(FitFileNameBytes, CutsAtCharacterBoundariesKeepingShortExtensions)
+// One name's limit is 255 of the file system's units: UTF-8 bytes on Linux,
+// UTF-16 units on Windows, where a Chinese or emoji name keeps three or four
+// times the characters it keeps on Linux.
+TEST(FitFileName, CutsAtCharacterBoundariesKeepingShortExtensions)
 {
     const QString emoji = u"😀"_s;
     const struct {
         QString name;
-        QString expected;
+        QString onLinux;
+        QString onWindows;
     } cases[] = {
-        {u"short.jpg"_s, u"short.jpg"_s},
-        {QString(251, u'a') + u".jpg"_s, QString(251, u'a') + u".jpg"_s}, // exactly 255 bytes
-        {QString(300, u'a') + u".jpg"_s, QString(251, u'a') + u".jpg"_s},
-        // Three bytes per character: 83 fit in the 251 bytes before ".jpg".
-        {QString(100, u'照') + u".jpg"_s, QString(83, u'照') + u".jpg"_s},
-        // Four bytes per pair, never split: 62 fit.
-        {emoji.repeated(70) + u".jpeg"_s, emoji.repeated(62) + u".jpeg"_s},
-        {u"a"_s + emoji.repeated(70) + u".gif"_s, u"a"_s + emoji.repeated(62) + u".gif"_s},
+        {u"short.jpg"_s, u"short.jpg"_s, u"short.jpg"_s},
+        {QString(251, u'a') + u".jpg"_s, QString(251, u'a') + u".jpg"_s, QString(251, u'a') + u".jpg"_s}, // exactly 255
+        {QString(300, u'a') + u".jpg"_s, QString(251, u'a') + u".jpg"_s, QString(251, u'a') + u".jpg"_s},
+        // Three bytes per character: 83 fit in the 251 bytes before ".jpg";
+        // one unit each on Windows.
+        {QString(100, u'照') + u".jpg"_s, QString(83, u'照') + u".jpg"_s, QString(100, u'照') + u".jpg"_s},
+        {QString(300, u'照') + u".jpg"_s, QString(83, u'照') + u".jpg"_s, QString(251, u'照') + u".jpg"_s},
+        // Four bytes or two units per pair, never split: 62 or 125 fit.
+        {emoji.repeated(70) + u".jpeg"_s, emoji.repeated(62) + u".jpeg"_s, emoji.repeated(70) + u".jpeg"_s},
+        {emoji.repeated(130) + u".jpg"_s, emoji.repeated(62) + u".jpg"_s, emoji.repeated(125) + u".jpg"_s},
+        {u"a"_s + emoji.repeated(70) + u".gif"_s, u"a"_s + emoji.repeated(62) + u".gif"_s,
+         u"a"_s + emoji.repeated(70) + u".gif"_s},
         // No dot, a leading dot only, or a long extension: the name is cut as a whole.
-        {QString(300, u'b'), QString(255, u'b')},
-        {u"."_s + QString(300, u'c'), u"."_s + QString(254, u'c')},
-        {u"x."_s + QString(300, u'd'), u"x."_s + QString(253, u'd')},
+        {QString(300, u'b'), QString(255, u'b'), QString(255, u'b')},
+        {u"."_s + QString(300, u'c'), u"."_s + QString(254, u'c'), u"."_s + QString(254, u'c')},
+        {u"x."_s + QString(300, u'd'), u"x."_s + QString(253, u'd'), u"x."_s + QString(253, u'd')},
     };
     for (const auto& c : cases) {
-        const QString fitted = FitFileNameBytes(c.name);
-        EXPECT_EQ(fitted, c.expected) << c.name.size();
+        const QString fitted = FitFileName(c.name);
+#ifdef Q_OS_WIN
+        EXPECT_EQ(fitted, c.onWindows) << c.name.size();
+        EXPECT_LE(fitted.size(), 255);
+#else
+        EXPECT_EQ(fitted, c.onLinux) << c.name.size();
         EXPECT_LE(fitted.toUtf8().size(), 255);
+#endif
         EXPECT_TRUE(fitted.isValidUtf16());
     }
-    EXPECT_EQ(FitFileNameBytes(u"abcdef.jpg"_s, 8), u"abcd.jpg"_s);
-    EXPECT_EQ(FitFileNameBytes(u"照片.jpg"_s, 6), u"照片"_s);
-    EXPECT_EQ(FitFileNameBytes(u"照片.jpg"_s, 5), u"照"_s);
-    EXPECT_EQ(FitFileNameBytes(u"abc"_s, 0), QString());
+    EXPECT_EQ(FitFileName(u"abcdef.jpg"_s, 8), u"abcd.jpg"_s);
+#ifdef Q_OS_WIN
+    EXPECT_EQ(FitFileName(u"照片.jpg"_s, 6), u"照片.jpg"_s);
+    EXPECT_EQ(FitFileName(u"照片.jpg"_s, 5), u"照.jpg"_s);
+#else
+    EXPECT_EQ(FitFileName(u"照片.jpg"_s, 6), u"照片"_s);
+    EXPECT_EQ(FitFileName(u"照片.jpg"_s, 5), u"照"_s);
+#endif
+    EXPECT_EQ(FitFileName(u"abc"_s, 0), QString());
 }
 
 } // namespace
