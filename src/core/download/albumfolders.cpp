@@ -9,13 +9,11 @@ namespace corvina {
 
 namespace {
 
-constexpr int kMaxNameBytes = 255;
-
 // "name (n)", cut so that it still fits a file name.
 QString Numbered(const QString& name, int number)
 {
     const QString suffix = QStringLiteral(" (%1)").arg(number);
-    const auto room = kMaxNameBytes - static_cast<qsizetype>(suffix.toUtf8().size());
+    const qsizetype room = kMaxNameLength - NameLength(suffix);
     return FittingPrefix(name, room).toString() + suffix;
 }
 
