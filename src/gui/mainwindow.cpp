@@ -447,7 +447,7 @@ void MainWindow::initialise()
     m_splash->showSplash();
     m_state->loadExtensionSettings();
     m_startup = std::make_unique<StartupSequencer>(*m_ui, StartupConfig{m_state->hosts().configAddresses, {}, {}},
-                                                   &m_state->cookies());
+                                                   &m_state->cookies(), &m_state->network());
     if (!m_startup->start())
         endStartup(); // without the worker the window still comes up
 }

@@ -175,7 +175,7 @@ TEST_F(CliList, UnreachablePageIsReportedWithItsReason)
         RunCli({QStringLiteral("--app-folder"), m_app.path(), QStringLiteral("list"), address}, m_cwd.path());
     EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("无法读取页面：无法连接服务器"))) << r.err.toStdString();
-    EXPECT_EQ(r.out.value(r.out.size() - 1), QStringLiteral("获取相册列表完成，共0个"));
+    EXPECT_EQ(r.out.value(r.out.size() - 1), QStringLiteral("获取相册列表未完成，已取得0个"));
 }
 
 } // namespace

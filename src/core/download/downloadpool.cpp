@@ -349,6 +349,7 @@ PictureResult DownloadPicture(const DownloadJob& job, const PoolParams& params, 
         request.savePath = job.folder + name;
         request.abandon = abandon;
         request.cookies = params.cookies;
+        request.network = params.network;
         request.retry = RulesForTries(params.retry, tries);
         request.earlierRetries = tries.earlier;
         if (tries.lastPass && params.retry)

@@ -35,6 +35,9 @@
 namespace corvina {
 
 class CookieJar;
+namespace net {
+class Network;
+}
 class UserInterface;
 struct DownloadParams;
 
@@ -50,6 +53,9 @@ struct PoolParams {
     // The program's cookie jar every picture's exchanges use (private
     // albums); none: no cookies. Must outlive the pool.
     CookieJar* cookies = nullptr;
+    // The program's way out (proxy, certificates); none: direct. Must
+    // outlive the pool.
+    net::Network* network = nullptr;
     // The pictures saved so far, which each new picture is looked up in
     // (counted as a copy, and skipped or linked as their mode says); the
     // pool adds what it saves. None: no look-up.

@@ -6,8 +6,10 @@
 #include "net/hostgate.h"
 #include "net/inflatebody.h"
 #include "net/multipool.h"
+#include "net/network.h"
 #include "net/partfile.h"
 #include "net/retryrules.h"
+#include "net/tlstrust.h"
 #include "text/encoding.h"
 #include "text/textops.h"
 
@@ -41,6 +43,9 @@ constexpr int kAbandonPollMs = 200;
 constexpr qint64 kMaxRefusalBodyBytes = 1024 * 1024;
 // How often a wait for the service looks at the stop signals.
 constexpr milliseconds kWaitPollInterval{100};
+// Through a proxy, the longest wait for the proxy's first answer: a proxy
+// that takes the connection and says nothing is named well within 10 s.
+constexpr milliseconds kProxyAnswerLimit{8000};
 
 // Which answers an exchange treats as a refusal because a retry will follow:
 // the body is dropped (never written to a file) and the exchange fails.
@@ -81,6 +86,8 @@ struct Exchange {
     const HttpRequest& request;
     HttpResponse& response;
     QByteArray* bodyCopy; // Fetch's acceptance test needs file bodies too
+    net::Route route;     // the proxy and the certificates of the exchange
+    QString host;         // of the address, for messages
     const RetryAllowance allowance;
     std::optional<net::PartFile> file;
     const qint64 minBytes;
@@ -114,6 +121,37 @@ const QString kErrorSizeWindow = QStringLiteral("大小不在设定范围内");
 const QString kErrorWriteFile = QStringLiteral("写入文件失败");
 const QString kErrorBadAddress = QStringLiteral("网址无效");
 const QString kErrorStopped = QStringLiteral("已停止");
+
+QString proxyUnreachableText(const QString& proxyName)
+{
+    return QStringLiteral("无法连接代理服务器 ") + proxyName;
+}
+
+// Why a server's certificate was refused, from OpenSSL's verify result
+// (the numbers are X509_V_ERR_*; libcurl checks the name itself and leaves
+// the result at 0 then). Schannel reports no such number.
+QString certificateReason(long verifyResult)
+{
+    switch (verifyResult) {
+    case 0:  // X509_V_OK: the chain was good, the name was not
+    case 62: // X509_V_ERR_HOSTNAME_MISMATCH
+        return QStringLiteral("证书上的名称与主机不符");
+    case 10: // X509_V_ERR_CERT_HAS_EXPIRED
+        return QStringLiteral("证书已过期");
+    case 9: // X509_V_ERR_CERT_NOT_YET_VALID
+        return QStringLiteral("证书尚未生效");
+    case 2:  // X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT
+    case 18: // X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT
+    case 19: // X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN
+    case 20: // X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY
+    case 21: // X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE
+        return QStringLiteral("签发者不受信任");
+    case 23: // X509_V_ERR_CERT_REVOKED
+        return QStringLiteral("证书已被吊销");
+    default:
+        return QStringLiteral("证书无效（错误 %1）").arg(verifyResult);
+    }
+}
 
 // Why a refused answer failed the exchange.
 QString refusalText(int status)
@@ -166,8 +204,9 @@ QString curlErrorText(CURLcode code)
 // the header block does not announce a length.
 std::optional<qint64> announcedLength(const QByteArray& headers)
 {
-    static const QByteArray key = QByteArrayLiteral("Content-Length:");
-    qsizetype pos = headers.indexOf(key);
+    // HTTP/2 gives header names in lower case.
+    static const QByteArray key = QByteArrayLiteral("content-length:");
+    qsizetype pos = headers.toLower().indexOf(key);
     if (pos < 0)
         return std::nullopt;
     pos += key.size();
@@ -392,6 +431,14 @@ bool buildHeaderList(const HttpRequest& request, bool withBody, net::Slist& list
     return true;
 }
 
+// The longest wait before the first answer: through a proxy at most
+// kProxyAnswerLimit, so that a silent proxy is named quickly.
+milliseconds connectLimit(const Exchange& x)
+{
+    const milliseconds limit = x.request.connectTimeout;
+    return x.route.proxy.isEmpty() ? limit : std::min(limit, kProxyAnswerLimit);
+}
+
 // Whether the exchange must end now though libcurl is still busy, and why:
 // no progress for too long (connectTimeout before the first response byte,
 // readTimeout after it), a stretch of readTimeout that brought less than
@@ -402,7 +449,9 @@ QString waitExceeded(Exchange& x, Clock::time_point now, milliseconds limit)
     const auto idle = std::chrono::duration_cast<milliseconds>(now - x.lastActivity);
     if (idle >= limit) {
         qCDebug(lcHttp) << "no progress for" << idle.count() << "ms:" << request.url;
-        return x.responseStarted ? kErrorNoProgress : kErrorConnectTimeout;
+        if (x.responseStarted)
+            return kErrorNoProgress;
+        return x.route.proxy.isEmpty() ? kErrorConnectTimeout : proxyUnreachableText(x.route.proxyName);
     }
     if (x.responseStarted && request.readTimeout.count() > 0) {
         const milliseconds window = request.readTimeout;
@@ -458,7 +507,7 @@ std::optional<CURLcode> runTransfer(CURL* easy, Exchange& x)
             uploaded = up;
             x.lastActivity = now;
         }
-        const milliseconds limit = x.responseStarted ? x.request.readTimeout : x.request.connectTimeout;
+        const milliseconds limit = x.responseStarted ? x.request.readTimeout : connectLimit(x);
         if (QString why = waitExceeded(x, now, limit); !why.isEmpty()) {
             x.error = why;
             break;
@@ -487,6 +536,8 @@ void resetResponse(const HttpRequest& request, HttpResponse& response)
     response.filtered = false;
     response.error.clear();
     response.stopped = false;
+    response.blocked = false;
+    response.proxyLoginWanted = false;
     response.print = {};
 }
 
@@ -502,6 +553,25 @@ QByteArray requestBody(const HttpRequest& request)
     return body;
 }
 
+// HTTP/2 over TLS when this libcurl has it (the Windows build's may not).
+long httpVersion()
+{
+    static const long version = (curl_version_info(CURLVERSION_NOW)->features & CURL_VERSION_HTTP2)
+                                    ? long{CURL_HTTP_VERSION_2TLS}
+                                    : long{CURL_HTTP_VERSION_1_1};
+    return version;
+}
+
+// The proxy of the route, or none at all: an empty proxy also keeps
+// libcurl from taking one from the environment.
+void setRouteOptions(CURL* easy, const net::Route& route)
+{
+    curl_easy_setopt(easy, CURLOPT_PROXY, route.proxy.constData());
+    if (!route.proxy.isEmpty()) {
+        curl_easy_setopt(easy, CURLOPT_HTTPPROXYTUNNEL, 0L); // CONNECT for https only, as browsers do
+    }
+}
+
 // Address, limits, cookies and the callbacks into x.
 void setTransferOptions(CURL* easy, const QByteArray& address, curl_slist* headers, Exchange& x)
 {
@@ -512,13 +582,12 @@ void setTransferOptions(CURL* easy, const QByteArray& address, curl_slist* heade
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(easy, CURLOPT_USERAGENT, kUserAgent);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    // HTTP/1.1 keeps the header block in its classic form (status line,
-    // "Content-Length:" spelled as the size rules look for it).
-    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    // HTTP/2 where a secure server offers it (ALPN), else HTTP/1.1.
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(httpVersion()));
     // Hand compressed bodies over as they arrive; GetText inflates them.
     curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(std::max<std::int64_t>(1, x.request.connectTimeout.count())));
+                     static_cast<long>(std::max<std::int64_t>(1, connectLimit(x).count())));
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     if (x.request.cookies)
         curl_easy_setopt(easy, CURLOPT_SHARE, x.request.cookies->shareHandle());
@@ -565,6 +634,68 @@ bool passingTransportFailure(CURLcode code, const Exchange& x)
     }
 }
 
+// A proxy that wants a login (407, to the request or to its CONNECT):
+// response.error says whether one was sent. True when it was so.
+bool proxyRefused(CURL* easy, CURLcode result, Exchange& x)
+{
+    if (x.route.proxy.isEmpty())
+        return false;
+    long connectCode = 0;
+    curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+    if (connectCode != 407 && !(result == CURLE_OK && x.response.status == 407))
+        return false;
+    x.response.blocked = true;
+    x.response.proxyLoginWanted = true;
+    x.response.error = x.route.hasLogin ? QStringLiteral("代理服务器拒绝了登录") : QStringLiteral("代理服务器需要登录");
+    return true;
+}
+
+// A failure of the way out rather than of the service: the proxy cannot be
+// reached or found, or the server's certificate cannot be verified. Sets
+// response.error (naming the proxy or the host) and blocked; true when it
+// was so.
+bool wayOutFailed(CURL* easy, CURLcode result, Exchange& x)
+{
+    HttpResponse& response = x.response;
+    const bool proxied = !x.route.proxy.isEmpty();
+    long connectCode = 0;
+    curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+    switch (result) {
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        response.error = proxyUnreachableText(x.route.proxyName) + QStringLiteral("（找不到该主机）");
+        break;
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+        // Through a proxy libcurl connects to the proxy only; a CONNECT
+        // the proxy answered is about the server behind it.
+        if (!proxied || connectCode != 0 || x.responseStarted)
+            return false;
+        response.error = proxyUnreachableText(x.route.proxyName);
+        break;
+    case CURLE_PEER_FAILED_VERIFICATION: {
+        long verify = 0;
+        curl_easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT, &verify);
+#ifdef Q_OS_WIN
+        const QString reason = QStringLiteral("证书无法验证");
+#else
+        const QString reason = certificateReason(verify);
+#endif
+        response.error = QStringLiteral("无法验证 %1 的证书：%2").arg(x.host, reason);
+        break;
+    }
+    case CURLE_SSL_CACERT_BADFILE:
+        response.error = QStringLiteral("无法读取证书文件");
+        break;
+    case CURLE_SSL_CONNECT_ERROR:
+        response.error = QStringLiteral("无法与 %1 建立安全连接").arg(x.host);
+        return false; // may pass (a reset during the handshake)
+    default:
+        return false;
+    }
+    response.blocked = true;
+    return true;
+}
+
 // Judges a finished transfer: libcurl's result, a refusal, the size window,
 // the file. On failure response.error says why.
 ExchangeEnd judgeTransfer(CURL* easy, const std::optional<CURLcode>& result, Exchange& x)
@@ -578,6 +709,10 @@ ExchangeEnd judgeTransfer(CURL* easy, const std::optional<CURLcode>& result, Exc
         response.error = x.error.isEmpty() ? kErrorNoProgress : x.error;
         if (x.abandoned)
             return ExchangeEnd::Stopped;
+        if (!x.route.proxy.isEmpty() && !x.responseStarted) {
+            response.blocked = true; // the proxy took the connection and said nothing
+            return ExchangeEnd::Failed;
+        }
         // Nothing at all came back within the connect time-out.
         return x.allowance.passing && !x.responseStarted ? ExchangeEnd::Passing : ExchangeEnd::Failed;
     }
@@ -585,8 +720,12 @@ ExchangeEnd judgeTransfer(CURL* easy, const std::optional<CURLcode>& result, Exc
         response.error = refusalText(x.status);
         return net::IsBusyStatus(x.status) ? ExchangeEnd::Busy : ExchangeEnd::Passing;
     }
+    if (proxyRefused(easy, *result, x))
+        return ExchangeEnd::Failed;
     if (*result != CURLE_OK && !(*result == CURLE_WRITE_ERROR && x.endMarkerReached)) {
         qCDebug(lcHttp) << curl_easy_strerror(*result) << x.request.url;
+        if (wayOutFailed(easy, *result, x))
+            return ExchangeEnd::Failed;
         response.error = x.error.isEmpty() ? curlErrorText(*result) : x.error;
         return x.allowance.passing && passingTransportFailure(*result, x) ? ExchangeEnd::Passing : ExchangeEnd::Failed;
     }
@@ -639,6 +778,25 @@ ExchangeEnd fetchOnce(const HttpRequest& request, HttpResponse& response, QByteA
         return ExchangeEnd::Failed;
 
     Exchange x(request, response, bodyCopy, allowance);
+    if (request.network)
+        x.route = request.network->route(QString::fromUtf8(*address));
+    {
+        net::UrlHandle url(curl_url());
+        char* host = nullptr;
+        if (url && curl_url_set(url.get(), CURLUPART_URL, address->constData(), 0) == CURLUE_OK &&
+            curl_url_get(url.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+            x.host = QString::fromUtf8(host);
+            curl_free(host);
+        }
+    }
+    if (x.route.trust) {
+        if (const QString problem = x.route.trust->apply(easy); !problem.isEmpty() && address->startsWith("https:")) {
+            response.error = problem;
+            response.blocked = true;
+            return ExchangeEnd::Failed;
+        }
+    }
+    setRouteOptions(easy, x.route);
     setTransferOptions(easy, *address, headers.get(), x);
     setVerbOptions(easy, verb, body, sendsBody);
     if (allowance.freshConnection)
@@ -792,7 +950,7 @@ bool Fetch(const HttpRequest& request, HttpResponse& response, int flags)
                 return true;
             response.error = QStringLiteral("内容不完整");
         }
-        if (response.stopped || (request.abandon && request.abandon->load()))
+        if (response.stopped || response.blocked || (request.abandon && request.abandon->load()))
             return false;
         std::this_thread::sleep_for(request.retryDelay);
     }

@@ -21,6 +21,9 @@
 namespace corvina {
 
 class CookieJar;
+namespace net {
+class Network;
+}
 
 inline constexpr char kUserAgent[] =
     "Mozilla/5.0 (Windows NT 5.1) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/44.0.12.87 Safari/537.36";
@@ -80,6 +83,10 @@ struct HttpRequest {
     // thread). None: only the cookies of this exchange's own redirects.
     // Must outlive the call.
     CookieJar* cookies = nullptr;
+    // The way out: proxy and trusted certificates (Services' network). None:
+    // direct, whatever the environment says, with the system's certificates.
+    // Must outlive the call.
+    net::Network* network = nullptr;
     // When set and it turns true, the exchange is given up within about a
     // second and not retried (shutdown). Must outlive the call.
     const std::atomic<bool>* abandon = nullptr;
@@ -127,6 +134,13 @@ struct HttpResponse {
     QString error;
     // A stop (stopWaiting) or the abandon flag ended the exchange or its wait.
     bool stopped = false;
+    // The way out failed, not the service: the proxy cannot be reached, did
+    // not answer or wants a login, or the server's certificate cannot be
+    // verified. error names the proxy or the host; no retry can help, and a
+    // run stops instead of failing every picture alike.
+    bool blocked = false;
+    // The proxy answered 407 (blocked is set too).
+    bool proxyLoginWanted = false;
     // With printBody: the print of the body written (to savePath, or dropped
     // by beforeSave); invalid otherwise.
     ContentPrint print;

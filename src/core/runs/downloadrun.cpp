@@ -404,6 +404,7 @@ DownloadRunResult RunDownload(Services& services, const DownloadRunInput& input,
     page.hosts = services.loadExtensionSettings().hosts;
     page.retry = services.retryRules();
     page.cookies = &services.cookies();
+    page.network = &services.network();
     page.ui = &ui;
     page.stopRequested = [&control] { return control.stopRequested(); };
 
@@ -440,6 +441,7 @@ DownloadRunResult RunDownload(Services& services, const DownloadRunInput& input,
         {},       {}, {}};
     pools.params.retry = page.retry;
     pools.params.cookies = page.cookies;
+    pools.params.network = page.network;
     SetLedgerRoot(pools);
     PlanFolders(pools);
     // The download benchmark weighs what the prints cost by turning them

@@ -47,6 +47,7 @@ ListRunResult ListAlbums(Services& services, const ListRunInput& input, RunContr
     page.hosts = services.loadExtensionSettings().hosts;
     page.retry = services.retryRules();
     page.cookies = &services.cookies();
+    page.network = &services.network();
     page.ui = &ui;
     page.stopRequested = [&control] { return control.stopRequested(); };
 
@@ -80,9 +81,13 @@ ListRunResult ListAlbums(Services& services, const ListRunInput& input, RunContr
 
     const int count = albums->size();
     ui.albumListEnded(count);
-    ui.statusChanged(StatusLine::Phase, QStringLiteral("获取相册列表完成，共%1个").arg(count));
-    // An unreachable page is not an empty member: the reason follows.
-    if (const QString failure = page.failure.text(); !failure.isEmpty())
+    // An unreachable page is not an empty member: the list did not finish,
+    // and the reason follows.
+    const QString failure = page.failure.text();
+    ui.statusChanged(StatusLine::Phase, failure.isEmpty()
+                                            ? QStringLiteral("获取相册列表完成，共%1个").arg(count)
+                                            : QStringLiteral("获取相册列表未完成，已取得%1个").arg(count));
+    if (!failure.isEmpty())
         ui.statusChanged(StatusLine::Progress, failure);
     return result;
 }

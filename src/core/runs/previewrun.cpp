@@ -36,6 +36,7 @@ struct FillContext {
     CoverMarks& covers;
     QString appFolder;
     CookieJar& cookies;
+    net::Network& network;
     UserInterface& ui;
     const RunControl& control;
 };
@@ -63,6 +64,7 @@ void FetchCover(FillContext& fill, int index, const std::atomic<bool>* abandon)
     request.pageDeadlineMs = std::uint32_t(kCoverDeadline.count());
     request.abandon = abandon;
     request.cookies = &fill.cookies;
+    request.network = &fill.network;
     HttpResponse response;
     if (!Fetch(request, response))
         return;
@@ -235,8 +237,13 @@ void FillPreview(FillContext& fill, int albums, int parallel, bool showCells)
 void RunPreviewFill(Services& services, const PreviewFillInput& input, RunControl& control, UserInterface& ui)
 {
     CoverMarks noMarks;
-    FillContext fill{
-        *input.albums, input.covers ? *input.covers : noMarks, services.appFolder(), services.cookies(), ui, control};
+    FillContext fill{*input.albums,
+                     input.covers ? *input.covers : noMarks,
+                     services.appFolder(),
+                     services.cookies(),
+                     services.network(),
+                     ui,
+                     control};
     const int albums = fill.albums.size();
     if (input.preview) {
         FillPreview(fill, albums, input.parallel, input.showCells);

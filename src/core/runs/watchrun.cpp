@@ -244,7 +244,12 @@ WatchRunOutcome RunWatch(Services& services, const WatchRunInput& input, RunCont
         std::vector<Pick> picks;
         QStringList unreadableWhy;
         if (const QString failure = listed.pageFailure.text(); !failure.isEmpty()) {
-            finding.reason = failure;
+            // A member page answered with an error status: said as the
+            // service's answer.
+            const int status = listed.pageFailure.errorStatus;
+            finding.reason = status != 0 && listed.pageFailure.reason == QStringLiteral("HTTP %1").arg(status)
+                                 ? QStringLiteral("服务器回答 HTTP %1").arg(status)
+                                 : failure;
         } else if (listed.owner.folder.isEmpty()) {
             // Not a member's page (or no address): the list run has said so.
             // An error status of the page is the likelier cause.

@@ -18,19 +18,26 @@
 namespace corvina {
 
 class CookieJar;
+namespace net {
+class Network;
+}
 
 // Why a page of a run could not be read: the first reason of the run, and
-// the first error status (400 or above) a page was answered with, its
-// body read all the same (0: none).
+// the first error status (400 or above) a page was answered with (0: none).
 struct PageFailure {
     QString reason;
     int errorStatus = 0;
+    // The reason is the way out's (the proxy, a certificate), not the
+    // page's: it is said as it is, and the run stops.
+    bool blocked = false;
 
     // Keeps the first reason; an empty one stands for "未知错误".
-    void record(const QString& why)
+    void record(const QString& why, bool wayOut = false)
     {
-        if (reason.isEmpty())
+        if (reason.isEmpty()) {
             reason = why.isEmpty() ? QStringLiteral("未知错误") : why;
+            blocked = wayOut;
+        }
     }
     void recordStatus(int status)
     {
@@ -39,13 +46,19 @@ struct PageFailure {
     }
     // What the runs show on the progress line and the command line prints;
     // empty when no page failed.
-    QString text() const { return reason.isEmpty() ? QString() : QStringLiteral("无法读取页面：") + reason; }
+    QString text() const
+    {
+        if (reason.isEmpty() || blocked)
+            return reason;
+        return QStringLiteral("无法读取页面：") + reason;
+    }
 };
 
 struct PageContext {
     ServiceHosts hosts;
     RetryRules retry;
     CookieJar* cookies = nullptr;        // the program's jar (Services); none: no cookies kept
+    net::Network* network = nullptr;     // the program's way out (Services); none: direct
     UserInterface* ui = nullptr;         // told of waits; none: waits are silent
     std::function<bool()> stopRequested; // ends a wait for a busy service; none: never
     PageFailure failure;                 // of the whole run

@@ -32,13 +32,11 @@ bool FetchText(PageContext& page, HttpRequest& request, const QString& url, QStr
 {
     request.url = url;
     PageReply reply;
-    std::optional<QString> answer = FetchPageText(page, request, kTextInflate, reply);
+    std::optional<QString> answer = FetchPageText(page, request, kTextInflate, reply, false);
     if (!answer) {
-        why = reply.failure;
-        return false;
-    }
-    if (reply.status >= 400) {
-        why = QStringLiteral("服务器回答 HTTP %1").arg(reply.status);
+        const bool plainError = reply.status >= 400 && !net::IsBusyStatus(reply.status) &&
+                                !net::IsPassingStatus(reply.status) && reply.status != 407;
+        why = plainError ? QStringLiteral("服务器回答 HTTP %1").arg(reply.status) : reply.failure;
         text.clear();
         return false;
     }

@@ -28,11 +28,30 @@ QString DataCall(const QString& mainRoot, const QString& member, const QString& 
 
 namespace {
 
+// Why an answer with an error status is no page: the service's busy and
+// server-error answers (after the retries) with their words, a proxy that
+// wants a login as the proxy's, any other as its status.
+QString ErrorStatusText(const HttpResponse& response)
+{
+    const int status = response.status;
+    if (response.proxyLoginWanted)
+        return response.error;
+    if (net::IsBusyStatus(status))
+        return QStringLiteral("服务器繁忙（HTTP %1）").arg(status);
+    if (net::IsPassingStatus(status))
+        return QStringLiteral("服务器错误（HTTP %1）").arg(status);
+    return QStringLiteral("HTTP %1").arg(status);
+}
+
 std::optional<QString> FetchPageText(const HttpRequest& request, int textFlags, QString& failure)
 {
     HttpResponse response;
     if (!Fetch(request, response)) {
         failure = response.error;
+        return std::nullopt;
+    }
+    if (response.status >= 400) {
+        failure = ErrorStatusText(response);
         return std::nullopt;
     }
     std::optional<QString> text = TryGetText(response, textFlags);
@@ -55,28 +74,30 @@ std::optional<QString> FetchPageText(PageContext& context, const HttpRequest& re
     return FetchPageText(context, request, textFlags, reply);
 }
 
-std::optional<QString> FetchPageText(PageContext& context, const HttpRequest& request, int textFlags, PageReply& reply)
+std::optional<QString> FetchPageText(PageContext& context, const HttpRequest& request, int textFlags, PageReply& reply,
+                                     bool statusIsRunFailure)
 {
     const HttpRequest polite = PoliteRequest(context, request);
     HttpResponse response;
     QString failure;
     std::optional<QString> text;
+    bool runFailure = true;
     if (!Fetch(polite, response)) {
         failure = response.error;
-    } else if (net::IsBusyStatus(response.status) || net::IsPassingStatus(response.status)) {
-        // The retries are used up: the answer is the service's refusal, not the page.
-        failure = (net::IsBusyStatus(response.status) ? QStringLiteral("服务器繁忙（HTTP %1）")
-                                                      : QStringLiteral("服务器错误（HTTP %1）"))
-                      .arg(response.status);
+    } else if (response.status >= 400) {
+        runFailure = statusIsRunFailure || response.proxyLoginWanted || net::IsBusyStatus(response.status) ||
+                     net::IsPassingStatus(response.status);
+        // Told by its status before anything reads the body: an error page
+        // (or a proxy's) names no member and no album.
+        failure = ErrorStatusText(response);
     } else {
         text = TryGetText(response, textFlags);
         if (!text)
             failure = QStringLiteral("页面过大");
     }
-    if (!text)
-        context.failure.record(failure);
-    else
-        context.failure.recordStatus(response.status);
+    if (!text && runFailure)
+        context.failure.record(failure, response.blocked);
+    context.failure.recordStatus(response.status);
     reply.failure = text ? QString() : failure;
     reply.status = response.status;
     return text;
@@ -86,6 +107,7 @@ HttpRequest PoliteRequest(const PageContext& context, HttpRequest request)
 {
     request.retry = context.retry;
     request.cookies = context.cookies;
+    request.network = context.network;
     request.stopWaiting = context.stopRequested;
     if (!context.ui)
         return request;

@@ -24,14 +24,14 @@ HttpRequest MakePageRequest();
 HttpRequest PoliteRequest(const PageContext& context, HttpRequest request);
 
 // Fetches the request's address and reads the answer as text (by default
-// inflated, system code page). No value when the exchange failed or the
-// answer inflated beyond kMaxPageTextBytes; an empty text when it succeeded
-// with an empty answer.
+// inflated, system code page). No value when the exchange failed, the
+// answer's status is 400 or above, or it inflated beyond
+// kMaxPageTextBytes; an empty text when it succeeded with an empty answer.
 std::optional<QString> FetchPageText(const HttpRequest& request, int textFlags = kTextInflate);
 // The same as a PoliteRequest, and when the page cannot be read the reason
 // is recorded in the context (PageContext::failure) for the run to
-// report. An answer that is still busy or a server error after the retries
-// fails like an exchange that failed.
+// report: an answer of status 400 or above as "HTTP 403" (busy and server
+// errors after the retries in their own words), before its body is read.
 std::optional<QString> FetchPageText(PageContext& context, const HttpRequest& request, int textFlags = kTextInflate);
 // The same, telling the caller how this one fetch ended (a run records
 // only its first failure): why it failed, and the answer's HTTP status.
@@ -39,7 +39,10 @@ struct PageReply {
     QString failure; // empty when a text came back
     int status = 0;  // 0 when no answer came
 };
-std::optional<QString> FetchPageText(PageContext& context, const HttpRequest& request, int textFlags, PageReply& reply);
+// statusIsRunFailure false: a plain error status (a 404 of one album's
+// photo list) is the caller's to report, not recorded as the run's failure.
+std::optional<QString> FetchPageText(PageContext& context, const HttpRequest& request, int textFlags, PageReply& reply,
+                                     bool statusIsRunFailure = true);
 
 // The album data call for one album id of a member (the album list run;
 // the id typed as a number).

@@ -14,6 +14,19 @@ const QString kLongestWaitKey = QStringLiteral("download/LongestWaitSeconds");
 const QString kPassingRetriesKey = QStringLiteral("download/PassingRetries");
 const QString kMissingOnlyKey = QStringLiteral("download/MissingOnly");
 const QString kDuplicatesKey = QStringLiteral("download/Duplicates");
+const QString kProxyKey = QStringLiteral("network/Proxy");
+const QString kBypassKey = QStringLiteral("network/Bypass");
+const QString kCaFileKey = QStringLiteral("network/CAFile");
+
+// A value as the person wrote it: QSettings splits a value at its commas
+// into a list, which is joined again here.
+QString ReadText(const QSettings& ini, const QString& key)
+{
+    const QVariant value = ini.value(key);
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(QLatin1Char(','));
+    return value.toString();
+}
 
 // The key's value as a whole number within [low, high]; nothing when it is
 // missing, not a number or outside.
@@ -75,6 +88,10 @@ ProgramSettings ProgramSettings::load(const QString& folder)
         s.m_missingOnly = *n == 1;
     if (const auto mode = ParseDuplicateMode(ini.value(kDuplicatesKey).toString()))
         s.m_duplicates = *mode;
+    if (const auto network = ParseProxySetting(ReadText(ini, kProxyKey)))
+        s.m_network = *network;
+    s.m_network.bypass = ReadText(ini, kBypassKey).trimmed();
+    s.m_network.caFile = ReadText(ini, kCaFileKey).trimmed();
     return s;
 }
 
@@ -86,6 +103,9 @@ bool ProgramSettings::save(const QString& folder) const
     ini.setValue(kPassingRetriesKey, m_passingRetries);
     ini.setValue(kMissingOnlyKey, m_missingOnly ? 1 : 0);
     ini.setValue(kDuplicatesKey, DuplicateModeName(m_duplicates));
+    ini.setValue(kProxyKey, ProxySettingText(m_network));
+    ini.setValue(kBypassKey, m_network.bypass);
+    ini.setValue(kCaFileKey, m_network.caFile);
     ini.sync();
     return ini.status() == QSettings::NoError;
 }

@@ -23,6 +23,24 @@
 //                        it all the same), skip (write nothing, record it as a
 //                        copy of that file) or link (a hard link to that file,
 //                        a copy where the file system cannot link)
+//
+// [network]
+// Proxy=system           system (what the platform says for each address:
+//                        on Linux libproxy, which reads the environment's
+//                        http_proxy/https_proxy/all_proxy/no_proxy, GNOME's
+//                        or KDE's settings and a PAC script; on Windows the
+//                        user's Internet Settings with the automatic
+//                        configuration script and WPAD), none (always
+//                        direct), or a proxy address http://host:port,
+//                        https://, socks5://, socks5h://
+// Bypass=                hosts reached directly whatever the proxy says:
+//                        names separated by commas, ".example.com" for
+//                        every host below it
+// CAFile=                a PEM file whose certificates are trusted beside
+//                        the system's (a company proxy that inspects TLS);
+//                        certificates are always verified
+
+#include "settings/networksettings.h"
 
 #include <QString>
 
@@ -69,6 +87,8 @@ public:
     void setMissingOnly(bool on) { m_missingOnly = on; }
     DuplicateMode duplicates() const { return m_duplicates; }
     void setDuplicates(DuplicateMode mode) { m_duplicates = mode; }
+    const NetworkSettings& network() const { return m_network; }
+    void setNetwork(const NetworkSettings& network) { m_network = network; }
 
 private:
     int m_busyRetries = kDefaultBusyRetries;
@@ -76,6 +96,7 @@ private:
     int m_passingRetries = kDefaultPassingRetries;
     bool m_missingOnly = false;
     DuplicateMode m_duplicates = DuplicateMode::Save;
+    NetworkSettings m_network;
 };
 
 // The full path of the file in folder.

@@ -21,10 +21,11 @@ QString AppendQuery(const QString& address, const QString& keys)
 // to the HTTP client.
 class ConfigRequester {
 public:
-    explicit ConfigRequester(CookieJar* cookies)
+    explicit ConfigRequester(CookieJar* cookies, net::Network* network)
     {
         m_request.headers = QStringLiteral("Accept-Encoding: gzip, deflate\r\nReferer: .");
         m_request.cookies = cookies;
+        m_request.network = network;
     }
 
     // The body as UTF-8 text (inflated when compressed), or nullopt when
@@ -58,7 +59,8 @@ QString ConfigPageAddress(const QString& page, const QString& productId, const Q
     return address;
 }
 
-bool FetchStartupConfig(const QString& productId, QStringList& siteNames, StartupConfig& config, CookieJar* cookies)
+bool FetchStartupConfig(const QString& productId, QStringList& siteNames, StartupConfig& config, CookieJar* cookies,
+                        net::Network* network)
 {
     siteNames.clear();
     if (config.serviceAddresses.isEmpty()) {
@@ -68,7 +70,7 @@ bool FetchStartupConfig(const QString& productId, QStringList& siteNames, Startu
         return true;
     }
 
-    ConfigRequester requester(cookies);
+    ConfigRequester requester(cookies, network);
     for (const QString& service : config.serviceAddresses) {
         const auto answer = requester.get(ServiceQueryAddress(service, RandomFractionText()));
         if (!answer)

@@ -11,6 +11,9 @@
 namespace corvina {
 
 class CookieJar;
+namespace net {
+class Network;
+}
 
 // address + "?f=T&t=<fraction>" (or "&f=…" when the address already holds
 // a "?" after its first character). fraction is RandomFractionText(), line
@@ -30,7 +33,9 @@ QString ConfigPageAddress(const QString& page, const QString& productId, const Q
 // With no service address at all nothing is requested: the built-in
 // configuration (BuiltInSiteNames, the own version, no update page) is
 // taken and the result is true. cookies: the program's jar the exchanges
-// use; none: they keep no cookies.
-bool FetchStartupConfig(const QString& productId, QStringList& siteNames, StartupConfig& config, CookieJar* cookies);
+// use; none: they keep no cookies. network: the program's way out; none:
+// direct.
+bool FetchStartupConfig(const QString& productId, QStringList& siteNames, StartupConfig& config, CookieJar* cookies,
+                        net::Network* network = nullptr);
 
 } // namespace corvina

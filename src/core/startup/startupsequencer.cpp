@@ -7,8 +7,8 @@
 
 namespace corvina {
 
-StartupSequencer::StartupSequencer(StartupHost& host, StartupConfig config, CookieJar* cookies)
-    : m_host(host), m_cookies(cookies), m_config(std::move(config))
+StartupSequencer::StartupSequencer(StartupHost& host, StartupConfig config, CookieJar* cookies, net::Network* network)
+    : m_host(host), m_cookies(cookies), m_network(network), m_config(std::move(config))
 {
 }
 
@@ -39,7 +39,8 @@ void StartupSequencer::wait()
 void StartupSequencer::run()
 {
     QStringList siteNames;
-    const bool obtained = FetchStartupConfig(ProductIdentifier(kCurrentSite), siteNames, m_config, m_cookies);
+    const bool obtained =
+        FetchStartupConfig(ProductIdentifier(kCurrentSite), siteNames, m_config, m_cookies, m_network);
 
     // A stop (the owner is being destroyed) skips every step not yet begun,
     // so the host hears nothing once its teardown has started.

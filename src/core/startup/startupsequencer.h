@@ -17,6 +17,9 @@
 namespace corvina {
 
 class CookieJar;
+namespace net {
+class Network;
+}
 
 // What the start-up worker reports to the window. Every call arrives on the
 // worker thread, in this order: configurationObtained, startupFinished,
@@ -38,9 +41,9 @@ class StartupSequencer final {
 public:
     // config.serviceAddresses: the configuration service addresses
     // (ServiceHosts::configAddresses); none means the built-in configuration.
-    // cookies: the program's jar the fetch uses (none: no cookies); it must
-    // outlive this object.
-    StartupSequencer(StartupHost& host, StartupConfig config, CookieJar* cookies);
+    // cookies: the program's jar the fetch uses (none: no cookies), network
+    // its way out (none: direct); both must outlive this object.
+    StartupSequencer(StartupHost& host, StartupConfig config, CookieJar* cookies, net::Network* network = nullptr);
     // Skips the steps not yet begun and joins the thread (a fetch in
     // progress still runs to its end: its waits are bounded). The window
     // destroys it first in its destructor, while the host is still whole.
@@ -63,6 +66,7 @@ private:
 
     StartupHost& m_host;
     CookieJar* m_cookies = nullptr;
+    net::Network* m_network = nullptr;
     StartupConfig m_config; // the worker's own copy; only the worker touches it after start()
     std::chrono::milliseconds m_exitDelay{1000};
     std::atomic<bool> m_stop{false};

@@ -10,6 +10,7 @@
 // the runs).
 
 #include "ledger/ledger.h"
+#include "net/network.h"
 #include "net/retryrules.h"
 #include "settings/extensionsettings.h"
 #include "settings/programsettings.h"
@@ -67,6 +68,9 @@ public:
 
     // The cookie jar of every exchange (pages, data calls, pictures, covers).
     CookieJar& cookies() const { return m_cookies; }
+    // The way out of every exchange: proxy and trusted certificates, from
+    // the program settings' [network] until a front end sets others.
+    net::Network& network() const { return *m_network; }
 
     // The site this program serves; its settings records are the ones used.
     int siteIndex() const { return kCurrentSite; }
@@ -87,6 +91,7 @@ private:
     const ProgramSettings m_programSettings;
     std::unique_ptr<Ledger> m_ledger;
     CookieJar& m_cookies;
+    std::unique_ptr<net::Network> m_network;
     UserInterface* m_ui = nullptr;
     std::atomic<bool> m_ready{false};
     mutable std::mutex m_extMutex; // guards m_extension

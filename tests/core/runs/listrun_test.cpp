@@ -239,6 +239,25 @@ TEST_F(ListRun, PagesWithoutMemberOrAlbums)
     EXPECT_TRUE(storedHistory().isEmpty());
 }
 
+// A page answered with an error status is told by its status before its
+// body is read: the body below names a member, which parsing would find.
+// The list did not finish, and does not say it did.
+TEST_F(ListRun, ErrorStatusPagesAreToldByTheirStatusNotParsed)
+{
+    for (const int status : {403, 404, 410}) {
+        SCOPED_TRACE(status);
+        m_ui.clearEvents();
+        run(server().url(QStringLiteral("fx.localhost"),
+                         QStringLiteral("/fx/text?status=%1&t=photo163HostName:'demo'").arg(status)));
+        EXPECT_TRUE(m_ui.messages().isEmpty()) << m_ui.messages().join('|').toStdString();
+        EXPECT_EQ(m_ui.textOf(StatusLine::Progress), QStringLiteral("无法读取页面：HTTP %1").arg(status));
+        EXPECT_EQ(m_ui.textOf(StatusLine::Phase), QStringLiteral("获取相册列表未完成，已取得0个"));
+        EXPECT_TRUE(result().owner.folder.isEmpty());
+        EXPECT_EQ(result().pageFailure.errorStatus, status);
+    }
+    EXPECT_TRUE(storedHistory().isEmpty());
+}
+
 TEST_F(ListRun, MemberHostAndAlbumKind)
 {
     struct Case {

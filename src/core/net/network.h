@@ -1,0 +1,91 @@
+#pragma once
+
+// The way out to the network for every exchange of the program: which
+// proxy an address goes through (the setting: the system's, none, or one
+// the user named), the hosts that bypass it, the login a proxy asked for,
+// and the certificates secure exchanges trust (TlsTrust). Owned by
+// Services, one per front end; every exchange names it in
+// HttpRequest::network. Any thread: the settings and the run's answers
+// are kept under one mutex, the trust is shared and immutable once loaded.
+//
+// For "system" the platform is asked once per scheme and host for each
+// run (newRun() forgets the answers): a PAC script may be slow, and a run
+// asks for thousands of pictures on a handful of hosts. Whatever the
+// setting, libcurl is told the proxy explicitly (an empty one for direct),
+// so its own reading of the environment never decides.
+
+#include "settings/networksettings.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace corvina::net {
+
+class TlsTrust;
+
+// The way one exchange goes.
+struct Route {
+    // libcurl's proxy address, credentials included; empty: direct.
+    QByteArray proxy;
+    // "host:port" of the proxy as shown to the user (never credentials).
+    QString proxyName;
+    // Whether the proxy address carries a user name (a 407 then means the
+    // login was refused).
+    bool hasLogin = false;
+    std::shared_ptr<TlsTrust> trust;
+};
+
+class Network final {
+public:
+    // Answers "scheme://host:port" or empty (direct) for an address.
+    using ProxyLookup = std::function<QString(const QUrl&)>;
+
+    // lookup: the platform's proxy (SystemProxyFor); tests give their own.
+    explicit Network(NetworkSettings settings = {}, ProxyLookup lookup = {});
+    ~Network();
+    Network(const Network&) = delete;
+    Network& operator=(const Network&) = delete;
+
+    NetworkSettings settings() const;
+    // Takes new settings for the exchanges that start from now on (the
+    // window's network page, --proxy).
+    void setSettings(const NetworkSettings& settings);
+    // Forgets the system's answers and the login of the last run.
+    void newRun();
+
+    // The route of an exchange to address.
+    Route route(const QString& address);
+    // The proxy the setting chooses for address, as a browser takes it
+    // ("http://host:port", "socks5://host:port"), without credentials;
+    // empty: direct.
+    QString proxyFor(const QString& address);
+
+    // A login for the proxy, kept for this run only (never written):
+    // every later exchange through a proxy without credentials of its own
+    // sends it.
+    void setProxyLogin(const QString& user, const QString& password);
+    bool hasProxyLogin() const;
+
+private:
+    // The proxy address for url (empty: direct), bypass list applied.
+    QString chosenProxy(const QUrl& url);
+
+    ProxyLookup m_lookup;
+    mutable std::mutex m_mutex; // guards everything below
+    NetworkSettings m_settings;
+    std::shared_ptr<TlsTrust> m_trust;
+    QHash<QString, QString> m_systemAnswers; // "scheme://host:port" -> proxy
+    QString m_loginUser;
+    QString m_loginPassword;
+};
+
+// "host:port" of a proxy address, without its credentials.
+QString ProxyShownName(const QString& proxyUrl);
+
+} // namespace corvina::net
