@@ -82,8 +82,8 @@ bool AlreadySaved(const QString& path, const QByteArray& text)
 {
 #ifdef Q_OS_UNIX
     struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        (st.st_mode & 0777) != 0600 || st.st_size != text.size())
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0777) != 0600 ||
+        st.st_size != text.size())
         return false;
 #else
     const QFileInfo info(path);

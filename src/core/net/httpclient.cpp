@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <thread>
@@ -85,9 +86,10 @@ struct Exchange {
 
     const HttpRequest& request;
     HttpResponse& response;
-    QByteArray* bodyCopy; // Fetch's acceptance test needs file bodies too
-    net::Route route;     // the proxy and the certificates of the exchange
-    QString host;         // of the address, for messages
+    QByteArray* bodyCopy;                 // Fetch's acceptance test needs file bodies too
+    net::Route route;                     // the proxy and the certificates of the exchange
+    QString host;                         // of the address, for messages
+    char curlError[CURL_ERROR_SIZE] = {}; // libcurl's own words, for telling causes apart
     const RetryAllowance allowance;
     std::optional<net::PartFile> file;
     const qint64 minBytes;
@@ -130,8 +132,11 @@ QString proxyUnreachableText(const QString& proxyName)
 // Why a server's certificate was refused, from OpenSSL's verify result
 // (the numbers are X509_V_ERR_*; libcurl checks the name itself and leaves
 // the result at 0 then). Schannel reports no such number.
-QString certificateReason(long verifyResult)
+QString certificateReason(long verifyResult, const char* curlError)
 {
+    // libcurl's own check of the name leaves the result as the chain's.
+    if (std::strstr(curlError, "subject name") || std::strstr(curlError, "does not match"))
+        return QStringLiteral("证书上的名称与主机不符");
     switch (verifyResult) {
     case 0:  // X509_V_OK: the chain was good, the name was not
     case 62: // X509_V_ERR_HOSTNAME_MISMATCH
@@ -598,6 +603,7 @@ void setTransferOptions(CURL* easy, const QByteArray& address, curl_slist* heade
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &x);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBodyBytes);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &x);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, x.curlError);
 }
 
 // The method and, for methods that send one, the body (which must outlive
@@ -678,7 +684,7 @@ bool wayOutFailed(CURL* easy, CURLcode result, Exchange& x)
 #ifdef Q_OS_WIN
         const QString reason = QStringLiteral("证书无法验证");
 #else
-        const QString reason = certificateReason(verify);
+        const QString reason = certificateReason(verify, x.curlError);
 #endif
         response.error = QStringLiteral("无法验证 %1 的证书：%2").arg(x.host, reason);
         break;

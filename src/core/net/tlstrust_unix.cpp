@@ -75,6 +75,11 @@ QString TlsTrust::apply(CURL* easy)
     // the context hook.
     curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
     curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+#if LIBCURL_VERSION_NUM >= 0x075700
+    // libcurl's own cache would keep, per multi handle, the store of the
+    // first connection, whatever trust a later exchange names.
+    curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+#endif
     curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, useSharedStore);
     curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, m_store->store);
     return {};

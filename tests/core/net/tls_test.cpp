@@ -1,0 +1,143 @@
+// Secure exchanges against real nginx with certificates from a test CA:
+// what is trusted (the system's store plus CAFile), what is refused and how
+// it is said, and that HTTP/2 is taken where the server offers it.
+
+#include "net/httpclient.h"
+#include "net/network.h"
+#include "nettestsupport.h"
+#include "support/qstringprinter.h"
+#include "support/realpart.h"
+
+#include <QFile>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+using namespace corvina;
+using namespace corvina::test;
+
+namespace {
+
+// One nginx for the test program, passing on to the stand-in.
+RealPart& nginx()
+{
+    static RealPart part(QStringLiteral("nginx"), {QStringLiteral("--upstream"), QString::number(netServer().port())});
+    return part;
+}
+
+QString site(const QString& name, const QString& path)
+{
+    return QStringLiteral("https://tls.localhost:%1%2").arg(nginx().port(name)).arg(path);
+}
+
+NetworkSettings trusting(const QString& caFile)
+{
+    NetworkSettings settings;
+    settings.mode = ProxyMode::None;
+    settings.caFile = caFile;
+    return settings;
+}
+
+class Tls : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!nginx().ok())
+            GTEST_SKIP() << nginx().skipReason().toStdString();
+        ASSERT_TRUE(netServer().ok());
+    }
+    QString caFile() const { return nginx().info().value(QStringLiteral("ca")).toString(); }
+};
+
+TEST_F(Tls, RefusedCertificatesAreSaidInChineseWithHostAndReason)
+{
+    struct Case {
+        const char* site;
+        bool withCa;
+        const char* error; // empty: the exchange succeeds
+    };
+    // Refused first: a connection verified once is kept alive for the
+    // next exchange to the same site.
+    const Case cases[] = {
+        {"good", false, "无法验证 tls.localhost 的证书：签发者不受信任"},
+        {"good", true, ""},
+        {"expired", true, "无法验证 tls.localhost 的证书：证书已过期"},
+        {"wrongname", true, "无法验证 tls.localhost 的证书：证书上的名称与主机不符"},
+        {"selfsigned", true, "无法验证 tls.localhost 的证书：签发者不受信任"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.site) + (c.withCa ? " with CAFile" : " without"));
+        net::Network network(trusting(c.withCa ? caFile() : QString()));
+        HttpRequest request(site(QString::fromLatin1(c.site), QStringLiteral("/ok")), {}, std::chrono::seconds(5));
+        request.network = &network;
+        request.retryCount = 3; // a refused certificate is not asked for again
+        request.retryDelay = std::chrono::seconds(0);
+        HttpResponse response;
+        const bool ok = Fetch(request, response);
+        EXPECT_EQ(ok, *c.error == '\0');
+        EXPECT_EQ(response.error.toStdString(), std::string(c.error));
+        EXPECT_EQ(response.blocked, *c.error != '\0');
+        if (ok) {
+            EXPECT_EQ(response.body, QByteArray("ok\n"));
+        }
+    }
+}
+
+TEST_F(Tls, AMissingCaFileIsSaidAndNothingIsTrustedInstead)
+{
+    net::Network network(trusting(QStringLiteral("/nonexistent/corvina-ca.pem")));
+    HttpRequest request(site(QStringLiteral("good"), QStringLiteral("/ok")), {}, std::chrono::seconds(5));
+    request.network = &network;
+    HttpResponse response;
+    EXPECT_FALSE(Fetch(request, response));
+    EXPECT_EQ(response.error, QStringLiteral("无法读取证书文件：/nonexistent/corvina-ca.pem"));
+    EXPECT_TRUE(response.blocked);
+}
+
+// Through nginx to the stand-in: HTTP/2 by ALPN, and the header rules that
+// read the block (length, gzip, charset) hold with HTTP/2's lower-case names.
+TEST_F(Tls, HttpTwoIsOfferedAndItsHeaderBlockIsReadAlike)
+{
+    net::Network network(trusting(caFile()));
+    HttpRequest request(site(QStringLiteral("good"), QStringLiteral("/fx/text?gzip=1&t=hello%20world")), {},
+                        std::chrono::seconds(5));
+    request.headers = QStringLiteral("Accept-Encoding: gzip, deflate");
+    request.network = &network;
+    HttpResponse response;
+    ASSERT_TRUE(Fetch(request, response)) << response.error.toStdString();
+    EXPECT_TRUE(response.headers.startsWith(QStringLiteral("HTTP/2 200"))) << response.headers.toStdString();
+    EXPECT_TRUE(response.compressed);
+    EXPECT_EQ(GetText(response, kTextInflate), QStringLiteral("hello world"));
+
+    // An announced length outside the size window fails before the body.
+    HttpRequest small(site(QStringLiteral("good"), QStringLiteral("/fx/body?size=500")), {}, std::chrono::seconds(5));
+    small.network = &network;
+    small.minSizeK = 1;
+    EXPECT_FALSE(Fetch(small, response));
+    EXPECT_TRUE(response.filtered);
+    EXPECT_EQ(response.bodyBytes, 0);
+}
+
+// Many threads at once share the one store: every exchange verifies.
+TEST_F(Tls, ParallelExchangesShareTheStore)
+{
+    net::Network network(trusting(caFile()));
+    std::atomic<int> good{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 5; ++i) {
+                HttpRequest request(site(QStringLiteral("good"), QStringLiteral("/ok")), {}, std::chrono::seconds(5));
+                request.network = &network;
+                HttpResponse response;
+                if (Fetch(request, response) && response.body == "ok\n")
+                    ++good;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(good.load(), 40);
+}
+
+} // namespace
