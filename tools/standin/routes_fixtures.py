@@ -23,8 +23,9 @@ Fixtures:
   /fx/markers?layout=L       texts with cut markers, see MARKER_LAYOUTS
   /fx/echo                   JSON: method, target, headers (as a list of
                              pairs), body (latin-1), body_len
-  /fx/setcookie?name=&value=[&domain=][&path=][&max_age=][&httponly=1]
-                             answers "set" with one Set-Cookie header
+  /fx/setcookie?name=&value=[&domain=][&path=][&max_age=][&httponly=1][&to=URL]
+                             answers "set" with one Set-Cookie header (with
+                             "to": a 302 on to that URL)
   /fx/cookies                the request's Cookie header as the body
   /fx/redirect?to=URL[&code=302]
                              a redirect to URL (absolute or a path)
@@ -144,7 +145,11 @@ def fx_setcookie(req):
         cookie += "; Max-Age=" + q["max_age"]
     if q.get("httponly") == "1":
         cookie += "; HttpOnly"
-    return _shape(req, Reply("set", content_type="text/plain").header("Set-Cookie", cookie))
+    reply = Reply("set", content_type="text/plain").header("Set-Cookie", cookie)
+    if "to" in q:
+        reply.status = 302
+        reply.header("Location", q["to"])
+    return _shape(req, reply)
 
 
 @route("/fx/cookies")

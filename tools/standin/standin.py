@@ -42,6 +42,7 @@ import collections
 import gzip
 import json
 import os
+import re
 import socket
 import struct
 import sys
@@ -80,11 +81,16 @@ SVC_SUFFIX = ".svc.localhost"
 _TEXT_TYPES = ("text/", "application/x-javascript", "application/javascript", "application/json")
 
 
+_SHORT_NAME = re.compile(r"(?<!\.svc)\.localhost")
+_SHORT_NAME_BYTES = re.compile(rb"(?<!\.svc)\.localhost")
+
+
 def svc_names(data):
-    """Text bytes or str with every "<x>.localhost" name as "<x>.svc.localhost"."""
+    """Text bytes or str with every "<x>.localhost" name as "<x>.svc.localhost"
+    (names already long are kept)."""
     if isinstance(data, bytes):
-        return data.replace(b".localhost", SVC_SUFFIX.encode())
-    return data.replace(".localhost", SVC_SUFFIX)
+        return _SHORT_NAME_BYTES.sub(SVC_SUFFIX.encode(), data)
+    return _SHORT_NAME.sub(SVC_SUFFIX, data)
 
 
 class Request:

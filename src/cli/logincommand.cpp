@@ -1,0 +1,97 @@
+#include "logincommand.h"
+
+#include "browser/browsersession.h"
+#include "browser/servicecookies.h"
+#include "consoleoutput.h"
+#include "net/cookiejar.h"
+#include "settings/extensionsettings.h"
+#include "stopsignals.h"
+
+#include <QDateTime>
+
+#include <cstdio>
+
+namespace corvina::cli {
+
+namespace {
+
+const QString kUsage =
+    QStringLiteral("usage: corvina-cli [--app-folder DIR] login [--browser edge|chrome|chromium|PATH]\n"
+                   "       corvina-cli [--app-folder DIR] login --from BROWSER[:PROFILE]\n"
+                   "       corvina-cli [--app-folder DIR] login --status");
+
+void PrintOut(const QString& text)
+{
+    const QByteArray bytes = (text + QLatin1Char('\n')).toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+ServiceHosts Hosts(const QString& appFolder)
+{
+    ExtensionSettings ext;
+    ServiceHosts hosts;
+    LoadExtensionSettings(appFolder, ext, hosts);
+    return hosts;
+}
+
+int LoginStatus(const CookieJar& jar, const ServiceHosts& hosts)
+{
+    const QList<Cookie> held = ServiceCookies(jar.cookies(), hosts);
+    if (held.isEmpty()) {
+        PrintOut(QStringLiteral("没有保存网站的 Cookie：未登录。用 corvina-cli login 登录。"));
+        return kExitMessageShown;
+    }
+    // Values are never printed: only which cookie and until when.
+    for (const Cookie& c : held) {
+        const QString until = c.expiresUnix > 0
+                                  ? QDateTime::fromSecsSinceEpoch(c.expiresUnix, Qt::UTC).toString(Qt::ISODate)
+                                  : QStringLiteral("会话 Cookie（没有到期时间）");
+        PrintOut(c.domain + QLatin1Char('\t') + c.path + QLatin1Char('\t') + c.name + QLatin1Char('\t') + until);
+    }
+    return kExitDone;
+}
+
+} // namespace
+
+int RunLoginCommand(const CliContext& context, const QStringList& args)
+{
+    QString browser;
+    QString from;
+    bool status = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QLatin1String("--browser") && i + 1 < args.size()) {
+            browser = args[++i];
+        } else if (a == QLatin1String("--from") && i + 1 < args.size()) {
+            from = args[++i];
+        } else if (a == QLatin1String("--status")) {
+            status = true;
+        } else {
+            PrintError(QStringLiteral("corvina-cli: unexpected ") + a + QLatin1Char('\n') + kUsage);
+            return kExitUsage;
+        }
+    }
+    if (int(status) + int(!from.isEmpty()) + int(!browser.isEmpty()) > 1) {
+        PrintError(QStringLiteral("corvina-cli: --browser, --from and --status go alone\n") + kUsage);
+        return kExitUsage;
+    }
+
+    context.cookies.open(context.appFolder + QString::fromUtf16(kCookieFileName));
+    const ServiceHosts hosts = Hosts(context.appFolder);
+    if (status)
+        return LoginStatus(context.cookies, hosts);
+
+    const BrowserLoginRequest request = MakeBrowserLoginRequest(context.appFolder, hosts, hosts.loginPage, browser);
+    BrowserLoginSession session(context.cookies, [] { return StopSignal() != 0; });
+    PrintOut(QStringLiteral("请在打开的浏览器窗口中登录，登录成功后关闭浏览器窗口。"));
+    const BrowserLoginResult result = session.run(request);
+    if (result.outcome == BrowserLoginOutcome::Stored) {
+        PrintOut(result.message);
+        return kExitDone;
+    }
+    PrintError(QStringLiteral("corvina-cli: ") + result.message);
+    return kExitMessageShown;
+}
+
+} // namespace corvina::cli

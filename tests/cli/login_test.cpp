@@ -1,0 +1,173 @@
+// corvina-cli login: the login in a real Chromium (headless, its DevTools on
+// the pipe) against the stand-in's login page, and the ways it fails.
+
+#include "support/clirunner.h"
+#include "support/qstringprinter.h"
+#include "support/serviceini.h"
+
+#include <QFile>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace corvina {
+namespace {
+
+using test::CliResult;
+using test::RunCli;
+using test::Sandbox;
+
+// The service under the names a browser keeps cookies for.
+QString SvcIni(quint16 port, const QString& loginPage)
+{
+    return QStringLiteral("[网易相册]\n"
+                          "主站=photo.svc.localhost:%1\n"
+                          "个人站后缀=.blog.svc.localhost:%1\n"
+                          "图片站A=ph.svc.localhost:%1\n"
+                          "图片站B=bimg.svc.localhost:%1\n"
+                          "静态站=bst.svc.localhost:%1\n"
+                          "登录页=%2\n")
+        .arg(port)
+        .arg(loginPage);
+}
+
+QString BrowserArguments()
+{
+    // Chromium refuses to run as root inside its sandbox.
+    return QStringLiteral("--headless=new --password-store=basic") +
+           (geteuid() == 0 ? QStringLiteral(" --no-sandbox") : QString());
+}
+
+class CliLogin : public test::CliTest {
+protected:
+    void SetUp() override
+    {
+        CliTest::SetUp();
+        qputenv("CORVINA_BROWSER_ARGS", BrowserArguments().toUtf8());
+        qputenv("CORVINA_BROWSER_ANSWER_SECONDS", "3");
+    }
+    void TearDown() override
+    {
+        qunsetenv("CORVINA_BROWSER_ARGS");
+        qunsetenv("CORVINA_BROWSER_ANSWER_SECONDS");
+    }
+
+    // The login page of the INI; a person would fill the form, this one
+    // logs in by its address and closes its own window afterwards.
+    void useLoginPage(const QString& loginPage)
+    {
+        m_app.write(QStringLiteral("下载器扩展设置.ini"), SvcIni(server().port(), loginPage).toUtf8());
+    }
+    QString loginUrl(const QString& query) const
+    {
+        return QStringLiteral("http://login.svc.localhost:%1/login?%2").arg(server().port()).arg(query);
+    }
+    CliResult cli(const QStringList& args) const
+    {
+        return RunCli(QStringList{QStringLiteral("--app-folder"), m_app.path()} + args, m_app.path());
+    }
+    static bool haveChromium() { return !QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty(); }
+};
+
+TEST_F(CliLogin, BrowserLoginKeepsOnlyTheServiceCookiesAndThePrivateAlbumDownloads)
+{
+    if (!haveChromium())
+        GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    // The way to the login page passes another site, which sets a cookie of
+    // its own: the jar must not get it.
+    const QString login = loginUrl(QStringLiteral("user=demo&pass=demo&remember=1&close=1"));
+    const QString elsewhere =
+        QStringLiteral("http://elsewhere.localhost:%1/fx/setcookie?name=FOREIGN&value=x&max_age=600&to=%2")
+            .arg(server().port())
+            .arg(QString::fromLatin1(QUrl::toPercentEncoding(login)));
+    useLoginPage(QStringLiteral("http://login.svc.localhost:%1/fx/redirect?to=%2")
+                     .arg(server().port())
+                     .arg(QString::fromLatin1(QUrl::toPercentEncoding(elsewhere))));
+    const CliResult login1 = cli({QStringLiteral("login")});
+    ASSERT_EQ(login1.exitCode, 0) << login1.err.toStdString();
+    EXPECT_TRUE(login1.out.join(u'\n').contains(QStringLiteral("取得 2 个 Cookie")))
+        << login1.out.join(u'\n').toStdString();
+
+    const QString jar = QString::fromUtf8(m_app.read(QStringLiteral("cookies.txt")));
+    EXPECT_TRUE(jar.contains(QStringLiteral(".svc.localhost\tTRUE\t/\tFALSE\t"))) << jar.toStdString();
+    EXPECT_TRUE(jar.contains(QStringLiteral("photo.svc.localhost\tFALSE\t/\tFALSE\t"))) << jar.toStdString();
+    EXPECT_FALSE(jar.contains(QStringLiteral("FOREIGN"))) << jar.toStdString();
+    EXPECT_EQ(jar.count(u'\n'), 3) << jar.toStdString();
+    EXPECT_EQ(QFile::permissions(m_app.file(QStringLiteral("cookies.txt"))) & 0x0077, 0);
+
+    // --status names them without their values.
+    const CliResult status = cli({QStringLiteral("login"), QStringLiteral("--status")});
+    EXPECT_EQ(status.exitCode, 0) << status.err.toStdString();
+    const QString printed = status.out.join(u'\n');
+    EXPECT_TRUE(printed.contains(QStringLiteral("photo.svc.localhost\t/\tNTES_SESS\t20"))) << printed.toStdString();
+    EXPECT_FALSE(printed.contains(QStringLiteral("corvina-demo-session"))) << printed.toStdString();
+
+    Sandbox save;
+    const CliResult download =
+        cli({QStringLiteral("download"), QStringLiteral("http://photo.svc.localhost:%1/demo").arg(server().port()),
+             QStringLiteral("--albums"), QStringLiteral("5"), QStringLiteral("--save"), save.path()});
+    EXPECT_EQ(download.exitCode, 0) << download.err.toStdString();
+    for (const char* name : {"私密1.jpg", "私密2.jpg", "私密3.jpg"})
+        EXPECT_TRUE(QFile::exists(save.path() + QStringLiteral("demo/私密相册/") + QString::fromUtf8(name))) << name;
+}
+
+TEST_F(CliLogin, SessionCookiesOfAWindowClosedAfterTheLoginAreKept)
+{
+    if (!haveChromium())
+        GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    useLoginPage(loginUrl(QStringLiteral("user=demo&pass=demo&close=1")));
+    const CliResult r = cli({QStringLiteral("login"), QStringLiteral("--browser"), QStringLiteral("chromium")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString jar = QString::fromUtf8(m_app.read(QStringLiteral("cookies.txt")));
+    // Expiry 0: a session cookie, as the browser held it.
+    EXPECT_TRUE(jar.contains(QStringLiteral("photo.svc.localhost\tFALSE\t/\tFALSE\t0\tNTES_SESS\t")))
+        << jar.toStdString();
+}
+
+TEST_F(CliLogin, AFailedLoginSaysWhyAndLeavesTheJarAsItWas)
+{
+    const QByteArray before = "# Netscape HTTP Cookie File\n.svc.localhost\tTRUE\t/\tFALSE\t0\tOLD\tkept\n";
+    Sandbox tools;
+    // A "browser" that starts and never says a word on the pipe.
+    tools.write(QStringLiteral("silent"), "#!/bin/sh\nexec sleep 60\n");
+    QFile::setPermissions(tools.file(QStringLiteral("silent")), QFile::ReadOwner | QFile::ExeOwner);
+    tools.write(QStringLiteral("ends"), "#!/bin/sh\nexit 0\n");
+    QFile::setPermissions(tools.file(QStringLiteral("ends")), QFile::ReadOwner | QFile::ExeOwner);
+    struct Case {
+        QString browser;
+        QString said;
+    };
+    const Case cases[] = {
+        {QStringLiteral("/nonexistent/chrome"), QStringLiteral("浏览器程序不存在或不能运行")},
+        {tools.file(QStringLiteral("silent")), QStringLiteral("没有应答")},
+        {tools.file(QStringLiteral("ends")), QStringLiteral("启动后立即结束")},
+    };
+    useLoginPage(loginUrl(QStringLiteral("user=demo&pass=demo&close=1")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.browser.toStdString());
+        m_app.write(QStringLiteral("cookies.txt"), before);
+        const CliResult r = cli({QStringLiteral("login"), QStringLiteral("--browser"), c.browser});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.contains(c.said)) << r.err.toStdString();
+        EXPECT_EQ(m_app.read(QStringLiteral("cookies.txt")), before);
+    }
+}
+
+TEST_F(CliLogin, ALoginPageThatIsNotFollowedByALoginStoresNothing)
+{
+    if (!haveChromium())
+        GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    // The wrong password: the form again, no cookie; the page is closed by
+    // the stand-in's fixture after a moment.
+    useLoginPage(QStringLiteral("http://login.svc.localhost:%1/welcome?close=1").arg(server().port()));
+    const CliResult r = cli({QStringLiteral("login")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("没有取得网站的 Cookie"))) << r.err.toStdString();
+    EXPECT_FALSE(m_app.read(QStringLiteral("cookies.txt")).contains("NTES_SESS"));
+}
+
+} // namespace
+} // namespace corvina
