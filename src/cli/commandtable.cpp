@@ -17,6 +17,7 @@
 #include "downloadcommand.h"
 #include "duplicatescommand.h"
 #include "listcommand.h"
+#include "logincommand.h"
 #include "scancommand.h"
 #include "statuscommand.h"
 #include "watchcommand.h"
@@ -65,6 +66,12 @@ const CliCommand kCommands[] = {
      "or run, how it ended, exit status, members read/members, new albums, new\n"
      "pictures, fetched, failures by kind; then its details, indented",
      &RunWatchLog},
+    {"login", "",
+     "opens the service's login page in a browser of the Chromium family (Edge,\n"
+     "Chrome, Chromium) with a profile of the program's own; log in, then close\n"
+     "the browser window: the service's cookies are kept for every run (exit 0\n"
+     "only when one was stored)",
+     &RunLoginCommand},
 };
 
 const CliOption kOptions[] = {
@@ -92,6 +99,14 @@ const CliOption kOptions[] = {
      "a hard link to the saved file (link); default: Duplicates\n"
      "in corvina.ini",
      {"download"}},
+    {"browser", "edge|chrome|chromium|PATH", "the browser to log in with (default: the first installed)", {"login"}},
+    {"from",
+     "BROWSER[:PROFILE]",
+     "takes the login a browser already has from its cookie store:\n"
+     "firefox, chromium, chrome or edge; PROFILE a profile's name\n"
+     "or folder",
+     {"login"}},
+    {"status", nullptr, "prints the service's cookies held and when they expire", {"login"}},
 };
 
 } // namespace

@@ -15,11 +15,6 @@ namespace corvina::cli {
 
 namespace {
 
-const QString kUsage =
-    QStringLiteral("usage: corvina-cli [--app-folder DIR] login [--browser edge|chrome|chromium|PATH]\n"
-                   "       corvina-cli [--app-folder DIR] login --from BROWSER[:PROFILE]\n"
-                   "       corvina-cli [--app-folder DIR] login --status");
-
 void PrintOut(const QString& text)
 {
     const QByteArray bytes = (text + QLatin1Char('\n')).toUtf8();
@@ -54,28 +49,13 @@ int LoginStatus(const CookieJar& jar, const ServiceHosts& hosts)
 
 } // namespace
 
-int RunLoginCommand(const CliContext& context, const QStringList& args)
+int RunLoginCommand(const CliContext& context, const CommandLine& line)
 {
-    QString browser;
-    QString from;
-    bool status = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == QLatin1String("--browser") && i + 1 < args.size()) {
-            browser = args[++i];
-        } else if (a == QLatin1String("--from") && i + 1 < args.size()) {
-            from = args[++i];
-        } else if (a == QLatin1String("--status")) {
-            status = true;
-        } else {
-            PrintError(QStringLiteral("corvina-cli: unexpected ") + a + QLatin1Char('\n') + kUsage);
-            return kExitUsage;
-        }
-    }
-    if (int(status) + int(!from.isEmpty()) + int(!browser.isEmpty()) > 1) {
-        PrintError(QStringLiteral("corvina-cli: --browser, --from and --status go alone\n") + kUsage);
-        return kExitUsage;
-    }
+    const QString browser = line.value("browser");
+    const QString from = line.value("from");
+    const bool status = line.isSet("status");
+    if (int(status) + int(line.isSet("from")) + int(line.isSet("browser")) > 1)
+        return line.usageError(QStringLiteral("--browser, --from and --status go alone"));
 
     context.cookies.open(context.appFolder + QString::fromUtf16(kCookieFileName));
     const ServiceHosts hosts = Hosts(context.appFolder);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cliapp.h"
+#include "commandline.h"
 
 namespace corvina::cli {
 
@@ -10,6 +10,6 @@ namespace corvina::cli {
 // own store. login --status: the service's cookies held, with their expiry.
 // 0 only when a cookie of the service was stored (or, with --status, one
 // is held that has not expired).
-int RunLoginCommand(const CliContext& context, const QStringList& args);
+int RunLoginCommand(const CliContext& context, const CommandLine& line);
 
 } // namespace corvina::cli
