@@ -1,6 +1,7 @@
 #include "logincommand.h"
 
 #include "browser/browsersession.h"
+#include "browser/cookiestores.h"
 #include "browser/servicecookies.h"
 #include "consoleoutput.h"
 #include "net/cookiejar.h"
@@ -61,6 +62,25 @@ int RunLoginCommand(const CliContext& context, const CommandLine& line)
     const ServiceHosts hosts = Hosts(context.appFolder);
     if (status)
         return LoginStatus(context.cookies, hosts);
+
+    if (line.isSet("from")) {
+        const StoreReading reading = ReadBrowserStore(from, hosts);
+        int stored = 0;
+        if (reading.error.isEmpty() && !reading.cookies.isEmpty()) {
+            stored = StoreCookies(context.cookies, reading.cookies);
+            if (stored < 0) {
+                PrintError(QStringLiteral("corvina-cli: 无法写入 Cookie 文件"));
+                return kExitMessageShown;
+            }
+        }
+        const QString text = StoreReadingText(reading, stored);
+        if (stored > 0) {
+            PrintOut(text);
+            return kExitDone;
+        }
+        PrintError(QStringLiteral("corvina-cli: ") + text);
+        return kExitMessageShown;
+    }
 
     const BrowserLoginRequest request = MakeBrowserLoginRequest(context.appFolder, hosts, hosts.loginPage, browser);
     BrowserLoginSession session(context.cookies, [] { return StopSignal() != 0; });

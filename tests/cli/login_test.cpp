@@ -9,7 +9,11 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <vector>
+
+#ifndef Q_OS_WIN
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -37,8 +41,12 @@ QString SvcIni(quint16 port, const QString& loginPage)
 QString BrowserArguments()
 {
     // Chromium refuses to run as root inside its sandbox.
-    return QStringLiteral("--headless=new --password-store=basic") +
-           (geteuid() == 0 ? QStringLiteral(" --no-sandbox") : QString());
+    QString args = QStringLiteral("--headless=new --password-store=basic");
+#ifndef Q_OS_WIN
+    if (geteuid() == 0)
+        args += QStringLiteral(" --no-sandbox");
+#endif
+    return args;
 }
 
 class CliLogin : public test::CliTest {
@@ -114,6 +122,122 @@ TEST_F(CliLogin, BrowserLoginKeepsOnlyTheServiceCookiesAndThePrivateAlbumDownloa
         EXPECT_TRUE(QFile::exists(save.path() + QStringLiteral("demo/私密相册/") + QString::fromUtf8(name))) << name;
 }
 
+TEST_F(CliLogin, TheChromiumStoreOfABrowserThatLoggedInIsImported)
+{
+    if (!haveChromium())
+        GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    // A browser that logged in and was closed (the program's own profile,
+    // written with the basic password store: values "v10"). Remembered: a
+    // session cookie ends with the browser's last window.
+    useLoginPage(loginUrl(QStringLiteral("user=demo&pass=demo&remember=1&close=1")));
+    ASSERT_EQ(cli({QStringLiteral("login")}).exitCode, 0);
+    const QString profile = m_app.path() + QStringLiteral("browser-profile");
+
+    Sandbox other;
+    other.write(QStringLiteral("下载器扩展设置.ini"), SvcIni(server().port(), loginUrl({})).toUtf8());
+    const CliResult r = RunCli({QStringLiteral("--app-folder"), other.path(), QStringLiteral("login"),
+                                QStringLiteral("--from"), QStringLiteral("chromium:") + profile},
+                               other.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.join(u'\n').contains(QStringLiteral("导入 2 个 Cookie"))) << r.out.join(u'\n').toStdString();
+    const QString jar = QString::fromUtf8(other.read(QStringLiteral("cookies.txt")));
+    EXPECT_TRUE(jar.contains(QStringLiteral("photo.svc.localhost\tFALSE\t/\tFALSE\t1"))) << jar.toStdString();
+    EXPECT_TRUE(jar.contains(QStringLiteral("\tNTES_SESS\tcorvina-demo-session-7f3a\n"))) << jar.toStdString();
+    // The user's profile was only read: the browser's files are as they were.
+    EXPECT_FALSE(QFile::exists(profile + QStringLiteral("/Default/Cookies-wal")));
+
+    Sandbox save;
+    const CliResult download =
+        RunCli({QStringLiteral("--app-folder"), other.path(), QStringLiteral("download"),
+                QStringLiteral("http://photo.svc.localhost:%1/demo").arg(server().port()), QStringLiteral("--albums"),
+                QStringLiteral("5"), QStringLiteral("--save"), save.path()},
+               other.path());
+    EXPECT_EQ(download.exitCode, 0) << download.err.toStdString();
+    EXPECT_TRUE(QFile::exists(save.path() + QStringLiteral("demo/私密相册/私密1.jpg")));
+}
+
+#ifndef Q_OS_WIN
+TEST_F(CliLogin, TheFirefoxStoreIsReadWhileFirefoxRunsAndAfterItEnded)
+{
+    const QString firefox = QStandardPaths::findExecutable(QStringLiteral("firefox-esr"));
+    if (firefox.isEmpty())
+        GTEST_SKIP() << "firefox-esr is not installed (Debian package firefox-esr)";
+    useLoginPage(loginUrl({}));
+    Sandbox home;
+    Sandbox profile;
+    // The session store every second (not every 15 s).
+    profile.write(QStringLiteral("user.js"), "user_pref(\"browser.sessionstore.interval\", 1000);\n");
+    QProcess browser;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    browser.setProcessEnvironment(env);
+    browser.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    browser.setStandardOutputFile(QProcess::nullDevice());
+    // A remembered login (persistent: cookies.sqlite and its -wal) and a
+    // session cookie of the main host (the session store only).
+    browser.start(
+        firefox,
+        {QStringLiteral("--headless"), QStringLiteral("--no-remote"), QStringLiteral("--profile"), profile.path(),
+         loginUrl(QStringLiteral("user=demo&pass=demo&remember=1")),
+         QStringLiteral("http://photo.svc.localhost:%1/fx/setcookie?name=ONLYSESSION&value=s").arg(server().port())});
+    ASSERT_TRUE(browser.waitForStarted());
+    const QString from = QStringLiteral("firefox:") + profile.path();
+    CliResult running;
+    const bool both = test::waitFor(
+        [&] {
+            running = cli({QStringLiteral("login"), QStringLiteral("--from"), from});
+            const QString jar = QString::fromUtf8(m_app.read(QStringLiteral("cookies.txt")));
+            return running.exitCode == 0 && jar.contains(QStringLiteral("ONLYSESSION")) &&
+                   jar.contains(QStringLiteral("\tNTES_SESS\t"));
+        },
+        std::chrono::seconds(40));
+    EXPECT_TRUE(both) << running.err.toStdString() << m_app.read(QStringLiteral("cookies.txt")).toStdString();
+    // The session cookie is kept as one (expiry 0); the persistent one in seconds.
+    const QString jar = QString::fromUtf8(m_app.read(QStringLiteral("cookies.txt")));
+    EXPECT_TRUE(jar.contains(QStringLiteral("photo.svc.localhost\tFALSE\t/\tFALSE\t0\tONLYSESSION\ts")))
+        << jar.toStdString();
+    EXPECT_TRUE(jar.contains(QStringLiteral(".svc.localhost\tTRUE\t/\tFALSE\t1"))) << jar.toStdString();
+
+    browser.terminate();
+    ASSERT_TRUE(browser.waitForFinished(30000));
+    m_app.write(QStringLiteral("cookies.txt"), "");
+    const CliResult after = cli({QStringLiteral("login"), QStringLiteral("--from"), from});
+    EXPECT_EQ(after.exitCode, 0) << after.err.toStdString();
+    EXPECT_TRUE(m_app.read(QStringLiteral("cookies.txt")).contains("\tNTES_SESS\tcorvina-demo-session-7f3a"));
+}
+#endif
+
+TEST_F(CliLogin, DamagedStoresAreSaidAndTheJarStaysAsItWas)
+{
+    const QByteArray before = "# Netscape HTTP Cookie File\n.svc.localhost\tTRUE\t/\tFALSE\t0\tOLD\tkept\n";
+    Sandbox firefox;
+    firefox.write(QStringLiteral("prefs.js"), "");
+    firefox.write(QStringLiteral("cookies.sqlite"), QByteArray("SQLite format 3") + QByteArray(4096, '\x5a'));
+    Sandbox chromium; // a profile folder whose parent has no Local State
+    chromium.write(QStringLiteral("Preferences"), "{}");
+    chromium.write(QStringLiteral("Cookies"), QByteArray(3000, '\x01'));
+    Sandbox notAProfile;
+    struct Case {
+        QString from;
+        QString said;
+    };
+    const Case cases[] = {
+        {QStringLiteral("firefox:") + firefox.path(), QStringLiteral("已损坏")},
+        {QStringLiteral("chromium:") + chromium.path(), QStringLiteral("已损坏")},
+        {QStringLiteral("firefox:") + notAProfile.path(), QStringLiteral("不是 Firefox 的配置文件")},
+        {QStringLiteral("opera"), QStringLiteral("不认识的浏览器")},
+    };
+    useLoginPage(loginUrl({}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from.toStdString());
+        m_app.write(QStringLiteral("cookies.txt"), before);
+        const CliResult r = cli({QStringLiteral("login"), QStringLiteral("--from"), c.from});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.contains(c.said)) << r.err.toStdString();
+        EXPECT_EQ(m_app.read(QStringLiteral("cookies.txt")), before);
+    }
+}
+
 TEST_F(CliLogin, SessionCookiesOfAWindowClosedAfterTheLoginAreKept)
 {
     if (!haveChromium())
@@ -140,11 +264,11 @@ TEST_F(CliLogin, AFailedLoginSaysWhyAndLeavesTheJarAsItWas)
         QString browser;
         QString said;
     };
-    const Case cases[] = {
-        {QStringLiteral("/nonexistent/chrome"), QStringLiteral("浏览器程序不存在或不能运行")},
-        {tools.file(QStringLiteral("silent")), QStringLiteral("没有应答")},
-        {tools.file(QStringLiteral("ends")), QStringLiteral("启动后立即结束")},
-    };
+    std::vector<Case> cases = {{QStringLiteral("/nonexistent/chrome"), QStringLiteral("浏览器程序不存在或不能运行")}};
+#ifndef Q_OS_WIN // the stand-in browsers are shell scripts
+    cases.push_back({tools.file(QStringLiteral("silent")), QStringLiteral("没有应答")});
+    cases.push_back({tools.file(QStringLiteral("ends")), QStringLiteral("启动后立即结束")});
+#endif
     useLoginPage(loginUrl(QStringLiteral("user=demo&pass=demo&close=1")));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.browser.toStdString());

@@ -73,7 +73,10 @@ for f in bin/corvina bin/corvina-cli share/corvina/help/index.html share/man/man
   [[ -e $usr/$f ]] || fail "$f missing"
 done
 
-"$usr/bin/corvina-cli" --help | grep -q '^usage: corvina-cli' || fail "corvina-cli --help"
+# Into a file first: grep -q leaves at the first line, and the rest of the
+# text would then meet a closed pipe (status 141 under pipefail).
+"$usr/bin/corvina-cli" --help >"$scratch/help.txt" || fail "corvina-cli --help"
+grep -q '^usage: corvina-cli' "$scratch/help.txt" || fail "corvina-cli --help"
 
 # Everything below runs with a scratch HOME from a scratch current directory;
 # the unpacked tree must stay as it is.
