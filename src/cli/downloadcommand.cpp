@@ -189,6 +189,9 @@ int RunDownloadCommand(const CliContext& context, const CommandLine& line)
     input.owner = listed.owner;
     input.settings = TakeDownloadSettings(state->settings(), listed.owner.site);
     input.duplicates = options->duplicates.value_or(state->programSettings().duplicates());
+    // The download benchmark weighs what the prints cost by turning them
+    // off (and with them the look-up of copies) in a run of its own.
+    input.printPictures = !qEnvironmentVariableIsSet("CORVINA_BENCH_NO_PRINTS");
     const DownloadRunResult done = DownloadAndWait(*state, input);
     if (StopSignal() != 0)
         return kExitDone;

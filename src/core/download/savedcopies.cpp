@@ -24,6 +24,15 @@ std::filesystem::path FsPath(const QString& path)
 
 } // namespace
 
+SavedCopies::SavedCopies(DuplicateMode mode) : m_mode(mode) {}
+
+SavedCopies::SavedCopies(DuplicateMode mode, const Ledger& ledger, QString root)
+    : m_mode(mode), m_root(std::move(root)), m_lookup(std::make_unique<PrintLookup>(ledger))
+{
+}
+
+SavedCopies::~SavedCopies() = default;
+
 void SavedCopies::add(const ContentPrint& print, const QString& path)
 {
     if (!print.isValid())
@@ -42,7 +51,24 @@ QString SavedCopies::findCopy(const ContentPrint& print, const QString& bytesAt,
     QStringList candidates;
     {
         std::lock_guard lock(m_mutex);
-        candidates = m_files.values(print.key());
+        const QByteArray key = print.key();
+        for (auto it = m_files.constFind(key); it != m_files.constEnd() && it.key() == key; ++it) {
+            if (candidates.size() >= kCandidates)
+                break;
+            candidates << it.value();
+        }
+    }
+    if (m_lookup && candidates.size() < kCandidates) {
+        std::vector<SavedPicture> saved;
+        {
+            std::lock_guard lock(m_lookupMutex);
+            saved = m_lookup->find(m_root, print.size, print.hashText(), kCandidates);
+        }
+        for (const SavedPicture& picture : saved) {
+            const QString path = picture.root + picture.file;
+            if (candidates.size() < kCandidates && !candidates.contains(path))
+                candidates << path;
+        }
     }
     const QString own = QFileInfo(target).absoluteFilePath();
     for (const QString& candidate : candidates) {

@@ -3,10 +3,13 @@
 // The pictures already saved under one save folder, by their print: what a
 // download run looks each new picture up in, to count it as a copy and,
 // when the user asked, to skip it or link it to the saved file instead of
-// storing its bytes twice. Filled from the ledger when the run starts and
-// by every picture the run saves; shared by the pool's workers (a mutex
-// guards the table, byte comparisons run outside it).
+// storing its bytes twice. The ledger is asked as each picture arrives (one
+// indexed query, PrintLookup), beside a table of the files the run saved
+// itself; nothing is loaded beforehand. Shared by the pool's workers (a
+// mutex guards the table, another the ledger's connection; byte
+// comparisons run outside both).
 
+#include "ledger/ledger.h"
 #include "net/contentprint.h"
 #include "net/httpclient.h"
 #include "settings/programsettings.h"
@@ -14,6 +17,7 @@
 #include <QHash>
 #include <QString>
 
+#include <memory>
 #include <mutex>
 
 namespace corvina {
@@ -33,14 +37,20 @@ struct CopyResult {
 
 class SavedCopies final {
 public:
-    explicit SavedCopies(DuplicateMode mode) : m_mode(mode) {}
+    // Without a ledger: only the files added are known.
+    explicit SavedCopies(DuplicateMode mode);
+    // The ledger's saved pictures below root (absolute, ending in '/') are
+    // known too; the ledger outlives this object.
+    SavedCopies(DuplicateMode mode, const Ledger& ledger, QString root);
+    ~SavedCopies();
     DuplicateMode mode() const { return m_mode; }
 
     // A saved file (absolute path) and its print.
     void add(const ContentPrint& print, const QString& path);
     // The saved file other than target that holds the same bytes as the file
-    // at bytesAt, whose print is given: candidates by print, each confirmed
-    // byte for byte; empty when there is none.
+    // at bytesAt, whose print is given: candidates by print (the run's own
+    // files first, then the ledger's, at most kCandidates in all), each
+    // confirmed byte for byte; empty when there is none.
     QString findCopy(const ContentPrint& print, const QString& bytesAt, const QString& target) const;
 
     // What to do with a picture written whole into temporaryPath, before it
@@ -50,10 +60,18 @@ public:
     SaveChoice settle(const ContentPrint& print, const QString& temporaryPath, const QString& target,
                       CopyResult& result) const;
 
+    // Files with one print compared with a new picture at most: a print
+    // shared by more files than this is a picture saved over and over, and
+    // the first few that are still there hold its bytes.
+    static constexpr int kCandidates = 8;
+
 private:
     const DuplicateMode m_mode;
+    const QString m_root;
     mutable std::mutex m_mutex;
-    QMultiHash<QByteArray, QString> m_files; // ContentPrint::key() -> path
+    QMultiHash<QByteArray, QString> m_files; // ContentPrint::key() -> path, the run's own
+    mutable std::mutex m_lookupMutex;
+    std::unique_ptr<PrintLookup> m_lookup; // guarded by m_lookupMutex; null without a ledger
 };
 
 // Puts a hard link to original at target, replacing a file there (made

@@ -18,6 +18,32 @@ bool FileThere(const QString& path, qint64 size)
 // The copies a tool tip names before it says how many more there are.
 constexpr int kCopiesShown = 5;
 
+// The statuses from the ledger's counts alone (FileLook::LedgerOnly): the
+// same as EvaluateAlbum's without the files, and without the copies' lines.
+std::vector<AlbumStatus> CountedStatuses(const std::vector<LedgerAlbumCounts>& known, std::vector<AlbumStatus> out,
+                                         const std::vector<ListedAlbum>& albums)
+{
+    QHash<QString, const LedgerAlbumCounts*> byKey;
+    byKey.reserve(static_cast<qsizetype>(known.size()));
+    for (const LedgerAlbumCounts& album : known)
+        byKey.insert(album.album, &album);
+    for (std::size_t i = 0; i < albums.size(); ++i) {
+        const LedgerAlbumCounts* album = byKey.value(albums[i].album);
+        if (!album)
+            continue;
+        AlbumStatus& status = out[i];
+        status.known = true;
+        status.saved = album->saved;
+        status.failed = album->failed;
+        status.unfinished = album->unfinished;
+        status.filtered = album->filtered;
+        status.reason = album->reason;
+        if (status.listed >= 0)
+            status.added = std::max(0, status.listed - std::max(album->pictures, album->listed));
+    }
+    return out;
+}
+
 } // namespace
 
 bool SavedBytesThere(const PictureRecord& picture, const QString& ownPath)
@@ -26,7 +52,7 @@ bool SavedBytesThere(const PictureRecord& picture, const QString& ownPath)
 }
 
 AlbumStatus EvaluateAlbum(const std::vector<PictureRecord>& pictures, int listedNow, const QString& rootOverride,
-                          int listedBefore)
+                          int listedBefore, FileLook look)
 {
     AlbumStatus status;
     status.known = true;
@@ -34,7 +60,8 @@ AlbumStatus EvaluateAlbum(const std::vector<PictureRecord>& pictures, int listed
     for (const PictureRecord& p : pictures) {
         switch (p.state) {
         case PictureState::Saved: {
-            if (SavedBytesThere(p, (rootOverride.isEmpty() ? p.root : rootOverride) + p.file))
+            if (look == FileLook::LedgerOnly ||
+                SavedBytesThere(p, (rootOverride.isEmpty() ? p.root : rootOverride) + p.file))
                 ++status.saved;
             else
                 ++status.vanished;
@@ -62,11 +89,14 @@ AlbumStatus EvaluateAlbum(const std::vector<PictureRecord>& pictures, int listed
 }
 
 std::vector<AlbumStatus> AlbumStatuses(const Ledger& ledger, int site, const QString& owner,
-                                       const std::vector<ListedAlbum>& albums, const QString& rootOverride)
+                                       const std::vector<ListedAlbum>& albums, const QString& rootOverride,
+                                       FileLook look)
 {
     std::vector<AlbumStatus> out(albums.size());
     for (std::size_t i = 0; i < albums.size(); ++i)
         out[i].listed = albums[i].listed;
+    if (look == FileLook::LedgerOnly)
+        return CountedStatuses(ledger.ownerAlbumCounts(site, owner), std::move(out), albums);
     std::vector<LedgerAlbum> known = ledger.ownerAlbums(site, owner);
     if (known.empty())
         return out;
@@ -76,7 +106,7 @@ std::vector<AlbumStatus> AlbumStatuses(const Ledger& ledger, int site, const QSt
         byKey.insert(album.album, &album);
     for (std::size_t i = 0; i < albums.size(); ++i) {
         if (const LedgerAlbum* album = byKey.value(albums[i].album))
-            out[i] = EvaluateAlbum(album->pictures, albums[i].listed, rootOverride, album->listed);
+            out[i] = EvaluateAlbum(album->pictures, albums[i].listed, rootOverride, album->listed, look);
     }
     return out;
 }
@@ -115,8 +145,8 @@ QString StatusDetails(const AlbumStatus& status)
         return QStringLiteral("尚未下载");
     QStringList lines{QStringLiteral("已保存%1张").arg(status.saved)};
     const std::pair<int, const char16_t*> counts[] = {
-        {status.failed, u"下载失败%1张"},       {status.vanished, u"文件已删除或大小不符%1张"},
-        {status.unfinished, u"未下载完%1张"},   {status.filtered, u"大小不合未保存%1张"},
+        {status.failed, u"下载失败%1张"},     {status.vanished, u"文件已删除或大小不符%1张"},
+        {status.unfinished, u"未下载完%1张"}, {status.filtered, u"大小不合未保存%1张"},
         {status.added, u"相册新增%1张"},
     };
     for (const auto& [count, text] : counts)

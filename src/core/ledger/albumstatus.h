@@ -32,6 +32,12 @@ struct AlbumStatus {
     bool complete() const { return known && missing() == 0 && added == 0; }
 };
 
+// Whether a status looks at the disk: each saved picture's file (or its
+// original) with its size, or only at what the ledger recorded, every
+// saved picture counted saved (a check of what the service lists beyond
+// the ledger, which needs no file).
+enum class FileLook { Disk, LedgerOnly };
+
 // Whether a saved picture's bytes are there: its own file at ownPath with
 // its recorded size, or, for a copy, the original it was saved as.
 bool SavedBytesThere(const PictureRecord& picture, const QString& ownPath);
@@ -43,18 +49,19 @@ bool SavedBytesThere(const PictureRecord& picture, const QString& ownPath);
 // and beyond its count at the last download (listedBefore, -1 unknown):
 // a service that counts more pictures than its photo list gives is not
 // taken for an album with new pictures.
-AlbumStatus EvaluateAlbum(const std::vector<PictureRecord>& pictures, int listedNow,
-                          const QString& rootOverride = {}, int listedBefore = -1);
+AlbumStatus EvaluateAlbum(const std::vector<PictureRecord>& pictures, int listedNow, const QString& rootOverride = {},
+                          int listedBefore = -1, FileLook look = FileLook::Disk);
 
 // The statuses of an owner's albums, in the order given: for each album
 // its key (AlbumKey::album) and the service's count now. One query; files
-// are looked at only for albums the ledger knows.
+// are looked at only for albums the ledger knows, and only with FileLook::Disk.
 struct ListedAlbum {
     QString album;
     int listed = -1;
 };
 std::vector<AlbumStatus> AlbumStatuses(const Ledger& ledger, int site, const QString& owner,
-                                       const std::vector<ListedAlbum>& albums, const QString& rootOverride = {});
+                                       const std::vector<ListedAlbum>& albums, const QString& rootOverride = {},
+                                       FileLook look = FileLook::Disk);
 
 // "complete", "none", or "missing N" and "new N" joined by ','.
 QString StatusWords(const AlbumStatus& status);

@@ -769,17 +769,31 @@ QHash<QString, QString> Ledger::albumFiles(int site, const QString& owner, const
     return out;
 }
 
-std::vector<SavedPicture> Ledger::savedPrints(const QString& root) const
+std::vector<LedgerAlbumCounts> Ledger::ownerAlbumCounts(int site, const QString& owner) const
 {
-    std::vector<SavedPicture> out;
+    std::vector<LedgerAlbumCounts> out;
     SqliteConnection db;
-    if (!connect(db, false) || !HasPrintColumns(db))
+    if (!connect(db, false))
         return out;
-    SqliteStatement query(db, "SELECT root, file, size, hash, copy_of FROM pictures "
-                              "WHERE state = 1 AND hash <> '' AND copy_of = '' AND root = ?1");
-    query.bind(1, root);
-    while (query.next())
-        out.push_back({query.text(0), query.text(1), query.integer(2), query.text(3), query.text(4)});
+    SqliteStatement query(
+        db, "SELECT a.album, a.listed, COUNT(p.address), COALESCE(SUM(p.state = 1), 0), "
+            "COALESCE(SUM(p.state = 2), 0), COALESCE(SUM(p.state = 3), 0), "
+            "COALESCE((SELECT f.reason FROM pictures f WHERE f.album = a.id AND f.state = 2 LIMIT 1), '') "
+            "FROM albums a LEFT JOIN pictures p ON p.album = a.id "
+            "WHERE a.site = ?1 AND a.owner = ?2 GROUP BY a.id ORDER BY a.id");
+    query.bind(1, qint64{site}).bind(2, owner);
+    while (query.next()) {
+        LedgerAlbumCounts album;
+        album.album = query.text(0);
+        album.listed = static_cast<int>(query.integer(1));
+        album.pictures = static_cast<int>(query.integer(2));
+        album.saved = static_cast<int>(query.integer(3));
+        album.failed = static_cast<int>(query.integer(4));
+        album.filtered = static_cast<int>(query.integer(5));
+        album.unfinished = album.pictures - album.saved - album.failed - album.filtered;
+        album.reason = query.text(6);
+        out.push_back(std::move(album));
+    }
     return out;
 }
 
@@ -789,14 +803,59 @@ std::vector<SavedPicture> Ledger::sharedPrints(const QString& root) const
     SqliteConnection db;
     if (!connect(db, false) || !HasPrintColumns(db))
         return out;
-    SqliteStatement query(db, "WITH saved AS (SELECT album, root, file, size, hash, copy_of FROM pictures "
-                              "WHERE state = 1 AND hash <> '' AND (?1 = '' OR root = ?1)), "
+    // The prints held more than once are found in the print index alone
+    // (no row is read for them); only their rows are then read, each
+    // through the same index. The groups' counts are taken again over the
+    // saved rows below root, so a print shared with a failed record or
+    // another save path only is no group.
+    SqliteStatement query(db, "WITH candidates AS (SELECT size, hash FROM pictures "
+                              "WHERE hash <> '' GROUP BY size, hash HAVING COUNT(*) > 1), "
+                              "saved AS (SELECT p.album, p.root, p.file, p.size, p.hash, p.copy_of FROM candidates c "
+                              "JOIN pictures p ON p.size = c.size AND p.hash = c.hash "
+                              "AND p.hash <> '' WHERE p.state = 1 AND (?1 = '' OR p.root = ?1)), "
                               "shared AS (SELECT size, hash FROM saved GROUP BY size, hash HAVING COUNT(*) > 1) "
                               "SELECT s.root, s.file, s.size, s.hash, s.copy_of FROM saved s "
                               "JOIN shared USING (size, hash) ORDER BY s.size DESC, s.hash, s.album, s.file");
     query.bind(1, root);
     while (query.next())
         out.push_back({query.text(0), query.text(1), query.integer(2), query.text(3), query.text(4)});
+    return out;
+}
+
+struct PrintLookup::Reader {
+    SqliteConnection db;
+    std::unique_ptr<SqliteStatement> query;
+};
+
+PrintLookup::PrintLookup(const Ledger& ledger) : m_ledger(ledger) {}
+
+PrintLookup::~PrintLookup() = default;
+
+std::vector<SavedPicture> PrintLookup::find(const QString& root, qint64 size, const QString& hash, int limit)
+{
+    std::vector<SavedPicture> out;
+    if (hash.isEmpty() || limit <= 0)
+        return out;
+    if (!m_tried) {
+        m_tried = true;
+        auto reader = std::make_unique<Reader>();
+        if (m_ledger.connect(reader->db, false) && HasPrintColumns(reader->db)) {
+            // "hash <> ''" lets SQLite take the partial print index.
+            reader->query = std::make_unique<SqliteStatement>(
+                reader->db, "SELECT root, file, size, hash, copy_of FROM pictures "
+                            "WHERE size = ?1 AND hash = ?2 AND hash <> '' AND state = 1 AND copy_of = '' "
+                            "AND root = ?3 ORDER BY album DESC, address DESC LIMIT ?4");
+            if (reader->query->isValid())
+                m_reader = std::move(reader);
+        }
+    }
+    if (!m_reader)
+        return out;
+    SqliteStatement& query = *m_reader->query;
+    query.bind(1, size).bind(2, hash).bind(3, root).bind(4, qint64{limit});
+    while (query.next())
+        out.push_back({query.text(0), query.text(1), query.integer(2), query.text(3), query.text(4)});
+    query.reset();
     return out;
 }
 

@@ -100,6 +100,18 @@ struct SavedPicture {
     QString copyOf;
 };
 
+// How many pictures of one album of an owner the ledger holds in each state.
+struct LedgerAlbumCounts {
+    QString album; // AlbumKey::album
+    int listed = -1;
+    int pictures = 0;
+    int saved = 0;
+    int failed = 0;
+    int unfinished = 0; // PictureState::Listed
+    int filtered = 0;
+    QString reason; // a failed picture's reason
+};
+
 // The ledger's knowledge of one album of an owner.
 struct LedgerAlbum {
     QString album; // AlbumKey::album
@@ -175,14 +187,14 @@ public:
     // path (below root) of one of its pictures, which names the folder the
     // album's files are in. By album (AlbumKey::album).
     QHash<QString, QString> albumFiles(int site, const QString& owner, const QString& root) const;
-    // The saved pictures with a print and a file of their own (no skipped
-    // copy) below root.
-    std::vector<SavedPicture> savedPrints(const QString& root) const;
+    // Every album of the owner on the site with its pictures counted by
+    // state, in one query that reads no picture's texts.
+    std::vector<LedgerAlbumCounts> ownerAlbumCounts(int site, const QString& owner) const;
     // The saved pictures whose print (size and hash) is shared with another
     // saved picture, below root (every root when empty), ordered by size
     // (largest first), then hash, then the order the albums were first
     // recorded in (the first saved copy first) and file: each run of equal
-    // prints is one group.
+    // prints is one group. One query through the print index.
     std::vector<SavedPicture> sharedPrints(const QString& root) const;
 
     struct Write; // one queued write
@@ -220,6 +232,30 @@ private:
     QString m_lostReason;
     bool m_stopping = false;
     std::thread m_writer;
+};
+
+// Finds saved pictures by their print as pictures arrive: one query through
+// the print index each, on a read connection of its own that is opened at
+// the first look-up and kept. Nothing is loaded beforehand, so its cost
+// does not grow with the ledger. One thread at a time (its owner locks).
+class PrintLookup final {
+public:
+    explicit PrintLookup(const Ledger& ledger);
+    ~PrintLookup();
+    PrintLookup(const PrintLookup&) = delete;
+    PrintLookup& operator=(const PrintLookup&) = delete;
+
+    // The saved pictures below root with a file of their own (no skipped
+    // copy) whose print is size and hash (32 hex digits), at most limit,
+    // the latest recorded album first. Empty when the ledger is not open
+    // or was written before prints.
+    std::vector<SavedPicture> find(const QString& root, qint64 size, const QString& hash, int limit);
+
+private:
+    struct Reader;
+    const Ledger& m_ledger;
+    std::unique_ptr<Reader> m_reader;
+    bool m_tried = false; // the connection was opened (or could not be)
 };
 
 } // namespace corvina

@@ -18,7 +18,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <future>
 #include <memory>
 #include <system_error>
 #include <vector>
@@ -63,10 +62,6 @@ struct PoolContext {
     // The album folder of every album of the list, by album index.
     std::vector<QString> albumFolders;
     StoppedPools stopped;
-    // The ledger's saved pictures, for finding copies, are read on a thread
-    // of their own while the first album is listed; the first pool waits
-    // for them (see TakeSavedCopies).
-    std::future<std::shared_ptr<SavedCopies>> copiesLoading;
 };
 
 // Where the album's pictures go, for the ledger.
@@ -191,14 +186,6 @@ QString FailureSummary(const std::vector<PictureFailure>& failures)
     return reasons.join(QStringLiteral("；"));
 }
 
-// The saved pictures for a pool about to start; waits for their reading
-// the first time.
-void TakeSavedCopies(PoolContext& context)
-{
-    if (context.copiesLoading.valid())
-        context.params.copies = context.copiesLoading.get();
-}
-
 // Downloads the listed pictures of one album (in the fetch-what-is-missing
 // mode those the ledger does not find there) and does its post-processing.
 void DownloadAlbum(DownloadJob& job, PoolContext& context, const AlbumRecord& album)
@@ -229,7 +216,6 @@ void DownloadAlbum(DownloadJob& job, PoolContext& context, const AlbumRecord& al
     if (!plan.fetch.isEmpty()) {
         ui.statusChanged(StatusLine::Progress, QStringLiteral("已开始下载图片"));
         JoinFinishedPools(context.stopped);
-        TakeSavedCopies(context);
         PoolStopSignals signals;
         signals.stopRequested = [&control] { return control.stopRequested(); };
         signals.abandon = control.abandonFlag();
@@ -289,31 +275,6 @@ void DownloadAlbum(DownloadJob& job, PoolContext& context, const AlbumRecord& al
     // The album's records go from the log into the file, so that a log
     // damaged later costs no more than the album after this one.
     ledger.checkpoint();
-}
-
-// The pictures the ledger knows saved below the run's save path, for
-// finding copies among the new ones.
-std::shared_ptr<SavedCopies> LoadSavedCopies(const Ledger& ledger, const QString& root, DuplicateMode mode)
-{
-    auto copies = std::make_shared<SavedCopies>(mode);
-    for (const SavedPicture& saved : ledger.savedPrints(root))
-        copies->add(ContentPrint::fromText(saved.size, saved.hash), saved.root + saved.file);
-    return copies;
-}
-
-// Starts reading the ledger's saved pictures for the run's pools; read at
-// once when no thread can be started for it.
-void StartLoadingSavedCopies(PoolContext& context)
-{
-    const Ledger& ledger = context.services.ledger();
-    auto load = [&ledger, root = context.ledgerRoot, mode = context.input.duplicates] {
-        return LoadSavedCopies(ledger, root, mode);
-    };
-    try {
-        context.copiesLoading = std::async(std::launch::async, load);
-    } catch (const std::system_error&) {
-        context.params.copies = load();
-    }
 }
 
 // The save path the ledger keeps: the save folder without the owner's
@@ -438,17 +399,17 @@ DownloadRunResult RunDownload(Services& services, const DownloadRunInput& input,
     job.reset(saveFolder);
     PoolContext pools{
         services, ui, control, input, result, saveFolder, {}, {}, PoolParams::fromSettings(input.settings.params),
-        {},       {}, {}};
+        {},       {}};
     pools.params.retry = page.retry;
     pools.params.cookies = page.cookies;
     pools.params.network = page.network;
     SetLedgerRoot(pools);
     PlanFolders(pools);
-    // The download benchmark weighs what the prints cost by turning them
-    // off (and with them the look-up of copies) in a run of its own.
-    pools.params.printPictures = !qEnvironmentVariableIsSet("CORVINA_BENCH_NO_PRINTS");
+    // Copies of saved pictures are looked up in the ledger as each picture
+    // arrives (DownloadRunInput::printPictures off: neither prints nor copies).
+    pools.params.printPictures = input.printPictures;
     if (pools.params.printPictures)
-        StartLoadingSavedCopies(pools);
+        pools.params.copies = std::make_shared<SavedCopies>(input.duplicates, ledger, pools.ledgerRoot);
 
     const std::vector<std::uint32_t> chosen = CollectChosenAlbums(input);
     const auto count = static_cast<int>(chosen.size());

@@ -64,6 +64,10 @@ struct DownloadRunInput {
     // What becomes of a picture whose bytes are already saved under the
     // save path: saved all the same, skipped or linked (counted either way).
     DuplicateMode duplicates = DuplicateMode::Save;
+    // Each picture's print is worked out as it is written, and copies of
+    // saved pictures are looked up by it. Off only for the download
+    // benchmark's weighing of what the prints cost.
+    bool printPictures = true;
     // A run nobody watches (a watch run): it asks no question, shows no
     // login window and no notice of a photo list it cannot read; such an
     // album is skipped and named in the tally.
@@ -150,9 +154,9 @@ public:
 
     // While a run goes, waiting for it, and the thread start seam (RunThreads).
     using RunThreads::isRunning;
-    using RunThreads::waitFor;
     using RunThreads::setFailThreadStartForTest;
     using RunThreads::wait;
+    using RunThreads::waitFor;
 
 private:
     Services& m_services;

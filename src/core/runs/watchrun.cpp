@@ -64,7 +64,10 @@ std::vector<SeenAlbum> CompareWithLedger(const Ledger& ledger, const ListRunResu
                                          std::vector<Pick>& picks, QStringList& unreadableWhy)
 {
     const AlbumOwner& owner = list.owner;
-    const std::vector<AlbumStatus> statuses = ListedAlbumStatuses(ledger, *list.albums, owner);
+    // What the service lists against what the ledger recorded: no file is
+    // looked at (a fetch looks at those of the albums it takes).
+    const std::vector<AlbumStatus> statuses =
+        ListedAlbumStatuses(ledger, *list.albums, owner, QString(), FileLook::LedgerOnly);
     const QHash<QString, SeenAlbum> seen = SeenAlbums(ledger).ofOwner(owner.site, owner.name());
     std::vector<SeenAlbum> look;
     for (std::size_t i = 0; i < statuses.size(); ++i) {

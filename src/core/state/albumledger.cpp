@@ -22,7 +22,7 @@ AlbumKey LedgerKeyOf(const AlbumOwner& owner, const AlbumRecord& album)
 }
 
 std::vector<AlbumStatus> ListedAlbumStatuses(const Ledger& ledger, const AlbumList& albums, const AlbumOwner& owner,
-                                             const QString& rootOverride)
+                                             const QString& rootOverride, FileLook look)
 {
     std::vector<ListedAlbum> listed;
     const int count = albums.size();
@@ -31,7 +31,7 @@ std::vector<AlbumStatus> ListedAlbumStatuses(const Ledger& ledger, const AlbumLi
         const std::optional<AlbumRecord> album = albums.at(i);
         listed.push_back(album ? ListedAlbum{LedgerKeyOf(owner, *album).album, album->count} : ListedAlbum{});
     }
-    return AlbumStatuses(ledger, owner.site, owner.name(), listed, rootOverride);
+    return AlbumStatuses(ledger, owner.site, owner.name(), listed, rootOverride, look);
 }
 
 void RecordSeenAlbums(Ledger& ledger, const AlbumList& albums, const AlbumOwner& owner)

@@ -18,9 +18,9 @@ namespace corvina {
 AlbumKey LedgerKeyOf(const AlbumOwner& owner, const AlbumRecord& album);
 
 // The status of every album of the list, in list order, from one ledger
-// query. rootOverride: see EvaluateAlbum.
+// query. rootOverride and look: see EvaluateAlbum and FileLook.
 std::vector<AlbumStatus> ListedAlbumStatuses(const Ledger& ledger, const AlbumList& albums, const AlbumOwner& owner,
-                                             const QString& rootOverride = {});
+                                             const QString& rootOverride = {}, FileLook look = FileLook::Disk);
 
 // Records every album of the list in the ledger as seen, with its title
 // and the service's picture count now (SeenAlbums). Nothing when the list

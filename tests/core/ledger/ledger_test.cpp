@@ -61,9 +61,9 @@ TEST(Ledger, ConcurrentWritersAreAllCommittedAndSurviveAReopen)
                 for (int i = 0; i < kEach; ++i) {
                     const QString address = QStringLiteral("http://img/%1/%2.jpg").arg(t).arg(i);
                     ledger.recordListed(kAlbum, Picture(address, PictureState::Listed));
-                    ledger.recordOutcome(kAlbum, Picture(address, i % 10 == 0 ? PictureState::Failed
-                                                                              : PictureState::Saved,
-                                                         {}, 1000 + i));
+                    ledger.recordOutcome(
+                        kAlbum,
+                        Picture(address, i % 10 == 0 ? PictureState::Failed : PictureState::Saved, {}, 1000 + i));
                 }
             });
         }
@@ -351,7 +351,12 @@ TEST(AlbumStatus, FromRecordsFilesAndTheServiceCount)
         {"count unknown", {ok}, -1, -1, QStringLiteral("complete"), QStringLiteral("完整"), 1},
         {"empty album", {}, 0, 0, QStringLiteral("complete"), QStringLiteral("完整"), 0},
         {"gone and resized", {ok, gone, resized}, 3, 3, QStringLiteral("missing 2"), QStringLiteral("缺2张"), 1},
-        {"failed and unfinished", {ok, failed, unfinished}, 3, 3, QStringLiteral("missing 2"), QStringLiteral("缺2张"),
+        {"failed and unfinished",
+         {ok, failed, unfinished},
+         3,
+         3,
+         QStringLiteral("missing 2"),
+         QStringLiteral("缺2张"),
          1},
         {"new", {ok}, 3, 1, QStringLiteral("new 2"), QStringLiteral("新增2张"), 1},
         {"new, count before unknown", {ok}, 3, -1, QStringLiteral("new 2"), QStringLiteral("新增2张"), 1},
@@ -398,6 +403,54 @@ TEST(AlbumStatus, OneQueryForAnOwnersAlbumsInListOrder)
     EXPECT_EQ(statuses[0].listed, 4);
     EXPECT_EQ(StatusWords(statuses[1]), QStringLiteral("complete"));
     EXPECT_EQ(StatusWords(statuses[2]), QStringLiteral("missing 1,new 2"));
+}
+
+// A look at the ledger alone (a watch check) counts as a look at the disk
+// does, except that a saved picture whose file is gone still counts saved.
+TEST(AlbumStatus, LedgerOnlyCountsAsTheDiskDoesWithoutLookingAtFiles)
+{
+    Sandbox folder;
+    Ledger ledger(folder.file(QStringLiteral("ledger.sqlite")));
+    ASSERT_TRUE(ledger.open().isEmpty());
+    const QString there = folder.file(QStringLiteral("there.jpg"));
+    QFile file(there);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("12345");
+    file.close();
+    PictureRecord saved = Picture(QStringLiteral("s"), PictureState::Saved);
+    saved.root = folder.path() + QLatin1Char('/');
+    saved.file = QStringLiteral("there.jpg");
+    saved.size = 5;
+    PictureRecord gone = Picture(QStringLiteral("g"), PictureState::Saved, {}, 5);
+    ledger.recordAlbum(kAlbum, QStringLiteral("a"), 6);
+    for (const PictureRecord& p :
+         {saved, gone, Picture(QStringLiteral("f1"), PictureState::Failed),
+          Picture(QStringLiteral("f2"), PictureState::Failed), Picture(QStringLiteral("l"), PictureState::Listed),
+          Picture(QStringLiteral("x"), PictureState::Filtered)})
+        ledger.recordOutcome(kAlbum, p);
+    const AlbumKey empty{2, QStringLiteral("owner"), QStringLiteral("103")};
+    ledger.recordAlbum(empty, QStringLiteral("c"), 2);
+    ledger.flush();
+    const std::vector<ListedAlbum> listed{
+        {QStringLiteral("101"), 9}, {QStringLiteral("103"), 1}, {QStringLiteral("999"), 4}};
+    const std::vector<AlbumStatus> disk = AlbumStatuses(ledger, 2, QStringLiteral("owner"), listed);
+    const std::vector<AlbumStatus> counted =
+        AlbumStatuses(ledger, 2, QStringLiteral("owner"), listed, {}, FileLook::LedgerOnly);
+    ASSERT_EQ(counted.size(), disk.size());
+    EXPECT_EQ(disk[0].vanished, 1);
+    EXPECT_EQ(counted[0].vanished, 0);
+    EXPECT_EQ(counted[0].saved, disk[0].saved + disk[0].vanished);
+    for (std::size_t i = 0; i < disk.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(counted[i].known, disk[i].known);
+        EXPECT_EQ(counted[i].listed, disk[i].listed);
+        EXPECT_EQ(counted[i].failed, disk[i].failed);
+        EXPECT_EQ(counted[i].unfinished, disk[i].unfinished);
+        EXPECT_EQ(counted[i].filtered, disk[i].filtered);
+        EXPECT_EQ(counted[i].added, disk[i].added);
+        EXPECT_EQ(counted[i].reason, disk[i].reason);
+    }
+    EXPECT_EQ(StatusWords(counted[0]), QStringLiteral("missing 3,new 3"));
 }
 
 } // namespace

@@ -82,11 +82,14 @@ TEST(LedgerPrints, FirstLedgerIsReadAsItIsAndUpgradedInPlace)
     EXPECT_EQ(pictures[QStringLiteral("new")].hash, copy.hash);
     EXPECT_EQ(pictures[QStringLiteral("new")].copyOf, copy.copyOf);
 
-    // The look-up table of a run below /save/ has the file of its own, not
-    // the copy, nor a picture below another save path or one without print.
-    const std::vector<SavedPicture> saved = ledger.savedPrints(QStringLiteral("/save/"));
+    // The look-up of a run below /save/ finds the file of its own, not the
+    // copy, nor a picture below another save path or one of another print.
+    PrintLookup lookup(ledger);
+    const std::vector<SavedPicture> saved = lookup.find(QStringLiteral("/save/"), 5, copy.hash, 8);
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0].file, first.file);
+    EXPECT_TRUE(lookup.find(QStringLiteral("/save/"), 6, copy.hash, 8).empty());
+    EXPECT_TRUE(lookup.find(QStringLiteral("/nowhere/"), 5, copy.hash, 8).empty());
     // Groups: below /save/ the pair; everywhere all three of one print.
     EXPECT_EQ(ledger.sharedPrints(QStringLiteral("/save/")).size(), 2u);
     EXPECT_EQ(ledger.sharedPrints({}).size(), 3u);
