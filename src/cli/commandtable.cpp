@@ -87,6 +87,12 @@ const CliOption kOptions[] = {
      "save path recorded for each)",
      {"status"}},
     {"save", "DIR", "only pictures saved below DIR (default: below every\nsave path)", {"duplicates"}},
+    {"verify",
+     nullptr,
+     "also checks the whole ledger file for damage (SQLite's\n"
+     "integrity check, while the album list is read; exit 4\n"
+     "when it is damaged)",
+     {"status"}},
     {"yes", nullptr, "answer yes to every question (private albums)", {"download"}},
     {"no", nullptr, "answer no to every question (also without a terminal)", {"download"}},
     {"cookies", "FILE", "imports a Netscape cookie file before the run", {"download"}},

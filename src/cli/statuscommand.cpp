@@ -22,7 +22,15 @@ int RunStatusCommand(const CliContext& context, const CommandLine& line)
 
     ConsoleUi ui;
     std::unique_ptr<Services> state = StartCoreState(context, ui, LedgerAccess::ReadOnly);
+    // The whole file's check goes on the ledger's checker thread while the
+    // album list is read; a damaged file is told (the ledger's notice) and
+    // read no further, as one found damaged at the open.
+    const bool verify = line.isSet("verify");
+    if (verify)
+        state->ledger().beginVerify();
     const ListRunResult listed = ListAlbumsAndWait(*state, address);
+    if (verify)
+        state->ledger().verify();
 
     const AlbumList& albums = *listed.albums;
     const std::vector<AlbumStatus> statuses = ListedAlbumStatuses(state->ledger(), albums, listed.owner, saveRoot);

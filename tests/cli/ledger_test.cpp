@@ -235,6 +235,41 @@ TEST_F(CliLedger, DamagedLedgerIsSetAsideAndANewOneStarted)
     EXPECT_EQ(statusLine(2), QStringLiteral("0002\t账本乙\t3\t3\tcomplete"));
 }
 
+// Damage the open does not look for (the pictures table's pages, not the
+// header or the schema): status --verify finds it and changes nothing, and
+// the next download sets the file aside.
+TEST_F(CliLedger, StatusVerifyFindsDamageBeyondTheSchemaAndTheNextDownloadSetsItAside)
+{
+    ASSERT_EQ(download(3).exitCode, 0); // 600 pictures: the table has pages of its own
+    const CliResult sound = cli(QStringLiteral("status"), {address(), QStringLiteral("--verify")});
+    EXPECT_EQ(sound.exitCode, 0) << sound.err.toStdString();
+    qint64 root = -1;
+    {
+        SqliteConnection db;
+        ASSERT_TRUE(db.open(ledgerPath(), SqliteAccess::ReadOnly));
+        root = db.scalarInt("SELECT rootpage FROM sqlite_schema WHERE name = 'pictures'");
+    }
+    ASSERT_GT(root, 1);
+    QFile file(ledgerPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek((root - 1) * 4096));
+    file.write(QByteArray(4096, '\x5a'));
+    file.close();
+    const QByteArray damaged = m_app.read(QStringLiteral("ledger.sqlite"));
+
+    const CliResult verified = cli(QStringLiteral("status"), {address(), QStringLiteral("--verify")});
+    EXPECT_EQ(verified.exitCode, 4) << verified.err.toStdString();
+    EXPECT_TRUE(verified.err.contains(QStringLiteral("已损坏"))) << verified.err.toStdString();
+    EXPECT_EQ(m_app.read(QStringLiteral("ledger.sqlite")), damaged);
+    EXPECT_TRUE(setAside().isEmpty());
+
+    const CliResult again = download(2);
+    EXPECT_EQ(again.exitCode, 4) << again.err.toStdString();
+    EXPECT_TRUE(again.err.contains(QStringLiteral("已损坏"))) << again.err.toStdString();
+    ASSERT_EQ(QDir(m_app.path()).entryList({QStringLiteral("ledger.sqlite.damaged-*")}).size(), 1);
+    EXPECT_EQ(statusLine(2), QStringLiteral("0002\t账本乙\t3\t3\tcomplete"));
+}
+
 TEST_F(CliLedger, LockHeldBySecondConnectionIsWaitedForByDownloadAndStatus)
 {
     ASSERT_EQ(download(2).exitCode, 0);

@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <system_error>
 
@@ -151,6 +152,50 @@ Health CheckHealth(SqliteConnection& db, QString& why)
                                                                                      : Health::Trouble;
 }
 
+// The bounded check at every open: the file's header and its schema are
+// read (SQLite refuses a file that is no database and a schema it cannot
+// parse), nothing else. Milliseconds whatever the ledger's size; the whole
+// check (CheckHealth) runs only after a crash or when asked, on the
+// checker thread.
+Health QuickHealth(SqliteConnection& db, QString& why)
+{
+    SqliteStatement schema(db, "SELECT COUNT(*) FROM sqlite_schema");
+    if (schema.next())
+        return Health::Sound;
+    why = schema.errorText().isEmpty() ? db.errorText() : schema.errorText();
+    const int code = schema.errorCode() != 0 ? schema.errorCode() : db.errorCode();
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB ? Health::Corrupt : Health::Trouble;
+}
+
+// The mark beside the ledger ("<ledger>-open") that says whether its last
+// user ended cleanly: written when the ledger is opened for writing,
+// removed when it is closed after a clean run. Found at an open, it says
+// the file's whole check is due: after a crash ("open") on the checker
+// thread, after a check that found damage ("damaged") at once, so that the
+// damaged file is set aside as at any open.
+enum class CheckMark { None, Open, Damaged };
+
+QString MarkPath(const QString& path)
+{
+    return path + QStringLiteral("-open");
+}
+
+CheckMark ReadMark(const QString& path)
+{
+    QFile file(MarkPath(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return CheckMark::None;
+    return file.read(16).startsWith("damaged") ? CheckMark::Damaged : CheckMark::Open;
+}
+
+// Best effort: a folder that takes no mark costs only the check after a crash.
+void WriteMark(const QString& path, CheckMark mark)
+{
+    QFile file(MarkPath(path));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(mark == CheckMark::Damaged ? "damaged\n" : "open\n");
+}
+
 // Why the file cannot be written, in the person's words where the cause is
 // plain, else SQLite's.
 QString UnwritableCause(const QString& path, const QString& sqliteWhy)
@@ -259,9 +304,17 @@ Ledger::~Ledger()
         std::lock_guard lock(m_mutex);
         m_stopping = true;
     }
+    // A check still going is cut short; the mark stays for the next open.
+    m_stopCheck = true;
     m_wake.notify_all();
+    if (m_checker.joinable())
+        m_checker.join();
     if (m_writer.joinable())
         m_writer.join();
+    // A clean end: no check is due at the next open, unless this one was
+    // cut short or found damage.
+    if (m_ownsMark && !m_damaged && m_check != CheckState::Running && m_check != CheckState::Unfinished)
+        QFile::remove(MarkPath(m_path));
 }
 
 void Ledger::setLockNotice(std::function<void(const QString&)> notice)
@@ -302,7 +355,9 @@ QString Ledger::openForReading()
             note = QStringLiteral("无法读取账本文件 %1（%2）。").arg(m_path, db.errorText());
         } else {
             db.setLockWait(kSqliteLockWait, lockWaitNotice());
-            switch (CheckHealth(db, why)) {
+            // The whole check only where an earlier one found damage.
+            const Health health = ReadMark(m_path) == CheckMark::Damaged ? CheckHealth(db, why) : QuickHealth(db, why);
+            switch (health) {
             case Health::Sound:
                 mode = Mode::ReadOnly;
                 break;
@@ -318,6 +373,7 @@ QString Ledger::openForReading()
     } // an absent file is an empty ledger, and stays absent
     std::lock_guard lock(m_mutex);
     m_mode = mode;
+    m_readAccess = true;
     m_unwritableWhy = QStringLiteral("账本以只读方式打开");
     return note;
 }
@@ -334,16 +390,20 @@ QString Ledger::openForWriting()
         m_mode = mode;
         m_unwritableWhy = unwritableWhy;
     };
-    auto openAndCheck = [&]() -> Health {
+    // A check that found damage is taken as it is only after the whole
+    // check again (the file may have been put back meanwhile).
+    const CheckMark mark = ReadMark(m_path);
+    auto openAndCheck = [&](bool whole) -> Health {
         if (!db.open(m_path, SqliteAccess::Create)) {
             why = db.errorText();
             return Health::Trouble;
         }
         db.setLockWait(kSqliteLockWait, lockWaitNotice());
-        return CheckHealth(db, why);
+        return whole ? CheckHealth(db, why) : QuickHealth(db, why);
     };
 
-    Health health = openAndCheck();
+    Health health = openAndCheck(mark == CheckMark::Damaged);
+    bool fresh = false; // a new file in place of a damaged one: nothing to check
     if (health == Health::Corrupt) {
         db.close();
         const QString aside = SetAside(m_path);
@@ -352,7 +412,8 @@ QString Ledger::openForWriting()
             return QStringLiteral("账本文件 %1 已损坏（%2）且无法移开，本次不记录下载情况。").arg(m_path, why);
         }
         const QString damage = why;
-        health = openAndCheck();
+        health = openAndCheck(false);
+        fresh = true;
         note = health == Health::Sound
                    ? QStringLiteral("账本文件 %1 已损坏（%2），已移到 %3，并新建了账本。").arg(m_path, damage, aside)
                    : QStringLiteral("账本文件 %1 已损坏，已移到 %2；新账本无法建立（%3），本次不记录下载情况。")
@@ -411,7 +472,93 @@ QString Ledger::openForWriting()
         finish(Mode::ReadOnly, QStringLiteral("无法启动账本的写入线程"));
         return QStringLiteral("无法启动账本的写入线程，本次不记录下载情况。");
     }
+    // The last program that wrote the file did not end cleanly: the whole
+    // check, on a thread of its own while the ledger is used.
+    WriteMark(m_path, CheckMark::Open);
+    m_ownsMark = true;
+    if (mark == CheckMark::Open && !fresh)
+        startCheck();
     return note;
+}
+
+void Ledger::beginVerify()
+{
+    startCheck();
+}
+
+void Ledger::startCheck()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_checker.joinable() || m_stopping || (m_mode != Mode::ReadOnly && m_mode != Mode::ReadWrite))
+            return;
+        m_check = CheckState::Running;
+    }
+    try {
+        m_checker = std::thread(&Ledger::checkLoop, this);
+    } catch (const std::system_error&) {
+        std::lock_guard lock(m_mutex);
+        m_check = CheckState::Unfinished; // the mark stays: the next open checks
+    }
+}
+
+QString Ledger::verify()
+{
+    startCheck();
+    std::unique_lock lock(m_mutex);
+    m_checkEnded.wait(lock, [&] { return m_check != CheckState::Running; });
+    return m_checkNote;
+}
+
+void Ledger::checkLoop()
+{
+    SqliteConnection db;
+    QString why;
+    Health health = Health::Trouble;
+    if (db.open(m_path, SqliteAccess::ReadOnly)) {
+        db.setLockWait(kSqliteLockWait, {});
+        // The ledger's end cuts the check short (it is then Trouble).
+        sqlite3_progress_handler(
+            db.handle(), 1000, [](void* stop) { return static_cast<std::atomic<bool>*>(stop)->load() ? 1 : 0; },
+            &m_stopCheck);
+        health = CheckHealth(db, why);
+    }
+    QString note;
+    bool readOnly = false;
+    {
+        std::lock_guard lock(m_mutex);
+        readOnly = m_readAccess;
+    }
+    if (health == Health::Corrupt) {
+        // Set aside by the next open for writing, as a file found damaged there is.
+        WriteMark(m_path, CheckMark::Damaged);
+        note =
+            readOnly
+                ? QStringLiteral("账本文件 %1 已损坏（%2）；这里只读取账本，未改动它，下次下载时会把它移到一旁。")
+                      .arg(m_path, why)
+                : QStringLiteral("账本文件 %1 已损坏（%2）；本次不再记录下载情况，下次打开时会把它移到一旁并新建账本。")
+                      .arg(m_path, why);
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_check = health == Health::Trouble ? CheckState::Unfinished : CheckState::Done;
+        if (health == Health::Corrupt) {
+            m_damaged = true;
+            m_checkNote = note;
+            m_note = m_note.isEmpty() ? note : m_note + QLatin1Char('\n') + note;
+            // Read no further from a damaged file (as one found so at the
+            // open), and write nothing more into it.
+            if (m_mode == Mode::ReadOnly && readOnly)
+                m_mode = Mode::Closed;
+            if (m_mode == Mode::ReadWrite) {
+                m_mode = Mode::ReadOnly;
+                m_unwritableWhy = QStringLiteral("账本文件已损坏");
+            }
+        }
+    }
+    m_checkEnded.notify_all();
+    if (!note.isEmpty() && m_lockNotice)
+        m_lockNotice(note);
 }
 
 bool Ledger::isOpen() const

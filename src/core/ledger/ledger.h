@@ -18,8 +18,11 @@
 //
 // Only damage is damage: a file that is locked by another program is
 // waited for, one that cannot be written (read-only, full disk) is used
-// for reading or not at all, and only a file SQLite's integrity check
-// finds corrupt is moved aside. The ledger never makes a download fail: a
+// for reading or not at all, and only a file SQLite finds corrupt is moved
+// aside. An open reads the header and the schema only; the whole integrity
+// check runs on the ledger's checker thread after a crash (a mark beside
+// the file that a clean end removes) or when asked (verify()), and a file
+// it finds damaged is written to no more and moved aside by the next open. The ledger never makes a download fail: a
 // record that cannot be written is retried, and what still could not be
 // is counted (takeLoss) for the run to tell.
 
@@ -27,6 +30,7 @@
 #include <QSet>
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -134,8 +138,9 @@ public:
     void setLockNotice(std::function<void(const QString&)> notice);
 
     // ReadWrite: opens the file, creating it when missing, and starts the
-    // writer. Only a file that SQLite's integrity check finds corrupt is
-    // moved beside, renamed "<name>.damaged-<yyyyMMdd-hhmmss>", and a new
+    // writer (and the whole check after a crash, see verify()). Only a file
+    // whose header or schema SQLite finds corrupt (or the whole check
+    // found so before) is moved beside, renamed "<name>.damaged-<yyyyMMdd-hhmmss>", and a new
     // one started; a locked one is waited for, and one that cannot be
     // written is opened for reading only, or not at all, and left as it is.
     // ReadOnly: reads only, and an absent file is an empty ledger.
@@ -143,6 +148,16 @@ public:
     // (set aside, read only, unusable, a log that did not match), else an
     // empty text. Once; later calls return an empty text.
     QString open(LedgerAccess access = LedgerAccess::ReadWrite);
+    // The file's whole integrity check (SQLite's quick_check) now, on the
+    // ledger's checker thread, waited for; open() does only a bounded check
+    // of the header and the schema, and starts the whole one by itself
+    // after a crash. A file found damaged is written to no more and set
+    // aside by the next open; the returned note (empty when it is sound or
+    // could not be checked) is added to openNote() and told through the
+    // notice. After open.
+    QString verify();
+    // Starts that check without waiting for it (verify() then waits).
+    void beginVerify();
     // Reads find what the file holds.
     bool isOpen() const;
     // Writes are committed to the file.
@@ -205,6 +220,8 @@ private:
     QString openForWriting();
     QString openForReading();
     void writerLoop();
+    void startCheck();
+    void checkLoop();
     // Commits one batch with the writer's statements, prepared when there
     // are none; false with why when it was rolled back (the statements are
     // then dropped, to be prepared again with the next try).
@@ -232,6 +249,16 @@ private:
     QString m_lostReason;
     bool m_stopping = false;
     std::thread m_writer;
+    // The whole integrity check, on a thread of its own (checkLoop).
+    enum class CheckState { None, Running, Done, Unfinished };
+    CheckState m_check = CheckState::None;
+    std::condition_variable m_checkEnded;
+    QString m_checkNote;                  // what the check found
+    bool m_damaged = false;               // it found damage
+    bool m_readAccess = false;            // opened with LedgerAccess::ReadOnly
+    bool m_ownsMark = false;              // open() wrote the mark beside the file (its caller's thread only)
+    std::atomic<bool> m_stopCheck{false}; // the ledger ends: the check stops
+    std::thread m_checker;
 };
 
 // Finds saved pictures by their print as pictures arrive: one query through

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -150,6 +151,100 @@ void RecordSaved(Ledger& ledger, const AlbumKey& key, int first, int count)
         ledger.recordOutcome(key, Picture(QStringLiteral("http://img.example/a-rather-long-address/%1.jpg").arg(i),
                                           PictureState::Saved, {}, 1000 + i));
     ledger.flush();
+}
+
+// A ledger whose header and schema are sound and whose other pages are
+// garbage: what the bounded check at the open cannot see, and the whole
+// check does.
+QByteArray DeeplyDamagedLedger(const QString& path)
+{
+    {
+        Ledger ledger(path);
+        EXPECT_TRUE(ledger.open().isEmpty());
+        RecordSaved(ledger, kAlbum, 0, 300);
+    }
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const qsizetype page = 4096;
+    EXPECT_GT(bytes.size(), 3 * page);
+    for (qsizetype i = page; i < bytes.size(); ++i)
+        bytes[i] = '\x5a';
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+    return bytes;
+}
+
+TEST(LedgerFaults, TheWholeCheckRunsAfterACrashOrWhenAskedAndADamagedFileIsSetAsideAtTheNextOpen)
+{
+    Sandbox folder;
+    const QString path = folder.file(QStringLiteral("ledger.sqlite"));
+    const QString mark = path + QStringLiteral("-open");
+    {
+        // A clean run leaves no mark; while it runs the mark is there.
+        Ledger ledger(path);
+        ASSERT_TRUE(ledger.open().isEmpty());
+        EXPECT_TRUE(QFile::exists(mark));
+        EXPECT_TRUE(ledger.verify().isEmpty()) << "a sound file";
+    }
+    EXPECT_FALSE(QFile::exists(mark));
+
+    const QByteArray damaged = DeeplyDamagedLedger(path);
+    {
+        // Without a crash the open looks at the header and schema only.
+        Ledger reader(path);
+        EXPECT_TRUE(reader.open(LedgerAccess::ReadOnly).isEmpty());
+        // Asked, the whole check finds it; a reader changes nothing and reads no further.
+        const QString note = reader.verify();
+        EXPECT_TRUE(note.contains(QStringLiteral("已损坏"))) << note.toStdString();
+        EXPECT_EQ(reader.openNote(), note);
+        EXPECT_FALSE(reader.isOpen());
+        EXPECT_TRUE(reader.pictures(kAlbum).isEmpty());
+    }
+    EXPECT_EQ(folder.read(QStringLiteral("ledger.sqlite")), damaged);
+    EXPECT_TRUE(SetAside(folder.path()).isEmpty());
+
+    // The next open for writing takes the damage for what it is.
+    {
+        Ledger ledger(path);
+        const QString note = ledger.open();
+        EXPECT_TRUE(note.contains(QStringLiteral("已损坏"))) << note.toStdString();
+        ASSERT_EQ(SetAside(folder.path()).size(), 1);
+        EXPECT_TRUE(ledger.isWritable());
+    }
+
+    // After a crash (the mark left behind) the check runs on its own while
+    // the ledger is used; what it finds stops the writes, which are counted.
+    QFile::remove(path);
+    for (const QString& aside : SetAside(folder.path()))
+        QFile::remove(folder.file(aside));
+    DeeplyDamagedLedger(path);
+    folder.write(QStringLiteral("ledger.sqlite-open"), "open\n");
+    {
+        Ledger ledger(path);
+        std::mutex mutex;
+        QStringList told;
+        ledger.setLockNotice([&](const QString& text) {
+            std::lock_guard lock(mutex);
+            told << text;
+        });
+        EXPECT_TRUE(ledger.open().isEmpty()) << "the bounded check passes";
+        const QString note = ledger.verify(); // waits for the check the open started
+        EXPECT_TRUE(note.contains(QStringLiteral("已损坏"))) << note.toStdString();
+        {
+            std::lock_guard lock(mutex);
+            EXPECT_EQ(told, QStringList{note});
+        }
+        EXPECT_FALSE(ledger.isWritable());
+        ledger.recordOutcome(kAlbum, Picture(QStringLiteral("late"), PictureState::Saved));
+        ledger.flush();
+        EXPECT_EQ(ledger.takeLoss().pictures, 1);
+    }
+    Ledger next(path);
+    EXPECT_TRUE(next.open().contains(QStringLiteral("已损坏")));
+    EXPECT_EQ(SetAside(folder.path()).size(), 1);
+    EXPECT_TRUE(next.isWritable());
 }
 
 TEST(LedgerFaults, ReadOnlyFileIsReadNeverRenamedAndWhatItCannotRecordIsCounted)
