@@ -18,6 +18,7 @@ packages=(
 packages+=(chromium firefox-esr liblz4-dev libsecret-1-dev libssl-dev)  # login in a real browser, reading the browsers' cookie stores
 packages+=(exfat-fuse exfatprogs fusefat dosfstools)  # case-insensitive and name-refusing file systems for the disk tests
 packages+=(libssl-dev squid nginx apache2-utils libproxy1-plugin-gsettings libproxy-tools dconf-service dconf-cli gsettings-desktop-schemas dbus)  # the shared certificate store; network tests against real squid, nginx and GNOME's proxy settings
+packages+=(systemd python3-dbus python3-gi dbus)  # the scheduled watch's units checked with systemd-analyze; a notification service of the tests' own on a private D-Bus
 packages+=("$@")
 
 missing=()

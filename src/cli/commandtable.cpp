@@ -19,6 +19,7 @@
 #include "listcommand.h"
 #include "logincommand.h"
 #include "scancommand.h"
+#include "schedulecommand.h"
 #include "statuscommand.h"
 #include "watchcommand.h"
 
@@ -72,6 +73,10 @@ const CliCommand kCommands[] = {
      "the browser window: the service's cookies are kept for every run (exit 0\n"
      "only when one was stored)",
      &RunLoginCommand},
+    {"watch schedule", "",
+     "the watch run by itself through the system's timer (a systemd user timer,\n"
+     "the Task Scheduler): watch run --notify in this program folder",
+     &RunWatchSchedule},
 };
 
 const CliOption kOptions[] = {
@@ -98,6 +103,15 @@ const CliOption kOptions[] = {
     {"cookies", "FILE", "imports a Netscape cookie file before the run", {"download"}},
     {"missing", nullptr, "fetch only what the album ledger finds missing", {"download"}},
     {"last", "N", "only the last N records", {"watch log"}},
+    {"notify", nullptr, "a desktop notification at the end when something came in\nor went wrong", {"watch run"}},
+    {"daily",
+     "HH:MM",
+     "every day at this time (a run missed while the machine\nwas off is made up)",
+     {"watch schedule"}},
+    {"every", "N(h|min)", "every N hours or minutes (5min to 168h)", {"watch schedule"}},
+    {"off", nullptr, "no scheduled run any more (removes what the program wrote)", {"watch schedule"}},
+    {"status", nullptr, "the schedule and, where the system tells, the next run", {"watch schedule"}},
+    {"cron", nullptr, "print a crontab line for --daily or --every instead", {"watch schedule"}},
     {"duplicates",
      "save|skip|link",
      "a picture whose bytes are already saved under the save\n"

@@ -95,7 +95,7 @@ TEST_F(CliCommandLine, EveryCommandHasItsOwnHelp)
          {QStringList{QStringLiteral("watch")}, QStringList{QStringLiteral("watch"), QStringLiteral("x")}}) {
         const CliResult r = cli(args);
         EXPECT_EQ(r.exitCode, 2);
-        EXPECT_EQ(r.err.count(QStringLiteral("corvina-cli [--app-folder DIR] watch ")), 6) << r.err.toStdString();
+        EXPECT_EQ(r.err.count(QStringLiteral("corvina-cli [--app-folder DIR] watch ")), 7) << r.err.toStdString();
     }
 }
 

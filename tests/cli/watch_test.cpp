@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -321,6 +322,69 @@ TEST_F(CliWatch, NoMemberReadAtAllIsAStatusOfItsOwn)
     EXPECT_EQ(records[0][5], QStringLiteral("6"));
     EXPECT_EQ(records[0][10], QStringLiteral("网络1"));
 }
+
+#ifndef Q_OS_WIN // the systemd user units; the Task Scheduler's task is checked as text (taskxml_test)
+// The units go to $XDG_CONFIG_HOME/systemd/user of the test's own; a
+// systemctl of the test's own, first in PATH, answers as no user instance
+// does, so that no test reaches a real one.
+TEST_F(CliWatch, ScheduleWritesTheTimerForThisProgramFolderAndReadsItBack)
+{
+    Sandbox home;
+    {
+        home.write(QStringLiteral("bin/systemctl"), "#!/bin/sh\necho \"$*\" >> \"$(dirname \"$0\")/calls\"\nexit 1\n");
+        QFile::setPermissions(home.file(QStringLiteral("bin/systemctl")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("config")).toUtf8());
+    qputenv("PATH", home.file(QStringLiteral("bin")).toUtf8() + ':' + oldPath);
+    const QString units = home.path() + QStringLiteral("config/systemd/user/");
+
+    const CliResult on = watch({QStringLiteral("schedule"), QStringLiteral("--daily"), QStringLiteral("06:30")});
+    EXPECT_EQ(on.exitCode, 0) << on.err.toStdString();
+    EXPECT_TRUE(on.out.join(u'\n').contains(QStringLiteral("下次登录时启动"))) << on.out.join(u'\n').toStdString();
+    const QString service = QString::fromUtf8(home.read(QStringLiteral("config/systemd/user/corvina-watch.service")));
+    EXPECT_TRUE(service.contains(QStringLiteral("\" \"--app-folder\" \"") + QDir::cleanPath(m_app.path()) +
+                                 QStringLiteral("\" \"watch\" \"run\" \"--notify\"\n")))
+        << service.toStdString();
+    EXPECT_TRUE(QFileInfo(units + QStringLiteral("timers.target.wants/corvina-watch.timer")).isSymLink());
+    EXPECT_EQ(watch({QStringLiteral("schedule"), QStringLiteral("--status")}).out.first(),
+              QStringLiteral("定时检查：每天 06:30"));
+
+    // Cron is printed, never written.
+    const CliResult cron =
+        watch({QStringLiteral("schedule"), QStringLiteral("--every"), QStringLiteral("2h"), QStringLiteral("--cron")});
+    EXPECT_EQ(cron.exitCode, 0) << cron.err.toStdString();
+    EXPECT_TRUE(cron.out.first().startsWith(QStringLiteral("0 */2 * * * '"))) << cron.out.first().toStdString();
+    EXPECT_EQ(watch({QStringLiteral("schedule"), QStringLiteral("--every"), QStringLiteral("90min"),
+                     QStringLiteral("--cron")})
+                  .exitCode,
+              1);
+    EXPECT_EQ(watch({QStringLiteral("schedule"), QStringLiteral("--status")}).out.first(),
+              QStringLiteral("定时检查：每天 06:30"));
+
+    for (const QStringList& args :
+         {QStringList{}, QStringList{QStringLiteral("--daily"), QStringLiteral("24:00")},
+          QStringList{QStringLiteral("--every"), QStringLiteral("2min")},
+          QStringList{QStringLiteral("--daily"), QStringLiteral("06:30"), QStringLiteral("--off")},
+          QStringList{QStringLiteral("--off"), QStringLiteral("--cron")}})
+        EXPECT_EQ(watch(QStringList{QStringLiteral("schedule")} + args).exitCode, 2) << args.join(u' ').toStdString();
+
+    const CliResult off = watch({QStringLiteral("schedule"), QStringLiteral("--off")});
+    EXPECT_EQ(off.exitCode, 0) << off.err.toStdString();
+    EXPECT_TRUE(QDir(units).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(watch({QStringLiteral("schedule"), QStringLiteral("--status")}).out.first(),
+              QStringLiteral("定时检查：关闭"));
+    // Only ever asked whether an instance runs.
+    for (const QString& call :
+         QString::fromUtf8(home.read(QStringLiteral("bin/calls"))).split(u'\n', Qt::SkipEmptyParts))
+        EXPECT_EQ(call, QStringLiteral("--user show-environment"));
+
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+    qputenv("PATH", oldPath);
+}
+#endif
 
 TEST_F(CliWatch, BadCommandLinesAreUsageErrors)
 {
