@@ -67,16 +67,16 @@ const CliCommand kCommands[] = {
      "or run, how it ended, exit status, members read/members, new albums, new\n"
      "pictures, fetched, failures by kind; then its details, indented",
      &RunWatchLog},
+    {"watch schedule", "",
+     "the watch run by itself through the system's timer (a systemd user timer,\n"
+     "the Task Scheduler): watch run --notify in this program folder",
+     &RunWatchSchedule},
     {"login", "",
      "opens the service's login page in a browser of the Chromium family (Edge,\n"
      "Chrome, Chromium) with a profile of the program's own; log in, then close\n"
      "the browser window: the service's cookies are kept for every run (exit 0\n"
      "only when one was stored)",
      &RunLoginCommand},
-    {"watch schedule", "",
-     "the watch run by itself through the system's timer (a systemd user timer,\n"
-     "the Task Scheduler): watch run --notify in this program folder",
-     &RunWatchSchedule},
 };
 
 const CliOption kOptions[] = {
