@@ -541,7 +541,6 @@ void Ledger::checkLoop()
     }
     {
         std::lock_guard lock(m_mutex);
-        m_check = health == Health::Trouble ? CheckState::Unfinished : CheckState::Done;
         if (health == Health::Corrupt) {
             m_damaged = true;
             m_checkNote = note;
@@ -556,9 +555,14 @@ void Ledger::checkLoop()
             }
         }
     }
-    m_checkEnded.notify_all();
+    // Told before verify() returns, so that what it returns has been said.
     if (!note.isEmpty() && m_lockNotice)
         m_lockNotice(note);
+    {
+        std::lock_guard lock(m_mutex);
+        m_check = health == Health::Trouble ? CheckState::Unfinished : CheckState::Done;
+    }
+    m_checkEnded.notify_all();
 }
 
 bool Ledger::isOpen() const
