@@ -1,8 +1,9 @@
 ; The Windows installer: makensis -DVERSION=<v> -DSTAGE=<folder> -DFILES=<install list>
 ;   -DUNFILES=<uninstall list> -DOUTFILE=<setup.exe> corvina.nsi
 ; (scripts/windows/package.sh writes both lists from the staged folder, so
-; the uninstaller removes exactly what was installed and nothing else: the
-; settings, the ledger and the pictures a person made stay.)
+; the uninstaller removes exactly what was installed and nothing else; it
+; asks whether the person's settings and ledger in %APPDATA%\Corvina stay,
+; and keeps them when run silently. The pictures always stay.)
 Unicode true
 ; A 64-bit installer: the 32-bit one does not start where only 64-bit
 ; programs run, and the program itself is 64-bit.
@@ -53,6 +54,11 @@ FunctionEnd
 
 Section "Corvina"
   !include "${FILES}"
+  ; The marker that makes the program keep its files in the user's
+  ; %APPDATA%\Corvina, whatever its rights (src/core/startup/programfolder.h).
+  FileOpen $0 "$INSTDIR\installed.txt" w
+  FileWrite $0 "Installed by the Corvina installer: settings, cookies and the ledger are kept in %APPDATA%\Corvina.$\r$\n"
+  FileClose $0
   WriteUninstaller "$INSTDIR\uninstall.exe"
   CreateShortcut "$SMPROGRAMS\${APPNAME}.lnk" "$INSTDIR\corvina.exe" "" "$INSTDIR\corvina.ico"
   WriteRegStr SHCTX "${UNINSTKEY}" "DisplayName" "${APPNAME}"
@@ -70,9 +76,32 @@ SectionEnd
 Section "Uninstall"
   Delete "$SMPROGRAMS\${APPNAME}.lnk"
   !include "${UNFILES}"
+  Delete "$INSTDIR\installed.txt"
   Delete "$INSTDIR\uninstall.exe"
-  ; Only an empty folder goes: files the program wrote beside itself (its
-  ; settings, ledger and cookies in a per-user install) stay.
+  ; Only an empty folder goes: files an earlier version wrote beside itself
+  ; stay.
   RMDir "$INSTDIR"
   DeleteRegKey SHCTX "${UNINSTKEY}"
+
+  ; The person's own files are in their %APPDATA%, also after an install
+  ; for all users: asked, and kept when silent. Only the files the program
+  ; writes there go; the folder goes when that leaves it empty.
+  SetShellVarContext current
+  StrCpy $1 "$APPDATA\${APPNAME}"
+  IfFileExists "$1\*.*" 0 user_files_done
+  MessageBox MB_YESNO|MB_ICONQUESTION "是否保留设置、登录信息和下载账本？$\r$\n它们在 $1$\r$\n$\r$\n选“否”将删除它们（已下载的图片不受影响）。" /SD IDYES IDYES keep_user_files
+  Delete "$1\soft.dat"
+  Delete "$1\corvina.ini"
+  Delete "$1\cookies.txt"
+  Delete "$1\ledger.sqlite"
+  Delete "$1\ledger.sqlite-wal"
+  Delete "$1\ledger.sqlite-shm"
+  Delete "$1\ledger.sqlite-journal"
+  RMDir "$1\tmp"
+  RMDir "$1"
+  DetailPrint "已删除设置和下载账本：$1"
+  Goto user_files_done
+  keep_user_files:
+  DetailPrint "设置和下载账本保留在 $1"
+  user_files_done:
 SectionEnd

@@ -170,15 +170,43 @@ done
 echo "   $(find "$work/window" -type f -name '*.jpg' | wc -l) pictures; $list_shot and $download_shot (look at them)"
 end_wine_session
 
-echo "== The installer: install, run, uninstall (current user, silent)"
-WINEPATH= wine "$win_setup" /S /CurrentUser
-installed=$(winepath -u "$(wine cmd /c 'echo %LOCALAPPDATA%' | tr -d '\r')")/Programs/Corvina
-[[ -f $installed/corvina.exe && -f $installed/corvina-cli.exe ]] ||
-  { echo "windows-test: not installed in $installed" >&2; exit 1; }
-WINEPATH= wine "$installed/corvina-cli.exe" --help >/dev/null
-# _?= keeps the uninstaller in place, so this waits until it has finished.
-WINEPATH= wine "$installed/uninstall.exe" /S /CurrentUser "_?=$(winepath -w "$installed")"
-rm -f "$installed/uninstall.exe" # it cannot delete itself when run in place
-left=$(find "$installed" -type f 2>/dev/null | grep -v -e '/soft.dat$' -e '/cookies.txt$' -e '/ledger' || true)
-[[ -z $left ]] || { echo "windows-test: left after uninstall: $left" >&2; exit 1; }
+echo "== The installer: install, run, uninstall (silent; for all users, then for the current user)"
+# Installed, the program keeps its files in %APPDATA%\Corvina whatever its
+# rights (Wine's user is an administrator, who could write into Program
+# Files), never in the install folder; the silent uninstaller removes what
+# it installed and keeps those files, saying where they are.
+win_folder() { winepath -u "$(wine cmd /c "echo %$1%" | tr -d '\r')"; }
+user_data=$(win_folder APPDATA)/Corvina
+for mode in AllUsers CurrentUser; do
+  case $mode in
+    AllUsers) installed=$(win_folder ProgramW6432)/Corvina ;;
+    CurrentUser) installed=$(win_folder LOCALAPPDATA)/Programs/Corvina ;;
+  esac
+  rm -rf "$user_data"
+  write_service_ini "$user_data"
+  # For all users the installer and the uninstaller start an elevated copy
+  # of themselves and return at once: the Wine session's end tells when
+  # that copy has finished.
+  WINEPATH= wine "$win_setup" /S /$mode
+  wineserver -w
+  [[ -f $installed/corvina.exe && -f $installed/corvina-cli.exe && -f $installed/installed.txt ]] ||
+    { echo "windows-test: not installed in $installed ($mode)" >&2; exit 1; }
+  installed_files=$(cd "$installed" && find . -type f | sort)
+  WINEPATH= wine "$installed/corvina-cli.exe" download "$address" --albums 1 --save "Z:${work//\//\\}\\installed-$mode" \
+    >/dev/null 2>&1 || true
+  [[ -f $user_data/ledger.sqlite && -f $user_data/soft.dat ]] ||
+    { echo "windows-test: the installed program ($mode) kept no ledger or settings in $user_data" >&2; exit 1; }
+  [[ $(cd "$installed" && find . -type f | sort) == "$installed_files" ]] ||
+    { echo "windows-test: the installed program ($mode) wrote into $installed" >&2; exit 1; }
+  # _?= keeps the uninstaller in place, so this waits until it has finished.
+  WINEPATH= wine "$installed/uninstall.exe" /S /$mode "_?=$(winepath -w "$installed")"
+  wineserver -w
+  rm -f "$installed/uninstall.exe" # it cannot delete itself when run in place
+  left=$(find "$installed" -type f 2>/dev/null || true)
+  [[ -z $left ]] || { echo "windows-test: left after uninstall ($mode): $left" >&2; exit 1; }
+  [[ -f $user_data/ledger.sqlite && -f $user_data/soft.dat ]] ||
+    { echo "windows-test: the silent uninstall ($mode) did not keep the settings and ledger in $user_data" >&2; exit 1; }
+  echo "   $mode: installed in $installed, files in $user_data, kept there after the silent uninstall"
+done
+rm -rf "$user_data"
 echo "== windows-test passed"

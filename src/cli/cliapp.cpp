@@ -10,6 +10,8 @@
 #include "state/services.h"
 #include "stopsignals.h"
 
+#include <QDir>
+
 #include <cstdio>
 
 namespace corvina::cli {
@@ -41,8 +43,16 @@ QString InitialSavePath(const Services& state)
     if (!first.isEmpty())
         return first;
     // The program folder, unless it is the hidden data folder of an installed
-    // program; the temporary-folder rule of the window is not used here.
-    return InitialSaveFolder(state.appFolder(), QString(), DocumentsFolder(), UserDataFolder()).folder;
+    // program, or on Windows a temporary folder (the program's own folder,
+    // started straight out of an archive): then the documents folder's
+    // "鹭影", as the window has it. On Linux the command line's program
+    // folder is the working directory, which the person chose at the shell.
+#ifdef Q_OS_WIN
+    const QString temp = QDir::tempPath();
+#else
+    const QString temp;
+#endif
+    return InitialSaveFolder(state.appFolder(), temp, DocumentsFolder(), UserDataFolder()).folder;
 }
 
 ListRunResult ListAlbumsAndWait(Services& state, const QString& address)

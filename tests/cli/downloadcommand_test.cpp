@@ -4,7 +4,9 @@
 #include "settings/extensionsettings.h"
 #include "settings/programsettings.h"
 #include "settings/settingsfile.h"
+#include "startup/startfolders.h"
 #include "support/clirunner.h"
+#include "support/serviceini.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,6 +17,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -85,12 +88,27 @@ TEST_F(CliDownload, SettingsAndDefaultSaveFolderOfTheProgramFolder)
 {
     // List-only mode in the program folder's settings; no save folder in
     // the history, so the program folder is the save folder.
+#ifdef Q_OS_WIN
+    // The sandbox lies under %TEMP%, a temporary folder by Windows' rule,
+    // whose program would save under the Pictures folder: a program folder
+    // beside the test program is none.
+    QTemporaryDir own(QCoreApplication::applicationDirPath() + QStringLiteral("/corvina-app-XXXXXX"));
+    ASSERT_TRUE(own.isValid());
+    const QString app = own.path() + QLatin1Char('/');
+    ASSERT_FALSE(InTemporaryFolder(app, QDir::tempPath()));
+    test::WriteServiceIni(app, server());
+#else
+    const QString app = m_app.path();
+#endif
     SettingsFile settings{};
     settings.sites[kCurrentSite].wFlags = kOptListOnly;
-    ASSERT_TRUE(SaveSettings(settings, m_app.file(QStringLiteral("soft.dat"))));
-    const CliResult run = download({demo(), QStringLiteral("--albums"), QStringLiteral("3")});
+    ASSERT_TRUE(SaveSettings(settings, app + QStringLiteral("soft.dat")));
+    const CliResult run =
+        test::RunCli({QStringLiteral("--app-folder"), app, QStringLiteral("download"), demo(), QStringLiteral("--albums"),
+                      QStringLiteral("3")},
+                     app);
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(Files(m_app.path() + QStringLiteral("demo/同名相册")), QStringList{QStringLiteral("同名相册.lst")});
+    EXPECT_EQ(Files(app + QStringLiteral("demo/同名相册")), QStringList{QStringLiteral("同名相册.lst")});
 }
 
 TEST_F(CliDownload, PrivateAlbumAnsweredNoThenYesWithCookies)

@@ -9,8 +9,9 @@
 // Linux: run from a build tree, the program folder is the current
 // directory. Installed, the program keeps its files in the user's data
 // folder, found by the XDG base-directory rules from HOME and XDG_DATA_HOME.
-// Windows: the program's own folder when files can be made there (an
-// unpacked zip), else "%APPDATA%\Corvina" (installed under Program Files);
+// Windows: "%APPDATA%\Corvina" when installed (the installer's marker file
+// kInstalledMarkerName beside the program, or a program folder where no
+// file can be made), else the program's own folder (the unpacked zip);
 // APPDATA takes the place of HOME below and must be a full drive or network
 // path; the documents folder is the user's Pictures, else Documents. A hostile
 // environment gives one clear fault, never a folder somewhere else: a
@@ -29,9 +30,16 @@ namespace corvina {
 // named after it.
 inline constexpr char16_t kApplicationName[] = u"Corvina";
 
+// Windows: the file the installer writes beside the program (and its
+// uninstaller removes), which makes the program keep its files in the
+// user's data folder, whatever its rights.
+inline constexpr char16_t kInstalledMarkerName[] = u"installed.txt";
+
 // Whether the program runs installed rather than from a build tree: its
 // binary's folder is not writable (for example /usr/bin), or it is a "bin"
 // folder with "share/corvina" beside it (an installed tree, whoever owns it).
+// Windows: the installer's marker is beside it, or its folder is not
+// writable.
 bool RunsInstalled(const QString& binaryFolder);
 
 // The variables the user's folders come from; nullopt when unset. On

@@ -8,9 +8,13 @@
 
 namespace corvina {
 
-// On Windows the program keeps its files in its own folder when it may
-// write there, as a program unpacked from a zip does; installed under
-// "Program Files" it may not, and uses "%APPDATA%\Corvina" instead.
+// On Windows the program keeps its files in its own folder only as the zip
+// unpacked into a folder of the user's. Installed, it keeps them in
+// "%APPDATA%\Corvina" whatever its rights: the installer writes a marker
+// file beside the program (an administrator could write into Program
+// Files, and a per-user install's folder is the user's own, so neither the
+// rights nor the place tell). A folder where no file can be made is taken
+// for installed too (the zip unpacked there by hand).
 
 namespace {
 
@@ -65,7 +69,8 @@ QString MakeWritableFolder(const QString& folder)
 
 bool RunsInstalled(const QString& binaryFolder)
 {
-    return !CanCreateFilesIn(binaryFolder);
+    return QFileInfo::exists(QDir(binaryFolder).filePath(QString::fromUtf16(kInstalledMarkerName))) ||
+           !CanCreateFilesIn(binaryFolder);
 }
 
 UserEnvironment ProcessUserEnvironment()
@@ -141,9 +146,10 @@ QString WindowText(const ProgramFolderFault& fault)
 
 QString DefaultProgramFolderHelp()
 {
-    return QStringLiteral("(default: the program's own folder when files can\n"
-                          "be made there, as unpacked from the zip; else\n"
-                          "%APPDATA%\\Corvina, as installed under Program Files)");
+    return QStringLiteral("(default: %APPDATA%\\Corvina when installed by the\n"
+                          "installer or when the program's own folder cannot\n"
+                          "be written; else the program's own folder, as\n"
+                          "unpacked from the zip)");
 }
 
 QString DocumentsFolder()

@@ -1,5 +1,7 @@
 #include "startup/startfolders.h"
 
+#include <QDir>
+
 namespace corvina {
 
 namespace {
@@ -28,12 +30,27 @@ std::optional<QString> AddressFromClipboard(const QString& clipboardText)
     return text;
 }
 
+bool InTemporaryFolder(const QString& folder, const QString& tempFolder)
+{
+    const QString lowered = WithTrailingSeparator(folder).toLower();
+    const QString temp = tempFolder.isEmpty() ? QString() : WithTrailingSeparator(tempFolder).toLower();
+    if (!temp.isEmpty() && lowered.startsWith(temp))
+        return true;
+#ifdef Q_OS_WIN
+    // Windows' own rule, which also catches an archive tool's folder under
+    // "AppData\Local\Temp" while TEMP points elsewhere, and the "Local
+    // Settings\Temp" of older profiles.
+    const QString native = QDir::toNativeSeparators(lowered);
+    return native.contains(u"\\temp\\") || native.contains(u"\\locals");
+#else
+    return false;
+#endif
+}
+
 StartSaveFolder InitialSaveFolder(const QString& appFolder, const QString& tempFolder, const QString& documentsFolder,
                                   const QString& userDataFolder)
 {
-    const QString app = WithTrailingSeparator(appFolder).toLower();
-    const QString temp = tempFolder.isEmpty() ? QString() : WithTrailingSeparator(tempFolder).toLower();
-    const bool inTemp = !temp.isEmpty() && app.startsWith(temp);
+    const bool inTemp = InTemporaryFolder(appFolder, tempFolder);
     const bool inUserData =
         !userDataFolder.isEmpty() && WithTrailingSeparator(appFolder) == WithTrailingSeparator(userDataFolder);
     // Without a documents folder (no usable HOME) the pictures stay in the

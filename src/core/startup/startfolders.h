@@ -14,10 +14,16 @@ namespace corvina {
 // checked.
 std::optional<QString> AddressFromClipboard(const QString& clipboardText);
 
+// Whether the program folder is a temporary one, as a program started
+// straight out of an archive has it: inside tempFolder (the system's
+// temporary folder; compared without regard to case; empty: not used), or
+// on Windows, as the system states it, when the lower-cased folder holds
+// "\temp\" or "\locals".
+bool InTemporaryFolder(const QString& folder, const QString& tempFolder);
+
 // The save folder shown at start before the settings are read: the program
 // folder, or documentsFolder + "鹭影/" when the program was started from
-// inside the system's temporary folder (compared without regard to case, for
-// example straight out of an archive) or when the program folder is the
+// a temporary folder (InTemporaryFolder) or when the program folder is the
 // user's data folder of an installed program (a hidden folder is no place
 // for pictures). An empty tempFolder or userDataFolder leaves its rule out;
 // an empty documentsFolder leaves both out.

@@ -3,6 +3,7 @@
 #include "support/sandbox.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <optional>
 
@@ -14,27 +15,45 @@ namespace {
 using test::Sandbox;
 
 // An unpacked zip keeps its files beside the program, wherever it was
-// started from; a folder where no file can be made (Program Files for a
-// user, or a folder that is gone) means installed: APPDATA\Corvina.
-TEST(ProgramFolderWindows, OwnFolderWhenWritableElseAppData)
+// started from. Installed (the installer's marker beside the program,
+// whatever the program's rights, or a folder where no file can be made:
+// Program Files for a user, or a folder that is gone), it keeps them in
+// APPDATA\Corvina.
+TEST(ProgramFolderWindows, OwnFolderOnlyForTheUnpackedZip)
 {
     const Sandbox box;
-    const QString own = box.file(QStringLiteral("unpacked"));
-    QDir().mkpath(own);
+    const QString zip = box.file(QStringLiteral("unpacked"));
+    const QString setup = box.file(QStringLiteral("installed"));
     const QString gone = box.file(QStringLiteral("gone"));
+    QDir().mkpath(zip);
+    QDir().mkpath(setup);
+    QFile marker(QDir(setup).filePath(QString::fromUtf16(kInstalledMarkerName)));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
     const QString cwd = QStringLiteral("C:/Users/u/Desktop");
     const QString data = QStringLiteral("C:/Users/u/AppData/Roaming/Corvina");
 
-    EXPECT_FALSE(RunsInstalled(own));
-    EXPECT_TRUE(RunsInstalled(gone));
+    const struct {
+        const char* what;
+        QString binaryFolder;
+        bool installed;
+    } cases[] = {
+        {"the zip unpacked into a folder of the user's", zip, false},
+        {"installed: the marker, in a folder the program may write", setup, true},
+        {"a folder where no file can be made", gone, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(RunsInstalled(c.binaryFolder), c.installed);
+        EXPECT_EQ(ChooseProgramFolder({}, c.binaryFolder, cwd, data),
+                  c.installed ? data + QLatin1Char('/') : c.binaryFolder + QLatin1Char('/'));
+        // A folder given on the command line wins over both.
+        EXPECT_EQ(ChooseProgramFolder(QStringLiteral("D:/srv/app/../corvina"), c.binaryFolder, cwd, data),
+                  QStringLiteral("D:/srv/corvina/"));
+    }
     // The probe file is gone again: nothing of ours stays in the folder.
-    EXPECT_TRUE(QDir(own).isEmpty());
-
-    EXPECT_EQ(ChooseProgramFolder({}, own, cwd, data), own + QLatin1Char('/'));
-    EXPECT_EQ(ChooseProgramFolder({}, gone, cwd, data), data + QLatin1Char('/'));
+    EXPECT_TRUE(QDir(zip).isEmpty());
     EXPECT_EQ(ChooseProgramFolder({}, gone, cwd, {}), QString());
-    EXPECT_EQ(ChooseProgramFolder(QStringLiteral("D:/srv/app/../corvina"), gone, cwd, data),
-              QStringLiteral("D:/srv/corvina/"));
 }
 
 // APPDATA must be a full path: a drive with its root or a network share.

@@ -32,6 +32,48 @@ TEST(StartFolders, StartedInsideTheTemporaryFolderSavesToDocuments)
         InitialSaveFolder(QStringLiteral("/tmpfiles/x"), QStringLiteral("/tmp"), QStringLiteral("/d")).inDocuments);
 }
 
+// A temporary folder: inside the system's one (TEMP here is D:\Scratch),
+// or on Windows as the system states it, the lower-cased path holding
+// "\temp\" or "\locals": an archive tool's folder under AppData\Local\Temp
+// while TEMP points elsewhere, an old profile's "Local Settings". The
+// program folders come as Qt gives them, with "/".
+TEST(StartFolders, TemporaryFolderAsTheSystemStatesIt)
+{
+    const struct {
+        const char* folder;
+        bool onWindows;
+        bool elsewhere;
+    } cases[] = {
+        {"D:/Scratch/Rar$EXa0.123/Corvina", true, true},
+        {"d:/scratch/x", true, true},
+        {"C:/Users/u/AppData/Local/Temp/7zO4A1B/Corvina", true, false},
+        {"C:/Users/u/AppData/Local/TEMP/Corvina/", true, false},
+        {"C:/Documents and Settings/u/Local Settings/Temp/Corvina", true, false},
+        {"C:/Documents and Settings/u/LocalSettings/x", true, false},
+        {"C:/Temp/Corvina", true, false},
+        // Names that only resemble it.
+        {"C:/Users/u/Templates/Corvina", false, false},
+        {"C:/Users/u/Downloads/Corvina", false, false},
+        {"C:/Users/u/Local/Corvina", false, false},
+        {"C:/Temporary/Corvina", false, false},
+        {"D:/Scratchpad/Corvina", false, false},
+        {"/tmp/archive/corvina", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+#ifdef Q_OS_WIN
+        const bool expected = c.onWindows;
+#else
+        const bool expected = c.elsewhere;
+#endif
+        EXPECT_EQ(InTemporaryFolder(QString::fromUtf8(c.folder), QStringLiteral("D:/Scratch")), expected);
+        EXPECT_EQ(InitialSaveFolder(QString::fromUtf8(c.folder), QStringLiteral("D:/Scratch"),
+                                    QStringLiteral("C:/Users/u/Pictures"))
+                      .inDocuments,
+                  expected);
+    }
+}
+
 TEST(StartFolders, DroppedPathGivesItsFolder)
 {
     const std::pair<const char*, const char*> cases[] = {
