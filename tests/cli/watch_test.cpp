@@ -217,6 +217,17 @@ TEST_F(CliWatch, ChecksAndRunsLeaveTheHistoriesOfSoftDatAlone)
     EXPECT_NE(bytes(), before);
 }
 
+// The record lines of watch log: id, start, end, check or run, how it
+// ended, status, members read, new albums, new pictures, fetched, failures.
+QList<QStringList> RecordLines(const CliResult& log)
+{
+    QList<QStringList> records;
+    for (const QString& line : log.out)
+        if (!line.isEmpty() && !line.startsWith(QLatin1Char(' ')))
+            records << line.split(QLatin1Char('\t'));
+    return records;
+}
+
 #ifndef Q_OS_WIN // POSIX signals: Windows has no way to send SIGINT or SIGTERM to another process
 TEST_F(CliWatch, TheNextRunFinishesWhatAnInterruptedRunStarted)
 {
@@ -252,17 +263,6 @@ TEST_F(CliWatch, TheNextRunFinishesWhatAnInterruptedRunStarted)
     const CliResult after = watch({QStringLiteral("run")});
     EXPECT_EQ(checkLines(after), QStringList{member + QStringLiteral("\t0\t0\t0\t0")});
     EXPECT_FALSE(QFile::exists(big + QStringLiteral("/账本大-7.jpg")));
-}
-
-// The record lines of watch log: id, start, end, check or run, how it
-// ended, status, members read, new albums, new pictures, fetched, failures.
-QList<QStringList> RecordLines(const CliResult& log)
-{
-    QList<QStringList> records;
-    for (const QString& line : log.out)
-        if (!line.isEmpty() && !line.startsWith(QLatin1Char(' ')))
-            records << line.split(QLatin1Char('\t'));
-    return records;
 }
 
 TEST_F(CliWatch, AKilledRunIsRecordedAsSuchAtTheNextStartAndTheLogPrintsNewestFirst)
