@@ -42,11 +42,11 @@ QString InitialSavePath(const Services& state)
     const QString first = SlotText(state.settings().snapshot().szFolderHistory[0]);
     if (!first.isEmpty())
         return first;
-    // The program folder, unless it is the hidden data folder of an installed
-    // program, or on Windows a temporary folder (the program's own folder,
-    // started straight out of an archive): then the documents folder's
-    // "鹭影", as the window has it. On Linux the command line's program
-    // folder is the working directory, which the person chose at the shell.
+        // The program folder, unless it is the hidden data folder of an installed
+        // program, or on Windows a temporary folder (the program's own folder,
+        // started straight out of an archive): then the documents folder's
+        // "鹭影", as the window has it. On Linux the command line's program
+        // folder is the working directory, which the person chose at the shell.
 #ifdef Q_OS_WIN
     const QString temp = QDir::tempPath();
 #else

@@ -103,10 +103,9 @@ TEST_F(CliDownload, SettingsAndDefaultSaveFolderOfTheProgramFolder)
     SettingsFile settings{};
     settings.sites[kCurrentSite].wFlags = kOptListOnly;
     ASSERT_TRUE(SaveSettings(settings, app + QStringLiteral("soft.dat")));
-    const CliResult run =
-        test::RunCli({QStringLiteral("--app-folder"), app, QStringLiteral("download"), demo(), QStringLiteral("--albums"),
-                      QStringLiteral("3")},
-                     app);
+    const CliResult run = test::RunCli({QStringLiteral("--app-folder"), app, QStringLiteral("download"), demo(),
+                                        QStringLiteral("--albums"), QStringLiteral("3")},
+                                       app);
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(Files(app + QStringLiteral("demo/同名相册")), QStringList{QStringLiteral("同名相册.lst")});
 }
