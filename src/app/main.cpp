@@ -2,6 +2,7 @@
 #include "gui/cookieimportlogin.h"
 #include "gui/mainwindow.h"
 #include "gui/qttranslations.h"
+#include "gui/realbrowserlogin.h"
 #include "net/cookiejar.h"
 #include "startup/programfolder.h"
 #ifdef CORVINA_WITH_WEBENGINE
@@ -43,20 +44,27 @@ int main(int argc, char** argv)
                                      QStringLiteral("URL"));
     const QCommandLineOption save(QStringLiteral("save"), QStringLiteral("Start value of the save folder."),
                                   QStringLiteral("DIR"));
-    parser.addOptions({appFolder, address, save});
+    const QCommandLineOption browser(
+        QStringLiteral("browser"),
+        QStringLiteral("Log in through a real browser of the Chromium family: edge, chrome, chromium or the program's "
+                       "path (always so on Windows; elsewhere instead of the built-in login window)."),
+        QStringLiteral("NAME|PATH"));
+    parser.addOptions({appFolder, address, save, browser});
     parser.process(app);
 
     // The program's one cookie jar: the window opens, uses and saves it,
     // the login fills it. Made first, so it outlives the window.
     corvina::CookieJar cookies;
-#ifdef CORVINA_WITH_WEBENGINE
-    auto desktop = std::make_unique<corvina::gui::BrowserDesktop>(cookies);
-#else
-    // No embedded browser (always so on Windows): the login goes through
-    // the user's browser and an imported cookies.txt.
-    auto desktop = std::make_unique<corvina::gui::CookieImportDesktop>(cookies);
-#endif
     const corvina::ProgramFolderChoice folder = corvina::ProgramFolder(parser.value(appFolder));
+    std::unique_ptr<corvina::gui::Desktop> desktop;
+#ifdef CORVINA_WITH_WEBENGINE
+    if (!parser.isSet(browser))
+        desktop = std::make_unique<corvina::gui::BrowserDesktop>(cookies);
+#endif
+    // Without the embedded browser (always so on Windows) the login goes
+    // through a real browser with a profile of the program's own.
+    if (!desktop)
+        desktop = std::make_unique<corvina::gui::RealBrowserDesktop>(cookies, folder.folder, parser.value(browser));
     if (folder.fault) {
         // Told once, on the terminal and in a box, before any file is touched.
         const QString text = corvina::WindowText(*folder.fault);

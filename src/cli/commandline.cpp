@@ -13,7 +13,7 @@ namespace {
 
 const QString kProgram = QStringLiteral("corvina-cli");
 const QString kSynopsisStart = QStringLiteral("corvina-cli [--app-folder DIR] ");
-constexpr int kHelpColumn = 20;       // where an option's help starts
+constexpr int kHelpColumn = 20;      // where an option's help starts
 constexpr qsizetype kLineWidth = 80; // of a synopsis line
 
 void Print(std::FILE* stream, const QString& text)
@@ -222,14 +222,16 @@ QString UsageText()
             head += QLatin1Char(' ') + Name(c.arguments);
         text += QLatin1Char('\n') + head + QLatin1Char('\n') + Indented(Name(c.help), 2) + OptionRows(c);
     }
-    text += QStringLiteral("\n"
-                           "Exit status: 0 the run completed without a message, 1 a message was shown or\n"
-                           "a page could not be read, 2 usage error, 3 some pictures failed to download,\n"
-                           "4 the album ledger printed a notice (it could not be used as asked, or could\n"
-                           "not record some pictures: they are saved, and --missing fetches them again),\n"
-                           "5 the login lapsed (watch run: an album downloaded before asks for the login\n"
-                           "again), 6 no watched member could be read at all (network, proxy, service),\n"
-                           "130 or 143 stopped by Ctrl-C or SIGTERM (the run stops, no part file stays).\n");
+    text += QStringLiteral(
+        "\n"
+        "Exit status: 0 the run completed without a message, 1 a message was shown or\n"
+        "a page could not be read, 2 usage error, 3 some pictures failed to download,\n"
+        "4 the album ledger printed a notice (it could not be used as asked, or could\n"
+        "not record some pictures: they are saved, and --missing fetches them again),\n"
+        "5 the login lapsed (download, watch run: an album read before, or any once\n"
+        "the stored login expired, asks for the login again: \"登录已失效\"; log in with\n"
+        "corvina-cli login and run again), 6 no watched member could be read at all (network, proxy, service),\n"
+        "130 or 143 stopped by Ctrl-C or SIGTERM (the run stops, no part file stays).\n");
     return text;
 }
 

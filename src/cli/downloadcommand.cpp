@@ -3,6 +3,7 @@
 #include "consoleui.h"
 #include "net/cookiejar.h"
 #include "runs/downloadrun.h"
+#include "runs/loginlapse.h"
 #include "service/servicerequests.h"
 #include "state/services.h"
 #include "stopsignals.h"
@@ -201,6 +202,11 @@ int RunDownloadCommand(const CliContext& context, const CommandLine& line)
 
     const QString photoListFailure = ReportPageFailure(done.pageFailure);
     const bool ledgerNotice = LedgerNoticeShown(*state, done.ledgerShortfall);
+    if (done.loginLapsed) {
+        // What to do is on the status line printed above.
+        PrintError(QStringLiteral("corvina-cli: 登录已失效 (exit status 5)"));
+        return kExitLoginLapsed;
+    }
     if (const std::uint32_t failed = done.failedPictures; failed > 0) {
         for (const PictureFailure& failure : done.failures)
             PrintError(QStringLiteral("corvina-cli: failed: %1: %2")

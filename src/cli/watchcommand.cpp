@@ -3,6 +3,7 @@
 #include "consoleui.h"
 #include "ledger/watchlist.h"
 #include "ledger/watchruns.h"
+#include "runs/loginlapse.h"
 #include "runs/watchrun.h"
 #include "service/sitedetection.h"
 #include "state/services.h"
@@ -119,7 +120,7 @@ int Check(Services& state, ConsoleUi& ui, bool fetch)
     // Prints the ledger's loss; the status is the run's own.
     LedgerNoticeShown(state, outcome.ledgerShortfall);
     if (outcome.loginLapsed)
-        PrintError(QStringLiteral("corvina-cli: 登录已失效: an album downloaded before asks for the login again"));
+        PrintError(QStringLiteral("corvina-cli: ") + LoginLapsedText());
     if (outcome.status == kWatchNothingRead)
         PrintError(QStringLiteral("corvina-cli: no watched member could be read"));
     // A check asks nothing; the messages of a fetch count as download's do.

@@ -19,9 +19,11 @@
 #include "gui/splashwindow.h"
 #include "gui/watch/watchwindow.h"
 #include "gui/windowui.h"
+#include "menu/menucommands.h"
 #include "net/cookiejar.h"
 #include "runs/downloadrun.h"
 #include "runs/listrun.h"
+#include "runs/loginlapse.h"
 #include "runs/previewrun.h"
 #include "service/sitedetection.h"
 #include "settings/helppages.h"
@@ -280,6 +282,16 @@ void MainWindow::buildMenu()
     connect(m_menu, &MainMenu::helpRequested, this, &MainWindow::openHelp);
     connect(m_menu, &MainMenu::loginRequested, this, &MainWindow::openLoginWindow);
     m_menu->setLoginEnabled(m_desktop->canLogin());
+}
+
+void MainWindow::offerLogin()
+{
+    if (!m_desktop->canLogin())
+        return;
+    const int answer = m_desktop->messageBox(this, LoginLapsedText() + QStringLiteral("\n\n现在登录吗？"),
+                                             QStringLiteral("登录已失效"), MsgButtons::YesNo);
+    if (answer == kIdYes)
+        openLoginWindow(corvina::cmd::kLoginNetEase);
 }
 
 void MainWindow::openLoginWindow(int command)

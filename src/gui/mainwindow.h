@@ -151,6 +151,7 @@ private:
     void showWatchList();
     void openHelp(int command);
     void openLoginWindow(int command);
+    void offerLogin() override;
 
     // Presses the list controller's button with input; in the preview mode
     // a fill of the covers follows the run. The one place a list run starts.

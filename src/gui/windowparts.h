@@ -35,6 +35,8 @@ public:
     virtual void showUpdateLink(const QString& updatePage) = 0;
     virtual void addAddressEntry(const QString& address) = 0;
     virtual void setVersionLine(const QString& text) = 0;
+    // The login lapsed (the text is on the status line): offers "<登录>".
+    virtual void offerLogin() {}
 
 protected:
     ~WindowParts() = default;

@@ -186,6 +186,11 @@ int WindowUi::requestLogin(const QString& url)
     return m_queue.ask([&w = m_window, url] { return w.desktop().openLogin(w.dialogParent(), url); }, 0);
 }
 
+void WindowUi::loginLapsed()
+{
+    m_queue.post([&w = m_window] { w.offerLogin(); });
+}
+
 // --- Start-up ----------------------------------------------------------------
 
 void WindowUi::configurationObtained(const QStringList& siteNames, int selectIndex)

@@ -59,6 +59,7 @@ public:
     void openUrl(const QString& url) override;
     int messageBox(const QString& text, const QString& caption, MsgButtons buttons) override;
     int requestLogin(const QString& url) override;
+    void loginLapsed() override;
 
     // StartupHost
     void configurationObtained(const QStringList& siteNames, int selectIndex) override;

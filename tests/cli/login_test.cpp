@@ -295,3 +295,58 @@ TEST_F(CliLogin, ALoginPageThatIsNotFollowedByALoginStoresNothing)
 
 } // namespace
 } // namespace corvina
+
+namespace corvina {
+namespace {
+
+class CliLoginLapse : public test::CliTest {
+protected:
+    void jar(const QByteArray& lines) const
+    {
+        m_app.write(QStringLiteral("cookies.txt"), "# Netscape HTTP Cookie File\n" + lines);
+    }
+    CliResult downloadPrivate() const
+    {
+        // Album row 5: the private album, which needs the login cookie.
+        return RunCli({QStringLiteral("--app-folder"), m_app.path(), QStringLiteral("download"),
+                       photo(QStringLiteral("/demo")), QStringLiteral("--albums"), QStringLiteral("5"),
+                       QStringLiteral("--save"), m_save.path()},
+                      m_app.path());
+    }
+    Sandbox m_save;
+};
+
+const QByteArray kLoggedIn = "photo.localhost\tFALSE\t/\tFALSE\t0\tNTES_SESS\tcorvina-demo-session-7f3a\n";
+
+TEST_F(CliLoginLapse, AnAlbumReadBeforeThatNeedsTheLoginAgainEndsWithStatusFive)
+{
+    jar(kLoggedIn);
+    ASSERT_EQ(downloadPrivate().exitCode, 0);
+    // The service ended the session: the cookie is no longer there.
+    jar({});
+    const CliResult r = downloadPrivate();
+    EXPECT_EQ(r.exitCode, 5) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("登录已失效"))) << r.err.toStdString();
+    // What to do is said with it.
+    EXPECT_TRUE(r.out.join(u'\n').contains(QStringLiteral("corvina-cli login"))) << r.out.join(u'\n').toStdString();
+}
+
+TEST_F(CliLoginLapse, AnExpiredStoredLoginEndsWithStatusFiveAndANeverLoggedInOneDoesNot)
+{
+    // Expired in 1970: the jar does not send it, the file still tells of it.
+    jar("photo.localhost\tFALSE\t/\tFALSE\t1000\tNTES_SESS\tcorvina-demo-session-7f3a\n");
+    const CliResult expired = downloadPrivate();
+    EXPECT_EQ(expired.exitCode, 5) << expired.err.toStdString();
+    // Never logged in: a private album is only unreadable, not a lapse.
+    Sandbox fresh;
+    test::WriteServiceIni(fresh.path(), server());
+    const CliResult never = RunCli({QStringLiteral("--app-folder"), fresh.path(), QStringLiteral("download"),
+                                    photo(QStringLiteral("/demo")), QStringLiteral("--albums"), QStringLiteral("5"),
+                                    QStringLiteral("--save"), m_save.path()},
+                                   fresh.path());
+    EXPECT_NE(never.exitCode, 5);
+    EXPECT_FALSE(never.err.contains(QStringLiteral("登录已失效"))) << never.err.toStdString();
+}
+
+} // namespace
+} // namespace corvina

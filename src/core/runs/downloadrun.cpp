@@ -8,12 +8,14 @@
 #include "download/picturefixes.h"
 #include "download/picturenaming.h"
 #include "runs/folderscan.h"
+#include "runs/loginlapse.h"
 #include "service/photoparsers.h"
 #include "service/servicerequests.h"
 #include "state/albumledger.h"
 #include "state/services.h"
 #include "text/pathguard.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -473,7 +475,16 @@ DownloadRunResult RunDownload(Services& services, const DownloadRunInput& input,
     result.ledgerShortfall = ledger.takeLoss();
     result.pageFailure = page.failure;
     ReportAlbumLocalStates(ledger, *input.albums, input.owner, ui);
+    const bool loginExpired = !ExpiredServiceCookies(services.appFolder() + QString::fromUtf16(kCookieFileName),
+                                                     services.hosts(), QDateTime::currentSecsSinceEpoch())
+                                   .isEmpty();
+    result.loginLapsed = !input.scan && DownloadLoginLapsed(ledger, input, result.tally, loginExpired);
     LeaveDownloadState(control, ui, result);
+    if (result.loginLapsed) {
+        ui.statusChanged(StatusLine::Progress, LoginLapsedText());
+        if (!input.unattended)
+            ui.loginLapsed();
+    }
     // The folder the last album left: its own folder when it listed
     // pictures, else the save folder.
     if (listed > 0 && !input.scan && input.settings.option(kOptOpenFolder))

@@ -105,6 +105,7 @@ struct DownloadRunResult {
     PageFailure pageFailure;          // a photo list page that could not be read
     LedgerLoss ledgerShortfall;       // what the ledger could not record
     bool stopped = false;
+    bool loginLapsed = false; // an album needed the login again (loginlapse.h)
 };
 
 // The whole run, on the calling thread (the controller gives it its own).

@@ -297,6 +297,9 @@ WatchRunOutcome RunWatch(Services& services, const WatchRunInput& input, RunCont
             }
             if (!fetched.pageFailure.reason.isEmpty())
                 outcome.pageFailed = true;
+            // The stored login expired, and an album needs it.
+            if (fetched.loginLapsed)
+                outcome.loginLapsed = true;
             // What the fetch wrote is committed before the next member's check
             // (or a later program) reads the ledger.
             ledger.flush();

@@ -173,6 +173,10 @@ public:
     // closed (a MsgResult; 0 when no browser could be shown). Called from
     // the download run's thread only.
     virtual int requestLogin(const QString& /*url*/) { return 0; }
+    // A download found that the login lapsed (LoginLapsedText is on the
+    // progress line): a front end with a login offers it. Not for unattended
+    // runs.
+    virtual void loginLapsed() {}
 };
 
 } // namespace corvina

@@ -1,0 +1,128 @@
+// The window's login through a real browser: the dialog starts Chromium
+// (headless here, its DevTools on the pipe) at the stand-in's login page,
+// waits until the browser window is closed and keeps the service's cookies
+// in the program's jar; every control of the dialog is reachable by
+// keyboard and screen reader.
+
+#include "gui/realbrowserlogin.h"
+#include "net/cookiejar.h"
+#include "support/gui/recordingdesktop.h"
+#include "support/sandbox.h"
+#include "support/standinserver.h"
+
+#include "screenshot.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
+
+using namespace corvina;
+using namespace corvina::gui;
+
+namespace {
+
+void WriteSvcIni(const QString& folder, quint16 port, const QString& loginPage)
+{
+    QFile f(folder + QStringLiteral("下载器扩展设置.ini"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("[网易相册]\n主站=photo.svc.localhost:%1\n个人站后缀=.blog.svc.localhost:%1\n"
+                           "图片站A=ph.svc.localhost:%1\n图片站B=bimg.svc.localhost:%1\n静态站=bst.svc.localhost:%1\n"
+                           "登录页=%2\n")
+                .arg(port)
+                .arg(loginPage)
+                .toUtf8());
+}
+
+QDialog* OpenDialog()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QDialog*>(w);
+            d && d->objectName() == QLatin1String("realBrowserLogin") && d->isVisible())
+            return d;
+    return nullptr;
+}
+
+} // namespace
+
+class RealBrowserLoginTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QString args = QStringLiteral("--headless=new --password-store=basic");
+#ifndef Q_OS_WIN
+        if (geteuid() == 0)
+            args += QStringLiteral(" --no-sandbox");
+#endif
+        qputenv("CORVINA_BROWSER_ARGS", args.toUtf8());
+    }
+    void loginInTheBrowserFillsTheJarAndEndsTheDialog();
+    void everyControlIsNamedAndTheBrowserWaitCanBeStopped();
+
+private:
+    test::StandinServer m_server;
+};
+
+void RealBrowserLoginTest::loginInTheBrowserFillsTheJarAndEndsTheDialog()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
+        QSKIP("chromium is not installed (Debian package chromium)");
+    test::Sandbox app;
+    const QString login =
+        QStringLiteral("http://login.svc.localhost:%1/login?user=demo&pass=demo&close=1").arg(m_server.port());
+    WriteSvcIni(app.path(), m_server.port(), login);
+    CookieJar jar;
+    jar.open(app.file(QStringLiteral("cookies.txt")));
+    test::RecordingDesktop desktop;
+    desktop.answer = kIdOk;
+    // Yes to the private-album question: the album's own page, here the login.
+    const int result = RunRealBrowserLogin(desktop, jar, app.path(), QString(), nullptr, login);
+    QCOMPARE(result, 1);
+    QCOMPARE(jar.count(), 2);
+    QVERIFY(!desktop.boxes.isEmpty());
+    QVERIFY2(desktop.boxes.last().text.contains(QStringLiteral("取得 2 个 Cookie")),
+             qPrintable(desktop.boxes.last().text));
+    QVERIFY(QFile(app.file(QStringLiteral("cookies.txt"))).size() > 0);
+}
+
+void RealBrowserLoginTest::everyControlIsNamedAndTheBrowserWaitCanBeStopped()
+{
+    test::Sandbox app;
+    WriteSvcIni(app.path(), m_server.port(), QStringLiteral("http://login.svc.localhost:%1/").arg(m_server.port()));
+    CookieJar jar;
+    test::RecordingDesktop desktop;
+    bool checked = false;
+    QTimer::singleShot(300, this, [&] {
+        QDialog* dialog = OpenDialog();
+        QVERIFY(dialog);
+        test::saveScreenshot(dialog, QStringLiteral("realbrowserlogin"));
+        for (QWidget* w : dialog->findChildren<QWidget*>()) {
+            if (!qobject_cast<QPushButton*>(w) && !qobject_cast<QComboBox*>(w))
+                continue;
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+            QVERIFY(a);
+            QVERIFY2(!a->text(QAccessible::Name).isEmpty(), qPrintable(w->objectName()));
+            QVERIFY(w->focusPolicy() & Qt::TabFocus);
+        }
+        // No browser was started: "关闭" ends the dialog with nothing stored.
+        dialog->findChild<QPushButton*>(QStringLiteral("closeLogin"))->click();
+        checked = true;
+    });
+    const int result = RunRealBrowserLogin(desktop, jar, app.path(), QString(), nullptr, QString(), false);
+    QVERIFY(checked);
+    QCOMPARE(result, 0);
+    QCOMPARE(jar.count(), 0);
+}
+
+QTEST_MAIN(RealBrowserLoginTest)
+#include "realbrowserlogin_test.moc"
