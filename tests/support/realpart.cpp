@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QThread>
 
 namespace corvina::test {
 
@@ -69,6 +70,18 @@ QString RealPart::accessLog() const
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(file.readAll());
+}
+
+QString RealPart::accessLogWith(const QString& text) const
+{
+    QString log;
+    for (int i = 0; i < 40; ++i) {
+        log = accessLog();
+        if (log.contains(text))
+            break;
+        QThread::msleep(50);
+    }
+    return log;
 }
 
 } // namespace corvina::test

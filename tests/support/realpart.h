@@ -30,6 +30,9 @@ public:
     int port(const QString& name = {}) const;
     // The part's access log as it is now.
     QString accessLog() const;
+    // The access log once it holds text (squid writes it a moment after
+    // the exchange), or as it is after about two seconds.
+    QString accessLogWith(const QString& text) const;
 
 private:
     std::unique_ptr<QProcess> m_process;

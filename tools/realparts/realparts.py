@@ -203,6 +203,8 @@ cache_effective_user proxy
 shutdown_lifetime 0 seconds
 forwarded_for delete
 via off
+strip_query_terms off
+buffered_logs off
 %s
 %s
 """ % (port, d, d, d, d, d, auth, access)
