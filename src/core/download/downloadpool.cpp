@@ -47,6 +47,7 @@ struct DownloadPool::Shared {
     std::condition_variable workersGone;
     std::vector<LastPassEntry> lastPass;  // pictures whose first try failed
     std::vector<PictureFailure> failures; // pictures that failed in the last pass
+    QString blockedReason;                // the first Blocked picture's
 
     std::thread controller;
     // Written by the controller thread before it waits; read by the owner
@@ -124,7 +125,7 @@ void Settled(Shared& shared, int index, const PictureResult& result)
 // pass's start look again.
 void PictureDone(Shared& shared, PictureOutcome outcome)
 {
-    if (outcome == PictureOutcome::Stopped || StopSignalled(shared))
+    if (outcome == PictureOutcome::Stopped || outcome == PictureOutcome::Blocked || StopSignalled(shared))
         shared.stopped.store(true);
     Notify(shared, shared.changed);
 }
@@ -141,6 +142,14 @@ std::optional<LastPassEntry> NextOfLastPass(Shared& shared, int total)
     if (position >= static_cast<int>(shared.lastPass.size()))
         return std::nullopt;
     return shared.lastPass[static_cast<std::size_t>(position)];
+}
+
+// A picture the way out stopped: the pool's reason kept (the first).
+void RecordBlocked(Shared& shared, const PictureResult& result)
+{
+    std::lock_guard lock(shared.mutex);
+    if (shared.blockedReason.isEmpty())
+        shared.blockedReason = result.reason;
 }
 
 // A picture that failed for good: counted, and its reason kept.
@@ -161,7 +170,9 @@ void WorkerLoop(Shared& shared)
         if (index >= total)
             break;
         const PictureResult result = Download(shared, index);
-        if (result.outcome == PictureOutcome::Failed && HasLastPass(shared.params.retry, result.retried)) {
+        if (result.outcome == PictureOutcome::Blocked) {
+            RecordBlocked(shared, result);
+        } else if (result.outcome == PictureOutcome::Failed && HasLastPass(shared.params.retry, result.retried)) {
             std::lock_guard lock(shared.mutex);
             shared.lastPass.push_back({index, result.retried});
         } else if (result.outcome != PictureOutcome::Stopped) {
@@ -177,6 +188,11 @@ void WorkerLoop(Shared& shared)
          !shared.stopped.load() && (entry = NextOfLastPass(shared, total)).has_value();) {
         const int index = entry->index;
         const PictureResult result = Download(shared, index, PictureTries{true, entry->retried});
+        if (result.outcome == PictureOutcome::Blocked) {
+            RecordBlocked(shared, result);
+            PictureDone(shared, result.outcome);
+            continue;
+        }
         if (result.outcome == PictureOutcome::Failed)
             RecordFailure(shared, index, result);
         Settled(shared, index, result);
@@ -395,6 +411,8 @@ PictureResult DownloadPicture(const DownloadJob& job, const PoolParams& params, 
         }
         if (response.stopped || (abandon && abandon->load()))
             return {PictureOutcome::Stopped, {}, response.retried, {}, {}};
+        if (response.blocked)
+            return {PictureOutcome::Blocked, response.error, response.retried, {}, {}};
         if (response.filtered)
             return {PictureOutcome::Filtered, {}, response.retried, {}, {}};
         return Failure(FailureReason(response), response.retried);
@@ -459,6 +477,12 @@ std::vector<PictureFailure> DownloadPool::failures() const
 {
     std::lock_guard lock(m_shared->mutex);
     return m_shared->failures;
+}
+
+QString DownloadPool::blockedReason() const
+{
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->blockedReason;
 }
 
 bool DownloadPool::workersDone() const

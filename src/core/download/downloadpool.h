@@ -84,6 +84,10 @@ enum class PictureOutcome {
     Filtered,
     Failed,
     Stopped, // a stop or the abandon flag ended it: neither saved nor failed
+    // The way out failed (the proxy, a certificate: HttpResponse::blocked):
+    // not the picture's fault, so neither saved nor failed; the pool stops,
+    // and blockedReason() says why.
+    Blocked,
 };
 
 struct PictureResult {
@@ -145,6 +149,9 @@ public:
     std::vector<PictureFailure> failures() const;
     // True when every worker thread has ended (they can be joined at once).
     bool workersDone() const;
+    // Why the pool stopped because the way out failed ("无法连接代理服务器 …");
+    // empty when it did not.
+    QString blockedReason() const;
     // After a stop, waits until the workers still finishing have ended.
     // True when none is left.
     bool waitForWorkers(std::chrono::milliseconds timeout) const;

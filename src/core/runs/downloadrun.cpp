@@ -64,6 +64,9 @@ struct PoolContext {
     // The album folder of every album of the list, by album index.
     std::vector<QString> albumFolders;
     StoppedPools stopped;
+    // Why a pool stopped because the way out failed (the proxy, a
+    // certificate); the run stops with it.
+    QString blocked;
 };
 
 // Where the album's pictures go, for the ledger.
@@ -115,6 +118,7 @@ PictureEnded RecordOutcomes(Ledger& ledger, const LedgerPlace& place, const Down
             record.reason = result.reason;
             break;
         case PictureOutcome::Stopped:
+        case PictureOutcome::Blocked:
             return;
         }
         ledger.recordOutcome(place.key, record);
@@ -233,6 +237,7 @@ void DownloadAlbum(DownloadJob& job, PoolContext& context, const AlbumRecord& al
         if (context.input.poolFolderChanged)
             context.input.poolFolderChanged(QString());
         failed = pool->failed();
+        context.blocked = pool->blockedReason();
         const std::uint32_t finished = pool->finished();
         context.result.tally.saved += finished - std::min(failed, finished);
         const std::vector<PictureFailure> failures = pool->failures();
@@ -262,7 +267,7 @@ void DownloadAlbum(DownloadJob& job, PoolContext& context, const AlbumRecord& al
     // A stopped album, or one with failed pictures, gets no marker, so the
     // next run lists it again in full; its fixes still run over whatever was
     // downloaded.
-    if (!control.stopRequested() && failed == 0 && !WriteDownloadMarker(job.addresses.front(), job.folder))
+    if (!control.stopRequested() && failed == 0 && context.blocked.isEmpty() && !WriteDownloadMarker(job.addresses.front(), job.folder))
         ui.messageBox(QStringLiteral("无法写入下载记录：%1").arg(QDir::toNativeSeparators(job.folder)), QString(),
                       MsgButtons::Ok);
     if (context.input.settings.option(kOptFixFormats)) {
@@ -401,7 +406,7 @@ DownloadRunResult RunDownload(Services& services, const DownloadRunInput& input,
     job.reset(saveFolder);
     PoolContext pools{
         services, ui, control, input, result, saveFolder, {}, {}, PoolParams::fromSettings(input.settings.params),
-        {},       {}};
+        {},       {}, {}};
     pools.params.retry = page.retry;
     pools.params.cookies = page.cookies;
     pools.params.network = page.network;
@@ -433,6 +438,10 @@ DownloadRunResult RunDownload(Services& services, const DownloadRunInput& input,
         const std::optional<AlbumRecord> album = input.albums->at(albumIndex);
         const QString unreadable =
             album ? ListAlbumPictures(pools, page, job, *album, static_cast<std::uint32_t>(chosen.size())) : QString();
+        // The way out failed (the proxy, a certificate): every album would
+        // fail alike, so the run stops here and says why.
+        if (page.failure.blocked)
+            break;
         if (!control.stopRequested()) {
             if (unreadable.isEmpty())
                 result.tally.read.push_back(static_cast<std::uint32_t>(albumIndex));
@@ -466,6 +475,10 @@ DownloadRunResult RunDownload(Services& services, const DownloadRunInput& input,
         }
         if (album)
             DownloadAlbum(job, pools, *album);
+        if (!pools.blocked.isEmpty()) {
+            page.failure.record(pools.blocked, true);
+            break;
+        }
     }
 
     // What the run recorded is committed before it says it is done, and
