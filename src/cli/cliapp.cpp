@@ -19,6 +19,12 @@ namespace corvina::cli {
 std::unique_ptr<Services> StartCoreState(const CliContext& context, UserInterface& ui, LedgerAccess access)
 {
     auto state = std::make_unique<Services>(context.appFolder, context.cookies, &ui);
+    if (context.proxy) {
+        NetworkSettings network = state->network().settings();
+        network.mode = context.proxy->mode;
+        network.proxyUrl = context.proxy->proxyUrl;
+        state->network().setSettings(network);
+    }
     state->settings().loadAndRewrite();
     // Cookies of earlier runs and logins live beside the settings.
     context.cookies.open(state->appFolder() + QString::fromUtf16(kCookieFileName));

@@ -6,11 +6,13 @@
 
 #include "ledger/ledger.h"
 #include "runs/listrun.h"
+#include "settings/networksettings.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace corvina {
 class CookieJar;
@@ -49,6 +51,9 @@ struct CliContext {
     // The command's cookie jar, made and saved by main; StartCoreState opens
     // it from the program folder and hands it to Services.
     CookieJar& cookies;
+    // --proxy of the command: the way out for this run instead of the
+    // program settings' (their bypass list and CAFile still apply).
+    std::optional<NetworkSettings> proxy = std::nullopt;
 };
 
 // Program folder, settings file "soft.dat" loaded, repaired and written

@@ -80,6 +80,14 @@ const CliCommand kCommands[] = {
 };
 
 const CliOption kOptions[] = {
+    {"proxy",
+     "WAY",
+     "how this run reaches the network: system (the platform's proxy: on Linux\n"
+     "the environment's http_proxy/https_proxy/no_proxy, GNOME's or KDE's settings,\n"
+     "a PAC script; on Windows the Internet Settings), none (direct), or a proxy\n"
+     "http://[user:password@]host:port, https://, socks5://, socks5h://\n"
+     "(default: Proxy= of corvina.ini [network], else system)",
+     {"list", "download", "status", "scan", "watch check", "watch run", "login"}},
     {"albums", "LIST", "row numbers as list prints them, such as 1,3,5-7\n(default: every album)", {"download"}},
     {"save",
      "DIR",

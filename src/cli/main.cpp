@@ -41,7 +41,14 @@ int main(int argc, char** argv)
     }
     // The one jar of this command: every exchange of its runs uses it.
     corvina::CookieJar cookies;
-    const corvina::cli::CliContext context{folder.folder, cookies};
+    std::optional<corvina::NetworkSettings> proxy;
+    if (toRun.line.isSet("proxy")) {
+        proxy = corvina::ParseProxySetting(toRun.line.value("proxy"));
+        if (!proxy)
+            return toRun.line.usageError(QStringLiteral("--proxy takes system, none or a proxy address such as "
+                                                        "http://host:port"));
+    }
+    const corvina::cli::CliContext context{folder.folder, cookies, proxy};
     corvina::cli::InstallStopSignals();
     const int status = toRun.line.command().run(context, toRun.line);
     // Keep what the run's exchanges and --cookies brought for the next

@@ -267,7 +267,8 @@ void DownloadAlbum(DownloadJob& job, PoolContext& context, const AlbumRecord& al
     // A stopped album, or one with failed pictures, gets no marker, so the
     // next run lists it again in full; its fixes still run over whatever was
     // downloaded.
-    if (!control.stopRequested() && failed == 0 && context.blocked.isEmpty() && !WriteDownloadMarker(job.addresses.front(), job.folder))
+    if (!control.stopRequested() && failed == 0 && context.blocked.isEmpty() &&
+        !WriteDownloadMarker(job.addresses.front(), job.folder))
         ui.messageBox(QStringLiteral("无法写入下载记录：%1").arg(QDir::toNativeSeparators(job.folder)), QString(),
                       MsgButtons::Ok);
     if (context.input.settings.option(kOptFixFormats)) {

@@ -1,0 +1,183 @@
+// corvina-cli through real squid: with nothing set in the program the
+// system's proxy (here the environment, read through libproxy) carries
+// every page and picture; --proxy chooses another way for one run; a proxy
+// that is gone or wants a login stops the run with its own message.
+
+#include "support/clirunner.h"
+#include "support/qstringprinter.h"
+#include "support/realpart.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScopeGuard>
+
+#include <gtest/gtest.h>
+
+namespace corvina {
+namespace {
+
+using test::CliResult;
+using test::RealPart;
+using test::Sandbox;
+
+// The stand-in's names the demo member's pages and pictures use (squid
+// does not resolve *.localhost itself).
+QString StandinHosts()
+{
+    QStringList hosts{QStringLiteral("photo.localhost"), QStringLiteral("bst.localhost"),
+                      QStringLiteral("login.localhost"), QStringLiteral("img.bimg.localhost")};
+    for (int i = 0; i <= 20; ++i)
+        hosts << QStringLiteral("img%1.ph.localhost").arg(i) << QStringLiteral("img%1.bimg.localhost").arg(i);
+    return hosts.join(QLatin1Char(','));
+}
+
+RealPart& Squid(bool login)
+{
+    static RealPart open(QStringLiteral("squid"), {QStringLiteral("--hosts"), StandinHosts()});
+    static RealPart guarded(QStringLiteral("squid"), {QStringLiteral("--hosts"), StandinHosts(),
+                                                      QStringLiteral("--auth"), QStringLiteral("bo:pa55")});
+    return login ? guarded : open;
+}
+
+QString ProxyAddress(const RealPart& squid, const QString& login = {})
+{
+    return QStringLiteral("http://") + login + QStringLiteral("127.0.0.1:") + QString::number(squid.port());
+}
+
+// The picture names a run saved below folder.
+QStringList SavedPictures(const QString& folder)
+{
+    QStringList names;
+    QDir dir(folder);
+    for (const QString& album : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        for (const QString& file : QDir(dir.filePath(album)).entryList({QStringLiteral("*.jpg")}, QDir::Files))
+            names << album + QLatin1Char('/') + file;
+    return names;
+}
+
+class CliProxy : public test::CliTest {
+protected:
+    // The stand-in's log without its own control requests.
+    static QList<QJsonObject> Requests()
+    {
+        QList<QJsonObject> entries;
+        for (const QByteArray& line : server().requestLog().split('\n')) {
+            const QJsonObject entry = QJsonDocument::fromJson(line).object();
+            if (!entry.isEmpty() && entry.value(QStringLiteral("host")).toString() != u"control.localhost")
+                entries << entry;
+        }
+        return entries;
+    }
+
+protected:
+    void SetUp() override
+    {
+        test::CliTest::SetUp();
+        if (!Squid(false).ok())
+            GTEST_SKIP() << Squid(false).skipReason().toStdString();
+    }
+    CliResult run(const QStringList& args) const
+    {
+        return test::RunCli(QStringList{QStringLiteral("--app-folder"), m_app.path()} + args, m_app.path());
+    }
+    CliResult download(const QStringList& extra) const
+    {
+        return run(QStringList{QStringLiteral("download"), photo(QStringLiteral("/demo")), QStringLiteral("--albums"),
+                               QStringLiteral("1"), QStringLiteral("--save"), m_save.path()} +
+                   extra);
+    }
+    Sandbox m_save;
+};
+
+TEST_F(CliProxy, TheSystemProxyCarriesEveryPageAndPictureAndNoneGoesDirect)
+{
+    qputenv("http_proxy", ProxyAddress(Squid(false)).toUtf8());
+    const auto unset = qScopeGuard([] { qunsetenv("http_proxy"); });
+    server().clearLog();
+    const CliResult through = download({});
+    ASSERT_EQ(through.exitCode, 0) << through.err.toStdString();
+    const QStringList saved = SavedPictures(m_save.path() + QStringLiteral("demo"));
+    ASSERT_FALSE(saved.isEmpty());
+    const QString log = Squid(false).accessLogWith(QStringLiteral(".jpg"));
+    EXPECT_TRUE(log.contains(QStringLiteral("GET ") + photo(QStringLiteral("/demo")))) << log.toStdString();
+    // Every picture the stand-in served went through squid.
+    int pictures = 0;
+    for (const QJsonObject& entry : Requests()) {
+        const QString host = entry.value(QStringLiteral("host")).toString();
+        if (host.startsWith(QStringLiteral("img"))) {
+            ++pictures;
+            const QString target = entry.value(QStringLiteral("target")).toString();
+            EXPECT_TRUE(log.contains(QStringLiteral("http://") + host)) << host.toStdString();
+            EXPECT_TRUE(log.contains(target)) << target.toStdString();
+        }
+    }
+    EXPECT_EQ(pictures, saved.size());
+
+    // --proxy none: direct, the environment notwithstanding.
+    QDir(m_save.path()).removeRecursively();
+    QDir().mkpath(m_save.path());
+    const qsizetype before = Squid(false).accessLog().size();
+    const CliResult direct = download({QStringLiteral("--proxy"), QStringLiteral("none")});
+    EXPECT_EQ(direct.exitCode, 0) << direct.err.toStdString();
+    EXPECT_EQ(SavedPictures(m_save.path() + QStringLiteral("demo")), saved);
+    EXPECT_EQ(Squid(false).accessLog().size(), before);
+}
+
+TEST_F(CliProxy, AProxyThatIsGoneOrWantsALoginStopsTheRunWithItsMessage)
+{
+    const QString gone = [] {
+        RealPart listener(QStringLiteral("silent"));
+        return QStringLiteral("127.0.0.1:%1").arg(listener.port());
+    }();
+    struct Case {
+        QString proxy;
+        QString message;
+    };
+    QList<Case> cases{{QStringLiteral("http://") + gone, QStringLiteral("无法连接代理服务器 ") + gone}};
+    if (Squid(true).ok()) {
+        cases << Case{ProxyAddress(Squid(true)), QStringLiteral("代理服务器需要登录")}
+              << Case{ProxyAddress(Squid(true), QStringLiteral("bo:wrong@")), QStringLiteral("代理服务器拒绝了登录")};
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.proxy.toStdString());
+        server().clearLog();
+        const CliResult r =
+            run({QStringLiteral("list"), photo(QStringLiteral("/demo")), QStringLiteral("--proxy"), c.proxy});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, QStringLiteral("corvina-cli: ") + c.message + QLatin1Char('\n'));
+        EXPECT_FALSE(r.err.contains(QStringLiteral("wrong")));
+        EXPECT_EQ(r.out.value(r.out.size() - 1), QStringLiteral("获取相册列表未完成，已取得0个"));
+        EXPECT_TRUE(Requests().isEmpty()); // nothing went around the proxy
+    }
+    if (Squid(true).ok()) {
+        const CliResult r = run({QStringLiteral("list"), photo(QStringLiteral("/demo")), QStringLiteral("--proxy"),
+                                 ProxyAddress(Squid(true), QStringLiteral("bo:pa55@"))});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out.value(r.out.size() - 1), QStringLiteral("获取相册列表完成，共15个"));
+    }
+
+    // A picture the proxy stops ends the run at once, not one failure per
+    // picture: the list came direct, the pictures go through a proxy that
+    // is gone (the bypass list sends the pages around it).
+    QFile ini(m_app.file(QStringLiteral("corvina.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::Append));
+    ini.write(QStringLiteral("\n[network]\nProxy=http://%1\nBypass=photo.localhost\n").arg(gone).toUtf8());
+    ini.close();
+    const CliResult stopped = download({});
+    EXPECT_EQ(stopped.exitCode, 1) << stopped.err.toStdString();
+    EXPECT_TRUE(stopped.err.contains(QStringLiteral("无法连接代理服务器 ") + gone)) << stopped.err.toStdString();
+    EXPECT_FALSE(stopped.out.join(u'\n').contains(QStringLiteral("下载失败"))) << stopped.out.join(u'\n').toStdString();
+    EXPECT_TRUE(SavedPictures(m_save.path() + QStringLiteral("demo")).isEmpty());
+}
+
+TEST_F(CliProxy, ABadProxyValueIsAUsageError)
+{
+    const CliResult r = run({QStringLiteral("list"), photo(QStringLiteral("/demo")), QStringLiteral("--proxy"),
+                             QStringLiteral("ftp://x:1")});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("--proxy takes"))) << r.err.toStdString();
+}
+
+} // namespace
+} // namespace corvina
