@@ -144,6 +144,7 @@ void BM_WalkBigAlbumList(benchmark::State& st)
     PageContext page;
     page.hosts = state.loadExtensionSettings().hosts;
     page.cookies = &cookies;
+    page.network = &state.network();
     AlbumList albums;
     AlbumOwner owner;
     owner.memberName = QStringLiteral("big");

@@ -12,6 +12,7 @@
 
 #include "net/cookiejar.h"
 #include "net/httpclient.h"
+#include "net/network.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -71,8 +72,10 @@ int main(int argc, char** argv)
             urls << QString::fromUtf8(line.trimmed());
     }
 
-    // One jar for every worker, as a download run's pool shares it.
+    // One jar and one network for every worker, as a download run's pool
+    // shares the program's.
     corvina::CookieJar cookies;
+    corvina::net::Network network;
     std::atomic<int> next{0};
     std::atomic<int> failed{0};
     std::atomic<long long> bytes{0};
@@ -85,6 +88,7 @@ int main(int argc, char** argv)
                                              outDir.isEmpty() ? QString() : outDir + QStringLiteral("/%1.bin").arg(i),
                                              std::chrono::milliseconds(20000));
                 request.cookies = &cookies;
+                request.network = &network;
                 corvina::HttpResponse response;
                 if (!corvina::Fetch(request, response, corvina::kFetchCacheWrite | corvina::kFetchAllowCached)) {
                     ++failed;

@@ -74,6 +74,7 @@ PageContext PrepareServices(Services& services)
     page.hosts = services.loadExtensionSettings().hosts;
     page.retry = services.retryRules();
     page.cookies = &services.cookies();
+    page.network = &services.network();
     return page;
 }
 

@@ -53,8 +53,10 @@ struct PoolParams {
     // The program's cookie jar every picture's exchanges use (private
     // albums); none: no cookies. Must outlive the pool.
     CookieJar* cookies = nullptr;
-    // The program's way out (proxy, certificates); none: direct. Must
-    // outlive the pool.
+    // The program's network (Services): the way out (proxy, certificates),
+    // the host gates and kept connections every picture's exchanges share;
+    // none: direct, each exchange with a network of its own. Must outlive
+    // the pool.
     net::Network* network = nullptr;
     // The pictures saved so far, which each new picture is looked up in
     // (counted as a copy, and skipped or linked as their mode says); the

@@ -11,8 +11,8 @@ namespace corvina::net {
 
 // Initialises libcurl once per process (thread-safe); every entry point that
 // creates a curl handle calls it first. The library is never cleaned up:
-// the connection pool and its handles live until the process ends (see
-// MultiPool::instance), and curl_global_cleanup must come after them.
+// curl_global_cleanup would have to come after the last handle of every
+// Network and cookie jar, which may be destroyed in any order at exit.
 void ensureCurlGlobalInit();
 
 struct EasyDeleter {

@@ -21,12 +21,6 @@ void dropOldAnswers(std::deque<Clock::time_point>& answers, Clock::time_point no
 
 } // namespace
 
-HostGate& HostGate::instance()
-{
-    static auto* gate = new HostGate; // never destroyed, see the header
-    return *gate;
-}
-
 void HostGate::prune(Clock::time_point now)
 {
     // Only now and then: the table stays as small as the hosts in use.
@@ -43,14 +37,14 @@ void HostGate::prune(Clock::time_point now)
 void HostGate::hold(const QString& host, Clock::time_point until)
 {
     std::lock_guard lock(m_mutex);
-    prune(Clock::now());
+    prune(m_clock.now());
     HostState& s = m_hosts[host];
     s.heldUntil = std::max(s.heldUntil, until);
 }
 
 void HostGate::refused(const QString& host, Clock::time_point until, bool tooMany)
 {
-    const auto now = Clock::now();
+    const auto now = m_clock.now();
     std::lock_guard lock(m_mutex);
     prune(now);
     HostState& s = m_hosts[host];
@@ -68,7 +62,7 @@ void HostGate::refused(const QString& host, Clock::time_point until, bool tooMan
 
 void HostGate::answered(const QString& host)
 {
-    const auto now = Clock::now();
+    const auto now = m_clock.now();
     std::lock_guard lock(m_mutex);
     HostState& s = m_hosts[host];
     dropOldAnswers(s.answers, now);
@@ -84,7 +78,7 @@ Clock::time_point HostGate::heldUntil(const QString& host) const
 
 Clock::time_point HostGate::reserveStart(const QString& host)
 {
-    const auto now = Clock::now();
+    const auto now = m_clock.now();
     std::lock_guard lock(m_mutex);
     const auto it = m_hosts.find(host);
     if (it == m_hosts.end() || it->pace <= 0)

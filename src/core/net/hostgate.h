@@ -8,7 +8,9 @@
 // hold, requests to it start no faster than nine tenths of that rate, so a
 // rate-limited service is not run into its limit again and again. The pace
 // lapses when the host has not refused for kPaceLapse. Any thread; the gate
-// lives for the process.
+// is a part of the program's Network (net/network.h) and reads its clock.
+
+#include "net/waitclock.h"
 
 #include <QHash>
 #include <QString>
@@ -25,10 +27,9 @@ public:
     static constexpr std::chrono::seconds kPaceLapse{30};
     static constexpr int kPacedRate = 10;
 
-    // The process-wide gate. Every thread that uses it is joined before main
-    // returns; it is still never destroyed, so that no order of static
-    // destruction at exit can take it from a late user.
-    static HostGate& instance();
+    explicit HostGate(const WaitClock& clock) : m_clock(clock) {}
+    HostGate(const HostGate&) = delete;
+    HostGate& operator=(const HostGate&) = delete;
 
     // Holds host until the given time; an earlier time never shortens a
     // hold already in place.
@@ -61,6 +62,7 @@ private:
     // Drops states that hold, pace and count nothing any more.
     void prune(Clock::time_point now);
 
+    const WaitClock& m_clock;
     mutable std::mutex m_mutex;
     QHash<QString, HostState> m_hosts; // guarded by m_mutex
 };

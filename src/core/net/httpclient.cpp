@@ -481,7 +481,8 @@ QString waitExceeded(Exchange& x, Clock::time_point now, milliseconds limit)
 // waitExceeded ends it (then x.error says why).
 std::optional<CURLcode> runTransfer(CURL* easy, Exchange& x)
 {
-    net::MultiPool::Lease lease(net::MultiPool::instance());
+    std::optional<net::MultiPool> ownPool; // an exchange without a network
+    net::MultiPool::Lease lease(x.request.network ? x.request.network->connections() : ownPool.emplace());
     CURLM* multi = lease.get();
     if (!multi || curl_multi_add_handle(multi, easy) != CURLM_OK)
         return std::nullopt;
@@ -824,15 +825,17 @@ bool stopAsked(const HttpRequest& request)
 // wait is one the service asked for (busyWait, or the host's hold), onWait
 // is told the seconds left; the short pause after a passing failure and the
 // paced start are not shown. False when a stop ended the wait.
-bool waitForTurn(const HttpRequest& request, const QString& host, Clock::time_point retryAt, bool busyWait)
+bool waitForTurn(const HttpRequest& request, net::Network& network, const QString& host, Clock::time_point retryAt,
+                 bool busyWait)
 {
-    net::HostGate& gate = net::HostGate::instance();
+    net::HostGate& gate = network.gates();
+    net::WaitClock& clock = network.clock();
     int shown = 0;
     bool stopped = false;
     std::optional<Clock::time_point> slot; // the paced start, once reserved
     for (;;) {
         const auto held = gate.heldUntil(host);
-        const auto now = Clock::now();
+        const auto now = clock.now();
         auto until = std::max(retryAt, held);
         const bool told = busyWait || held > now;
         if (until <= now) {
@@ -842,7 +845,7 @@ bool waitForTurn(const HttpRequest& request, const QString& host, Clock::time_po
             // pace is given its own "now", which is later than the one above
             // (comparing with that one slept a millisecond before every
             // request).
-            if (*slot <= Clock::now())
+            if (*slot <= clock.now())
                 break;
             until = *slot;
         } else {
@@ -858,7 +861,7 @@ bool waitForTurn(const HttpRequest& request, const QString& host, Clock::time_po
             request.onWait(seconds);
             shown = seconds;
         }
-        std::this_thread::sleep_for(std::clamp(left, milliseconds(1), kWaitPollInterval));
+        clock.sleepFor(std::clamp(left, milliseconds(1), kWaitPollInterval));
     }
     if (shown > 0 && request.onWait)
         request.onWait(0);
@@ -868,7 +871,7 @@ bool waitForTurn(const HttpRequest& request, const QString& host, Clock::time_po
 // One attempt of Fetch: the exchange, made again by the request's retry
 // rules while the service is busy or the failure passes. True when the last
 // exchange brought an answer.
-bool fetchPolitely(const HttpRequest& request, HttpResponse& response, QByteArray* bodyCopy)
+bool fetchPolitely(const HttpRequest& request, net::Network& network, HttpResponse& response, QByteArray* bodyCopy)
 {
     const QString host = net::GateKey(request.url);
     const std::optional<RetryRules>& rules = request.retry;
@@ -878,7 +881,7 @@ bool fetchPolitely(const HttpRequest& request, HttpResponse& response, QByteArra
     Clock::time_point retryAt{};
     bool busyWait = false;
     for (;;) {
-        if (!waitForTurn(request, host, retryAt, busyWait)) {
+        if (!waitForTurn(request, network, host, retryAt, busyWait)) {
             resetResponse(request, response);
             response.error = kErrorStopped;
             response.stopped = true;
@@ -894,8 +897,8 @@ bool fetchPolitely(const HttpRequest& request, HttpResponse& response, QByteArra
         }
         const ExchangeEnd end = fetchOnce(request, response, bodyCopy, allowance);
         if (end == ExchangeEnd::Done && !net::IsBusyStatus(response.status))
-            net::HostGate::instance().answered(host);
-        const auto now = Clock::now();
+            network.gates().answered(host);
+        const auto now = network.clock().now();
         if (end == ExchangeEnd::Busy) {
             const net::BusyWait verdict = net::JudgeBusyAnswer(response.headers, QDateTime::currentSecsSinceEpoch(),
                                                                retried.busy + 1, rules->longestWait);
@@ -907,7 +910,7 @@ bool fetchPolitely(const HttpRequest& request, HttpResponse& response, QByteArra
             ++retried.busy;
             retryAt = now + verdict.wait;
             busyWait = true;
-            net::HostGate::instance().refused(host, retryAt, response.status == 429);
+            network.gates().refused(host, retryAt, response.status == 429);
             qCDebug(lcHttp) << "busy, waiting" << verdict.wait.count() << "ms:" << request.url;
             continue;
         }
@@ -947,18 +950,20 @@ bool Fetch(const HttpRequest& request, HttpResponse& response, int flags)
 {
     const bool testsBody = request.minLength != 0 || !request.retryMarker.isEmpty();
     const bool toFile = !request.savePath.isEmpty();
+    std::optional<net::Network> ownNetwork;
+    net::Network& network = request.network ? *request.network : ownNetwork.emplace();
     for (int attempt = 0; attempt < request.retryCount; ++attempt) {
         if (request.abandon && request.abandon->load())
             return false;
         QByteArray fileBody;
-        if (fetchPolitely(request, response, testsBody && toFile ? &fileBody : nullptr)) {
+        if (fetchPolitely(request, network, response, testsBody && toFile ? &fileBody : nullptr)) {
             if (!testsBody || accepted(request, response, toFile ? fileBody : response.body, flags))
                 return true;
             response.error = QStringLiteral("内容不完整");
         }
         if (response.stopped || response.blocked || (request.abandon && request.abandon->load()))
             return false;
-        std::this_thread::sleep_for(request.retryDelay);
+        network.clock().sleepFor(request.retryDelay);
     }
     return false;
 }

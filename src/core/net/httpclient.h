@@ -83,9 +83,12 @@ struct HttpRequest {
     // thread). None: only the cookies of this exchange's own redirects.
     // Must outlive the call.
     CookieJar* cookies = nullptr;
-    // The way out: proxy and trusted certificates (Services' network). None:
-    // direct, whatever the environment says, with the system's certificates.
-    // Must outlive the call.
+    // The program's network (Services): the way out (proxy and trusted
+    // certificates), the host gates the exchange waits for and keeps, the
+    // connections it borrows, the clock of its waits. Must outlive the call.
+    // None: direct, whatever the environment says, with the system's
+    // certificates, and a network of the call's own (no connection kept
+    // after it, no host held by another exchange).
     net::Network* network = nullptr;
     // When set and it turns true, the exchange is given up within about a
     // second and not retried (shutdown). Must outlive the call.

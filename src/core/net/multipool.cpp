@@ -14,10 +14,10 @@ constexpr long kConnectionsPerHandle = 4;
 
 } // namespace
 
-MultiPool& MultiPool::instance()
+MultiPool::~MultiPool()
 {
-    static MultiPool* pool = new MultiPool; // never destroyed: see the header
-    return *pool;
+    for (CURLM* multi : m_idle)
+        curl_multi_cleanup(multi);
 }
 
 CURLM* MultiPool::take()

@@ -6,6 +6,8 @@
 // connections to the same hosts. A multi handle is used by one thread at a
 // time, which keeps every connection cache single-threaded (libcurl's
 // connection cache shared through a share handle is not safe across threads).
+// A part of the program's Network (net/network.h); every exchange that
+// borrows from it has ended before it goes.
 
 #include <curl/curl.h>
 
@@ -16,10 +18,9 @@ namespace corvina::net {
 
 class MultiPool final {
 public:
-    // The process-wide pool. Every thread that uses it is joined before
-    // main returns; it is still never destroyed, so that no order of static
-    // destruction at exit can take its handles from a late user.
-    static MultiPool& instance();
+    MultiPool() = default;
+    // Closes the idle handles and their connections.
+    ~MultiPool();
 
     // A borrowed multi handle, given back when the lease ends.
     class Lease final {
@@ -39,7 +40,6 @@ public:
     MultiPool& operator=(const MultiPool&) = delete;
 
 private:
-    MultiPool() = default;
     CURLM* take();
     void give(CURLM* multi);
 

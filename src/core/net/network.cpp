@@ -3,6 +3,8 @@
 #include "net/systemproxy.h"
 #include "net/tlstrust.h"
 
+#include <thread>
+
 namespace corvina::net {
 
 namespace {
@@ -43,10 +45,20 @@ QString ProxyShownName(const QString& proxyUrl)
     return port > 0 ? url.host() + QLatin1Char(':') + QString::number(port) : url.host();
 }
 
-Network::Network(NetworkSettings settings, ProxyLookup lookup)
+Network::Network(NetworkSettings settings, ProxyLookup lookup, WaitClock* clock)
     : m_lookup(lookup ? std::move(lookup) : ProxyLookup(SystemProxyFor)), m_settings(std::move(settings)),
-      m_trust(std::make_shared<TlsTrust>(m_settings.caFile))
+      m_trust(std::make_shared<TlsTrust>(m_settings.caFile)), m_clock(clock ? *clock : m_steady), m_gates(m_clock)
 {
+}
+
+WaitClock::time_point SteadyWaitClock::now() const
+{
+    return Steady::now();
+}
+
+void SteadyWaitClock::sleepFor(duration d)
+{
+    std::this_thread::sleep_for(d);
 }
 
 Network::~Network() = default;

@@ -1,12 +1,15 @@
 #pragma once
 
-// The way out to the network for every exchange of the program: which
-// proxy an address goes through (the setting: the system's, none, or one
-// the user named), the hosts that bypass it, the login a proxy asked for,
-// and the certificates secure exchanges trust (TlsTrust). Owned by
-// Services, one per front end; every exchange names it in
-// HttpRequest::network. Any thread: the settings and the run's answers
-// are kept under one mutex, the trust is shared and immutable once loaded.
+// The network of the program, for every exchange: the way out (which
+// proxy an address goes through: the setting: the system's, none, or one
+// the user named; the hosts that bypass it, the login a proxy asked for,
+// and the certificates secure exchanges trust, TlsTrust), the waits each
+// host has asked for (HostGate), the kept connections (MultiPool) and the
+// clock every wait for a service reads (WaitClock). Owned by Services, one
+// per front end; every exchange names it in HttpRequest::network. Any
+// thread: the settings and the run's answers are kept under one mutex, the
+// trust is shared and immutable once loaded, the gates and the pool lock
+// inside.
 //
 // For "system" the platform is asked once per scheme and host for each
 // run (newRun() forgets the answers): a PAC script may be slow, and a run
@@ -14,6 +17,9 @@
 // setting, libcurl is told the proxy explicitly (an empty one for direct),
 // so its own reading of the environment never decides.
 
+#include "net/hostgate.h"
+#include "net/multipool.h"
+#include "net/waitclock.h"
 #include "settings/networksettings.h"
 
 #include <QByteArray>
@@ -47,7 +53,11 @@ public:
     using ProxyLookup = std::function<QString(const QUrl&)>;
 
     // lookup: the platform's proxy (SystemProxyFor); tests give their own.
-    explicit Network(NetworkSettings settings = {}, ProxyLookup lookup = {});
+    // clock: what the waits read (tests: a simulated one; it must outlive
+    // this object); none: the steady clock.
+    explicit Network(NetworkSettings settings = {}, ProxyLookup lookup = {}, WaitClock* clock = nullptr);
+    // The defaults, waiting on the given clock (tests).
+    explicit Network(WaitClock& clock) : Network({}, {}, &clock) {}
     ~Network();
     Network(const Network&) = delete;
     Network& operator=(const Network&) = delete;
@@ -72,6 +82,13 @@ public:
     void setProxyLogin(const QString& user, const QString& password);
     bool hasProxyLogin() const;
 
+    // The waits hosts asked for, and their paces.
+    HostGate& gates() { return m_gates; }
+    // The connections kept between exchanges.
+    MultiPool& connections() { return m_connections; }
+    // What every wait for a service reads and waits on.
+    WaitClock& clock() { return m_clock; }
+
 private:
     // The proxy address for url (empty: direct), bypass list applied.
     QString chosenProxy(const QUrl& url);
@@ -83,6 +100,11 @@ private:
     QHash<QString, QString> m_systemAnswers; // "scheme://host:port" -> proxy
     QString m_loginUser;
     QString m_loginPassword;
+
+    SteadyWaitClock m_steady;
+    WaitClock& m_clock; // m_steady unless a clock was given
+    HostGate m_gates;
+    MultiPool m_connections;
 };
 
 // "host:port" of a proxy address, without its credentials.

@@ -1,7 +1,8 @@
 #pragma once
 
 // What a page fetch of a run needs besides the request, handed down by the
-// run that owns it: the service's hosts, the retry rules, the cookie jar,
+// run that owns it: the service's hosts, the retry rules, the cookie jar
+// and the network (the program's, from Services),
 // where a wait for a busy service is told, when to give up waiting, and
 // where the first failure of the run goes. Every part belongs to the one
 // run thread that fetches (the jar is the program's, shared safely with
@@ -58,7 +59,7 @@ struct PageContext {
     ServiceHosts hosts;
     RetryRules retry;
     CookieJar* cookies = nullptr;        // the program's jar (Services); none: no cookies kept
-    net::Network* network = nullptr;     // the program's way out (Services); none: direct
+    net::Network* network = nullptr;     // the program's (Services); none: direct, one per exchange
     UserInterface* ui = nullptr;         // told of waits; none: waits are silent
     std::function<bool()> stopRequested; // ends a wait for a busy service; none: never
     PageFailure failure;                 // of the whole run

@@ -23,6 +23,7 @@ class ConfigRequester {
 public:
     explicit ConfigRequester(CookieJar* cookies, net::Network* network)
     {
+        m_request.network = network;
         m_request.headers = QStringLiteral("Accept-Encoding: gzip, deflate\r\nReferer: .");
         m_request.cookies = cookies;
         m_request.network = network;

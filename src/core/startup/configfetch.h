@@ -33,8 +33,8 @@ QString ConfigPageAddress(const QString& page, const QString& productId, const Q
 // With no service address at all nothing is requested: the built-in
 // configuration (BuiltInSiteNames, the own version, no update page) is
 // taken and the result is true. cookies: the program's jar the exchanges
-// use; none: they keep no cookies. network: the program's way out; none:
-// direct.
+// use; none: they keep no cookies. network: the program's (way out, host
+// gates, connections); none: direct, one per exchange.
 bool FetchStartupConfig(const QString& productId, QStringList& siteNames, StartupConfig& config, CookieJar* cookies,
                         net::Network* network = nullptr);
 

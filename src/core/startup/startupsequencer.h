@@ -42,7 +42,8 @@ public:
     // config.serviceAddresses: the configuration service addresses
     // (ServiceHosts::configAddresses); none means the built-in configuration.
     // cookies: the program's jar the fetch uses (none: no cookies), network
-    // its way out (none: direct); both must outlive this object.
+    // the program's (none: direct, one per exchange); both must outlive this
+    // object.
     StartupSequencer(StartupHost& host, StartupConfig config, CookieJar* cookies, net::Network* network = nullptr);
     // Skips the steps not yet begun and joins the thread (a fetch in
     // progress still runs to its end: its waits are bounded). The window

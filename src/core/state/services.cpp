@@ -14,11 +14,12 @@ QString FolderWithSeparator(const QString& folder)
 }
 } // namespace
 
-Services::Services(const QString& folder, CookieJar& cookies, UserInterface* ui)
+Services::Services(const QString& folder, CookieJar& cookies, UserInterface* ui, net::WaitClock* clock)
     : m_appFolder(FolderWithSeparator(folder)), m_settings(m_appFolder + QString::fromUtf16(kSettingsFileName)),
       m_programSettings(ProgramSettings::load(folder)),
       m_ledger(std::make_unique<Ledger>(m_appFolder + QString::fromUtf16(kLedgerFileName))), m_cookies(cookies),
-      m_network(std::make_unique<net::Network>(m_programSettings.network())), m_ui(ui)
+      m_network(std::make_unique<net::Network>(m_programSettings.network(), net::Network::ProxyLookup{}, clock)),
+      m_ui(ui)
 {
     // A wait for the ledger's lock is told by whichever front end is attached.
     m_ledger->setLockNotice([this](const QString& text) {

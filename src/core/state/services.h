@@ -2,7 +2,8 @@
 
 // What lives as long as the program: the program folder, the settings
 // store "soft.dat", the program settings, the extension INI's values, the
-// album ledger, the cookie jar and the front end's UserInterface. The front
+// album ledger, the network (host gates, kept connections, the clock of
+// the waits), the cookie jar and the front end's UserInterface. The front
 // end owns one Services and passes it by reference to the run controllers;
 // every member is safe to use from any thread (the store, the ledger and
 // the jar lock inside, the extension values are copied under a lock). What
@@ -42,8 +43,9 @@ public:
     // separator is added when missing. cookies: the front end's jar, which
     // it opens and saves; every exchange of the runs uses it. ui: the front
     // end, told of waits for the ledger's lock and used by the run
-    // controllers. Both must outlive this object.
-    Services(const QString& folder, CookieJar& cookies, UserInterface* ui = nullptr);
+    // controllers. clock: what the network's waits read (tests: a simulated
+    // one); none: the steady clock. All must outlive this object.
+    Services(const QString& folder, CookieJar& cookies, UserInterface* ui = nullptr, net::WaitClock* clock = nullptr);
     Services(const Services&) = delete;
     Services& operator=(const Services&) = delete;
 
@@ -68,8 +70,10 @@ public:
 
     // The cookie jar of every exchange (pages, data calls, pictures, covers).
     CookieJar& cookies() const { return m_cookies; }
-    // The way out of every exchange: proxy and trusted certificates, from
-    // the program settings' [network] until a front end sets others.
+    // The network of every exchange: the way out (proxy and trusted
+    // certificates, from the program settings' [network] until a front end
+    // sets others), the host gates, the kept connections and the clock of
+    // the waits.
     net::Network& network() const { return *m_network; }
 
     // The site this program serves; its settings records are the ones used.

@@ -5,11 +5,12 @@
 
 #include "download/downloadpool.h"
 #include "net/cookiejar.h"
-#include "net/hostgate.h"
 #include "net/httpclient.h"
+#include "net/network.h"
 #include "settings/settingsfile.h"
 #include "support/recordingui.h"
 #include "support/sandbox.h"
+#include "support/simulatedclock.h"
 #include "support/standinserver.h"
 #include "support/standinsuite.h"
 
@@ -41,6 +42,7 @@ protected:
         ASSERT_TRUE(server().ok());
         get(QStringLiteral("/pool/reset"));
         server().clearLog();
+        params.network = &network;
     }
 
     // Starts a pool with the test's parameters and stop flag.
@@ -101,6 +103,10 @@ protected:
     }
 
     Sandbox box;
+    // The pictures' network: the host gates and kept connections they share,
+    // its waits on a simulated clock (they take no time).
+    test::SimulatedClock clock;
+    net::Network network{clock};
     PoolParams params;
     std::atomic<bool> stop{false};
     std::atomic<bool> abandon{false};
@@ -366,8 +372,7 @@ TEST_F(PoolTest, APictureCostsAtMostTheTriesItsRulesAllowInBothPasses)
         Sandbox folder;
         std::vector<std::pair<int, QString>> told;
         std::mutex toldMutex;
-        QElapsedTimer clock;
-        clock.start();
+        const auto started = clock.elapsed();
         std::unique_ptr<DownloadPool> pool =
             DownloadPool::start(job(folder.path(), {path, QStringLiteral("/pool/pic?size=1000")}), params, nullptr, {},
                                 [&](int index, const PictureResult& result) {
@@ -378,8 +383,8 @@ TEST_F(PoolTest, APictureCostsAtMostTheTriesItsRulesAllowInBothPasses)
                                 });
         ASSERT_TRUE(pool);
         pool->join();
-        // At the defaults it settles well within 8 s.
-        EXPECT_LT(clock.elapsed(), 8000);
+        // At the defaults its waits come to well under 8 s.
+        EXPECT_LT(clock.elapsed() - started, std::chrono::seconds(8));
         // libcurl quietly asks once more on a fresh connection when a reused
         // one breaks before any answer; only the first request can be such a
         // one (a retry opens a new connection), so the service may see one
@@ -414,21 +419,22 @@ TEST_F(PoolTest, StopOrAbandonDuringAWaitEndsThePoolAtOnce)
         for (int i = 0; i < 3; ++i)
             j.append({server().url(host, QStringLiteral("/pool/pic?size=%1").arg(1000 + i)),
                       QStringLiteral("p%1.jpg").arg(i), QString()});
+        // Asked in the first pause of the first wait for the service.
+        const int pausesBefore = clock.sleeps();
+        clock.onSleep = [&](net::WaitClock::duration) { (abandoning ? abandon : stop) = true; };
+        const auto started = clock.elapsed();
         std::unique_ptr<DownloadPool> pool = start(j, &ui);
         ASSERT_TRUE(pool);
-        ASSERT_TRUE(waitFor([&] {
-            return ui.events().contains(QStringLiteral("status2 服务器繁忙，30秒后重试")) ||
-                   ui.events().contains(QStringLiteral("status2 服务器繁忙，29秒后重试"));
-        }));
-        QElapsedTimer timer;
-        timer.start();
-        (abandoning ? abandon : stop) = true;
         pool->join();
-        EXPECT_TRUE(pool->waitForWorkers(std::chrono::seconds(3)));
-        EXPECT_LT(timer.elapsed(), 3000);
+        EXPECT_TRUE(pool->waitForWorkers(std::chrono::seconds(10)));
+        clock.onSleep = nullptr;
+        // Each waiting picture stopped at its next look (after one poll each),
+        // not after the 30 s.
+        EXPECT_GE(clock.sleeps() - pausesBefore, 1);
+        EXPECT_LE(clock.sleeps() - pausesBefore, 3);
+        EXPECT_LT(clock.elapsed() - started, std::chrono::seconds(1));
         EXPECT_EQ(pool->failed(), 0u);
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
-        net::HostGate::instance().clear(); // the host stays held for 30 s otherwise
     }
     abandon = false;
     stop = false;

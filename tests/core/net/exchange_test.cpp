@@ -2,6 +2,7 @@
 // redirects and addresses that never reach the network.
 
 #include "net/httpclient.h"
+#include "net/network.h"
 #include "nettestsupport.h"
 
 #include <QJsonArray>
@@ -229,16 +230,26 @@ TEST(Exchange, RefusedConnectionFailsFast)
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
 }
 
+// Within one network, that is: another network (another program's
+// Services) keeps connections of its own.
 TEST(Exchange, ConnectionsAreReused)
 {
     const QString tag = uniqueTag();
-    for (int i = 0; i < 10; ++i) {
+    net::Network network;
+    auto fetch = [&](net::Network& through, int i) {
         HttpRequest request = fxRequest(QStringLiteral("/fx/body?size=100&%1=%2").arg(tag).arg(i));
+        request.network = &through;
         HttpResponse response;
-        ASSERT_TRUE(FetchOnce(request, response));
-    }
-    QSet<int> ports;
+        EXPECT_TRUE(FetchOnce(request, response));
+    };
+    for (int i = 0; i < 10; ++i)
+        fetch(network, i);
+    net::Network other;
+    fetch(other, 10);
+    QList<int> ports;
     for (const QJsonObject& entry : loggedRequests(tag))
-        ports.insert(entry.value(QStringLiteral("client_port")).toInt());
-    EXPECT_EQ(ports.size(), 1);
+        ports.append(entry.value(QStringLiteral("client_port")).toInt());
+    ASSERT_EQ(ports.size(), 11);
+    EXPECT_EQ(QSet<int>(ports.begin(), ports.begin() + 10).size(), 1);
+    EXPECT_NE(ports.back(), ports.front());
 }

@@ -1,14 +1,15 @@
 // Fetch: attempts, the acceptance test and the pause after failed attempts.
 
 #include "net/httpclient.h"
+#include "net/network.h"
 #include "nettestsupport.h"
 #include "support/sandbox.h"
+#include "support/simulatedclock.h"
 
 #include <chrono>
 
 using namespace corvina;
 using namespace corvina::test;
-using Clock = std::chrono::steady_clock;
 
 TEST(Fetch, ZeroAttemptsMakeNoRequest)
 {
@@ -73,20 +74,21 @@ TEST(Fetch, AcceptanceTestAlsoWorksForSavedBodies)
 
 TEST(Fetch, PausesAfterEveryFailedAttemptIncludingTheLast)
 {
+    SimulatedClock clock;
+    net::Network network(clock);
     HttpRequest request = fxRequest(QStringLiteral("/fx/reset"));
+    request.network = &network;
     request.retryCount = 2;
     request.retryDelay = std::chrono::seconds(1);
     HttpResponse response;
-    const auto started = Clock::now();
     EXPECT_FALSE(Fetch(request, response));
-    const auto elapsed = Clock::now() - started;
-    EXPECT_GE(elapsed, std::chrono::milliseconds(2000));
-    EXPECT_LT(elapsed, std::chrono::milliseconds(3500));
+    EXPECT_EQ(clock.sleeps(), 2);
+    EXPECT_EQ(clock.elapsed(), std::chrono::seconds(2));
 
     // A success returns at once.
     request = fxRequest(QStringLiteral("/fx/text?t=ok"));
+    request.network = &network;
     request.retryDelay = std::chrono::seconds(1);
-    const auto again = Clock::now();
     EXPECT_TRUE(Fetch(request, response));
-    EXPECT_LT(Clock::now() - again, std::chrono::milliseconds(900));
+    EXPECT_EQ(clock.sleeps(), 2);
 }

@@ -1,13 +1,16 @@
 // The retry rules: waits a busy service asks for (429, 503 and Retry-After),
 // passing failures tried again, the host held during a wait, and stops that
 // end a wait. Each test refuses requests on a host of its own through the
-// stand-in's refusal control.
+// stand-in's refusal control. The waits run on a simulated clock: they take
+// no time, and a test knows to the millisecond how long they were.
 
 #include "net/hostgate.h"
 #include "net/httpclient.h"
+#include "net/network.h"
 #include "net/retryrules.h"
 #include "nettestsupport.h"
 #include "support/sandbox.h"
+#include "support/simulatedclock.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -18,11 +21,9 @@
 #include <atomic>
 #include <chrono>
 #include <limits>
-#include <thread>
 
 using namespace corvina;
 using namespace corvina::test;
-using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
@@ -30,7 +31,6 @@ namespace {
 
 // What the stand-in logged for one request.
 struct Logged {
-    double t = 0; // arrival, seconds since the epoch
     QString target;
     QString status; // "200", "429", "reset", ...
 };
@@ -44,7 +44,7 @@ QList<Logged> requestsTo(const QString& host)
         if (entry.value(QStringLiteral("host")).toString() != host)
             continue;
         const QJsonValue status = entry.value(QStringLiteral("status"));
-        found.append({entry.value(QStringLiteral("t")).toDouble(), entry.value(QStringLiteral("target")).toString(),
+        found.append({entry.value(QStringLiteral("target")).toString(),
                       status.isString() ? status.toString() : QString::number(status.toInt())});
     }
     return found;
@@ -82,12 +82,24 @@ QString ownHost()
     return uniqueTag() + QStringLiteral(".retry.localhost");
 }
 
-HttpRequest politeRequest(const QString& host, const QString& path, RetryRules rules = {})
+// The network of one test, waiting on a simulated clock.
+struct SimulatedNetwork {
+    SimulatedClock clock;
+    net::Network network{clock};
+};
+
+HttpRequest politeRequest(SimulatedNetwork& net, const QString& host, const QString& path, RetryRules rules = {})
 {
     HttpRequest request = fxRequest(path);
     request.url = fxUrl(path, host);
     request.retry = rules;
+    request.network = &net.network;
     return request;
+}
+
+milliseconds waited(const SimulatedNetwork& net)
+{
+    return std::chrono::duration_cast<milliseconds>(net.clock.elapsed());
 }
 
 QString httpDate(QDateTime at)
@@ -179,23 +191,25 @@ TEST(BusyService, RefusalsAreWaitedForAndNeverSaved)
         QString status;
         QString retryAfter;
         int times;
-        std::vector<double> leastGaps; // seconds between the requests, at least
+        milliseconds least; // waited in all, at least (and at most one second more)
     };
     const QString inTwoSeconds = QStringLiteral("date+2"); // made when the case runs
     const Case cases[] = {
-        {"429, Retry-After 1", QStringLiteral("429"), QStringLiteral("1"), 1, {1.0}},
-        {"503, Retry-After 1", QStringLiteral("503"), QStringLiteral("1"), 1, {1.0}},
-        {"429 twice, no Retry-After: 1 s, then 2 s", QStringLiteral("429"), QString(), 2, {1.0, 2.0}},
-        {"503, Retry-After as an HTTP date", QStringLiteral("503"), inTwoSeconds, 1, {1.0}},
+        {"429, Retry-After 1", QStringLiteral("429"), QStringLiteral("1"), 1, milliseconds(1000)},
+        {"503, Retry-After 1", QStringLiteral("503"), QStringLiteral("1"), 1, milliseconds(1000)},
+        {"429 twice, no Retry-After: 1 s, then 2 s", QStringLiteral("429"), QString(), 2, milliseconds(3000)},
+        // Whole seconds of the date left: one or two.
+        {"503, Retry-After as an HTTP date", QStringLiteral("503"), inTwoSeconds, 1, milliseconds(1000)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Sandbox box;
+        SimulatedNetwork net;
         const QString host = ownHost();
         refuse(host, c.status,
                c.retryAfter == inTwoSeconds ? httpDate(QDateTime::currentDateTimeUtc().addSecs(2)) : c.retryAfter,
                c.times);
-        HttpRequest request = politeRequest(host, QStringLiteral("/fx/body?size=3000"));
+        HttpRequest request = politeRequest(net, host, QStringLiteral("/fx/body?size=3000"));
         request.savePath = box.file(QStringLiteral("picture.jpg"));
         std::vector<int> told;
         request.onWait = [&](int left) { told.push_back(left); };
@@ -211,8 +225,8 @@ TEST(BusyService, RefusalsAreWaitedForAndNeverSaved)
         QStringList expected(c.times, c.status);
         expected << QStringLiteral("200");
         EXPECT_EQ(statusesOf(requests), expected);
-        for (std::size_t i = 0; i < c.leastGaps.size() && i + 1 < static_cast<std::size_t>(requests.size()); ++i)
-            EXPECT_GE(requests[qsizetype(i) + 1].t - requests[qsizetype(i)].t, c.leastGaps[i]) << i;
+        EXPECT_GE(waited(net), c.least);
+        EXPECT_LE(waited(net), c.least + milliseconds(1000));
         // The wait was told, down to its end.
         ASSERT_FALSE(told.empty());
         EXPECT_GE(told.front(), 1);
@@ -223,86 +237,103 @@ TEST(BusyService, RefusalsAreWaitedForAndNeverSaved)
 TEST(BusyService, LimitsOfTriesAndWaits)
 {
     // Refused more often than the rules allow: the last answer counts as it is.
+    SimulatedNetwork net;
     const QString busyHost = ownHost();
     refuse(busyHost, QStringLiteral("429"), QStringLiteral("1"), 5);
     RetryRules rules;
     rules.busyRetries = 1;
     HttpResponse response;
-    EXPECT_TRUE(Fetch(politeRequest(busyHost, QStringLiteral("/fx/text?t=page"), rules), response));
+    EXPECT_TRUE(Fetch(politeRequest(net, busyHost, QStringLiteral("/fx/text?t=page"), rules), response));
     EXPECT_EQ(response.status, 429);
     EXPECT_EQ(statusesOf(requestsTo(busyHost)), QStringList({QStringLiteral("429"), QStringLiteral("429")}));
+    EXPECT_EQ(waited(net), milliseconds(1000));
 
     // A wait longer than the longest wait is not waited.
+    SimulatedNetwork slow;
     const QString slowHost = ownHost();
     refuse(slowHost, QStringLiteral("503"), QStringLiteral("600"), 1);
-    const auto started = Clock::now();
-    EXPECT_FALSE(Fetch(politeRequest(slowHost, QStringLiteral("/fx/text?t=page")), response));
-    EXPECT_LT(Clock::now() - started, milliseconds(900));
+    EXPECT_FALSE(Fetch(politeRequest(slow, slowHost, QStringLiteral("/fx/text?t=page")), response));
+    EXPECT_EQ(slow.clock.sleeps(), 0);
     EXPECT_EQ(response.error, QStringLiteral("服务器要求等待600秒，超过上限"));
     EXPECT_EQ(requestsTo(slowHost).size(), 1);
-    EXPECT_EQ(net::HostGate::instance().heldUntil(net::GateKey(fxUrl(QStringLiteral("/"), slowHost))) <= Clock::now(),
-              true);
+    EXPECT_LE(slow.network.gates().heldUntil(net::GateKey(fxUrl(QStringLiteral("/"), slowHost))), slow.clock.now());
 
     // A date in a far year is longer than any limit: refused at once, with
     // a sane count, and the host is not held for it.
+    SimulatedNetwork far;
     const QString farHost = ownHost();
     refuse(farHost, QStringLiteral("429"), QStringLiteral("Fri, 01 Jan 999999999 00:00:00 GMT"), 1);
-    const auto farStarted = Clock::now();
-    EXPECT_FALSE(Fetch(politeRequest(farHost, QStringLiteral("/fx/text?t=page")), response));
-    EXPECT_LT(Clock::now() - farStarted, milliseconds(900));
+    EXPECT_FALSE(Fetch(politeRequest(far, farHost, QStringLiteral("/fx/text?t=page")), response));
     EXPECT_EQ(response.error, QStringLiteral("服务器要求等待999999999秒，超过上限"));
     EXPECT_EQ(requestsTo(farHost).size(), 1);
-    EXPECT_LE(net::HostGate::instance().heldUntil(net::GateKey(fxUrl(QStringLiteral("/"), farHost))), Clock::now());
+    EXPECT_LE(far.network.gates().heldUntil(net::GateKey(fxUrl(QStringLiteral("/"), farHost))), far.clock.now());
     // Asked again (the stand-in refuses a target once), it is answered at once.
-    const auto againStarted = Clock::now();
-    EXPECT_TRUE(Fetch(politeRequest(farHost, QStringLiteral("/fx/text?t=page")), response));
-    EXPECT_LT(Clock::now() - againStarted, milliseconds(900));
+    EXPECT_TRUE(Fetch(politeRequest(far, farHost, QStringLiteral("/fx/text?t=page")), response));
+    EXPECT_EQ(far.clock.sleeps(), 0);
 
     // Leading zeros: "0000000001" is one second, waited.
+    SimulatedNetwork zeros;
     const QString zerosHost = ownHost();
     refuse(zerosHost, QStringLiteral("503"), QStringLiteral("0000000001"), 1);
-    const auto zerosStarted = Clock::now();
-    EXPECT_TRUE(Fetch(politeRequest(zerosHost, QStringLiteral("/fx/text?t=page")), response));
-    EXPECT_GE(Clock::now() - zerosStarted, milliseconds(1000));
-    EXPECT_LT(Clock::now() - zerosStarted, milliseconds(3000));
+    EXPECT_TRUE(Fetch(politeRequest(zeros, zerosHost, QStringLiteral("/fx/text?t=page")), response));
+    EXPECT_EQ(waited(zeros), milliseconds(1000));
     EXPECT_EQ(statusesOf(requestsTo(zerosHost)), QStringList({QStringLiteral("503"), QStringLiteral("200")}));
 
     // Without retry rules a refusal is an answer like any other.
+    SimulatedNetwork plainNet;
     const QString plainHost = ownHost();
     refuse(plainHost, QStringLiteral("503"), QStringLiteral("1"), 1);
-    HttpRequest plain = politeRequest(plainHost, QStringLiteral("/fx/text?t=page"));
+    HttpRequest plain = politeRequest(plainNet, plainHost, QStringLiteral("/fx/text?t=page"));
     plain.retry.reset();
     EXPECT_TRUE(Fetch(plain, response));
     EXPECT_EQ(response.status, 503);
     EXPECT_EQ(requestsTo(plainHost).size(), 1);
+    EXPECT_EQ(plainNet.clock.sleeps(), 0);
 }
 
+// While the held host's wait runs (inside it, on the same thread, so the
+// order is certain): a request to another host starts at once, one to the
+// held host only once the hold is over.
 TEST(BusyService, HeldHostStartsNothingWhileOtherHostsGoOn)
 {
+    SimulatedNetwork net;
     const QString held = ownHost();
     const QString other = ownHost();
     refuse(held, QStringLiteral("429"), QStringLiteral("2"), 1, QStringLiteral("/fx/body?size=10"));
-    std::thread first([&] {
+    const auto holdEnds = [&] { return net.network.gates().heldUntil(net::GateKey(fxUrl(QStringLiteral("/"), held))); };
+
+    int otherPauses = -1;
+    net::WaitClock::time_point heldStart{};
+    net::WaitClock::time_point holdEnd{};
+    net.clock.onSleep = [&](net::WaitClock::duration) {
+        if (otherPauses >= 0)
+            return; // once, in the first pause
+        holdEnd = holdEnds();
         HttpResponse response;
-        EXPECT_TRUE(Fetch(politeRequest(held, QStringLiteral("/fx/body?size=10")), response));
-    });
-    ASSERT_TRUE(waitFor([&] { return !requestsTo(held).isEmpty(); }));
-
-    // Another picture of the held host waits for the hold; another host does not.
+        const int before = net.clock.sleeps();
+        EXPECT_TRUE(Fetch(politeRequest(net, other, QStringLiteral("/fx/body?size=20")), response));
+        otherPauses = net.clock.sleeps() - before;
+        HttpRequest second = politeRequest(net, held, QStringLiteral("/fx/body?size=20"));
+        second.onWait = [&](int left) {
+            if (left == 0)
+                heldStart = net.clock.now();
+        };
+        EXPECT_TRUE(Fetch(second, response));
+        EXPECT_EQ(response.status, 200);
+    };
     HttpResponse response;
-    auto started = Clock::now();
-    EXPECT_TRUE(Fetch(politeRequest(other, QStringLiteral("/fx/body?size=20")), response));
-    EXPECT_LT(Clock::now() - started, milliseconds(900));
-    started = Clock::now();
-    EXPECT_TRUE(Fetch(politeRequest(held, QStringLiteral("/fx/body?size=20")), response));
-    EXPECT_GE(Clock::now() - started, milliseconds(1000));
-    first.join();
+    EXPECT_TRUE(Fetch(politeRequest(net, held, QStringLiteral("/fx/body?size=10")), response));
+    EXPECT_EQ(response.status, 200);
 
+    EXPECT_EQ(otherPauses, 0);
+    EXPECT_GT(holdEnd, net::WaitClock::time_point{});
+    EXPECT_GE(heldStart, holdEnd);
+    EXPECT_EQ(statusesOf(requestsTo(other)), QStringList{QStringLiteral("200")});
     const QList<Logged> requests = requestsTo(held);
-    ASSERT_EQ(requests.size(), 3);
-    EXPECT_EQ(requests[0].status, QStringLiteral("429"));
-    for (qsizetype i = 1; i < requests.size(); ++i)
-        EXPECT_GE(requests[i].t - requests[0].t, 2.0) << requests[i].target.toStdString();
+    ASSERT_EQ(statusesOf(requests), QStringList({QStringLiteral("429"), QStringLiteral("200"), QStringLiteral("200")}));
+    // The second picture went first: it waited for the hold inside the first one's wait.
+    EXPECT_TRUE(requests[1].target.contains(QStringLiteral("size=20"))) << requests[1].target.toStdString();
+    EXPECT_EQ(waited(net), milliseconds(2000));
 }
 
 TEST(PassingFailures, AreTriedAgainAndOthersAreFinal)
@@ -327,9 +358,10 @@ TEST(PassingFailures, AreTriedAgainAndOthersAreFinal)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        SimulatedNetwork net;
         const QString host = ownHost();
         refuse(host, c.status, QString(), c.times);
-        HttpRequest request = politeRequest(host, QStringLiteral("/fx/text?t=page"), c.rules);
+        HttpRequest request = politeRequest(net, host, QStringLiteral("/fx/text?t=page"), c.rules);
         std::vector<int> told;
         request.onWait = [&](int left) { told.push_back(left); };
         HttpResponse response;
@@ -337,49 +369,51 @@ TEST(PassingFailures, AreTriedAgainAndOthersAreFinal)
         EXPECT_EQ(response.status, c.answer);
         const QList<Logged> requests = requestsTo(host);
         ASSERT_EQ(requests.size(), c.requests);
-        EXPECT_GE(requests[1].t - requests[0].t, 1.0);
+        // One pause before the second request: a second or more.
+        EXPECT_GE(waited(net), milliseconds(1000));
         // The short pause after a passing failure is no wait for the service.
         EXPECT_TRUE(told.empty());
     }
 
     // A 404 and a size-window refusal are final.
+    SimulatedNetwork net;
     const QString host = ownHost();
     HttpResponse response;
-    EXPECT_TRUE(Fetch(politeRequest(host, QStringLiteral("/fx/notfound")), response));
+    EXPECT_TRUE(Fetch(politeRequest(net, host, QStringLiteral("/fx/notfound")), response));
     EXPECT_EQ(response.status, 404);
-    HttpRequest small = politeRequest(host, QStringLiteral("/fx/body?size=100"));
+    HttpRequest small = politeRequest(net, host, QStringLiteral("/fx/body?size=100"));
     small.minSizeK = 1;
     EXPECT_FALSE(Fetch(small, response));
     EXPECT_EQ(requestsTo(host).size(), 2);
+    EXPECT_EQ(net.clock.sleeps(), 0);
 }
 
 TEST(BusyService, StopAndAbandonEndAWaitAtOnce)
 {
     for (const bool abandon : {false, true}) {
         SCOPED_TRACE(abandon ? "abandon" : "stop");
+        SimulatedNetwork net;
         const QString host = ownHost();
         refuse(host, QStringLiteral("429"), QStringLiteral("30"), 1);
         std::atomic<bool> flag{false};
-        HttpRequest request = politeRequest(host, QStringLiteral("/fx/text?t=page"));
+        HttpRequest request = politeRequest(net, host, QStringLiteral("/fx/text?t=page"));
         if (abandon)
             request.abandon = &flag;
         else
             request.stopWaiting = [&flag] { return flag.load(); };
-        std::atomic<bool> waiting{false};
-        request.onWait = [&](int left) { waiting = left > 0; };
-        std::thread stopper([&] {
-            waitFor([&] { return waiting.load(); });
-            flag = true;
-        });
-        const auto started = Clock::now();
+        std::vector<int> told;
+        request.onWait = [&](int left) { told.push_back(left); };
+        // Asked in the wait's first pause.
+        net.clock.onSleep = [&](net::WaitClock::duration) { flag = true; };
         HttpResponse response;
         EXPECT_FALSE(Fetch(request, response));
-        EXPECT_LT(Clock::now() - started, seconds(5));
-        stopper.join();
         EXPECT_TRUE(response.stopped);
         EXPECT_EQ(response.error, QStringLiteral("已停止"));
         EXPECT_EQ(requestsTo(host).size(), 1);
-        net::HostGate::instance().clear(); // the host stays held for 30 s otherwise
+        // The wait ended at its next look, not after the 30 s.
+        EXPECT_EQ(net.clock.sleeps(), 1);
+        EXPECT_LE(waited(net), milliseconds(100));
+        EXPECT_EQ(told, (std::vector<int>{30, 0}));
     }
 }
 
@@ -388,10 +422,11 @@ TEST(BusyService, StopAndAbandonEndAWaitAtOnce)
 // so no request pays a pause of the poll's length on top of its exchange.
 TEST(HostGate, AHostNeitherHeldNorPacedIsAskedAtOnce)
 {
+    SimulatedNetwork net;
     const QString host = ownHost();
     int looked = 0;
     for (int i = 0; i < 20; ++i) {
-        HttpRequest request = politeRequest(host, QStringLiteral("/fx/body?size=10"));
+        HttpRequest request = politeRequest(net, host, QStringLiteral("/fx/body?size=10"));
         request.stopWaiting = [&looked] {
             ++looked;
             return false;
@@ -400,12 +435,14 @@ TEST(HostGate, AHostNeitherHeldNorPacedIsAskedAtOnce)
         ASSERT_TRUE(Fetch(request, response));
     }
     EXPECT_EQ(looked, 0);
+    EXPECT_EQ(net.clock.sleeps(), 0);
     EXPECT_EQ(requestsTo(host).size(), 20);
 }
 
 TEST(HostGate, TooManyRequestsPacesTheHostAtNineTenthsOfItsRate)
 {
-    net::HostGate& gate = net::HostGate::instance();
+    SimulatedNetwork net;
+    net::HostGate& gate = net.network.gates();
     const QString busy = ownHost();
     const QString unavailable = ownHost();
     const QString quiet = ownHost();
@@ -415,7 +452,7 @@ TEST(HostGate, TooManyRequestsPacesTheHostAtNineTenthsOfItsRate)
     }
     for (int i = 0; i < 9; ++i)
         gate.answered(quiet);
-    const auto holdEnds = Clock::now() + milliseconds(200);
+    const auto holdEnds = net.clock.now() + milliseconds(200);
     gate.refused(busy, holdEnds, true);
     gate.refused(busy, holdEnds, true); // a second refusal of the same hold changes nothing
     gate.refused(unavailable, holdEnds, false);
@@ -430,6 +467,10 @@ TEST(HostGate, TooManyRequestsPacesTheHostAtNineTenthsOfItsRate)
     EXPECT_GE(first, holdEnds);
     EXPECT_NEAR(std::chrono::duration<double>(second - first).count(), 1.0 / 18, 1e-6);
     const auto unpaced = gate.reserveStart(unavailable);
-    EXPECT_LE(unpaced, Clock::now());
-    gate.clear();
+    EXPECT_LE(unpaced, net.clock.now());
+
+    // Without a refusal for the pace's lapse, the host is no longer paced.
+    net.clock.sleepFor(net::HostGate::kPaceLapse + milliseconds(1));
+    EXPECT_EQ(gate.reserveStart(busy), net.clock.now());
+    EXPECT_EQ(gate.pace(busy), 0.0);
 }
