@@ -31,12 +31,12 @@ using namespace corvina;
 // A UserInterface that ignores everything but message boxes.
 class QuietUi final : public UserInterface {
 public:
-    int messageBox(const QString& text, const QString&, MsgButtons) override
+    Answer messageBox(const QString& text, const QString&, MsgButtons) override
     {
         std::fprintf(stderr, "message: %s\n", text.toUtf8().constData());
-        return kIdOk;
+        return Answer::Ok;
     }
-    int requestLogin(const QString&) override { return kIdOk; }
+    void requestLogin(const QString&) override {}
 };
 
 // The stand-in service and an app folder whose INI points at it.

@@ -30,7 +30,7 @@ QByteArray ReadFile(const QString& path);
 // Answers No to every question and never opens a window.
 class SilentUi final : public UserInterface {
 public:
-    int messageBox(const QString&, const QString&, MsgButtons) override { return kIdNo; }
+    Answer messageBox(const QString&, const QString&, MsgButtons) override { return Answer::No; }
 };
 
 } // namespace corvina::fuzz

@@ -58,7 +58,7 @@ ConsoleUi::~ConsoleUi()
     std::fflush(m_out);
 }
 
-void ConsoleUi::setYesNoAnswer(int answer)
+void ConsoleUi::setYesNoAnswer(Answer answer)
 {
     std::lock_guard lock(m_mutex);
     m_yesNoAnswer = answer;
@@ -142,13 +142,13 @@ void ConsoleUi::ledgerNotice(const QString& text)
     writeLocked(m_err, QStringLiteral("corvina-cli: ") + text);
 }
 
-int ConsoleUi::messageBox(const QString& text, const QString& caption, MsgButtons buttons)
+Answer ConsoleUi::messageBox(const QString& text, const QString& caption, MsgButtons buttons)
 {
     std::unique_lock lock(m_mutex);
     ++m_messages;
     writeLocked(m_err, caption.isEmpty() ? text : caption + QStringLiteral(": ") + text);
     if (buttons != MsgButtons::YesNo)
-        return kIdOk;
+        return Answer::Ok;
     if (!m_questionInput)
         return m_yesNoAnswer;
     std::FILE* in = m_questionInput;
@@ -157,18 +157,17 @@ int ConsoleUi::messageBox(const QString& text, const QString& caption, MsgButton
     // Other threads keep printing while the user types.
     lock.unlock();
     if (!WaitForInputLine(in))
-        return kIdNo;
+        return Answer::No;
     char line[64] = {};
     if (!std::fgets(line, sizeof line, in))
-        return kIdNo;
-    return line[0] == 'y' || line[0] == 'Y' ? kIdYes : kIdNo;
+        return Answer::No;
+    return line[0] == 'y' || line[0] == 'Y' ? Answer::Yes : Answer::No;
 }
 
-int ConsoleUi::requestLogin(const QString& url)
+void ConsoleUi::requestLogin(const QString& url)
 {
     std::lock_guard lock(m_mutex);
     writeLocked(m_err, QStringLiteral("login page: ") + url);
-    return kIdOk;
 }
 
 void ConsoleUi::openFolder(const QString& path)

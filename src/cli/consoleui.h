@@ -32,8 +32,8 @@ public:
     ConsoleUi(const ConsoleUi&) = delete;
     ConsoleUi& operator=(const ConsoleUi&) = delete;
 
-    // Answer of Yes/No message boxes (kIdYes or kIdNo; kIdNo unless set).
-    void setYesNoAnswer(int answer);
+    // Answer of Yes/No message boxes (Answer::Yes or Answer::No; Answer::No unless set).
+    void setYesNoAnswer(Answer answer);
     // Yes/No message boxes read their answer from this stream instead: the
     // question, then "[y/N] " on the error stream, and a line whose first
     // character is 'y' or 'Y' answers yes; any other line or the end of the
@@ -57,8 +57,8 @@ public:
     void statusChanged(StatusLine line, const QString& text) override;
     void openFolder(const QString& path) override;
     void openUrl(const QString& url) override;
-    int messageBox(const QString& text, const QString& caption, MsgButtons buttons) override;
-    int requestLogin(const QString& url) override;
+    Answer messageBox(const QString& text, const QString& caption, MsgButtons buttons) override;
+    void requestLogin(const QString& url) override;
     // A line per checked member: address, new albums and new pictures,
     // tab-separated; an unreadable member prints "-" for both counts and
     // its reason on the error stream.
@@ -78,7 +78,7 @@ private:
     std::FILE* m_err;
     const bool m_outIsTerminal;
     std::chrono::steady_clock::time_point m_lastFlush;
-    int m_yesNoAnswer = kIdNo;
+    Answer m_yesNoAnswer = Answer::No;
     std::FILE* m_questionInput = nullptr;
     bool m_echoStatus = false;
     bool m_progressInPlace = false;

@@ -29,7 +29,7 @@ struct DownloadOptions {
     std::optional<QString> albums; // none: every album
     QString savePath;
     QString cookies;
-    int answer = 0; // kIdYes, kIdNo, or 0 when neither flag was given
+    std::optional<Answer> answer; // none: neither --yes nor --no was given
     bool missingOnly = false;
     std::optional<DuplicateMode> duplicates; // none: the program setting
 };
@@ -55,7 +55,8 @@ std::optional<DownloadOptions> ReadOptions(const CommandLine& line, QString& why
         why = QStringLiteral("--yes and --no exclude each other");
         return std::nullopt;
     }
-    o.answer = line.isSet("yes") ? kIdYes : line.isSet("no") ? kIdNo : 0;
+    if (line.isSet("yes") || line.isSet("no"))
+        o.answer = line.isSet("yes") ? Answer::Yes : Answer::No;
     return o;
 }
 
@@ -101,8 +102,8 @@ namespace {
 void SetUpConsole(ConsoleUi& console, const DownloadOptions& options)
 {
     console.setEchoStatus(true);
-    console.setYesNoAnswer(options.answer == 0 ? kIdNo : options.answer);
-    if (options.answer == 0 && isatty(STDIN_FILENO))
+    console.setYesNoAnswer(options.answer.value_or(Answer::No));
+    if (!options.answer && isatty(STDIN_FILENO))
         console.setQuestionInput(stdin);
 }
 

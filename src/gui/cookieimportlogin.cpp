@@ -36,7 +36,7 @@ int LoginThroughBrowser(Desktop& desktop, CookieJar& jar, QWidget* parent, const
 {
     if (!url.isEmpty())
         desktop.openUrl(url);
-    if (desktop.messageBox(parent, ImportQuestion(), kCaption, MsgButtons::YesNo) != kIdYes)
+    if (desktop.messageBox(parent, ImportQuestion(), kCaption, MsgButtons::YesNo) != Answer::Yes)
         return 0;
     const QString path = desktop.openFileName(parent, QStringLiteral("选择导出的 cookies.txt 文件"),
                                               QStringLiteral("Cookie 文件 (*.txt);;所有文件 (*)"));

@@ -11,7 +11,7 @@
 
 namespace corvina::gui {
 
-int Desktop::messageBox(QWidget* parent, const QString& text, const QString& caption, MsgButtons buttons)
+Answer Desktop::messageBox(QWidget* parent, const QString& text, const QString& caption, MsgButtons buttons)
 {
     QMessageBox box(parent);
     box.setText(text);
@@ -30,13 +30,13 @@ int Desktop::messageBox(QWidget* parent, const QString& text, const QString& cap
     }
     switch (box.exec()) {
     case QMessageBox::Yes:
-        return kIdYes;
+        return Answer::Yes;
     case QMessageBox::No:
-        return kIdNo;
+        return Answer::No;
     case QMessageBox::Cancel:
-        return kIdCancel;
+        return Answer::Cancel;
     default:
-        return buttons == MsgButtons::YesNo ? kIdNo : kIdOk;
+        return buttons == MsgButtons::YesNo ? Answer::No : Answer::Ok;
     }
 }
 

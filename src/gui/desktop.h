@@ -16,8 +16,8 @@ class Desktop {
 public:
     virtual ~Desktop() = default;
 
-    // A modal message box; returns a MsgResult.
-    virtual int messageBox(QWidget* parent, const QString& text, const QString& caption, MsgButtons buttons);
+    // A modal message box; returns the button pressed.
+    virtual Answer messageBox(QWidget* parent, const QString& text, const QString& caption, MsgButtons buttons);
     // The folder browser; an empty text when cancelled or when the pick has
     // no file system path.
     virtual QString chooseFolder(QWidget* parent, const QString& title, const QString& start);

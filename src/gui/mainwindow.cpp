@@ -288,9 +288,9 @@ void MainWindow::offerLogin()
 {
     if (!m_desktop->canLogin())
         return;
-    const int answer = m_desktop->messageBox(this, LoginLapsedText() + QStringLiteral("\n\n现在登录吗？"),
-                                             QStringLiteral("登录已失效"), MsgButtons::YesNo);
-    if (answer == kIdYes)
+    const Answer answer = m_desktop->messageBox(this, LoginLapsedText() + QStringLiteral("\n\n现在登录吗？"),
+                                                QStringLiteral("登录已失效"), MsgButtons::YesNo);
+    if (answer == Answer::Yes)
         openLoginWindow(corvina::cmd::kLoginNetEase);
 }
 

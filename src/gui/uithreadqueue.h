@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 
 namespace corvina::gui {
 
@@ -38,6 +39,13 @@ public:
     // thread itself it runs at once (a blocking queued call to one's own
     // thread deadlocks). Once detached: fallback, without asking. Any thread.
     int ask(std::function<int()> question, int fallback);
+    // The same for an answer of an enumeration (a message box's Answer).
+    template <typename Question, typename Enum>
+    requires std::is_enum_v<Enum> Enum ask(Question question, Enum fallback)
+    {
+        return static_cast<Enum>(
+            ask([q = std::move(question)] { return static_cast<int>(q()); }, static_cast<int>(fallback)));
+    }
 
     // From now on questions get their fallback and changes are dropped.
     void detach() { m_detached->store(true); }

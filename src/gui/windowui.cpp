@@ -25,11 +25,11 @@ public:
     void watchMemberChecked(const WatchFinding& finding) override { m_window.watchMemberChecked(finding); }
     void watchRunEnded() override { m_window.watchRunEnded(); }
     void ledgerNotice(const QString& text) override { m_window.ledgerNotice(text); }
-    int messageBox(const QString& text, const QString& caption, MsgButtons buttons) override
+    Answer messageBox(const QString& text, const QString& caption, MsgButtons buttons) override
     {
         return m_window.messageBox(text, caption, buttons);
     }
-    int requestLogin(const QString& url) override { return m_window.requestLogin(url); }
+    void requestLogin(const QString& url) override { m_window.requestLogin(url); }
 
 private:
     WindowUi& m_window;
@@ -165,7 +165,7 @@ void WindowUi::openUrl(const QString& url)
     m_queue.post([&w = m_window, url] { w.desktop().openUrl(url); });
 }
 
-int WindowUi::messageBox(const QString& text, const QString& caption, MsgButtons buttons)
+Answer WindowUi::messageBox(const QString& text, const QString& caption, MsgButtons buttons)
 {
     return m_queue.ask(
         [&w = m_window, text, caption, buttons] {
@@ -181,9 +181,9 @@ int WindowUi::messageBox(const QString& text, const QString& caption, MsgButtons
         DefaultAnswer(buttons));
 }
 
-int WindowUi::requestLogin(const QString& url)
+void WindowUi::requestLogin(const QString& url)
 {
-    return m_queue.ask([&w = m_window, url] { return w.desktop().openLogin(w.dialogParent(), url); }, 0);
+    m_queue.ask([&w = m_window, url] { return w.desktop().openLogin(w.dialogParent(), url); }, 0);
 }
 
 void WindowUi::loginLapsed()

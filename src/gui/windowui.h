@@ -57,8 +57,8 @@ public:
     void addressRemembered(const QString& address) override;
     void openFolder(const QString& path) override;
     void openUrl(const QString& url) override;
-    int messageBox(const QString& text, const QString& caption, MsgButtons buttons) override;
-    int requestLogin(const QString& url) override;
+    Answer messageBox(const QString& text, const QString& caption, MsgButtons buttons) override;
+    void requestLogin(const QString& url) override;
     void loginLapsed() override;
 
     // StartupHost

@@ -264,7 +264,7 @@ private Q_SLOTS:
         QVERIFY(w.isPreviewRunning());
 
         // No: the fill goes on and the box is put back.
-        m_desktop->answer = kIdNo;
+        m_desktop->answer = Answer::No;
         QTest::mouseClick(box, Qt::LeftButton);
         QCOMPARE(m_desktop->boxes.size(), 1);
         QCOMPARE(m_desktop->boxes[0].text, QStringLiteral("模式转换未完成,是否中断?"));
@@ -275,7 +275,7 @@ private Q_SLOTS:
         // Yes, once the first cells are there: the fill ends after the covers
         // in flight; the box stays checked.
         QTRY_VERIFY_WITH_TIMEOUT((w.albumArea().model().flushPending(), w.albumArea().model().albumCount() > 0), 10000);
-        m_desktop->answer = kIdYes;
+        m_desktop->answer = Answer::Yes;
         QTest::mouseClick(box, Qt::LeftButton);
         QCOMPARE(m_desktop->boxes.size(), 2);
         QTRY_VERIFY_WITH_TIMEOUT(!w.isPreviewRunning(), 20000);

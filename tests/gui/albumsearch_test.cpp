@@ -23,10 +23,10 @@ namespace {
 class FakeDesktop final : public Desktop {
 public:
     QStringList boxes;
-    int messageBox(QWidget*, const QString& text, const QString&, MsgButtons) override
+    Answer messageBox(QWidget*, const QString& text, const QString&, MsgButtons) override
     {
         boxes << text;
-        return kIdOk;
+        return Answer::Ok;
     }
 };
 

@@ -49,15 +49,15 @@ void CookieImportLoginTest::outcomes_data()
     QTest::addColumn<int>("picks");       // open-file dialogs shown
     QTest::addColumn<QString>("lastBox"); // start of the last message box
 
-    QTest::newRow("imported") << int(kIdYes) << QStringLiteral("cookies.txt") << kExported << 1 << 2 << 1
+    QTest::newRow("imported") << int(Answer::Yes) << QStringLiteral("cookies.txt") << kExported << 1 << 2 << 1
                               << QStringLiteral("已导入 2 个 Cookie");
-    QTest::newRow("declined") << int(kIdNo) << QStringLiteral("cookies.txt") << kExported << 0 << 0 << 0
+    QTest::newRow("declined") << int(Answer::No) << QStringLiteral("cookies.txt") << kExported << 0 << 0 << 0
                               << QStringLiteral("已在浏览器中打开登录页面");
     QTest::newRow("file dialog cancelled")
-        << int(kIdYes) << QString() << QByteArray() << 0 << 0 << 1 << QStringLiteral("已在浏览器中打开登录页面");
-    QTest::newRow("unreadable file") << int(kIdYes) << QStringLiteral("missing.txt") << QByteArray() << 0 << 0 << 1
+        << int(Answer::Yes) << QString() << QByteArray() << 0 << 0 << 1 << QStringLiteral("已在浏览器中打开登录页面");
+    QTest::newRow("unreadable file") << int(Answer::Yes) << QStringLiteral("missing.txt") << QByteArray() << 0 << 0 << 1
                                      << QStringLiteral("无法读取文件");
-    QTest::newRow("no usable cookie") << int(kIdYes) << QStringLiteral("empty.txt")
+    QTest::newRow("no usable cookie") << int(Answer::Yes) << QStringLiteral("empty.txt")
                                       << QByteArray("# Netscape HTTP Cookie File\n<html>login</html>\n") << 0 << 0 << 1
                                       << QStringLiteral("文件中没有可用的 Cookie");
 }
@@ -76,7 +76,7 @@ void CookieImportLoginTest::outcomes()
     if (!content.isNull())
         box.write(pickName, content);
     test::RecordingDesktop desktop;
-    desktop.answer = answer;
+    desktop.answer = static_cast<Answer>(answer);
     desktop.openPick = pickName.isEmpty() ? QString() : box.file(pickName);
 
     QCOMPARE(LoginThroughBrowser(desktop, m_cookies, nullptr, kLoginPage), result);
@@ -97,7 +97,7 @@ void CookieImportLoginTest::importedCookiesAreSavedInTheProgramFolder()
     QVERIFY(m_cookies.open(jarFile));
     box.write(QStringLiteral("export.txt"), kExported);
     test::RecordingDesktop desktop;
-    desktop.answer = kIdYes;
+    desktop.answer = Answer::Yes;
     desktop.openPick = box.file(QStringLiteral("export.txt"));
 
     CookieImportDesktop real(m_cookies);

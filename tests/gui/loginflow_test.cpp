@@ -285,12 +285,12 @@ void LoginFlowTest::privateAlbumDownloadsAfterTheLoginQuestion_data()
     QTest::addColumn<bool>("logIn");
     QTest::addColumn<QStringList>("pictures");
     const QString folder = kPrivateAlbum + u'/';
-    QTest::newRow("yes, logged in") << int(kIdYes) << true
+    QTest::newRow("yes, logged in") << int(Answer::Yes) << true
                                     << QStringList{folder + QStringLiteral("私密1.jpg"),
                                                    folder + QStringLiteral("私密2.jpg"),
                                                    folder + QStringLiteral("私密3.jpg")};
-    QTest::newRow("yes, closed without login") << int(kIdYes) << false << QStringList{};
-    QTest::newRow("no") << int(kIdNo) << false << QStringList{};
+    QTest::newRow("yes, closed without login") << int(Answer::Yes) << false << QStringList{};
+    QTest::newRow("no") << int(Answer::No) << false << QStringList{};
 }
 
 void LoginFlowTest::privateAlbumDownloadsAfterTheLoginQuestion()
@@ -301,7 +301,7 @@ void LoginFlowTest::privateAlbumDownloadsAfterTheLoginQuestion()
 
     MainWindow& w = open();
     listDemoAndPick(w, kPrivateAlbum);
-    m_desktop->answer = answer;
+    m_desktop->answer = static_cast<Answer>(answer);
     ModalVisit visit;
     visitModalWindow(w, logIn, visit);
 
@@ -319,7 +319,7 @@ void LoginFlowTest::privateAlbumDownloadsAfterTheLoginQuestion()
     QCOMPARE(m_desktop->boxes.front().text, kLoginQuestion);
     QCOMPARE(m_desktop->boxes.front().caption, QStringLiteral("提示"));
 
-    if (answer == kIdNo) {
+    if (static_cast<Answer>(answer) == Answer::No) {
         QVERIFY(m_desktop->modalAddresses.isEmpty());
         QVERIFY(!visit.seen);
     } else {

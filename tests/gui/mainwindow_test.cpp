@@ -209,7 +209,7 @@ private Q_SLOTS:
         QCOMPARE(static_cast<int>(w.albumArea().view().selectedAlbums().size()), 0);
         QTest::mouseClick(all, Qt::LeftButton);
         saveTo(w, m_pics);
-        m_desktop->answer = kIdNo; // private albums: not now
+        m_desktop->answer = Answer::No; // private albums: not now
         test::Press(w, ctl::kDownloadButton);
         QTRY_VERIFY_WITH_TIMEOUT(!w.isDownloadRunning(), 60000);
         QTRY_COMPARE(Text(w, ctl::kStatus1), QStringLiteral("下载完毕"));

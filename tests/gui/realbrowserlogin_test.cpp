@@ -84,7 +84,7 @@ void RealBrowserLoginTest::loginInTheBrowserFillsTheJarAndEndsTheDialog()
     CookieJar jar;
     jar.open(app.file(QStringLiteral("cookies.txt")));
     test::RecordingDesktop desktop;
-    desktop.answer = kIdOk;
+    desktop.answer = Answer::Ok;
     // Yes to the private-album question: the album's own page, here the login.
     const int result = RunRealBrowserLogin(desktop, jar, app.path(), QString(), nullptr, login);
     QCOMPARE(result, 1);

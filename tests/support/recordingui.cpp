@@ -92,22 +92,16 @@ DownloadRunInput RecordingUi::downloadInput(const ListRunResult& listed, const S
     return input;
 }
 
-void RecordingUi::queueAnswers(std::initializer_list<int> answers)
+void RecordingUi::queueAnswers(std::initializer_list<Answer> answers)
 {
     std::lock_guard lock(m_mutex);
     m_answers.insert(m_answers.end(), answers.begin(), answers.end());
 }
 
-void RecordingUi::setDefaultAnswer(int answer)
+void RecordingUi::setDefaultAnswer(Answer answer)
 {
     std::lock_guard lock(m_mutex);
     m_defaultAnswer = answer;
-}
-
-void RecordingUi::setLoginResult(int result)
-{
-    std::lock_guard lock(m_mutex);
-    m_loginResult = result;
 }
 
 void RecordingUi::setHook(std::function<void(const QString&)> hook)
@@ -265,9 +259,9 @@ void RecordingUi::albumAdded(const AlbumRow& row)
     record(QStringLiteral("added %1").arg(row.albumIndex));
 }
 
-int RecordingUi::messageBox(const QString& text, const QString& caption, MsgButtons)
+Answer RecordingUi::messageBox(const QString& text, const QString& caption, MsgButtons)
 {
-    int answer;
+    Answer answer;
     {
         std::lock_guard lock(m_mutex);
         m_messages << caption + QLatin1Char('|') + text;
@@ -282,15 +276,9 @@ int RecordingUi::messageBox(const QString& text, const QString& caption, MsgButt
     return answer;
 }
 
-int RecordingUi::requestLogin(const QString& url)
+void RecordingUi::requestLogin(const QString& url)
 {
-    int result;
-    {
-        std::lock_guard lock(m_mutex);
-        result = m_loginResult;
-    }
     record(QStringLiteral("login %1").arg(url));
-    return result;
 }
 
 void RecordingUi::openFolder(const QString& path)

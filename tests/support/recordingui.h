@@ -50,10 +50,9 @@ public:
     // settings of the site as they stand: what the window hands on.
     DownloadRunInput downloadInput(const ListRunResult& listed, const SettingsStore& settings) const;
     // Answers for the next message boxes, in order; when the queue is empty
-    // a box is answered with defaultAnswer (kIdOk unless set).
-    void queueAnswers(std::initializer_list<int> answers);
-    void setDefaultAnswer(int answer);
-    void setLoginResult(int result);
+    // a box is answered with defaultAnswer (Answer::Ok unless set).
+    void queueAnswers(std::initializer_list<Answer> answers);
+    void setDefaultAnswer(Answer answer);
     // Called after every recorded event, outside the lock, on the calling
     // thread (for example to press a button in the middle of a run).
     void setHook(std::function<void(const QString& event)> hook);
@@ -92,8 +91,8 @@ public:
     void openUrl(const QString& url) override;
     void downloadProgress(int finished, int total) override;
     void poolFinished(int seconds, int pictures) override;
-    int messageBox(const QString& text, const QString& caption, MsgButtons buttons) override;
-    int requestLogin(const QString& url) override;
+    Answer messageBox(const QString& text, const QString& caption, MsgButtons buttons) override;
+    void requestLogin(const QString& url) override;
 
 private:
     void record(const QString& line);
@@ -112,9 +111,8 @@ private:
     int m_subKindSelection = -1;
     std::vector<SelectedAlbum> m_picks;
     bool m_previewGrid = false;
-    std::deque<int> m_answers;
-    int m_defaultAnswer = kIdOk;
-    int m_loginResult = kIdOk;
+    std::deque<Answer> m_answers;
+    Answer m_defaultAnswer = Answer::Ok;
     std::function<void(const QString&)> m_hook;
 };
 

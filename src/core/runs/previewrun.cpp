@@ -293,7 +293,7 @@ PreviewBoxResult PreviewRunController::onPreviewBox(bool checked)
     if (!m_control.isIdle()) {
         // The fill may end while the question is shown; a late yes must not
         // leave a stop request behind, so only a running fill is stopped.
-        if (ui.messageBox(kStopQuestion, kStopCaption, MsgButtons::YesNo) == kIdYes)
+        if (ui.messageBox(kStopQuestion, kStopCaption, MsgButtons::YesNo) == Answer::Yes)
             requestStop();
         return PreviewBoxResult::StopOffered;
     }

@@ -144,7 +144,7 @@ QString ParseMainHostPhotos(PhotoListing& listing, DownloadJob& job)
     }
     if (length <= kLongestAlbumId) {
         if (!unattended) {
-            if (listing.naming.ui->messageBox(kLoginQuestion, kLoginCaption, MsgButtons::YesNo) != kIdYes)
+            if (listing.naming.ui->messageBox(kLoginQuestion, kLoginCaption, MsgButtons::YesNo) != Answer::Yes)
                 return kNeedsLogin;
             // Blocks until the user has closed the login window; its cookies
             // land in the program's jar (the page context's) and open the

@@ -39,14 +39,14 @@ namespace corvina {
 
 enum class MsgButtons { Ok, OkCancel, YesNo };
 
-// Answers of messageBox, with the values the Windows dialog API uses.
-enum MsgResult : int { kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7 };
+// The button a person pressed in a message box.
+enum class Answer { Ok, Cancel, Yes, No };
 
 // The answer a question gets when nobody is there to give one: OK, Cancel
 // or No, whichever does least.
-inline int DefaultAnswer(MsgButtons buttons)
+inline Answer DefaultAnswer(MsgButtons buttons)
 {
-    return buttons == MsgButtons::YesNo ? kIdNo : (buttons == MsgButtons::OkCancel ? kIdCancel : kIdOk);
+    return buttons == MsgButtons::YesNo ? Answer::No : (buttons == MsgButtons::OkCancel ? Answer::Cancel : Answer::Ok);
 }
 
 // The three runs a front end can follow.
@@ -162,17 +162,17 @@ public:
     virtual void openUrl(const QString& /*url*/) {}
 
     // --- Blocking questions (return only when answered) -------------------
-    // Shows a modal message box; returns a MsgResult. Called from worker
+    // Shows a modal message box; returns the button pressed. Called from worker
     // threads and, by the button operations, from the UI thread. Without a
     // person to ask: DefaultAnswer.
-    virtual int messageBox(const QString& /*text*/, const QString& /*caption*/, MsgButtons buttons)
+    virtual Answer messageBox(const QString& /*text*/, const QString& /*caption*/, MsgButtons buttons)
     {
         return DefaultAnswer(buttons);
     }
     // Opens the login browser on the address and returns when it was
-    // closed (a MsgResult; 0 when no browser could be shown). Called from
-    // the download run's thread only.
-    virtual int requestLogin(const QString& /*url*/) { return 0; }
+    // closed (at once when none could be shown). Called from the download
+    // run's thread only.
+    virtual void requestLogin(const QString& /*url*/) {}
     // A download found that the login lapsed (LoginLapsedText is on the
     // progress line): a front end with a login offers it. Not for unattended
     // runs.

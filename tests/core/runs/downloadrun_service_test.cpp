@@ -489,7 +489,7 @@ TEST_F(DownloadEndToEnd, PrivateAlbumQuestionAnsweredNoThenYesWithACookieFile)
     const QString folder = pics + QStringLiteral("demo/加密相册/");
     choose({locked}, pics);
 
-    ui.queueAnswers({kIdNo});
+    ui.queueAnswers({Answer::No});
     download();
     EXPECT_EQ(ui.messages(),
               QStringList{QStringLiteral("提示|为非公开相册,是否进行验证？\n\n验证成功后请手动关闭验证框")});
@@ -502,7 +502,7 @@ TEST_F(DownloadEndToEnd, PrivateAlbumQuestionAnsweredNoThenYesWithACookieFile)
               "# Netscape HTTP Cookie File\n"
               "photo.localhost\tFALSE\t/\tFALSE\t0\tNTES_SESS\tcorvina-demo-session-7f3a\n");
     ui.clearEvents();
-    ui.queueAnswers({kIdYes});
+    ui.queueAnswers({Answer::Yes});
     ui.setHook([&](const QString& event) {
         if (event.startsWith(QStringLiteral("login "))) {
             EXPECT_EQ(cookies.importNetscapeFile(box.file(QStringLiteral("cookies.txt"))), 1);

@@ -221,7 +221,7 @@ TEST_F(PhotoParserServiceTest, ListAddressOfNineteenUnitsAsksAndOfTwentyIsFetche
     const QString nineteen = head + QString(19 - head.size(), QLatin1Char('x'));
     const QString twenty = head + QString(20 - head.size(), QLatin1Char('x'));
 
-    ui.queueAnswers({kIdNo});
+    ui.queueAnswers({Answer::No});
     ParseMainHostPhotos(listing(addAlbum(QStringLiteral("甲"), nineteen, QStringLiteral("1"))), job);
     EXPECT_EQ(ui.messages(),
               QStringList{QStringLiteral("提示|为非公开相册,是否进行验证？\n\n验证成功后请手动关闭验证框")});
@@ -239,7 +239,7 @@ TEST_F(PhotoParserServiceTest, PrivateAlbumAfterLoginIsReadThroughDataCallA)
 {
     const int album = addAlbum(QStringLiteral("加密相册"), QStringLiteral("107"), QStringLiteral("107"));
     // Yes, but the login window leaves no cookie: call A names no list.
-    ui.queueAnswers({kIdYes});
+    ui.queueAnswers({Answer::Yes});
     ParseMainHostPhotos(listing(album), job);
     EXPECT_TRUE(job.isEmpty());
     ASSERT_EQ(targets().size(), 1);
@@ -247,7 +247,7 @@ TEST_F(PhotoParserServiceTest, PrivateAlbumAfterLoginIsReadThroughDataCallA)
     // Yes, and the login window leaves the service's session cookie behind.
     server().clearLog();
     ui.clearEvents();
-    ui.queueAnswers({kIdYes});
+    ui.queueAnswers({Answer::Yes});
     ui.setHook([this](const QString& event) {
         if (event.startsWith(QStringLiteral("login ")))
             loginCookie();

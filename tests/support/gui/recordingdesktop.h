@@ -20,7 +20,7 @@ public:
         QString caption;
     };
     QList<Box> boxes;
-    int answer = kIdNo;
+    Answer answer = Answer::No;
     QString folderPick;
     QString clipboard;
     QString savePick;
@@ -31,7 +31,7 @@ public:
     QStringList openedUrls;
     QList<int> exitCodes;
 
-    int messageBox(QWidget*, const QString& text, const QString& caption, MsgButtons) override
+    Answer messageBox(QWidget*, const QString& text, const QString& caption, MsgButtons) override
     {
         boxes.append({text, caption});
         return answer;
