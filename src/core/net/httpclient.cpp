@@ -825,11 +825,9 @@ bool stopAsked(const HttpRequest& request)
 // wait is one the service asked for (busyWait, or the host's hold), onWait
 // is told the seconds left; the short pause after a passing failure and the
 // paced start are not shown. False when a stop ended the wait.
-bool waitForTurn(const HttpRequest& request, net::Network& network, const QString& host, Clock::time_point retryAt,
-                 bool busyWait)
+bool waitForTurn(const HttpRequest& request, net::HostGate& gate, net::WaitClock& clock, const QString& host,
+                 Clock::time_point retryAt, bool busyWait)
 {
-    net::HostGate& gate = network.gates();
-    net::WaitClock& clock = network.clock();
     int shown = 0;
     bool stopped = false;
     std::optional<Clock::time_point> slot; // the paced start, once reserved
@@ -871,7 +869,8 @@ bool waitForTurn(const HttpRequest& request, net::Network& network, const QStrin
 // One attempt of Fetch: the exchange, made again by the request's retry
 // rules while the service is busy or the failure passes. True when the last
 // exchange brought an answer.
-bool fetchPolitely(const HttpRequest& request, net::Network& network, HttpResponse& response, QByteArray* bodyCopy)
+bool fetchPolitely(const HttpRequest& request, net::HostGate& gate, net::WaitClock& clock, HttpResponse& response,
+                   QByteArray* bodyCopy)
 {
     const QString host = net::GateKey(request.url);
     const std::optional<RetryRules>& rules = request.retry;
@@ -881,7 +880,7 @@ bool fetchPolitely(const HttpRequest& request, net::Network& network, HttpRespon
     Clock::time_point retryAt{};
     bool busyWait = false;
     for (;;) {
-        if (!waitForTurn(request, network, host, retryAt, busyWait)) {
+        if (!waitForTurn(request, gate, clock, host, retryAt, busyWait)) {
             resetResponse(request, response);
             response.error = kErrorStopped;
             response.stopped = true;
@@ -897,8 +896,8 @@ bool fetchPolitely(const HttpRequest& request, net::Network& network, HttpRespon
         }
         const ExchangeEnd end = fetchOnce(request, response, bodyCopy, allowance);
         if (end == ExchangeEnd::Done && !net::IsBusyStatus(response.status))
-            network.gates().answered(host);
-        const auto now = network.clock().now();
+            gate.answered(host);
+        const auto now = clock.now();
         if (end == ExchangeEnd::Busy) {
             const net::BusyWait verdict = net::JudgeBusyAnswer(response.headers, QDateTime::currentSecsSinceEpoch(),
                                                                retried.busy + 1, rules->longestWait);
@@ -910,7 +909,7 @@ bool fetchPolitely(const HttpRequest& request, net::Network& network, HttpRespon
             ++retried.busy;
             retryAt = now + verdict.wait;
             busyWait = true;
-            network.gates().refused(host, retryAt, response.status == 429);
+            gate.refused(host, retryAt, response.status == 429);
             qCDebug(lcHttp) << "busy, waiting" << verdict.wait.count() << "ms:" << request.url;
             continue;
         }
@@ -950,20 +949,23 @@ bool Fetch(const HttpRequest& request, HttpResponse& response, int flags)
 {
     const bool testsBody = request.minLength != 0 || !request.retryMarker.isEmpty();
     const bool toFile = !request.savePath.isEmpty();
-    std::optional<net::Network> ownNetwork;
-    net::Network& network = request.network ? *request.network : ownNetwork.emplace();
+    // Without a network: a clock and a gate of this call's own.
+    std::optional<net::SteadyWaitClock> ownClock;
+    std::optional<net::HostGate> ownGate;
+    net::WaitClock& clock = request.network ? request.network->clock() : ownClock.emplace();
+    net::HostGate& gate = request.network ? request.network->gates() : ownGate.emplace(clock);
     for (int attempt = 0; attempt < request.retryCount; ++attempt) {
         if (request.abandon && request.abandon->load())
             return false;
         QByteArray fileBody;
-        if (fetchPolitely(request, network, response, testsBody && toFile ? &fileBody : nullptr)) {
+        if (fetchPolitely(request, gate, clock, response, testsBody && toFile ? &fileBody : nullptr)) {
             if (!testsBody || accepted(request, response, toFile ? fileBody : response.body, flags))
                 return true;
             response.error = QStringLiteral("内容不完整");
         }
         if (response.stopped || response.blocked || (request.abandon && request.abandon->load()))
             return false;
-        network.clock().sleepFor(request.retryDelay);
+        clock.sleepFor(request.retryDelay);
     }
     return false;
 }
