@@ -9,6 +9,7 @@
 #include "state/services.h"
 #include "stopsignals.h"
 #include "text/terminaltext.h"
+#include "watchnotify.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -93,7 +94,8 @@ int List(Services& state, ConsoleUi& ui)
     return kExitDone;
 }
 
-int Check(Services& state, ConsoleUi& ui, bool fetch)
+// notifyIn: the program folder, when the run ends with a desktop notification.
+int Check(Services& state, ConsoleUi& ui, bool fetch, const QString& notifyIn = {})
 {
     if (!LedgerReady(state))
         return kExitMessageShown;
@@ -114,6 +116,8 @@ int Check(Services& state, ConsoleUi& ui, bool fetch)
     if (StopSignal() != 0)
         return kExitDone; // main turns a stop signal into its own status
     const WatchRunOutcome outcome = controller.outcome();
+    if (!notifyIn.isEmpty())
+        TellDesktop(state, outcome, notifyIn);
 
     if (outcome.failedPictures > 0)
         PrintError(QStringLiteral("corvina-cli: %1 pictures failed").arg(outcome.failedPictures));
@@ -194,11 +198,11 @@ int RunWatchCheck(const CliContext& context, const CommandLine&)
     return Check(*state, ui, false);
 }
 
-int RunWatchRun(const CliContext& context, const CommandLine&)
+int RunWatchRun(const CliContext& context, const CommandLine& line)
 {
     ConsoleUi ui;
     std::unique_ptr<Services> state = StartCoreState(context, ui);
-    return Check(*state, ui, true);
+    return Check(*state, ui, true, line.isSet("notify") ? context.appFolder : QString());
 }
 
 int RunWatchLog(const CliContext& context, const CommandLine& line)

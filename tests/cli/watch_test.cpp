@@ -10,13 +10,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <iostream>
 #include <memory>
 
 namespace corvina {
@@ -383,6 +387,140 @@ TEST_F(CliWatch, ScheduleWritesTheTimerForThisProgramFolderAndReadsItBack)
 
     qputenv("XDG_CONFIG_HOME", oldConfig);
     qputenv("PATH", oldPath);
+}
+#endif
+
+#ifndef Q_OS_WIN // D-Bus: the Windows build tells through the window's tray icon
+// watch run --notify under a private session bus whose notification
+// service is the test's own (tests/support/notifyservice.py), which
+// records every Notify call.
+class CliWatchNotify : public CliWatch {
+protected:
+    // Debian's own Python, which the packages python3-dbus and python3-gi
+    // are installed for (another python3 may come first in PATH).
+    static QString python()
+    {
+        return QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                     : QStringLiteral("python3");
+    }
+    void SetUp() override
+    {
+        CliWatch::SetUp();
+        if (QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")).isEmpty() ||
+            QProcess::execute(python(), {QStringLiteral("-c"), QStringLiteral("import dbus, gi")}) != 0)
+            GTEST_SKIP() << "needs dbus-run-session and python3-dbus, python3-gi (Debian packages dbus, "
+                            "python3-dbus, python3-gi)";
+    }
+    // Runs program's watch run --notify; env: more of the environment. Returns its exit status.
+    int notifiedRun(bool click = false, const QString& program = {}, const QStringList& env = {})
+    {
+        QProcess run;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString& e : env)
+            environment.insert(e.section(QLatin1Char('='), 0, 0), e.section(QLatin1Char('='), 1));
+        run.setProcessEnvironment(environment);
+        QStringList args{QStringLiteral("--"), python(),
+                         QStringLiteral(CORVINA_SOURCE_DIR "/tests/support/notifyservice.py"),
+                         m_calls.file(QStringLiteral("calls"))};
+        if (click)
+            args << QStringLiteral("--click");
+        args << QStringLiteral("--")
+             << (program.isEmpty() ? QStringLiteral(CORVINA_BINARY_DIR "/bin/corvina-cli") : program)
+             << QStringLiteral("--app-folder") << m_app.path() << QStringLiteral("watch") << QStringLiteral("run")
+             << QStringLiteral("--notify");
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start(QStringLiteral("dbus-run-session"), args);
+        QByteArray output;
+        EXPECT_TRUE(test::waitFor(
+            [&] {
+                run.waitForReadyRead(50);
+                output += run.readAll();
+                return run.state() == QProcess::NotRunning;
+            },
+            std::chrono::seconds(60)));
+        output += run.readAll();
+        m_err = QString::fromUtf8(output);
+        return run.exitStatus() == QProcess::NormalExit ? run.exitCode() : -1;
+    }
+    // The Notify calls so far, and forgets them.
+    QList<QJsonObject> takeCalls()
+    {
+        QList<QJsonObject> calls;
+        for (const QByteArray& line : m_calls.read(QStringLiteral("calls")).split('\n'))
+            if (!line.isEmpty())
+                calls << QJsonDocument::fromJson(line).object();
+        QFile::remove(m_calls.file(QStringLiteral("calls")));
+        return calls;
+    }
+
+    Sandbox m_calls;
+    QString m_err;
+};
+
+TEST_F(CliWatchNotify, TheRunsEndTellsWhatCameInAndWhatFailedAsTheSettingAsks)
+{
+    const QString member = address(m_member);
+    ASSERT_EQ(watch({QStringLiteral("add"), member, QStringLiteral("--save"), m_save.path()}).exitCode, 0);
+    // 账本甲's third picture answers 404 until healed.
+    EXPECT_EQ(notifiedRun(), 3) << m_err.toStdString();
+    QList<QJsonObject> calls = takeCalls();
+    ASSERT_EQ(calls.size(), 1) << m_err.right(2000).toStdString();
+    EXPECT_EQ(calls[0].value(QStringLiteral("app")).toString(), QStringLiteral("Corvina"));
+    EXPECT_EQ(calls[0].value(QStringLiteral("icon")).toString(), QStringLiteral("org.corvina.Corvina"));
+    EXPECT_EQ(calls[0].value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("org.corvina.Corvina"));
+    EXPECT_EQ(calls[0].value(QStringLiteral("summary")).toString(), QStringLiteral("关注列表：出了问题"));
+    EXPECT_EQ(calls[0].value(QStringLiteral("body")).toString(),
+              QStringLiteral("新增607张图片（3个相册）\n1张下载失败"));
+    EXPECT_EQ(calls[0].value(QStringLiteral("actions")).toArray(),
+              QJsonArray({QStringLiteral("default"), QStringLiteral("查看记录")}));
+    EXPECT_EQ(calls[0].value(QStringLiteral("urgency")).toInt(), 2);
+
+    // Two pictures more in 账本乙 (the failed one is for download --missing).
+    ASSERT_EQ(control(QStringLiteral("ledger-grow"), QStringLiteral("album=700000002&count=2")), QStringLiteral("ok"));
+    EXPECT_EQ(notifiedRun(), 0) << m_err.toStdString();
+    calls = takeCalls();
+    ASSERT_EQ(calls.size(), 1) << m_err.right(2000).toStdString();
+    EXPECT_EQ(calls[0].value(QStringLiteral("summary")).toString(), QStringLiteral("关注列表：有新图片"));
+    EXPECT_EQ(calls[0].value(QStringLiteral("body")).toString(), QStringLiteral("新增2张图片（1个相册）"));
+    EXPECT_EQ(calls[0].value(QStringLiteral("urgency")).toInt(), 1);
+
+    // Nothing new: nothing to tell.
+    EXPECT_EQ(notifiedRun(), 0) << m_err.toStdString();
+    EXPECT_TRUE(takeCalls().isEmpty());
+
+    // "problems": new pictures alone are not told.
+    m_app.write(QStringLiteral("corvina.ini"),
+                m_app.read(QStringLiteral("corvina.ini")) + "\n[watch]\nNotify=problems\n");
+    ASSERT_EQ(control(QStringLiteral("ledger-grow"), QStringLiteral("album=700000003&count=2")), QStringLiteral("ok"));
+    EXPECT_EQ(notifiedRun(), 0) << m_err.toStdString();
+    EXPECT_TRUE(takeCalls().isEmpty());
+}
+
+TEST_F(CliWatchNotify, AClickOnARunTheTimerStartedOpensTheWindowOnItsRecord)
+{
+    // corvina-cli beside a window program of the test's own, which writes
+    // down how it was started.
+    Sandbox bin;
+    const QString cli = bin.file(QStringLiteral("corvina-cli"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(CORVINA_BINARY_DIR "/bin/corvina-cli"), cli));
+    bin.write(QStringLiteral("corvina"), "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/started\"\n");
+    for (const QString& p : {cli, bin.file(QStringLiteral("corvina"))})
+        QFile::setPermissions(p, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_EQ(watch({QStringLiteral("add"), address(m_member), QStringLiteral("--save"), m_save.path()}).exitCode, 0);
+
+    // On a terminal (no INVOCATION_ID), the run does not wait for the click.
+    EXPECT_EQ(notifiedRun(true, cli), 3) << m_err.toStdString();
+    EXPECT_EQ(takeCalls().size(), 1);
+    EXPECT_FALSE(QFile::exists(bin.file(QStringLiteral("started"))));
+
+    ASSERT_EQ(control(QStringLiteral("ledger-grow"), QStringLiteral("album=700000002&count=1")), QStringLiteral("ok"));
+    EXPECT_EQ(notifiedRun(true, cli, {QStringLiteral("INVOCATION_ID=0123456789abcdef")}), 0) << m_err.toStdString();
+    EXPECT_EQ(takeCalls().size(), 1);
+    ASSERT_TRUE(test::waitFor([&] { return !bin.read(QStringLiteral("started")).isEmpty(); }));
+    const QList<QStringList> records = RecordLines(watch({QStringLiteral("log")}));
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_EQ(QString::fromUtf8(bin.read(QStringLiteral("started"))).trimmed(),
+              QStringLiteral("--app-folder %1 --watch-record %2").arg(QDir::cleanPath(m_app.path()), records[0][0]));
 }
 #endif
 

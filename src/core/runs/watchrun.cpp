@@ -107,6 +107,7 @@ std::vector<SeenAlbum> CompareWithLedger(const Ledger& ledger, const ListRunResu
         }
         finding.newAlbums += pick.newAlbum ? 1 : 0;
         finding.newPictures += pick.newPictures;
+        finding.albumsWithNew += pick.newPictures > 0 ? 1 : 0;
         SeenAlbum looked;
         looked.album = pick.key.album;
         looked.title = album->title;
@@ -148,6 +149,7 @@ void CountFetch(const Ledger& ledger, const DownloadTally& tally, const std::vec
         unreadableWhy << UnreadableLine(pick->title, u.reason);
         finding.newAlbums -= pick->newAlbum ? 1 : 0;
         finding.newPictures -= pick->newPictures;
+        finding.albumsWithNew -= pick->newPictures > 0 ? 1 : 0;
     }
     for (const std::uint32_t index : tally.read)
         if (const Pick* pick = pickOf(index); pick && pick->wasUnreadable)

@@ -14,6 +14,7 @@ const QString kLongestWaitKey = QStringLiteral("download/LongestWaitSeconds");
 const QString kPassingRetriesKey = QStringLiteral("download/PassingRetries");
 const QString kMissingOnlyKey = QStringLiteral("download/MissingOnly");
 const QString kDuplicatesKey = QStringLiteral("download/Duplicates");
+const QString kWatchNotifyKey = QStringLiteral("watch/Notify");
 const QString kProxyKey = QStringLiteral("network/Proxy");
 const QString kBypassKey = QStringLiteral("network/Bypass");
 const QString kCaFileKey = QStringLiteral("network/CAFile");
@@ -66,6 +67,30 @@ std::optional<DuplicateMode> ParseDuplicateMode(const QString& name)
     return std::nullopt;
 }
 
+QString NotifyWhenName(NotifyWhen when)
+{
+    switch (when) {
+    case NotifyWhen::Off:
+        return QStringLiteral("off");
+    case NotifyWhen::NewPictures:
+        return QStringLiteral("new");
+    case NotifyWhen::Problems:
+        return QStringLiteral("problems");
+    case NotifyWhen::Both:
+        break;
+    }
+    return QStringLiteral("both");
+}
+
+std::optional<NotifyWhen> ParseNotifyWhen(const QString& name)
+{
+    const QString folded = name.trimmed().toLower();
+    for (const NotifyWhen when : {NotifyWhen::Off, NotifyWhen::NewPictures, NotifyWhen::Problems, NotifyWhen::Both})
+        if (folded == NotifyWhenName(when))
+            return when;
+    return std::nullopt;
+}
+
 QString ProgramSettingsPath(const QString& folder)
 {
     QString path = QDir::fromNativeSeparators(folder);
@@ -88,6 +113,8 @@ ProgramSettings ProgramSettings::load(const QString& folder)
         s.m_missingOnly = *n == 1;
     if (const auto mode = ParseDuplicateMode(ini.value(kDuplicatesKey).toString()))
         s.m_duplicates = *mode;
+    if (const auto when = ParseNotifyWhen(ini.value(kWatchNotifyKey).toString()))
+        s.m_watchNotify = *when;
     if (const auto network = ParseProxySetting(ReadText(ini, kProxyKey)))
         s.m_network = *network;
     s.m_network.bypass = ReadText(ini, kBypassKey).trimmed();
@@ -103,6 +130,7 @@ bool ProgramSettings::save(const QString& folder) const
     ini.setValue(kPassingRetriesKey, m_passingRetries);
     ini.setValue(kMissingOnlyKey, m_missingOnly ? 1 : 0);
     ini.setValue(kDuplicatesKey, DuplicateModeName(m_duplicates));
+    ini.setValue(kWatchNotifyKey, NotifyWhenName(m_watchNotify));
     ini.setValue(kProxyKey, ProxySettingText(m_network));
     ini.setValue(kBypassKey, m_network.bypass);
     ini.setValue(kCaFileKey, m_network.caFile);

@@ -39,6 +39,13 @@
 // CAFile=                a PEM file whose certificates are trusted beside
 //                        the system's (a company proxy that inspects TLS);
 //                        certificates are always verified
+//
+// [watch]
+// Notify=both            the desktop notification at the end of a watch run
+//                        (watch run --notify, the watch window's): both (when
+//                        pictures came in and when something went wrong),
+//                        new (new pictures only), problems (failures and a
+//                        lapsed login only) or off
 
 #include "settings/networksettings.h"
 
@@ -52,6 +59,13 @@ namespace corvina {
 inline constexpr char16_t kProgramSettingsName[] = u"corvina.ini";
 
 enum class DuplicateMode { Save, Skip, Link };
+
+// When a watch run ends with a desktop notification.
+enum class NotifyWhen { Off, NewPictures, Problems, Both };
+// "off", "new", "problems", "both".
+QString NotifyWhenName(NotifyWhen when);
+// The value of one of those names (case and blanks aside); none otherwise.
+std::optional<NotifyWhen> ParseNotifyWhen(const QString& name);
 
 // "save", "skip", "link".
 QString DuplicateModeName(DuplicateMode mode);
@@ -87,6 +101,8 @@ public:
     void setMissingOnly(bool on) { m_missingOnly = on; }
     DuplicateMode duplicates() const { return m_duplicates; }
     void setDuplicates(DuplicateMode mode) { m_duplicates = mode; }
+    NotifyWhen watchNotify() const { return m_watchNotify; }
+    void setWatchNotify(NotifyWhen when) { m_watchNotify = when; }
     const NetworkSettings& network() const { return m_network; }
     void setNetwork(const NetworkSettings& network) { m_network = network; }
 
@@ -96,6 +112,7 @@ private:
     int m_passingRetries = kDefaultPassingRetries;
     bool m_missingOnly = false;
     DuplicateMode m_duplicates = DuplicateMode::Save;
+    NotifyWhen m_watchNotify = NotifyWhen::Both;
     NetworkSettings m_network;
 };
 

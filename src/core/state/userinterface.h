@@ -69,6 +69,7 @@ struct WatchFinding {
     QString reason;          // when not read: why
     int newAlbums = 0;       // albums never listed before
     int newPictures = 0;     // pictures of the new albums and of grown albums beyond the last look or download
+    int albumsWithNew = 0;   // the albums those pictures are in
     int unreadable = 0;      // albums whose photo list could not be read (by this run's fetch or before)
     QString unreadableWhy;   // for them, "title：reason" one per line
     bool fetched = false;    // a watch run that fetches: the member's fetch is done

@@ -44,6 +44,25 @@ TEST(ProgramSettingsTest, DuplicatesIsOneOfThreeWordsElseSave)
     EXPECT_EQ(ProgramSettings::load(box.path()).duplicates(), DuplicateMode::Link);
 }
 
+TEST(ProgramSettingsTest, WatchNotifyIsOneOfFourWordsElseBoth)
+{
+    const std::pair<const char*, NotifyWhen> cases[] = {
+        {"[watch]\nNotify=off\n", NotifyWhen::Off},           {"[watch]\nNotify= New \n", NotifyWhen::NewPictures},
+        {"[watch]\nNotify=problems\n", NotifyWhen::Problems}, {"[watch]\nNotify=both\n", NotifyWhen::Both},
+        {"[watch]\nNotify=never\n", NotifyWhen::Both},        {"", NotifyWhen::Both},
+    };
+    for (const auto& [text, when] : cases) {
+        Sandbox box;
+        box.write(kIniName, QByteArray(text));
+        EXPECT_EQ(ProgramSettings::load(box.path()).watchNotify(), when) << text;
+    }
+    Sandbox box;
+    ProgramSettings s;
+    s.setWatchNotify(NotifyWhen::Problems);
+    ASSERT_TRUE(s.save(box.path()));
+    EXPECT_EQ(ProgramSettings::load(box.path()).watchNotify(), NotifyWhen::Problems);
+}
+
 TEST(ProgramSettingsTest, MissingOnlyIsZeroOrOne)
 {
     const std::pair<const char*, bool> cases[] = {{"[download]\nMissingOnly=1\n", true},
