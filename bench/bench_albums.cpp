@@ -92,12 +92,12 @@ void BM_ListBigMemberEndToEnd(benchmark::State& st)
     ListRunInput input;
     input.address = s.url(QStringLiteral("/big"));
     CookieJar cookies;
-    Services state(s.appFolder.path(), cookies, &ui);
-    state.settings().loadAndRewrite();
-    state.setReady();
+    Services services(s.appFolder.path(), cookies, &ui);
+    services.settings().loadAndRewrite();
+    services.setReady();
     int albums = 0;
     for (auto _ : st) {
-        ListRunController controller(state);
+        ListRunController controller(services);
         controller.onListButton(input);
         controller.wait();
         albums = controller.lastResult().albums->size();
@@ -140,11 +140,11 @@ void BM_WalkBigAlbumList(benchmark::State& st)
     }
     QuietUi ui;
     CookieJar cookies;
-    Services state(service().appFolder.path(), cookies, &ui);
+    Services services(service().appFolder.path(), cookies, &ui);
     PageContext page;
-    page.hosts = state.loadExtensionSettings().hosts;
+    page.hosts = services.loadExtensionSettings().hosts;
     page.cookies = &cookies;
-    page.network = &state.network();
+    page.network = &services.network();
     AlbumList albums;
     AlbumOwner owner;
     owner.memberName = QStringLiteral("big");

@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     fuzz::SilentUi ui;
     CookieJar cookies;
-    Services state(fuzz::ServiceAppFolder(), cookies, &ui);
-    PageContext page = fuzz::PrepareServices(state);
+    Services services(fuzz::ServiceAppFolder(), cookies, &ui);
+    PageContext page = fuzz::PrepareServices(services);
 
     // mode, naming byte, then title, file prefix, file suffix, folder prefix,
     // folder suffix, replace-from, replace-to, owner folder and the list
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QList<QByteArray> parts =
         QByteArray::fromRawData(reinterpret_cast<const char*>(data + 2), static_cast<qsizetype>(size - 2)).split('\0');
     const auto part = [&](int i) { return QString::fromUtf8(parts.value(i)); };
-    state.settings().updateSite(state.siteIndex(), [&](SiteSettings& site) {
+    services.settings().updateSite(services.siteIndex(), [&](SiteSettings& site) {
         SetSlotText(site.szFilePrefix, part(1));
         SetSlotText(site.szFileSuffix, part(2));
         SetSlotText(site.szFolderPrefix, part(3));
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     AlbumList albums;
     const int album = albums.append(record) - 1;
     NamingContext names;
-    names.site = state.settings().siteSettings(state.siteIndex());
+    names.site = services.settings().siteSettings(services.siteIndex());
     names.album = *albums.at(album);
     names.listedAlbums = 1;
     names.ownerFolder = part(7);

@@ -193,7 +193,7 @@ int main(int argc, char** argv)
     gui::MainWindow window(test::MakeServiceAppFolder(box.path(), server), cookies);
     window.initialise();
     test::WaitUntilStarted(window);
-    window.state().settings().updateDownloadParams(
+    window.services().settings().updateDownloadParams(
         corvina::kCurrentSite, [threads](corvina::DownloadParams& p) { p.wThreads = std::uint16_t(threads); });
 
     // The album list without latency; it is not what is measured.

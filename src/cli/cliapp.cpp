@@ -18,34 +18,34 @@ namespace corvina::cli {
 
 std::unique_ptr<Services> StartCoreState(const CliContext& context, UserInterface& ui, LedgerAccess access)
 {
-    auto state = std::make_unique<Services>(context.appFolder, context.cookies, &ui);
+    auto services = std::make_unique<Services>(context.appFolder, context.cookies, &ui);
     if (context.proxy) {
-        NetworkSettings network = state->network().settings();
+        NetworkSettings network = services->network().settings();
         network.mode = context.proxy->mode;
         network.proxyUrl = context.proxy->proxyUrl;
-        state->network().setSettings(network);
+        services->network().setSettings(network);
     }
-    state->settings().loadAndRewrite();
+    services->settings().loadAndRewrite();
     // Cookies of earlier runs and logins live beside the settings.
-    context.cookies.open(state->appFolder() + QString::fromUtf16(kCookieFileName));
+    context.cookies.open(services->appFolder() + QString::fromUtf16(kCookieFileName));
     // A ledger that cannot be used is told, and the run goes on without it.
-    if (const QString note = state->ledger().open(access); !note.isEmpty())
+    if (const QString note = services->ledger().open(access); !note.isEmpty())
         PrintError(QStringLiteral("corvina-cli: ") + note);
-    state->setReady();
-    return state;
+    services->setReady();
+    return services;
 }
 
-bool LedgerNoticeShown(const Services& state, const LedgerLoss& shortfall)
+bool LedgerNoticeShown(const Services& services, const LedgerLoss& shortfall)
 {
     const QString lost = shortfall.text();
     if (!lost.isEmpty())
         PrintError(QStringLiteral("corvina-cli: ") + lost);
-    return !lost.isEmpty() || !state.ledger().openNote().isEmpty();
+    return !lost.isEmpty() || !services.ledger().openNote().isEmpty();
 }
 
-QString InitialSavePath(const Services& state)
+QString InitialSavePath(const Services& services)
 {
-    const QString first = SlotText(state.settings().snapshot().szFolderHistory[0]);
+    const QString first = SlotText(services.settings().snapshot().szFolderHistory[0]);
     if (!first.isEmpty())
         return first;
         // The program folder, unless it is the hidden data folder of an installed
@@ -58,12 +58,12 @@ QString InitialSavePath(const Services& state)
 #else
     const QString temp;
 #endif
-    return InitialSaveFolder(state.appFolder(), temp, DocumentsFolder(), UserDataFolder()).folder;
+    return InitialSaveFolder(services.appFolder(), temp, DocumentsFolder(), UserDataFolder()).folder;
 }
 
-ListRunResult ListAlbumsAndWait(Services& state, const QString& address)
+ListRunResult ListAlbumsAndWait(Services& services, const QString& address)
 {
-    ListRunController controller(state);
+    ListRunController controller(services);
     // Without a window there is no sub-kind combo.
     ListRunInput input;
     input.address = address;

@@ -131,9 +131,9 @@ std::optional<std::vector<SelectedAlbum>> PicksForRows(const std::optional<std::
 // Ctrl-C or SIGTERM abandons the run: pictures in flight give up and leave
 // no part file, finished ones stay, and no album gets a marker it has not
 // earned.
-DownloadRunResult DownloadAndWait(Services& state, const DownloadRunInput& input)
+DownloadRunResult DownloadAndWait(Services& services, const DownloadRunInput& input)
 {
-    DownloadRunController controller(state);
+    DownloadRunController controller(services);
     controller.onDownloadButton(input);
     WaitStoppingOnSignal([&](std::chrono::milliseconds timeout) { return controller.waitFor(timeout); },
                          [&] { controller.abandonRun(); });
@@ -162,20 +162,20 @@ int RunDownloadCommand(const CliContext& context, const CommandLine& line)
     SetUpConsole(console, *options);
     // The program folder's own cookie file is loaded first, so cookies given
     // with --cookies win over older ones of the same name.
-    std::unique_ptr<Services> state = StartCoreState(context, console);
+    std::unique_ptr<Services> services = StartCoreState(context, console);
     if (!options->cookies.isEmpty()) {
-        const int added = state->cookies().importNetscapeFile(options->cookies);
+        const int added = services->cookies().importNetscapeFile(options->cookies);
         console.printLine(QStringLiteral("cookies imported: %1").arg(added < 0 ? 0 : added));
     }
 
-    const ListRunResult listed = ListAlbumsAndWait(*state, options->address);
+    const ListRunResult listed = ListAlbumsAndWait(*services, options->address);
     if (StopSignal() != 0)
         return kExitDone; // main turns a stop signal into its own status
     const int albums = listed.albums->size();
     const QString listFailure = ReportPageFailure(listed.pageFailure);
     if (albums == 0) {
         PrintError(QStringLiteral("corvina-cli: no albums to download"));
-        if (LedgerNoticeShown(*state))
+        if (LedgerNoticeShown(*services))
             return kExitLedgerNotice;
         return console.messageCount() > 0 || !listFailure.isEmpty() ? kExitMessageShown : kExitDone;
     }
@@ -185,16 +185,16 @@ int RunDownloadCommand(const CliContext& context, const CommandLine& line)
     if (!picks)
         return kExitUsage;
     input.chosenAlbums = std::move(*picks);
-    input.savePath = options->savePath.isEmpty() ? InitialSavePath(*state) : options->savePath;
+    input.savePath = options->savePath.isEmpty() ? InitialSavePath(*services) : options->savePath;
     input.missingOnly = options->missingOnly;
     input.albums = listed.albums;
     input.owner = listed.owner;
-    input.settings = TakeDownloadSettings(state->settings(), listed.owner.site);
-    input.duplicates = options->duplicates.value_or(state->programSettings().duplicates());
+    input.settings = TakeDownloadSettings(services->settings(), listed.owner.site);
+    input.duplicates = options->duplicates.value_or(services->programSettings().duplicates());
     // The download benchmark weighs what the prints cost by turning them
     // off (and with them the look-up of copies) in a run of its own.
     input.printPictures = !qEnvironmentVariableIsSet("CORVINA_BENCH_NO_PRINTS");
-    const DownloadRunResult done = DownloadAndWait(*state, input);
+    const DownloadRunResult done = DownloadAndWait(*services, input);
     if (StopSignal() != 0)
         return kExitDone;
     if (done.tally.copies > 0)
@@ -202,7 +202,7 @@ int RunDownloadCommand(const CliContext& context, const CommandLine& line)
             QStringLiteral("已下载%1张，其中%2张与已保存的图片相同").arg(done.tally.saved).arg(done.tally.copies));
 
     const QString photoListFailure = ReportPageFailure(done.pageFailure);
-    const bool ledgerNotice = LedgerNoticeShown(*state, done.ledgerShortfall);
+    const bool ledgerNotice = LedgerNoticeShown(*services, done.ledgerShortfall);
     if (done.loginLapsed) {
         // What to do is on the status line printed above.
         PrintError(QStringLiteral("corvina-cli: 登录已失效 (exit status 5)"));

@@ -19,14 +19,14 @@ int RunDuplicatesCommand(const CliContext& context, const CommandLine& line)
     }
 
     ConsoleUi ui;
-    std::unique_ptr<Services> state = StartCoreState(context, ui, LedgerAccess::ReadOnly);
-    for (const DuplicateGroup& group : FindDuplicateGroups(state->ledger(), root)) {
+    std::unique_ptr<Services> services = StartCoreState(context, ui, LedgerAccess::ReadOnly);
+    for (const DuplicateGroup& group : FindDuplicateGroups(services->ledger(), root)) {
         QStringList fields{QString::number(group.size), QString::number(group.files.size())};
         for (const QString& file : group.files)
             fields << EscapeForTerminal(QDir::toNativeSeparators(file));
         ui.printLine(fields.join(QLatin1Char('\t')));
     }
-    return LedgerNoticeShown(*state) ? kExitLedgerNotice : kExitDone;
+    return LedgerNoticeShown(*services) ? kExitLedgerNotice : kExitDone;
 }
 
 } // namespace corvina::cli

@@ -10,8 +10,8 @@ namespace corvina::cli {
 int RunListCommand(const CliContext& context, const CommandLine& line)
 {
     ConsoleUi ui;
-    std::unique_ptr<Services> state = StartCoreState(context, ui, LedgerAccess::ReadOnly);
-    const ListRunResult listed = ListAlbumsAndWait(*state, line.argument(0));
+    std::unique_ptr<Services> services = StartCoreState(context, ui, LedgerAccess::ReadOnly);
+    const ListRunResult listed = ListAlbumsAndWait(*services, line.argument(0));
 
     const AlbumList& albums = *listed.albums;
     for (int i = 0, n = albums.size(); i < n; ++i) {

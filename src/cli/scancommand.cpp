@@ -22,8 +22,8 @@ int RunScanCommand(const CliContext& context, const CommandLine& line)
 
     ConsoleUi console;
     console.setProgressInPlace(isatty(STDERR_FILENO) != 0);
-    std::unique_ptr<Services> state = StartCoreState(context, console);
-    const ListRunResult listed = ListAlbumsAndWait(*state, address);
+    std::unique_ptr<Services> services = StartCoreState(context, console);
+    const ListRunResult listed = ListAlbumsAndWait(*services, address);
     if (StopSignal() != 0)
         return kExitDone;
     const QString listFailure = ReportPageFailure(listed.pageFailure);
@@ -37,14 +37,14 @@ int RunScanCommand(const CliContext& context, const CommandLine& line)
     DownloadRunInput input;
     for (int i = 0; i < albums; ++i)
         input.chosenAlbums.push_back(SelectedAlbum{-1, static_cast<std::uint32_t>(i)});
-    input.savePath = savePath.isEmpty() ? InitialSavePath(*state) : savePath;
+    input.savePath = savePath.isEmpty() ? InitialSavePath(*services) : savePath;
     input.albums = listed.albums;
     input.owner = listed.owner;
-    input.settings = TakeDownloadSettings(state->settings(), listed.owner.site);
+    input.settings = TakeDownloadSettings(services->settings(), listed.owner.site);
     input.scan = &report;
     DownloadRunResult done;
     {
-        DownloadRunController controller(*state);
+        DownloadRunController controller(*services);
         controller.onDownloadButton(input);
         WaitStoppingOnSignal([&](std::chrono::milliseconds timeout) { return controller.waitFor(timeout); },
                              [&] { controller.abandonRun(); });
@@ -67,7 +67,7 @@ int RunScanCommand(const CliContext& context, const CommandLine& line)
     if (StopSignal() != 0)
         return kExitDone;
     const QString photoListFailure = ReportPageFailure(done.pageFailure);
-    if (LedgerNoticeShown(*state, done.ledgerShortfall))
+    if (LedgerNoticeShown(*services, done.ledgerShortfall))
         return kExitLedgerNotice;
     const bool pageFailed = !listFailure.isEmpty() || !photoListFailure.isEmpty();
     return console.messageCount() > 0 || pageFailed ? kExitMessageShown : kExitDone;

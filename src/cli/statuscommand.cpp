@@ -21,19 +21,19 @@ int RunStatusCommand(const CliContext& context, const CommandLine& line)
     }
 
     ConsoleUi ui;
-    std::unique_ptr<Services> state = StartCoreState(context, ui, LedgerAccess::ReadOnly);
+    std::unique_ptr<Services> services = StartCoreState(context, ui, LedgerAccess::ReadOnly);
     // The whole file's check goes on the ledger's checker thread while the
     // album list is read; a damaged file is told (the ledger's notice) and
     // read no further, as one found damaged at the open.
     const bool verify = line.isSet("verify");
     if (verify)
-        state->ledger().beginVerify();
-    const ListRunResult listed = ListAlbumsAndWait(*state, address);
+        services->ledger().beginVerify();
+    const ListRunResult listed = ListAlbumsAndWait(*services, address);
     if (verify)
-        state->ledger().verify();
+        services->ledger().verify();
 
     const AlbumList& albums = *listed.albums;
-    const std::vector<AlbumStatus> statuses = ListedAlbumStatuses(state->ledger(), albums, listed.owner, saveRoot);
+    const std::vector<AlbumStatus> statuses = ListedAlbumStatuses(services->ledger(), albums, listed.owner, saveRoot);
     for (int i = 0, n = albums.size(); i < n && i < static_cast<int>(statuses.size()); ++i) {
         const std::optional<AlbumRecord> album = albums.at(i);
         if (!album)
@@ -46,7 +46,7 @@ int RunStatusCommand(const CliContext& context, const CommandLine& line)
     }
     const QString failure = ReportPageFailure(listed.pageFailure);
     // What the ledger could not show makes the rows above uncertain.
-    if (LedgerNoticeShown(*state))
+    if (LedgerNoticeShown(*services))
         return kExitLedgerNotice;
     return ui.messageCount() > 0 || !failure.isEmpty() ? kExitMessageShown : kExitDone;
 }

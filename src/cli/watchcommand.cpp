@@ -37,35 +37,36 @@ QString FolderPath(const QString& folder)
 }
 
 // The ledger holds the list; without it there is nothing to watch.
-bool LedgerReady(const Services& state)
+bool LedgerReady(const Services& services)
 {
-    if (state.ledger().isOpen())
+    if (services.ledger().isOpen())
         return true;
     PrintError(QStringLiteral("corvina-cli: the album ledger cannot be used, so no member can be watched"));
     return false;
 }
 
-int Add(Services& state, const QString& address, const QString& save)
+int Add(Services& services, const QString& address, const QString& save)
 {
-    if (!LedgerReady(state))
+    if (!LedgerReady(services))
         return kExitMessageShown;
     WatchedMember member;
     member.address = address;
-    member.site = SiteForAddress(address, state.siteIndex(), SiteTable(state.hosts())).value_or(state.siteIndex());
-    member.saveFolder = FolderPath(save.isEmpty() ? InitialSavePath(state) : save);
+    member.site =
+        SiteForAddress(address, services.siteIndex(), SiteTable(services.hosts())).value_or(services.siteIndex());
+    member.saveFolder = FolderPath(save.isEmpty() ? InitialSavePath(services) : save);
     QString why;
-    if (!WatchList(state.ledger()).add(member, why)) {
+    if (!WatchList(services.ledger()).add(member, why)) {
         PrintError(QStringLiteral("corvina-cli: the member could not be added: ") + why);
         return kExitMessageShown;
     }
     return kExitDone;
 }
 
-int Remove(Services& state, const QString& address)
+int Remove(Services& services, const QString& address)
 {
-    if (!LedgerReady(state))
+    if (!LedgerReady(services))
         return kExitMessageShown;
-    if (!WatchList(state.ledger()).remove(address)) {
+    if (!WatchList(services.ledger()).remove(address)) {
         PrintError(QStringLiteral("corvina-cli: not watched: ") + EscapeForTerminal(address));
         return kExitMessageShown;
     }
@@ -75,13 +76,13 @@ int Remove(Services& state, const QString& address)
 // address, save folder, added, last check, new albums, new pictures,
 // unreadable albums, and the reason when the last check could not read the
 // member.
-int List(Services& state, ConsoleUi& ui)
+int List(Services& services, ConsoleUi& ui)
 {
     // Opened for reading only: an absent ledger is an empty list, and one
     // that could not be read was told when it was opened.
-    if (!state.ledger().isOpen())
-        return state.ledger().openNote().isEmpty() ? kExitDone : kExitLedgerNotice;
-    for (const WatchedMember& m : WatchList(state.ledger()).members()) {
+    if (!services.ledger().isOpen())
+        return services.ledger().openNote().isEmpty() ? kExitDone : kExitLedgerNotice;
+    for (const WatchedMember& m : WatchList(services.ledger()).members()) {
         auto count = [](int n) { return n < 0 ? QStringLiteral("-") : QString::number(n); };
         QString line = EscapeForTerminal(m.address) + QLatin1Char('\t') + EscapeForTerminal(m.saveFolder) +
                        QLatin1Char('\t') + TimeText(m.added) + QLatin1Char('\t') + TimeText(m.checked) +
@@ -95,17 +96,17 @@ int List(Services& state, ConsoleUi& ui)
 }
 
 // notifyIn: the program folder, when the run ends with a desktop notification.
-int Check(Services& state, ConsoleUi& ui, bool fetch, const QString& notifyIn = {})
+int Check(Services& services, ConsoleUi& ui, bool fetch, const QString& notifyIn = {})
 {
-    if (!LedgerReady(state))
+    if (!LedgerReady(services))
         return kExitMessageShown;
     WatchRunInput input;
-    input.members = WatchList(state.ledger()).members();
+    input.members = WatchList(services.ledger()).members();
     input.fetch = fetch;
     // A fetch tells its progress as the download command does.
     ui.setEchoStatus(fetch);
 
-    WatchRunController controller(state, ui);
+    WatchRunController controller(services, ui);
     if (!controller.start(std::move(input))) {
         PrintError(QStringLiteral("corvina-cli: the watch run could not be started"));
         return kExitMessageShown;
@@ -117,12 +118,12 @@ int Check(Services& state, ConsoleUi& ui, bool fetch, const QString& notifyIn = 
         return kExitDone; // main turns a stop signal into its own status
     const WatchRunOutcome outcome = controller.outcome();
     if (!notifyIn.isEmpty())
-        TellDesktop(state, outcome, notifyIn);
+        TellDesktop(services, outcome, notifyIn);
 
     if (outcome.failedPictures > 0)
         PrintError(QStringLiteral("corvina-cli: %1 pictures failed").arg(outcome.failedPictures));
     // Prints the ledger's loss; the status is the run's own.
-    LedgerNoticeShown(state, outcome.ledgerShortfall);
+    LedgerNoticeShown(services, outcome.ledgerShortfall);
     if (outcome.loginLapsed)
         PrintError(QStringLiteral("corvina-cli: ") + LoginLapsedText());
     if (outcome.status == kWatchNothingRead)
@@ -147,11 +148,11 @@ QString RecordLine(const WatchRunRecord& r)
 // Newest first: id, start, end, check or run, how it ended, exit status,
 // members read of members, new albums, new pictures, fetched, failures by
 // kind; then the record's details, each line indented.
-int Log(Services& state, ConsoleUi& ui, int last)
+int Log(Services& services, ConsoleUi& ui, int last)
 {
-    if (!state.ledger().isOpen())
-        return state.ledger().openNote().isEmpty() ? kExitDone : kExitLedgerNotice;
-    for (const WatchRunRecord& r : WatchRunLog(state.ledger()).recent(last)) {
+    if (!services.ledger().isOpen())
+        return services.ledger().openNote().isEmpty() ? kExitDone : kExitLedgerNotice;
+    for (const WatchRunRecord& r : WatchRunLog(services.ledger()).recent(last)) {
         ui.printLine(RecordLine(r));
         if (!r.details.isEmpty())
             for (const QString& line : r.details.split(QLatin1Char('\n')))
@@ -169,8 +170,8 @@ int RunWatchAdd(const CliContext& context, const CommandLine& line)
     if (!address.startsWith(QLatin1String("http://")))
         return line.usageError(QStringLiteral("not a member's address: ") + address);
     ConsoleUi ui;
-    std::unique_ptr<Services> state = StartCoreState(context, ui);
-    return Add(*state, address, line.value("save"));
+    std::unique_ptr<Services> services = StartCoreState(context, ui);
+    return Add(*services, address, line.value("save"));
 }
 
 int RunWatchRemove(const CliContext& context, const CommandLine& line)
@@ -179,30 +180,30 @@ int RunWatchRemove(const CliContext& context, const CommandLine& line)
     if (address.isEmpty())
         return line.usageError(QStringLiteral("no address"));
     ConsoleUi ui;
-    std::unique_ptr<Services> state = StartCoreState(context, ui);
-    return Remove(*state, address);
+    std::unique_ptr<Services> services = StartCoreState(context, ui);
+    return Remove(*services, address);
 }
 
 int RunWatchList(const CliContext& context, const CommandLine&)
 {
     ConsoleUi ui;
     // Listing the watched members only reads the ledger.
-    std::unique_ptr<Services> state = StartCoreState(context, ui, LedgerAccess::ReadOnly);
-    return List(*state, ui);
+    std::unique_ptr<Services> services = StartCoreState(context, ui, LedgerAccess::ReadOnly);
+    return List(*services, ui);
 }
 
 int RunWatchCheck(const CliContext& context, const CommandLine&)
 {
     ConsoleUi ui;
-    std::unique_ptr<Services> state = StartCoreState(context, ui);
-    return Check(*state, ui, false);
+    std::unique_ptr<Services> services = StartCoreState(context, ui);
+    return Check(*services, ui, false);
 }
 
 int RunWatchRun(const CliContext& context, const CommandLine& line)
 {
     ConsoleUi ui;
-    std::unique_ptr<Services> state = StartCoreState(context, ui);
-    return Check(*state, ui, true, line.isSet("notify") ? context.appFolder : QString());
+    std::unique_ptr<Services> services = StartCoreState(context, ui);
+    return Check(*services, ui, true, line.isSet("notify") ? context.appFolder : QString());
 }
 
 int RunWatchLog(const CliContext& context, const CommandLine& line)
@@ -216,8 +217,8 @@ int RunWatchLog(const CliContext& context, const CommandLine& line)
     }
     ConsoleUi ui;
     // The records are only read.
-    std::unique_ptr<Services> state = StartCoreState(context, ui, LedgerAccess::ReadOnly);
-    return Log(*state, ui, last);
+    std::unique_ptr<Services> services = StartCoreState(context, ui, LedgerAccess::ReadOnly);
+    return Log(*services, ui, last);
 }
 
 } // namespace corvina::cli

@@ -92,10 +92,10 @@ MainWindow::MainWindow(const QString& appFolder, CookieJar& cookies, std::unique
     : QMainWindow(parent), m_desktop(desktop ? std::move(desktop) : std::make_unique<Desktop>())
 {
     m_ui = std::make_unique<WindowUi>(*this, *this);
-    m_state = std::make_unique<Services>(appFolder, cookies, m_ui.get());
-    m_listRun = std::make_unique<ListRunController>(*m_state);
-    m_downloadRun = std::make_unique<DownloadRunController>(*m_state);
-    m_previewRun = std::make_unique<PreviewRunController>(*m_state);
+    m_services = std::make_unique<Services>(appFolder, cookies, m_ui.get());
+    m_listRun = std::make_unique<ListRunController>(*m_services);
+    m_downloadRun = std::make_unique<DownloadRunController>(*m_services);
+    m_previewRun = std::make_unique<PreviewRunController>(*m_services);
 
     setWindowTitle(kTitle);
     setWindowIcon(applicationIcon());
@@ -111,7 +111,7 @@ MainWindow::~MainWindow()
     // and queued notifications that arrive after this point are dropped
     // because they are addressed to this window.
     m_ui->detach();
-    // The watch window's run reports to m_ui and uses m_state: it is joined
+    // The watch window's run reports to m_ui and uses m_services: it is joined
     // here, not when the window's children go after them.
     delete m_watchWindow;
     m_startup.reset();
@@ -269,8 +269,8 @@ void MainWindow::buildControls()
 void MainWindow::buildMenu()
 {
     m_menu = new MainMenu(menuBar(), [this] {
-        const int site = m_state->siteIndex();
-        return MenuState{site, m_state->settings().siteSettings(site).wFlags, m_missingOnly, m_duplicates};
+        const int site = m_services->siteIndex();
+        return MenuState{site, m_services->settings().siteSettings(site).wFlags, m_missingOnly, m_duplicates};
     });
     connect(m_menu, &MainMenu::missingOnlyToggled, this, &MainWindow::onMissingOnlyToggled);
     connect(m_menu, &MainMenu::duplicatesChosen, this, &MainWindow::onDuplicatesChosen);
@@ -297,7 +297,7 @@ void MainWindow::offerLogin()
 void MainWindow::openLoginWindow(int command)
 {
     const QString address =
-        LoginStartAddress(command, m_state->hosts(), m_address->currentText(), m_subKind->currentIndex());
+        LoginStartAddress(command, m_services->hosts(), m_address->currentText(), m_subKind->currentIndex());
     m_desktop->openLoginWindow(this, address);
 }
 
@@ -305,8 +305,8 @@ void MainWindow::onOptionToggled(int command)
 {
     // The bit changes and the settings are saved at once; the menu reads
     // the check marks back from the store each time it opens.
-    SettingsStore& settings = m_state->settings();
-    settings.updateSite(m_state->siteIndex(), [command](SiteSettings& site) {
+    SettingsStore& settings = m_services->settings();
+    settings.updateSite(m_services->siteIndex(), [command](SiteSettings& site) {
         if (const std::optional<std::uint16_t> flags = ToggledFlags(site.wFlags, command))
             site.wFlags = *flags;
     });
@@ -318,25 +318,25 @@ void MainWindow::onMissingOnlyToggled()
     // Kept in the program's own settings file, read fresh so that values a
     // person edited there meanwhile stay.
     m_missingOnly = !m_missingOnly;
-    ProgramSettings settings = ProgramSettings::load(m_state->appFolder());
+    ProgramSettings settings = ProgramSettings::load(m_services->appFolder());
     settings.setMissingOnly(m_missingOnly);
-    if (!settings.save(m_state->appFolder()))
-        std::fprintf(stderr, "corvina: cannot write %s\n", qPrintable(ProgramSettingsPath(m_state->appFolder())));
+    if (!settings.save(m_services->appFolder()))
+        std::fprintf(stderr, "corvina: cannot write %s\n", qPrintable(ProgramSettingsPath(m_services->appFolder())));
 }
 
 void MainWindow::onDuplicatesChosen(DuplicateMode mode)
 {
     m_duplicates = mode;
-    ProgramSettings settings = ProgramSettings::load(m_state->appFolder());
+    ProgramSettings settings = ProgramSettings::load(m_services->appFolder());
     settings.setDuplicates(mode);
-    if (!settings.save(m_state->appFolder()))
-        std::fprintf(stderr, "corvina: cannot write %s\n", qPrintable(ProgramSettingsPath(m_state->appFolder())));
+    if (!settings.save(m_services->appFolder()))
+        std::fprintf(stderr, "corvina: cannot write %s\n", qPrintable(ProgramSettingsPath(m_services->appFolder())));
 }
 
 void MainWindow::editDownloadParams()
 {
-    const int site = m_state->siteIndex();
-    SettingsStore& settings = m_state->settings();
+    const int site = m_services->siteIndex();
+    SettingsStore& settings = m_services->settings();
     DownloadParamsDialog dialog(settings.downloadParams(site), showMessage(), this);
     const int result = dialog.exec();
     // Values the dialog stored before its check failed stay in the record
@@ -348,8 +348,8 @@ void MainWindow::editDownloadParams()
 
 void MainWindow::editFileNameSettings()
 {
-    const int site = m_state->siteIndex();
-    SettingsStore& settings = m_state->settings();
+    const int site = m_services->siteIndex();
+    SettingsStore& settings = m_services->settings();
     FileNameSettingsDialog dialog(settings.siteSettings(site), showMessage(), this);
     const int result = dialog.exec();
     settings.updateSite(site, [&dialog](SiteSettings& record) { record = dialog.settings(); });
@@ -369,7 +369,7 @@ void MainWindow::showWatchList()
     // the watch window alone, so it may run beside the window's own runs.
     if (!m_watchWindow) {
         m_watchWindow = new WatchWindow(
-            *m_state, m_ui->watchRunUi(),
+            *m_services, m_ui->watchRunUi(),
             [this] {
                 return WatchWindow::CurrentAddress{m_address->currentText(), m_savePath->currentText()};
             },
@@ -394,7 +394,8 @@ bool MainWindow::isWatchRunning() const
 
 void MainWindow::openHelp(int command)
 {
-    const HelpPages pages = LoadHelpPages(m_state->appFolder(), LocalUsagePage(QCoreApplication::applicationDirPath()));
+    const HelpPages pages =
+        LoadHelpPages(m_services->appFolder(), LocalUsagePage(QCoreApplication::applicationDirPath()));
     const QString address = HelpPageAddress(pages, command);
     if (!address.isEmpty())
         m_desktop->openUrl(address);
@@ -422,7 +423,7 @@ void MainWindow::initialise()
     // The save folder: the program folder, or a documents sub-folder when
     // the program was started from inside the temporary folder or keeps its
     // files in the user's data folder.
-    const QString appFolder = m_state->appFolder();
+    const QString appFolder = m_services->appFolder();
     const StartSaveFolder start = InitialSaveFolder(appFolder, QDir::tempPath(), DocumentsFolder(), UserDataFolder());
     if (start.inDocuments)
         QDir().mkpath(start.folder); // a failure still shows the path
@@ -430,16 +431,16 @@ void MainWindow::initialise()
 
     // The cookies of earlier logins, shared by every request and the login
     // window; saved after each login and when the program ends.
-    m_state->cookies().open(m_state->appFolder() + QString::fromUtf16(kCookieFileName));
+    m_services->cookies().open(m_services->appFolder() + QString::fromUtf16(kCookieFileName));
     // The album ledger; a damaged one is set aside, and the note shows in
     // the second status line once the window is up.
-    m_ledgerNote = m_state->ledger().open();
-    m_missingOnly = m_state->programSettings().missingOnly();
-    m_duplicates = m_state->programSettings().duplicates();
+    m_ledgerNote = m_services->ledger().open();
+    m_missingOnly = m_services->programSettings().missingOnly();
+    m_duplicates = m_services->programSettings().duplicates();
 
     // Settings: both combos' entry lists come from the histories; the first
     // save-folder history entry wins over the start folder.
-    m_state->settings().loadAndRewrite();
+    m_services->settings().loadAndRewrite();
     const QStringList addresses = historyEntries(kAddressHistory);
     for (const QString& entry : addresses)
         m_address->appendEntry(entry);
@@ -457,9 +458,9 @@ void MainWindow::initialise()
     m_splash->setTextColour(Qt::white);
     m_splash->setTextFlags(Qt::AlignVCenter | Qt::TextWordWrap);
     m_splash->showSplash();
-    m_state->loadExtensionSettings();
-    m_startup = std::make_unique<StartupSequencer>(*m_ui, StartupConfig{m_state->hosts().configAddresses, {}, {}},
-                                                   &m_state->cookies(), &m_state->network());
+    m_services->loadExtensionSettings();
+    m_startup = std::make_unique<StartupSequencer>(*m_ui, StartupConfig{m_services->hosts().configAddresses, {}, {}},
+                                                   &m_services->cookies(), &m_services->network());
     if (!m_startup->start())
         endStartup(); // without the worker the window still comes up
 }
@@ -471,12 +472,12 @@ bool MainWindow::previewMode() const
 
 void MainWindow::markStartupFinished()
 {
-    m_state->setReady();
+    m_services->setReady();
 }
 
 bool MainWindow::isReady() const
 {
-    return m_state->isReady();
+    return m_services->isReady();
 }
 
 void MainWindow::endStartup()
@@ -486,7 +487,7 @@ void MainWindow::endStartup()
     show();
     if (!m_ledgerNote.isEmpty())
         m_status2->setText(m_ledgerNote);
-    m_state->setReady();
+    m_services->setReady();
     Q_EMIT startupEnded();
 }
 
@@ -529,7 +530,7 @@ void MainWindow::startupCompleted()
 
 QStringList MainWindow::historyEntries(int kind) const
 {
-    return m_state->settings().history(kind);
+    return m_services->settings().history(kind);
 }
 
 bool MainWindow::isListRunning() const
@@ -635,7 +636,7 @@ void MainWindow::onDownloadButton()
     input.previewGrid = previewMode();
     input.missingOnly = m_missingOnly;
     input.duplicates = m_duplicates;
-    input.settings = TakeDownloadSettings(m_state->settings(), listed.owner.site);
+    input.settings = TakeDownloadSettings(m_services->settings(), listed.owner.site);
     m_downloadRun->onDownloadButton(input);
 }
 
@@ -651,7 +652,7 @@ void MainWindow::onChooseFolder()
 
 void MainWindow::addSaveFolderHistory(const QString& folder)
 {
-    if (m_state->settings().addToHistory(kFolderHistory, folder))
+    if (m_services->settings().addToHistory(kFolderHistory, folder))
         m_savePath->appendEntry(folder);
 }
 
@@ -725,7 +726,7 @@ void MainWindow::dropPath(const QString& path)
 void MainWindow::onAddressEdited()
 {
     const QString text = m_address->currentText();
-    const std::optional<int> site = SiteForAddress(text, m_site->currentIndex(), SiteTable(m_state->hosts()));
+    const std::optional<int> site = SiteForAddress(text, m_site->currentIndex(), SiteTable(m_services->hosts()));
     if (!site)
         return;
     if (*site < m_site->count())
@@ -820,7 +821,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     m_albums->view().setUpdatesEnabled(false);
-    m_state->cookies().save();
+    m_services->cookies().save();
     event->accept();
 }
 

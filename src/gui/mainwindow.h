@@ -74,7 +74,7 @@ public:
     void setStartAddress(const QString& address);
     void setStartSaveFolder(const QString& folder);
 
-    Services& state() const { return *m_state; }
+    Services& services() const { return *m_services; }
     // Whether the album grid is in the preview mode (any thread).
     bool previewMode() const override;
     Desktop& desktop() const override { return *m_desktop; }
@@ -173,7 +173,7 @@ private:
 
     std::unique_ptr<Desktop> m_desktop;
     std::unique_ptr<WindowUi> m_ui;
-    std::unique_ptr<Services> m_state;
+    std::unique_ptr<Services> m_services;
     std::unique_ptr<ListRunController> m_listRun;
     std::unique_ptr<DownloadRunController> m_downloadRun;
     std::unique_ptr<StartupSequencer> m_startup;

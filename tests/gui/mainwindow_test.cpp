@@ -634,7 +634,7 @@ private Q_SLOTS:
         MainWindow& w = open();
         // A question from a worker that nobody answers: destroying the
         // window must still end the run.
-        std::thread worker([&w] { w.state().ui().messageBox(QStringLiteral("?"), QString(), MsgButtons::YesNo); });
+        std::thread worker([&w] { w.services().ui().messageBox(QStringLiteral("?"), QString(), MsgButtons::YesNo); });
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         m_window.reset();
         worker.join();

@@ -32,10 +32,10 @@ QPushButton* MakeButton(const QString& text, const char* name, QWidget* parent)
 
 } // namespace
 
-WatchWindow::WatchWindow(Services& state, UserInterface& runUi, std::function<CurrentAddress()> current,
+WatchWindow::WatchWindow(Services& services, UserInterface& runUi, std::function<CurrentAddress()> current,
                          QWidget* parent)
-    : QDialog(parent), m_state(state), m_current(std::move(current)),
-      m_run(std::make_unique<WatchRunController>(state, runUi)), m_model(new WatchListModel(this))
+    : QDialog(parent), m_services(services), m_current(std::move(current)),
+      m_run(std::make_unique<WatchRunController>(services, runUi)), m_model(new WatchListModel(this))
 {
     setObjectName(QStringLiteral("watchWindow"));
     setWindowTitle(QStringLiteral("关注列表"));
@@ -101,7 +101,7 @@ WatchWindow::WatchWindow(Services& state, UserInterface& runUi, std::function<Cu
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &WatchWindow::updateButtons);
 
     reload();
-    if (!m_state.ledger().isOpen())
+    if (!m_services.ledger().isOpen())
         say(QStringLiteral("账本不可用，无法保存关注列表。"));
 }
 
@@ -109,7 +109,7 @@ WatchWindow::~WatchWindow() = default;
 
 void WatchWindow::reload()
 {
-    m_model->setMembers(WatchList(m_state.ledger()).members());
+    m_model->setMembers(WatchList(m_services.ledger()).members());
     if (m_model->rowCount() > 0)
         m_view->selectRow(0);
     updateButtons();
@@ -143,12 +143,12 @@ void WatchWindow::addCurrent()
     WatchedMember member;
     member.address = address;
     member.site =
-        SiteForAddress(address, m_state.siteIndex(), SiteTable(m_state.hosts())).value_or(m_state.siteIndex());
+        SiteForAddress(address, m_services.siteIndex(), SiteTable(m_services.hosts())).value_or(m_services.siteIndex());
     member.saveFolder = QDir::cleanPath(QDir(QDir::fromNativeSeparators(current.saveFolder.trimmed())).absolutePath());
     if (!member.saveFolder.endsWith(QLatin1Char('/')))
         member.saveFolder += QLatin1Char('/');
     QString why;
-    if (!WatchList(m_state.ledger()).add(member, why)) {
+    if (!WatchList(m_services.ledger()).add(member, why)) {
         say(QStringLiteral("无法加入关注列表：") + why);
         return;
     }
@@ -166,7 +166,7 @@ void WatchWindow::removeSelected()
         return;
     const int row = rows.front().row();
     const QString address = m_model->members()[static_cast<std::size_t>(row)].address;
-    if (!WatchList(m_state.ledger()).remove(address)) {
+    if (!WatchList(m_services.ledger()).remove(address)) {
         say(QStringLiteral("无法删除 %1").arg(address));
         return;
     }
@@ -181,7 +181,7 @@ void WatchWindow::start(bool fetch)
     if (m_running)
         return;
     WatchRunInput input;
-    input.members = WatchList(m_state.ledger()).members();
+    input.members = WatchList(m_services.ledger()).members();
     input.fetch = fetch;
     if (input.members.empty()) {
         say(QStringLiteral("关注列表是空的：先在主窗口输入会员的地址，再按“添加当前地址”。"));
@@ -295,7 +295,7 @@ void WatchWindow::keyPressEvent(QKeyEvent* event)
 void WatchWindow::updateButtons()
 {
     const bool selected = m_view->selectionModel() && m_view->selectionModel()->hasSelection();
-    const bool ledger = m_state.ledger().isOpen();
+    const bool ledger = m_services.ledger().isOpen();
     m_add->setEnabled(!m_running && ledger);
     m_remove->setEnabled(!m_running && selected);
     m_check->setEnabled(!m_running && m_model->rowCount() > 0);

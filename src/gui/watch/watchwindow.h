@@ -39,7 +39,7 @@ public:
     };
     // runUi: where the watch run's events go (the main window's queue,
     // without its album grid and run phases).
-    WatchWindow(Services& state, UserInterface& runUi, std::function<CurrentAddress()> current,
+    WatchWindow(Services& services, UserInterface& runUi, std::function<CurrentAddress()> current,
                 QWidget* parent = nullptr);
     ~WatchWindow() override;
 
@@ -74,7 +74,7 @@ private:
     void updateButtons();
     void say(const QString& text);
 
-    Services& m_state;
+    Services& m_services;
     std::function<CurrentAddress()> m_current;
     std::unique_ptr<WatchRunController> m_run;
     WatchListModel* m_model = nullptr;

@@ -27,7 +27,7 @@ using test::Sandbox;
 
 class NamingTest : public ::testing::Test {
 protected:
-    NamingTest() : state(box.path(), cookies, &ui) { job.reset(box.path()); }
+    NamingTest() : services(box.path(), cookies, &ui) { job.reset(box.path()); }
 
     int addAlbum(const QString& title)
     {
@@ -37,13 +37,13 @@ protected:
     }
     void updateSite(const std::function<void(SiteSettings&)>& change)
     {
-        state.settings().updateSite(state.siteIndex(), change);
+        services.settings().updateSite(services.siteIndex(), change);
     }
     // One picture of the album, named with the site's settings as they
     // stand; the album's listing stop (naming.albumStopped) carries over.
     void add(const QString& url, const QString& desc, int album = 0)
     {
-        naming.site = state.settings().siteSettings(state.siteIndex());
+        naming.site = services.settings().siteSettings(services.siteIndex());
         naming.album = *albums.at(album);
         naming.chosenAlbums = chosenAlbums;
         naming.listedAlbums = static_cast<std::uint32_t>(albums.size());
@@ -55,7 +55,7 @@ protected:
     Sandbox box;
     RecordingUi ui;
     CookieJar cookies;
-    Services state;
+    Services services;
     AlbumList albums;
     std::uint32_t chosenAlbums = 0;
     QString ownerFolder;

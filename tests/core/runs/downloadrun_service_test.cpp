@@ -49,9 +49,9 @@ protected:
         pics = box.path() + QStringLiteral("pics/");
         QDir().mkpath(app);
         test::WriteServiceIni(app, server());
-        state = std::make_unique<Services>(app, cookies, &ui);
-        state->settings().loadAndRewrite();
-        state->setReady();
+        services = std::make_unique<Services>(app, cookies, &ui);
+        services->settings().loadAndRewrite();
+        services->setReady();
         server().setLatency(0);
     }
 
@@ -61,7 +61,7 @@ protected:
         ui.setAddress(server().url(QStringLiteral("photo.localhost"), QLatin1Char('/') + member));
         RunControl control;
         control.start();
-        listed = RunAlbumList(*state, ui.listInput(), control, ui);
+        listed = RunAlbumList(*services, ui.listInput(), control, ui);
         return listed.albums->size();
     }
     int album(const QString& title) const
@@ -83,19 +83,19 @@ protected:
     {
         RunControl control;
         control.start();
-        done = RunDownload(*state, input(), control, ui);
+        done = RunDownload(*services, input(), control, ui);
         ASSERT_TRUE(control.isIdle());
     }
     // What the window hands to the download button: the last list run's
     // albums and owner, the settings as they stand now.
-    DownloadRunInput input() const { return ui.downloadInput(listed, state->settings()); }
+    DownloadRunInput input() const { return ui.downloadInput(listed, services->settings()); }
     void updateSite(const std::function<void(SiteSettings&)>& change)
     {
-        state->settings().updateSite(state->siteIndex(), change);
+        services->settings().updateSite(services->siteIndex(), change);
     }
     void updateParams(const std::function<void(DownloadParams&)>& change)
     {
-        state->settings().updateDownloadParams(state->siteIndex(), change);
+        services->settings().updateDownloadParams(services->siteIndex(), change);
     }
 
     static QStringList files(const QString& folder)
@@ -122,7 +122,7 @@ protected:
     Sandbox box;
     RecordingUi ui;
     CookieJar cookies; // this test's front end's jar
-    std::unique_ptr<Services> state;
+    std::unique_ptr<Services> services;
     ListRunResult listed;   // of the last list()
     DownloadRunResult done; // of the last download()
     QString app;
@@ -445,7 +445,7 @@ TEST_F(DownloadEndToEnd, StopDuringThePoolThenANewRun)
     updateSite([&](SiteSettings& s) { s.wFlags = kOptFixOrder; });
     updateParams([&](DownloadParams& p) { p.wThreads = 3; });
     server().setLatency(20);
-    DownloadRunController controller(*state);
+    DownloadRunController controller(*services);
     // The album chosen twice: after the stop the second turn is not read.
     choose({0, 0}, pics);
     std::atomic<bool> pressed{false};

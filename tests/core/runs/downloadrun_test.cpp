@@ -19,7 +19,7 @@ using test::Sandbox;
 
 class DownloadRunFrameTest : public ::testing::Test {
 protected:
-    DownloadRunFrameTest() : state(box.path(), cookies, &ui) { state.setReady(); }
+    DownloadRunFrameTest() : services(box.path(), cookies, &ui) { services.setReady(); }
 
     void addAlbums(int n)
     {
@@ -35,19 +35,19 @@ protected:
         ListRunResult listed;
         listed.albums = albums;
         listed.owner = owner;
-        return ui.downloadInput(listed, state.settings());
+        return ui.downloadInput(listed, services.settings());
     }
     // RunDownload as the button starts it, on this thread.
     void run()
     {
         control.start();
-        RunDownload(state, input(), control, ui);
+        RunDownload(services, input(), control, ui);
     }
 
     Sandbox box;
     RecordingUi ui;
     CookieJar cookies;
-    Services state;
+    Services services;
     std::shared_ptr<AlbumList> albums = std::make_shared<AlbumList>();
     AlbumOwner owner;
     RunControl control;
@@ -85,7 +85,7 @@ TEST_F(DownloadRunFrameTest, SaveFolderGetsOwnerFolderAndIsCreated)
 {
     owner.folder = QStringLiteral("member/");
     ui.setSavePath(QStringLiteral("  ") + box.path() + QStringLiteral("a/b  "));
-    state.settings().updateSite(kCurrentSite, [](SiteSettings& s) { s.wFlags = kOptOpenFolder; });
+    services.settings().updateSite(kCurrentSite, [](SiteSettings& s) { s.wFlags = kOptOpenFolder; });
     run(); // no album chosen
     EXPECT_TRUE(QFileInfo(box.path() + QStringLiteral("a/b/member")).isDir());
     EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("|请先选择要下载的相册")});
@@ -143,7 +143,7 @@ TEST_F(DownloadRunFrameTest, APickBeyondTheListReadsNothing)
 
 TEST_F(DownloadRunFrameTest, ButtonStartsStopsAndReportsAThreadThatCannotStart)
 {
-    DownloadRunController controller(state);
+    DownloadRunController controller(services);
     controller.setFailThreadStartForTest(true);
     EXPECT_FALSE(controller.onDownloadButton(input()));
     EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("|Create thread:DownPicFunc failed.")});

@@ -49,8 +49,8 @@ protected:
         ASSERT_TRUE(server().ok());
         server().setLatency(0);
         test::WriteServiceIni(m_box.path(), server());
-        m_state.settings().loadAndRewrite();
-        m_state.setReady();
+        m_services.settings().loadAndRewrite();
+        m_services.setReady();
     }
 
     QString photo(const QString& path) const { return server().url(QStringLiteral("photo.localhost"), path); }
@@ -73,7 +73,7 @@ protected:
     QStringList storedHistory() const
     {
         SettingsFile file;
-        LoadSettings(file, m_state.settings().path());
+        LoadSettings(file, m_services.settings().path());
         return HistoryEntries(file, kAddressHistory);
     }
 
@@ -90,8 +90,8 @@ protected:
     Sandbox m_box;
     RecordingUi m_ui;
     CookieJar m_cookies;
-    Services m_state{test::WithQuickRetries(m_box.path()), m_cookies, &m_ui};
-    std::unique_ptr<ListRunController> m_controller = std::make_unique<ListRunController>(m_state);
+    Services m_services{test::WithQuickRetries(m_box.path()), m_cookies, &m_ui};
+    std::unique_ptr<ListRunController> m_controller = std::make_unique<ListRunController>(m_services);
 
     // What the last run returned.
     ListRunResult result() const { return m_controller->lastResult(); }
@@ -141,11 +141,11 @@ TEST_F(ListRun, FailingDataCallSettlesWithinThreeSeconds)
     test::WriteServiceIni(box.path(), server());
     ProgramSettings defaults;
     ASSERT_TRUE(defaults.save(box.path()));
-    Services state(box.path(), m_cookies, &m_ui);
-    state.settings().loadAndRewrite();
-    state.setReady();
-    ASSERT_EQ(state.retryRules().passingRetries, 3);
-    ListRunController controller(state);
+    Services services(box.path(), m_cookies, &m_ui);
+    services.settings().loadAndRewrite();
+    services.setReady();
+    ASSERT_EQ(services.retryRules().passingRetries, 3);
+    ListRunController controller(services);
     server().clearLog();
     m_ui.setAddress(photo(QStringLiteral("/demo")));
     controller.onListButton(m_ui.listInput());
@@ -321,13 +321,13 @@ TEST_F(ListRun, StopRequestEndsAfterTheAlbumHandedOver)
 
 TEST_F(ListRun, ButtonBeforeStartUpAndThreadFailure)
 {
-    m_state.setReady(false);
+    m_services.setReady(false);
     m_ui.setAddress(photo(QStringLiteral("/demo")));
     EXPECT_FALSE(m_controller->onListButton(m_ui.listInput()));
     EXPECT_TRUE(m_ui.events().isEmpty());
     EXPECT_EQ(m_controller->phase(), RunControl::Phase::Idle);
 
-    m_state.setReady();
+    m_services.setReady();
     m_controller->setFailThreadStartForTest(true);
     EXPECT_FALSE(m_controller->onListButton(m_ui.listInput()));
     EXPECT_EQ(m_ui.events(), (QStringList{"grid reset", "thumbs clear", "box |Create thread:GetListFunc failed."}));

@@ -41,8 +41,8 @@ protected:
         ASSERT_TRUE(server().ok());
         server().setLatency(0);
         test::WriteServiceIni(m_box.path(), server());
-        m_state.settings().loadAndRewrite();
-        m_state.setReady();
+        m_services.settings().loadAndRewrite();
+        m_services.setReady();
     }
 
     QString trapCover(int trap) const
@@ -64,7 +64,7 @@ protected:
         input.albums = m_albums;
         input.covers = &m_covers;
         m_control.start();
-        RunPreviewFill(m_state, input, m_control, m_ui);
+        RunPreviewFill(m_services, input, m_control, m_ui);
     }
     // A controller in the preview mode (its box checked over an empty
     // list), showing the albums added here from now on.
@@ -97,7 +97,7 @@ protected:
     Sandbox m_box;
     RecordingUi m_ui;
     CookieJar m_cookies;
-    Services m_state{m_box.path(), m_cookies, &m_ui};
+    Services m_services{m_box.path(), m_cookies, &m_ui};
     std::shared_ptr<AlbumList> m_albums = std::make_shared<AlbumList>();
     CoverMarks m_covers;
     RunControl m_control;
@@ -176,7 +176,7 @@ TEST_F(CoverPreview, AStopAbandonsTheCoversInFlight)
     addAlbum(trapCover(kDrip));
     addAlbum(trapCover(kDrip));
     addAlbum(trapCover(kSlow));
-    PreviewRunController controller(m_state);
+    PreviewRunController controller(m_services);
     controller.setAlbums(m_albums);
     ASSERT_EQ(controller.onPreviewBox(true), PreviewBoxResult::Started);
     // The slow cover arrives while the two others drip on.
@@ -224,7 +224,7 @@ TEST_F(CoverPreview, CoversOnlyLeaveTheCellsAlone)
 {
     addAlbum(trapCover(kPlain));
     addAlbum(trapCover(kErrorPage));
-    PreviewRunController controller(m_state);
+    PreviewRunController controller(m_services);
     enterPreviewMode(controller);
     ASSERT_TRUE(controller.fetchCovers());
     EXPECT_FALSE(controller.fetchCovers()); // one fill at a time
@@ -263,7 +263,7 @@ TEST_F(CoverPreview, ListRunsRemoveOnlyTheCoversThisProgramWrote)
     EXPECT_EQ(coverFiles(),
               (QStringList{"0-1.jpg", "0.jpg", "1.jpg", "1.jpg.a1B2c3", "12.jpg.bak", "3.jpg", "keep.txt"}));
 
-    ListRunController lists(m_state);
+    ListRunController lists(m_services);
     for (int run = 0; run < 2; ++run) { // the second run finds no record
         m_ui.setAddress(server().url(QStringLiteral("photo.localhost"), QStringLiteral("/empty")));
         ASSERT_TRUE(lists.onListButton(m_ui.listInput()));
@@ -287,7 +287,7 @@ TEST_F(CoverPreview, AWatchRunsListLeavesTheCoversAlone)
     input.watchRun = true;
     RunControl control;
     control.start();
-    RunAlbumList(m_state, input, control, m_ui);
+    RunAlbumList(m_services, input, control, m_ui);
     EXPECT_EQ(coverFiles(), QStringList{"0.jpg"});
     EXPECT_TRUE(hasCoverRecord());
 }

@@ -38,10 +38,10 @@ protected:
         ASSERT_TRUE(server().ok());
         app = test::MakeServiceAppFolder(box.path(), server());
         pics = box.path() + QStringLiteral("pics/");
-        state = std::make_unique<Services>(app, cookies, &ui);
-        state->settings().loadAndRewrite();
-        state->setReady();
-        ASSERT_TRUE(state->ledger().open().isEmpty());
+        services = std::make_unique<Services>(app, cookies, &ui);
+        services->settings().loadAndRewrite();
+        services->setReady();
+        ASSERT_TRUE(services->ledger().open().isEmpty());
         // An unattended run shows no box and no login window.
         ui.setHook([](const QString& event) {
             if (event.startsWith(QStringLiteral("box ")) || event.startsWith(QStringLiteral("login ")))
@@ -57,16 +57,16 @@ protected:
         const QString address = server().url(QStringLiteral("photo.localhost"), QLatin1Char('/') + member);
         WatchedMember watched;
         watched.address = address;
-        watched.site = state->siteIndex();
+        watched.site = services->siteIndex();
         watched.saveFolder = pics;
         QString why;
-        EXPECT_TRUE(WatchList(state->ledger()).add(watched, why)) << why.toStdString();
+        EXPECT_TRUE(WatchList(services->ledger()).add(watched, why)) << why.toStdString();
         WatchRunInput input;
-        input.members = {*WatchList(state->ledger()).member(address)};
+        input.members = {*WatchList(services->ledger()).member(address)};
         input.fetch = fetch;
         RunControl control;
         control.start();
-        last = RunWatch(*state, input, control, ui);
+        last = RunWatch(*services, input, control, ui);
         EXPECT_EQ(last.findings.size(), 1u);
         return last.findings.empty() ? WatchFinding{} : last.findings.front();
     }
@@ -74,7 +74,7 @@ protected:
     WatchRunRecord lastRecord() const
     {
         EXPECT_NE(last.record, 0);
-        return WatchRunLog(state->ledger()).record(last.record).value_or(WatchRunRecord{});
+        return WatchRunLog(services->ledger()).record(last.record).value_or(WatchRunRecord{});
     }
     void heal(const QString& member)
     {
@@ -93,7 +93,7 @@ protected:
     QString pics;
     RecordingUi ui;
     CookieJar cookies; // this test's front end's jar
-    std::unique_ptr<Services> state;
+    std::unique_ptr<Services> services;
     WatchRunOutcome last;
 };
 
@@ -129,7 +129,8 @@ TEST_F(WatchRunTest, UnreadableAlbumsAreSkippedWithoutAQuestionAndNotNewAgain)
 
     // The watch list keeps the count and the reasons for the window.
     const std::optional<WatchedMember> kept =
-        WatchList(state->ledger()).member(server().url(QStringLiteral("photo.localhost"), QLatin1Char('/') + member));
+        WatchList(services->ledger())
+            .member(server().url(QStringLiteral("photo.localhost"), QLatin1Char('/') + member));
     ASSERT_TRUE(kept.has_value());
     EXPECT_EQ(kept->unreadable, 4);
     EXPECT_TRUE(kept->unreadableWhy.contains(QStringLiteral("私密相册：需要登录")));
@@ -177,13 +178,13 @@ TEST_F(WatchRunTest, PrivateAlbumsTheCookieJarOpensAreFetchedWithoutAQuestion)
 
 TEST_F(WatchRunTest, ChecksAndRunsLeaveTheAddressHistoryAlone)
 {
-    const QStringList before = state->settings().history(kAddressHistory);
+    const QStringList before = services->settings().history(kAddressHistory);
     const QString member = QStringLiteral("ledgerwatchhistory");
     heal(member);
     EXPECT_EQ(run(member, false).newAlbums, 3);
     EXPECT_EQ(run(member, true).fetchedPictures, 608);
     EXPECT_TRUE(ui.events(QStringLiteral("remember")).isEmpty());
-    EXPECT_EQ(state->settings().history(kAddressHistory), before);
+    EXPECT_EQ(services->settings().history(kAddressHistory), before);
 }
 
 // The records of a fetch that went well, of one whose pictures met a 404
@@ -234,11 +235,11 @@ TEST_F(WatchRunTest, EachRunLeavesARecordOfWhatCameInAndWhatFailed)
         << failed.details.toStdString();
 
     // Newest first.
-    const std::vector<WatchRunRecord> records = WatchRunLog(state->ledger()).recent();
+    const std::vector<WatchRunRecord> records = WatchRunLog(services->ledger()).recent();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].id, failed.id);
     EXPECT_EQ(records[1].id, fetched.id);
-    EXPECT_EQ(WatchRunLog(state->ledger()).recent(1).size(), 1u);
+    EXPECT_EQ(WatchRunLog(services->ledger()).recent(1).size(), 1u);
 }
 
 TEST_F(WatchRunTest, AnAlbumTheLoginOpenedBeforeThatAsksForItAgainIsALapsedLogin)
@@ -281,7 +282,7 @@ TEST_F(WatchRunTest, NoMemberReadIsItsOwnStatusAndAKilledRunIsToldAtTheNextStart
     ASSERT_TRUE(shell.waitForFinished());
     const qint64 gonePid = shell.readAllStandardOutput().trimmed().toLongLong();
     ASSERT_GT(gonePid, 0);
-    const WatchRunLog log(state->ledger());
+    const WatchRunLog log(services->ledger());
     WatchRunRecord killed;
     killed.started = 100;
     killed.fetch = true;
@@ -300,16 +301,16 @@ TEST_F(WatchRunTest, NoMemberReadIsItsOwnStatusAndAKilledRunIsToldAtTheNextStart
 
     WatchedMember silent;
     silent.address = QStringLiteral("http://127.0.0.1:1/nobody"); // nothing answers there
-    silent.site = state->siteIndex();
+    silent.site = services->siteIndex();
     silent.saveFolder = pics;
     QString why;
-    ASSERT_TRUE(WatchList(state->ledger()).add(silent, why)) << why.toStdString();
+    ASSERT_TRUE(WatchList(services->ledger()).add(silent, why)) << why.toStdString();
     WatchRunInput input;
-    input.members = WatchList(state->ledger()).members();
+    input.members = WatchList(services->ledger()).members();
     input.fetch = true;
     RunControl control;
     control.start();
-    last = RunWatch(*state, input, control, ui);
+    last = RunWatch(*services, input, control, ui);
     EXPECT_EQ(last.status, kWatchNothingRead);
     const WatchRunRecord record = lastRecord();
     EXPECT_EQ(record.status, kWatchNothingRead);

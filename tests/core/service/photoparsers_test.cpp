@@ -30,7 +30,7 @@ using test::StandinServer;
 
 class PhotoParserTest : public ::testing::Test {
 protected:
-    PhotoParserTest() : state(box.path(), cookies, &ui) { job.reset(box.path()); }
+    PhotoParserTest() : services(box.path(), cookies, &ui) { job.reset(box.path()); }
 
     int addAlbum(const QString& title, const QString& listUrl = {}, const QString& albumId = {})
     {
@@ -45,7 +45,7 @@ protected:
     PhotoListing& listing(int album)
     {
         naming = NamingContext{};
-        naming.site = state.settings().siteSettings(state.siteIndex());
+        naming.site = services.settings().siteSettings(services.siteIndex());
         naming.album = *albums.at(album);
         naming.listedAlbums = static_cast<std::uint32_t>(albums.size());
         naming.ui = &ui;
@@ -56,7 +56,7 @@ protected:
     Sandbox box;
     RecordingUi ui;
     CookieJar cookies;
-    Services state;
+    Services services;
     AlbumList albums;
     PageContext page;
     NamingContext naming;
@@ -174,9 +174,9 @@ protected:
     {
         ASSERT_TRUE(server().ok());
         test::WriteServiceIni(box.path(), server());
-        page.hosts = state.loadExtensionSettings().hosts;
-        page.retry = state.retryRules();
-        page.cookies = &state.cookies();
+        page.hosts = services.loadExtensionSettings().hosts;
+        page.retry = services.retryRules();
+        page.cookies = &services.cookies();
         server().clearLog();
     }
 
