@@ -4,6 +4,9 @@
 #include "browser/devtoolspipe.h"
 #include "browser/servicecookies.h"
 #include "net/cookiejar.h"
+#include "net/network.h"
+#include "settings/networksettings.h"
+#include "settings/programsettings.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QUrl>
 
 #include <cmath>
 
@@ -69,6 +73,16 @@ BrowserLoginRequest MakeBrowserLoginRequest(const QString& appFolder, const Serv
     request.profileFolder = appFolder + QString::fromUtf16(kBrowserProfileFolder);
     request.startUrl = startUrl;
     request.hosts = hosts;
+    const NetworkSettings network = ProgramSettings::load(appFolder).network();
+    if (network.mode == ProxyMode::None) {
+        request.direct = true;
+    } else if (network.mode == ProxyMode::Manual) {
+        // Without its credentials: the browser asks for a proxy login itself.
+        const QUrl proxy(network.proxyUrl);
+        const QString scheme = proxy.scheme() == QLatin1String("socks5h") ? QStringLiteral("socks5") : proxy.scheme();
+        request.proxy = scheme + QStringLiteral("://") + net::ProxyShownName(network.proxyUrl);
+        request.proxyBypass = NoProxyList(network.bypass).replace(u',', u';');
+    }
     request.extraArguments = ExtraBrowserArguments();
     bool ok = false;
     const int seconds = qEnvironmentVariableIntValue("CORVINA_BROWSER_ANSWER_SECONDS", &ok);
@@ -86,8 +100,13 @@ QStringList BrowserLoginSession::Arguments(const BrowserLoginRequest& request)
 {
     QStringList args{QStringLiteral("--user-data-dir=") + QDir::toNativeSeparators(request.profileFolder),
                      QStringLiteral("--no-first-run"), QStringLiteral("--no-default-browser-check")};
-    if (!request.proxy.isEmpty())
+    if (request.direct) {
+        args << QStringLiteral("--no-proxy-server");
+    } else if (!request.proxy.isEmpty()) {
         args << QStringLiteral("--proxy-server=") + request.proxy;
+        if (!request.proxyBypass.isEmpty())
+            args << QStringLiteral("--proxy-bypass-list=") + request.proxyBypass;
+    }
     args << request.extraArguments;
     // The page last, after every option; "--" keeps an odd address from
     // being read as one.

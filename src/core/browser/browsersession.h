@@ -30,6 +30,8 @@ struct BrowserLoginRequest {
     QString startUrl;            // the login page, or a private album's page
     ServiceHosts hosts;          // whose cookies are kept
     QString proxy;               // "scheme://host:port" for --proxy-server; empty: the browser's own choice
+    QString proxyBypass;         // hosts that go around it (--proxy-bypass-list, ';'-separated)
+    bool direct = false;         // the setting says no proxy: --no-proxy-server
     QStringList extraArguments;  // added to the browser's command line (CORVINA_BROWSER_ARGS)
     int answerTimeoutMs = 30000; // the browser's first answer must come within this
     int pollIntervalMs = 1000;
@@ -56,7 +58,9 @@ struct BrowserLoginResult {
 inline constexpr char16_t kBrowserProfileFolder[] = u"browser-profile";
 
 // The request every front end makes: the profile folder under appFolder
-// (absolute, ending in '/'), the arguments of CORVINA_BROWSER_ARGS, and the
+// (absolute, ending in '/'), the proxy of the program settings' [network]
+// (a proxy named there, or none; with the system's the browser finds the
+// system's itself), the arguments of CORVINA_BROWSER_ARGS, and the
 // wait for the first answer from CORVINA_BROWSER_ANSWER_SECONDS (1 to 600,
 // else 30).
 BrowserLoginRequest MakeBrowserLoginRequest(const QString& appFolder, const ServiceHosts& hosts,
