@@ -251,6 +251,30 @@ TEST_F(CliLogin, SessionCookiesOfAWindowClosedAfterTheLoginAreKept)
         << jar.toStdString();
 }
 
+QString FakeBrowser()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral(CORVINA_BINARY_DIR "/bin/fake_browser.exe");
+#else
+    return QStringLiteral(CORVINA_BINARY_DIR "/bin/fake_browser");
+#endif
+}
+
+TEST_F(CliLogin, ThePipeOfThisPlatformCarriesTheLogin)
+{
+    // The stand-in browser takes the pipe where this platform gives it
+    // (descriptors 3 and 4, or the handles named on its command line).
+    qunsetenv("CORVINA_BROWSER_ARGS");
+    useLoginPage(loginUrl({}));
+    const CliResult r = cli({QStringLiteral("login"), QStringLiteral("--browser"), FakeBrowser()});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.join(u'\n').contains(QStringLiteral("取得 1 个 Cookie"))) << r.out.join(u'\n').toStdString();
+    const QString jar = QString::fromUtf8(m_app.read(QStringLiteral("cookies.txt")));
+    EXPECT_TRUE(jar.contains(QStringLiteral(".svc.localhost\tTRUE\t/\tFALSE\t0\tNTES_SESS\tfake-value")))
+        << jar.toStdString();
+    EXPECT_FALSE(jar.contains(QStringLiteral("OTHER"))) << jar.toStdString();
+}
+
 TEST_F(CliLogin, AFailedLoginSaysWhyAndLeavesTheJarAsItWas)
 {
     const QByteArray before = "# Netscape HTTP Cookie File\n.svc.localhost\tTRUE\t/\tFALSE\t0\tOLD\tkept\n";
@@ -262,17 +286,23 @@ TEST_F(CliLogin, AFailedLoginSaysWhyAndLeavesTheJarAsItWas)
     QFile::setPermissions(tools.file(QStringLiteral("ends")), QFile::ReadOwner | QFile::ExeOwner);
     struct Case {
         QString browser;
+        QByteArray arguments; // CORVINA_BROWSER_ARGS
         QString said;
     };
-    std::vector<Case> cases = {{QStringLiteral("/nonexistent/chrome"), QStringLiteral("浏览器程序不存在或不能运行")}};
-#ifndef Q_OS_WIN // the stand-in browsers are shell scripts
-    cases.push_back({tools.file(QStringLiteral("silent")), QStringLiteral("没有应答")});
-    cases.push_back({tools.file(QStringLiteral("ends")), QStringLiteral("启动后立即结束")});
+    std::vector<Case> cases = {
+        {QStringLiteral("/nonexistent/chrome"), {}, QStringLiteral("浏览器程序不存在或不能运行")},
+        {FakeBrowser(), "--fake-silent", QStringLiteral("没有应答")},
+        {FakeBrowser(), "--fake-exit", QStringLiteral("启动后立即结束")},
+    };
+#ifndef Q_OS_WIN // a program that is not a browser at all
+    cases.push_back({tools.file(QStringLiteral("silent")), {}, QStringLiteral("没有应答")});
+    cases.push_back({tools.file(QStringLiteral("ends")), {}, QStringLiteral("启动后立即结束")});
 #endif
     useLoginPage(loginUrl(QStringLiteral("user=demo&pass=demo&close=1")));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.browser.toStdString());
         m_app.write(QStringLiteral("cookies.txt"), before);
+        qputenv("CORVINA_BROWSER_ARGS", c.arguments);
         const CliResult r = cli({QStringLiteral("login"), QStringLiteral("--browser"), c.browser});
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_TRUE(r.err.contains(c.said)) << r.err.toStdString();

@@ -11,10 +11,12 @@ namespace corvina {
 
 namespace {
 
+#ifndef Q_OS_WIN
 QString Home()
 {
     return QDir::homePath();
 }
+#endif
 
 bool IsFirefoxProfile(const QString& dir)
 {
