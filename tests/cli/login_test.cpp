@@ -204,6 +204,14 @@ TEST_F(CliLogin, TheFirefoxStoreIsReadWhileFirefoxRunsAndAfterItEnded)
     const CliResult after = cli({QStringLiteral("login"), QStringLiteral("--from"), from});
     EXPECT_EQ(after.exitCode, 0) << after.err.toStdString();
     EXPECT_TRUE(m_app.read(QStringLiteral("cookies.txt")).contains("\tNTES_SESS\tcorvina-demo-session-7f3a"));
+
+    // The imported login opens the private album.
+    Sandbox save;
+    const CliResult download =
+        cli({QStringLiteral("download"), QStringLiteral("http://photo.svc.localhost:%1/demo").arg(server().port()),
+             QStringLiteral("--albums"), QStringLiteral("5"), QStringLiteral("--save"), save.path()});
+    EXPECT_EQ(download.exitCode, 0) << download.err.toStdString();
+    EXPECT_TRUE(QFile::exists(save.path() + QStringLiteral("demo/私密相册/私密3.jpg")));
 }
 #endif
 
