@@ -294,14 +294,14 @@ void MainWindow::offerLogin()
         openLoginWindow(corvina::cmd::kLoginNetEase);
 }
 
-void MainWindow::openLoginWindow(int command)
+void MainWindow::openLoginWindow(MenuCommand command)
 {
     const QString address =
         LoginStartAddress(command, m_services->hosts(), m_address->currentText(), m_subKind->currentIndex());
     m_desktop->openLoginWindow(this, address);
 }
 
-void MainWindow::onOptionToggled(int command)
+void MainWindow::onOptionToggled(MenuCommand command)
 {
     // The bit changes and the settings are saved at once; the menu reads
     // the check marks back from the store each time it opens.
@@ -392,7 +392,7 @@ bool MainWindow::isWatchRunning() const
     return m_watchWindow && m_watchWindow->isRunning();
 }
 
-void MainWindow::openHelp(int command)
+void MainWindow::openHelp(MenuCommand command)
 {
     const HelpPages pages =
         LoadHelpPages(m_services->appFolder(), LocalUsagePage(QCoreApplication::applicationDirPath()));

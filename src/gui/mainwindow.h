@@ -7,6 +7,7 @@
 
 #include "gui/albumgrid/albumgridlayout.h"
 #include "gui/desktop.h"
+#include "gui/menu/menucommands.h"
 #include "gui/windowparts.h"
 #include "settings/programsettings.h"
 #include "state/userinterface.h"
@@ -139,7 +140,7 @@ private:
     // A file or folder dropped on the window.
     void dropPath(const QString& path);
     // Menu commands.
-    void onOptionToggled(int command);
+    void onOptionToggled(MenuCommand command);
     // "只下载缺少的图片": flips the choice and saves it in the program settings.
     void onMissingOnlyToggled();
     // A choice of "与已保存的图片相同时": kept and saved in the program settings.
@@ -149,8 +150,8 @@ private:
     void showAbout();
     // "关注列表": opens the watched members window (while no run goes).
     void showWatchList();
-    void openHelp(int command);
-    void openLoginWindow(int command);
+    void openHelp(MenuCommand command);
+    void openLoginWindow(MenuCommand command);
     void offerLogin() override;
 
     // Presses the list controller's button with input; in the preview mode

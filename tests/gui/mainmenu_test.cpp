@@ -32,6 +32,17 @@ namespace {
 constexpr int kSep = -1;
 constexpr int kDuplicatesSub = -2; // the sub-menu "与已保存的图片相同时"
 
+// The tables of this test name commands by their numbers, as the menu's
+// object names do.
+MenuCommand Cmd(int number)
+{
+    return static_cast<MenuCommand>(number);
+}
+MenuCommand Cmd(MenuCommand command)
+{
+    return command;
+}
+
 // What the window does with the menu: it owns the settings, hands the
 // current site's flags to the menu, flips the bit on a toggle and saves.
 struct WindowStandIn {
@@ -51,18 +62,18 @@ struct WindowStandIn {
         });
         QObject::connect(menu, &MainMenu::missingOnlyToggled, menu, [this] { missingOnly = !missingOnly; });
         QObject::connect(menu, &MainMenu::duplicatesChosen, menu, [this](DuplicateMode mode) { duplicates = mode; });
-        QObject::connect(menu, &MainMenu::optionToggled, menu, [this](int command) {
+        QObject::connect(menu, &MainMenu::optionToggled, menu, [this](MenuCommand command) {
             std::uint16_t& flags = settings->sites[site].wFlags;
-            flags = ToggledFlags(flags, command).value();
+            flags = ToggledFlags(flags, Cmd(command)).value();
             if (!path.isEmpty())
                 SaveSettings(*settings, path);
         });
     }
 
     // Opens (the signal of) the popup that holds the command.
-    void showPopupOf(int command)
+    void showPopupOf(MenuCommand command)
     {
-        QAction* action = menu->action(command);
+        QAction* action = menu->action(Cmd(command));
         for (QMenu* popup : menu->popups()) {
             if (popup->actions().contains(action))
                 Q_EMIT popup->aboutToShow();
@@ -70,7 +81,7 @@ struct WindowStandIn {
     }
 };
 
-QMenu* popupOf(const MainMenu& menu, int command)
+QMenu* popupOf(const MainMenu& menu, MenuCommand command)
 {
     for (QMenu* popup : menu.popups()) {
         if (popup->actions().contains(menu.action(command)))
@@ -153,7 +164,7 @@ void MainMenuTest::popupsItemsAndSeparatorsInOrder()
                 const QStringList texts{QStringLiteral("照常保存"), QStringLiteral("不保存，记为已保存图片的副本"),
                                         QStringLiteral("建立指向已保存图片的硬链接")};
                 for (int k = 0; k < 3; ++k) {
-                    QCOMPARE(choices[k]->data().toInt(), cmd::kDuplicatesSave + k);
+                    QCOMPARE(choices[k]->data().toInt(), CommandNumber(cmd::kDuplicatesSave) + k);
                     QCOMPARE(choices[k]->text(), texts[k]);
                     QVERIFY(choices[k]->isCheckable());
                 }
@@ -161,19 +172,20 @@ void MainMenuTest::popupsItemsAndSeparatorsInOrder()
             }
             QCOMPARE(items[i]->data().toInt(), command);
             QCOMPARE(items[i]->objectName(), QStringLiteral("m%1").arg(command));
-            QCOMPARE(w.menu->action(command), items[i]);
-            QCOMPARE(items[i]->isCheckable(), OptionBit(command) != 0 || command == cmd::kMissingOnly);
+            QCOMPARE(w.menu->action(Cmd(command)), items[i]);
+            QCOMPARE(items[i]->isCheckable(), OptionBit(Cmd(command)) != 0 || Cmd(command) == cmd::kMissingOnly);
         }
     }
     QVERIFY(!popups[2]->menuAction()->isEnabled()); // "<导入/导出>"
 
     // A few texts, exactly.
-    QCOMPARE(w.menu->action(32781)->text(), QStringLiteral("QQ空间/QQ群"));
-    QCOMPARE(w.menu->action(32792)->text(), QStringLiteral("又拍（下载器没弹窗提示你登录，就不要在这里登录）"));
-    QCOMPARE(w.menu->action(32776)->text(), QStringLiteral("又拍相册下载大图（不勾选为下载原图，下载原图速度更慢）"));
-    QCOMPARE(w.menu->action(32802)->text(), QStringLiteral("只生成迅雷下载列表"));
-    QCOMPARE(w.menu->action(32811)->text(), QStringLiteral("导入下载文件并开始下载"));
-    QCOMPARE(w.menu->action(32775)->text(), QStringLiteral("版本信息"));
+    QCOMPARE(w.menu->action(Cmd(32781))->text(), QStringLiteral("QQ空间/QQ群"));
+    QCOMPARE(w.menu->action(Cmd(32792))->text(), QStringLiteral("又拍（下载器没弹窗提示你登录，就不要在这里登录）"));
+    QCOMPARE(w.menu->action(Cmd(32776))->text(),
+             QStringLiteral("又拍相册下载大图（不勾选为下载原图，下载原图速度更慢）"));
+    QCOMPARE(w.menu->action(Cmd(32802))->text(), QStringLiteral("只生成迅雷下载列表"));
+    QCOMPARE(w.menu->action(Cmd(32811))->text(), QStringLiteral("导入下载文件并开始下载"));
+    QCOMPARE(w.menu->action(Cmd(32775))->text(), QStringLiteral("版本信息"));
 }
 
 void MainMenuTest::loginItemsAreDisabledUntilTheLoginWindowExists()
@@ -181,15 +193,15 @@ void MainMenuTest::loginItemsAreDisabledUntilTheLoginWindowExists()
     WindowStandIn w;
     QSignalSpy login(w.menu, &MainMenu::loginRequested);
     for (const LoginItem& item : LoginItems()) {
-        QVERIFY(!w.menu->action(item.command)->isEnabled());
-        w.menu->action(item.command)->trigger(); // a disabled action does not fire
+        QVERIFY(!w.menu->action(Cmd(item.command))->isEnabled());
+        w.menu->action(Cmd(item.command))->trigger(); // a disabled action does not fire
     }
     QCOMPARE(login.count(), 0);
 
     w.menu->setLoginEnabled(true);
-    w.menu->action(cmd::kLoginNetEase)->trigger();
+    w.menu->action(Cmd(cmd::kLoginNetEase))->trigger();
     QCOMPARE(login.count(), 1);
-    QCOMPARE(login.at(0).at(0).toInt(), cmd::kLoginNetEase);
+    QCOMPARE(login.at(0).at(0).value<MenuCommand>(), cmd::kLoginNetEase);
 }
 
 void MainMenuTest::checkMarksShowTheStoredBits()
@@ -200,13 +212,13 @@ void MainMenuTest::checkMarksShowTheStoredBits()
          {std::uint16_t{0x0000}, std::uint16_t{0x0155}, std::uint16_t{0x00AA}, std::uint16_t{0xFFFF}}) {
         w.settings->sites[kCurrentSite].wFlags = flags;
         w.settings->sites[7].wFlags = static_cast<std::uint16_t>(~flags); // another site's bits are not shown
-        w.showPopupOf(cmd::kFixFormats);
+        w.showPopupOf(Cmd(cmd::kFixFormats));
         for (int command : options)
-            QCOMPARE(w.menu->action(command)->isChecked(), (flags & OptionBit(command)) != 0);
+            QCOMPARE(w.menu->action(Cmd(command))->isChecked(), (flags & OptionBit(Cmd(command))) != 0);
     }
 
     // The program's own choice: checked from the window's state, flipped by the window.
-    QAction* missing = w.menu->action(cmd::kMissingOnly);
+    QAction* missing = w.menu->action(Cmd(cmd::kMissingOnly));
     QVERIFY(missing->isCheckable() && missing->isEnabled() && !missing->isChecked());
     missing->trigger();
     QVERIFY(w.missingOnly && missing->isChecked());
@@ -218,17 +230,17 @@ void MainMenuTest::checkMarksShowTheStoredBits()
 void MainMenuTest::duplicatesChoiceIsOneOfThree()
 {
     WindowStandIn w;
-    const int commands[] = {cmd::kDuplicatesSave, cmd::kDuplicatesSkip, cmd::kDuplicatesLink};
+    const MenuCommand commands[] = {cmd::kDuplicatesSave, cmd::kDuplicatesSkip, cmd::kDuplicatesLink};
     const DuplicateMode modes[] = {DuplicateMode::Save, DuplicateMode::Skip, DuplicateMode::Link};
     w.menu->refresh();
-    QVERIFY(w.menu->action(cmd::kDuplicatesSave)->isChecked());
+    QVERIFY(w.menu->action(Cmd(cmd::kDuplicatesSave))->isChecked());
     // Each choice reaches the window, and exactly its item is checked; a
     // second press of the checked one leaves it checked.
     for (int k : {2, 1, 1, 0}) {
-        w.menu->action(commands[k])->trigger();
+        w.menu->action(Cmd(commands[k]))->trigger();
         QCOMPARE(w.duplicates, modes[k]);
         for (int j = 0; j < 3; ++j)
-            QCOMPARE(w.menu->action(commands[j])->isChecked(), j == k);
+            QCOMPARE(w.menu->action(Cmd(commands[j]))->isChecked(), j == k);
     }
     QCOMPARE(w.missingOnly, false);
     QCOMPARE(w.settings->sites[kCurrentSite].wFlags, SettingsFile{}.sites[kCurrentSite].wFlags);
@@ -260,13 +272,13 @@ void MainMenuTest::toggles()
     QFETCH(int, before);
     QFETCH(int, command);
     QFETCH(int, after);
-    const std::optional<std::uint16_t> result = ToggledFlags(static_cast<std::uint16_t>(before), command);
+    const std::optional<std::uint16_t> result = ToggledFlags(static_cast<std::uint16_t>(before), Cmd(command));
     QVERIFY(result.has_value());
     QCOMPARE(int(*result), after);
 
     // Not an option item: no new value.
-    QVERIFY(!ToggledFlags(0x0001, cmd::kDownloadParams).has_value());
-    QVERIFY(!ToggledFlags(0x0001, cmd::kNone).has_value());
+    QVERIFY(!ToggledFlags(0x0001, Cmd(cmd::kDownloadParams)).has_value());
+    QVERIFY(!ToggledFlags(0x0001, Cmd(cmd::kNone)).has_value());
 }
 
 void MainMenuTest::menuTogglesAreSavedAndShownAfterRestart()
@@ -286,10 +298,10 @@ void MainMenuTest::menuTogglesAreSavedAndShownAfterRestart()
         {32814, 0x0041}, {32808, 0x0061}, {32800, 0x0060}, {32812, 0x0070},
     };
     for (const auto& [command, expected] : steps) {
-        w.showPopupOf(command);
-        w.menu->action(command)->trigger();
+        w.showPopupOf(Cmd(command));
+        w.menu->action(Cmd(command))->trigger();
         QCOMPARE(int(w.settings->sites[11].wFlags), expected);
-        QCOMPARE(w.menu->action(command)->isChecked(), (expected & OptionBit(command)) != 0);
+        QCOMPARE(w.menu->action(Cmd(command))->isChecked(), (expected & OptionBit(Cmd(command))) != 0);
 
         auto onDisk = std::make_unique<SettingsFile>();
         QVERIFY(LoadSettings(*onDisk, path));
@@ -300,9 +312,9 @@ void MainMenuTest::menuTogglesAreSavedAndShownAfterRestart()
     WindowStandIn restarted;
     QVERIFY(LoadSettings(*restarted.settings, path));
     restarted.site = 11;
-    restarted.showPopupOf(cmd::kOpenFolder);
+    restarted.showPopupOf(Cmd(cmd::kOpenFolder));
     for (int command : {32800, 32799, 32804, 32802, 32812, 32808, 32774, 32776, 32814})
-        QCOMPARE(restarted.menu->action(command)->isChecked(), (0x0070 & OptionBit(command)) != 0);
+        QCOMPARE(restarted.menu->action(Cmd(command))->isChecked(), (0x0070 & OptionBit(Cmd(command))) != 0);
 }
 
 void MainMenuTest::grayedItemsBySite_data()
@@ -323,13 +335,13 @@ void MainMenuTest::grayedItemsBySite()
     QFETCH(bool, shop);
     WindowStandIn w;
     w.site = site;
-    w.showPopupOf(cmd::kLargePictures);
-    QCOMPARE(w.menu->action(32776)->isEnabled(), largePictures);
-    QCOMPARE(w.menu->action(32808)->isEnabled(), shop);
-    QCOMPARE(w.menu->action(32814)->isEnabled(), shop);
+    w.showPopupOf(Cmd(cmd::kLargePictures));
+    QCOMPARE(w.menu->action(Cmd(32776))->isEnabled(), largePictures);
+    QCOMPARE(w.menu->action(Cmd(32808))->isEnabled(), shop);
+    QCOMPARE(w.menu->action(Cmd(32814))->isEnabled(), shop);
     for (int command : {32778, 32779, 32802, 32804, 32799, 32800, 32774, 32812})
-        QVERIFY(w.menu->action(command)->isEnabled());
-    QVERIFY(!popupOf(*w.menu, 32811)->menuAction()->isEnabled());
+        QVERIFY(w.menu->action(Cmd(command))->isEnabled());
+    QVERIFY(!popupOf(*w.menu, Cmd(32811))->menuAction()->isEnabled());
 }
 
 void MainMenuTest::commandsEmitTheirSignals_data()
@@ -362,7 +374,7 @@ void MainMenuTest::commandsEmitTheirSignals()
     QSignalSpy login(w.menu, &MainMenu::loginRequested);
     QSignalSpy watch(w.menu, &MainMenu::watchListRequested);
 
-    w.menu->action(command)->trigger();
+    w.menu->action(Cmd(command))->trigger();
 
     QCOMPARE(downloadParams.count(), signal == QStringLiteral("downloadParams") ? 1 : 0);
     QCOMPARE(fileNames.count(), signal == QStringLiteral("fileNames") ? 1 : 0);
@@ -425,9 +437,9 @@ void MainMenuTest::helpItemsOpenTheShippedPageSections()
     WindowStandIn w;
     QStringList opened;
     QObject::connect(w.menu, &MainMenu::helpRequested, w.menu,
-                     [&](int command) { opened.append(HelpPageAddress(pages, command)); });
-    for (int command : {cmd::kUsage, cmd::kConsult, cmd::kFeedback, cmd::kFileTools})
-        w.menu->action(command)->trigger();
+                     [&](MenuCommand command) { opened.append(HelpPageAddress(pages, Cmd(command))); });
+    for (MenuCommand command : {cmd::kUsage, cmd::kConsult, cmd::kFeedback, cmd::kFileTools})
+        w.menu->action(Cmd(command))->trigger();
     QCOMPARE(opened, (QStringList{local, local + QStringLiteral("#consult"), local + QStringLiteral("#feedback"),
                                   local + QStringLiteral("#files")}));
 
@@ -487,7 +499,7 @@ void MainMenuTest::screenshots()
     settings->setActiveAction(duplicates->menuAction());
     QTest::keyClick(settings, Qt::Key_Right); // the keyboard opens it too
     QVERIFY(QTest::qWaitForWindowExposed(duplicates));
-    QVERIFY(w.menu->action(cmd::kDuplicatesLink)->isChecked());
+    QVERIFY(w.menu->action(Cmd(cmd::kDuplicatesLink))->isChecked());
     corvina::test::saveScreenshot(duplicates, QStringLiteral("duplicatesMenu"));
     duplicates->hide();
     settings->hide();

@@ -16,11 +16,11 @@ namespace corvina::gui {
 namespace {
 
 struct Item {
-    int command; // kSeparator for a separator
+    MenuCommand command; // kSeparator for a separator
     const char16_t* text;
 };
 
-inline constexpr int kSeparator = -1;
+inline constexpr MenuCommand kSeparator = static_cast<MenuCommand>(-1);
 
 constexpr Item kSettingsItems[] = {
     {cmd::kDownloadParams, u"下载参数设置"},
@@ -60,7 +60,7 @@ constexpr Item kHelpItems[] = {
 
 // The choices of the sub-menu after "只下载缺少的图片".
 struct DuplicateItem {
-    int command;
+    MenuCommand command;
     DuplicateMode mode;
     const char16_t* text;
 };
@@ -74,7 +74,7 @@ const QString kDuplicatesMenuText = QStringLiteral("与已保存的图片相同�
 // The bar's grayed placeholder between the helper and help popups.
 const QString kBlankItemText = QStringLiteral("        ");
 
-bool isLoginCommand(int command)
+bool isLoginCommand(MenuCommand command)
 {
     for (const LoginItem& item : LoginItems()) {
         if (item.command == command)
@@ -124,9 +124,9 @@ MainMenu::MainMenu(QMenuBar* bar, StateSource state) : QObject(bar), m_bar(bar),
 
     QAction* blank = m_bar->addAction(kBlankItemText);
     blank->setObjectName(QStringLiteral("m0"));
-    blank->setData(cmd::kNone);
+    blank->setData(CommandNumber(cmd::kNone));
     blank->setEnabled(false);
-    m_actions.insert(cmd::kNone, blank);
+    m_actions.insert(CommandNumber(cmd::kNone), blank);
 
     fill(addPopup(QStringLiteral("<帮助>"), "helpMenu"), kHelpItems);
 
@@ -158,19 +158,19 @@ QMenu* MainMenu::addPopup(const QString& title, const char* name)
     return popup;
 }
 
-QAction* MainMenu::addItem(QMenu* popup, int command, const QString& text)
+QAction* MainMenu::addItem(QMenu* popup, MenuCommand command, const QString& text)
 {
     QAction* item = popup->addAction(text);
-    item->setObjectName(QStringLiteral("m%1").arg(command));
-    item->setData(command);
+    item->setObjectName(QStringLiteral("m%1").arg(CommandNumber(command)));
+    item->setData(CommandNumber(command));
     item->setCheckable(OptionBit(command) != 0 || command == cmd::kMissingOnly);
-    m_actions.insert(command, item);
+    m_actions.insert(CommandNumber(command), item);
     return item;
 }
 
-QAction* MainMenu::action(int command) const
+QAction* MainMenu::action(MenuCommand command) const
 {
-    return m_actions.value(command, nullptr);
+    return m_actions.value(CommandNumber(command), nullptr);
 }
 
 void MainMenu::refresh()
@@ -178,27 +178,27 @@ void MainMenu::refresh()
     if (!m_state)
         return;
     const MenuState state = m_state();
-    m_actions.value(cmd::kMissingOnly)->setChecked(state.missingOnly);
+    m_actions.value(CommandNumber(cmd::kMissingOnly))->setChecked(state.missingOnly);
     for (const DuplicateItem& item : kDuplicateItems)
-        m_actions.value(item.command)->setChecked(state.duplicates == item.mode);
+        m_actions.value(CommandNumber(item.command))->setChecked(state.duplicates == item.mode);
     for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
-        const std::uint16_t bit = OptionBit(it.key());
+        const std::uint16_t bit = OptionBit(static_cast<MenuCommand>(it.key()));
         if (bit == 0)
             continue;
         it.value()->setChecked((state.flags & bit) != 0);
-        it.value()->setEnabled(OptionEnabledAtSite(it.key(), state.site));
+        it.value()->setEnabled(OptionEnabledAtSite(static_cast<MenuCommand>(it.key()), state.site));
     }
 }
 
 void MainMenu::setLoginEnabled(bool enabled)
 {
     for (const LoginItem& item : LoginItems())
-        m_actions.value(item.command)->setEnabled(enabled);
+        m_actions.value(CommandNumber(item.command))->setEnabled(enabled);
 }
 
 void MainMenu::onTriggered(QAction* action)
 {
-    const int command = action->data().toInt();
+    const auto command = static_cast<MenuCommand>(action->data().toInt());
     if (OptionBit(command) != 0) {
         Q_EMIT optionToggled(command);
         // Qt flipped the check mark on its own; show what was stored.

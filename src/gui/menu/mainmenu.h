@@ -7,6 +7,7 @@
 // as check marks and grayed items; every choice is reported by a signal and
 // the window does the work (flip the bit and save, open a dialog, ...).
 
+#include "gui/menu/menucommands.h"
 #include "settings/programsettings.h"
 
 #include <QHash>
@@ -45,7 +46,7 @@ public:
 
     // The action of a command number (nullptr for an unknown number); the
     // grayed blank item of the bar is command 0.
-    QAction* action(int command) const;
+    QAction* action(MenuCommand command) const;
     // The popups in bar order: "<登录>", "<设置>", "<导入/导出>",
     // "<辅助功能>", "<帮助>".
     QList<QMenu*> popups() const { return m_popups; }
@@ -60,7 +61,7 @@ Q_SIGNALS:
     // An option item was chosen. The window replaces the current site's
     // wFlags with ToggledFlags(flags, command) and saves the settings file
     // at once; the check marks are read back from the state source.
-    void optionToggled(int command);
+    void optionToggled(MenuCommand command);
     // "只下载缺少的图片" was chosen: the window flips the choice and saves it.
     void missingOnlyToggled();
     // One of the choices of "与已保存的图片相同时": the window keeps and saves it.
@@ -68,16 +69,16 @@ Q_SIGNALS:
     void downloadParamsRequested();   // "下载参数设置"
     void fileNameSettingsRequested(); // "文件名设置"
     // A login item: open the login window at LoginStartAddress(command, ...).
-    void loginRequested(int command);
+    void loginRequested(MenuCommand command);
     // "使用说明", "软件咨询", "问题反馈" or "文件处理": open
     // HelpPageAddress(pages, command) in the desktop's browser.
-    void helpRequested(int command);
+    void helpRequested(MenuCommand command);
     void aboutRequested();     // "版本信息"
     void watchListRequested(); // "关注列表"
 
 private:
     QMenu* addPopup(const QString& title, const char* name);
-    QAction* addItem(QMenu* popup, int command, const QString& text);
+    QAction* addItem(QMenu* popup, MenuCommand command, const QString& text);
     void onTriggered(QAction* action);
 
     QMenuBar* m_bar;

@@ -47,7 +47,7 @@ QString QzoneStartAddress(const QString& base, const QString& addressField, int 
     return base;
 }
 
-QString LoginStartAddress(int command, const ServiceHosts& hosts, const QString& addressField, int subKind)
+QString LoginStartAddress(MenuCommand command, const ServiceHosts& hosts, const QString& addressField, int subKind)
 {
     switch (command) {
     case cmd::kLoginNetEase:
@@ -66,7 +66,7 @@ QString LoginStartAddress(int command, const ServiceHosts& hosts, const QString&
     return {};
 }
 
-QString HelpPageAddress(const HelpPages& pages, int command)
+QString HelpPageAddress(const HelpPages& pages, MenuCommand command)
 {
     switch (command) {
     case cmd::kUsage:

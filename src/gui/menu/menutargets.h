@@ -3,6 +3,7 @@
 // Where the login and help items of the menu lead: the login items' start
 // addresses and the help items' pages.
 
+#include "gui/menu/menucommands.h"
 #include <QString>
 
 #include <span>
@@ -19,7 +20,7 @@ namespace corvina::gui {
 // served service's page is a setting, the account home page and the custom
 // start page are worked out by LoginStartAddress).
 struct LoginItem {
-    int command;
+    MenuCommand command;
     const char16_t* text;
     const char* address;
 };
@@ -40,10 +41,10 @@ QString QzoneStartAddress(const QString& base, const QString& addressField, int 
 // service's main page; the account item follows QzoneStartAddress; the
 // others take their table address. Empty for a command that is not a login
 // item.
-QString LoginStartAddress(int command, const ServiceHosts& hosts, const QString& addressField, int subKind);
+QString LoginStartAddress(MenuCommand command, const ServiceHosts& hosts, const QString& addressField, int subKind);
 
 // The page of a help item ("使用说明", "软件咨询", "问题反馈", "文件处理");
 // empty for any other command.
-QString HelpPageAddress(const HelpPages& pages, int command);
+QString HelpPageAddress(const HelpPages& pages, MenuCommand command);
 
 } // namespace corvina::gui

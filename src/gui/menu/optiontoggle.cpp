@@ -12,7 +12,7 @@ inline constexpr int kLargePictureSite = 7;
 
 } // namespace
 
-std::uint16_t OptionBit(int command)
+std::uint16_t OptionBit(MenuCommand command)
 {
     switch (command) {
     case cmd::kFixFormats:
@@ -38,7 +38,7 @@ std::uint16_t OptionBit(int command)
     }
 }
 
-std::optional<std::uint16_t> ToggledFlags(std::uint16_t flags, int command)
+std::optional<std::uint16_t> ToggledFlags(std::uint16_t flags, MenuCommand command)
 {
     const std::uint16_t bit = OptionBit(command);
     if (bit == 0)
@@ -53,7 +53,7 @@ std::optional<std::uint16_t> ToggledFlags(std::uint16_t flags, int command)
     return static_cast<std::uint16_t>((flags & ~excluded) | bit);
 }
 
-bool OptionEnabledAtSite(int command, int site)
+bool OptionEnabledAtSite(MenuCommand command, int site)
 {
     switch (command) {
     case cmd::kShopMainOnly:
