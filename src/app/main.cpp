@@ -3,6 +3,7 @@
 #include "gui/mainwindow.h"
 #include "gui/qttranslations.h"
 #include "gui/realbrowserlogin.h"
+#include "gui/watch/traynotice.h"
 #include "net/cookiejar.h"
 #include "startup/programfolder.h"
 #ifdef CORVINA_WITH_WEBENGINE
@@ -49,8 +50,23 @@ int main(int argc, char** argv)
         QStringLiteral("Log in through a real browser of the Chromium family: edge, chrome, chromium or the program's "
                        "path (always so on Windows; elsewhere instead of the built-in login window)."),
         QStringLiteral("NAME|PATH"));
-    parser.addOptions({appFolder, address, save, browser});
+    // What a watch run's notification opens: the run's record in the watch
+    // window, or (a scheduled run on Windows, which has no notification
+    // service) the notice from the tray icon alone.
+    const QCommandLineOption watchRecord(QStringLiteral("watch-record"),
+                                         QStringLiteral("Open the watch window on this run's record."),
+                                         QStringLiteral("ID"));
+    const QCommandLineOption watchNotice(QStringLiteral("watch-notice"),
+                                         QStringLiteral("Show a watch run's notice from the tray icon, then end."),
+                                         QStringLiteral("ID"));
+    const QCommandLineOption noticeText(QStringLiteral("notice-text"),
+                                        QStringLiteral("The notice: its title, then its lines."),
+                                        QStringLiteral("TEXT"));
+    parser.addOptions({appFolder, address, save, browser, watchRecord, watchNotice, noticeText});
     parser.process(app);
+    if (parser.isSet(watchNotice))
+        return corvina::gui::ShowTrayNotice(parser.value(appFolder), parser.value(watchNotice).toLongLong(),
+                                            parser.value(noticeText));
 
     // The program's one cookie jar: the window opens, uses and saves it,
     // the login fills it. Made first, so it outlives the window.
@@ -78,5 +94,7 @@ int main(int argc, char** argv)
         window.setStartAddress(parser.value(address));
     if (parser.isSet(save))
         window.setStartSaveFolder(parser.value(save));
+    if (const qint64 record = parser.value(watchRecord).toLongLong(); record > 0)
+        window.showWatchRecord(record);
     return app.exec();
 }

@@ -28,11 +28,14 @@ QString WindowProgram()
 }
 
 // The window program on the run's record: option is --watch-record (open
-// the watch window on it) or --watch-notice (tell it from the tray icon).
-bool StartWindow(const QString& appFolder, const char* option, qint64 record)
+// the watch window on it) or --watch-notice (tell it from the tray icon,
+// with the notice's text).
+bool StartWindow(const QString& appFolder, const char* option, qint64 record, const QStringList& more = {})
 {
-    return QProcess::startDetached(WindowProgram(), {QStringLiteral("--app-folder"), QDir::cleanPath(appFolder),
-                                                     QString::fromLatin1(option), QString::number(record)});
+    return QProcess::startDetached(WindowProgram(),
+                                   QStringList{QStringLiteral("--app-folder"), QDir::cleanPath(appFolder),
+                                               QString::fromLatin1(option), QString::number(record)} +
+                                       more);
 }
 
 } // namespace
@@ -45,7 +48,8 @@ void TellDesktop(const Services& services, const WatchRunOutcome& outcome, const
 #ifdef Q_OS_WIN
     // No notification service on a bus: the window program's tray icon
     // shows it (Windows 10 and 11 as a toast).
-    if (notice->record <= 0 || !StartWindow(appFolder, "--watch-notice", notice->record))
+    const QString text = notice->summary + QLatin1Char('\n') + notice->lines.join(QLatin1Char('\n'));
+    if (!StartWindow(appFolder, "--watch-notice", notice->record, {QStringLiteral("--notice-text"), text}))
         PrintError(QStringLiteral("corvina-cli: the notification could not be shown: no window program ") +
                    QDir::toNativeSeparators(WindowProgram()));
 #else

@@ -382,6 +382,12 @@ void MainWindow::showWatchList()
     m_watchWindow->activateWindow();
 }
 
+void MainWindow::showWatchRecord(qint64 record)
+{
+    showWatchList();
+    m_watchWindow->showRecord(record);
+}
+
 WatchWindow* MainWindow::watchWindow() const
 {
     return m_watchWindow;

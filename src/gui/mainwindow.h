@@ -73,6 +73,9 @@ public:
     // Start values given on the command line; they replace what the
     // start-up put into the fields and run the address handler.
     void setStartAddress(const QString& address);
+    // The watch window with "运行记录" open on the run's record (a click on
+    // a scheduled run's notification starts the program so).
+    void showWatchRecord(qint64 record);
     void setStartSaveFolder(const QString& folder);
 
     Services& services() const { return *m_services; }

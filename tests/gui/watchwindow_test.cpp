@@ -12,9 +12,13 @@
 #include "gui/mainwindow.h"
 #include "gui/menu/mainmenu.h"
 #include "gui/menu/menucommands.h"
+#include "gui/screenshot.h"
 #include "gui/watch/watchlistmodel.h"
+#include "gui/watch/watchlogdialog.h"
+#include "gui/watch/watchscheduledialog.h"
 #include "gui/watch/watchwindow.h"
 #include "net/cookiejar.h"
+#include "settings/programsettings.h"
 #include "support/gui/recordingdesktop.h"
 #include "support/sandbox.h"
 #include "support/serviceini.h"
@@ -23,13 +27,20 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
+#include <QTimeEdit>
+#include <QTimer>
 
 #include <memory>
 
@@ -83,6 +94,8 @@ private Q_SLOTS:
         m_server = std::make_unique<test::StandinServer>();
         QVERIFY(m_server->ok());
         QStandardPaths::setTestModeEnabled(true);
+        // A watch run's notification goes to no desktop of the machine.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/corvina-test-bus");
     }
     void init()
     {
@@ -172,6 +185,101 @@ private Q_SLOTS:
         QCOMPARE(watch->model().rowCount(), 0);
         QTest::keyClick(watch, Qt::Key_Escape);
         QVERIFY(!watch->isVisible());
+    }
+
+    // "运行记录" after a fetch that met a failing picture, then "定时检查"
+    // set to every day at 07:15 with notifications on problems only: the
+    // systemd units go to a config folder of the test's own, and a
+    // systemctl of the test's own (first in PATH) answers as no user
+    // instance, so no real one is reached.
+    void theRunsRecordAndTheScheduleFromTheWindow()
+    {
+        m_box->write(QStringLiteral("bin/systemctl"), "#!/bin/sh\nexit 1\n");
+        QFile::setPermissions(m_box->file(QStringLiteral("bin/systemctl")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("XDG_CONFIG_HOME", (m_box->path() + QStringLiteral("config")).toUtf8());
+        qputenv("PATH", m_box->file(QStringLiteral("bin")).toUtf8() + ':' + oldPath);
+
+        const QString member = QStringLiteral("ledgerwatchwindowlog"); // 账本甲's third picture answers 404
+        MainWindow& w = open();
+        w.findChild<HistoryComboBox*>(QStringLiteral("c1001"))
+            ->setEditText(m_server->url(QStringLiteral("photo.localhost"), QLatin1Char('/') + member));
+        w.findChild<HistoryComboBox*>(QStringLiteral("c1000"))->setEditText(m_pics);
+        w.menu().action(cmd::kWatchList)->trigger();
+        WatchWindow* watch = w.watchWindow();
+        button(*watch, "watchAdd")->click();
+        button(*watch, "watchFetch")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!watch->isRunning(), 60000);
+        // No desktop to tell: said in the status line, nothing else.
+        QVERIFY2(w.findChild<QLabel*>(QStringLiteral("watchStatus"))->text().contains(QStringLiteral("未能显示通知")),
+                 qPrintable(w.findChild<QLabel*>(QStringLiteral("watchStatus"))->text()));
+
+        pressAccessibly(button(*watch, "watchLogButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            watch->findChild<WatchLogDialog*>() && watch->findChild<WatchLogDialog*>()->isVisible(), 2000);
+        WatchLogDialog* log = watch->findChild<WatchLogDialog*>();
+        QCOMPARE(log->list().count(), 1);
+        QVERIFY2(log->list().item(0)->text().contains(
+                     QStringLiteral("下载新增  完成  新图片608张，下载607张，失败：未找到1")),
+                 qPrintable(log->list().item(0)->text()));
+        const QString details = log->details().toPlainText();
+        QVERIFY2(details.contains(QStringLiteral("完成（退出状态 3）")) &&
+                     details.contains(QStringLiteral("下载失败的图片：")) &&
+                     details.contains(QStringLiteral("账本甲-3.jpg：HTTP 404")),
+                 qPrintable(details));
+        for (QWidget* part : {static_cast<QWidget*>(&log->list()), static_cast<QWidget*>(&log->details())}) {
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(part);
+            QVERIFY(face && !face->text(QAccessible::Name).isEmpty());
+        }
+        test::saveScreenshot(log, QStringLiteral("watch-log"));
+        log->close();
+
+        QString stateBefore;
+        bool acted = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<WatchScheduleDialog*>(QApplication::activeModalWidget());
+            if (!dialog || acted)
+                return;
+            acted = true;
+            stateBefore = dialog->findChild<QLabel*>(QStringLiteral("scheduleState"))->text();
+            auto* daily = dialog->findChild<QRadioButton*>(QStringLiteral("scheduleDaily"));
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(daily);
+            face->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+            if (!daily->isChecked())
+                daily->setChecked(true);
+            dialog->findChild<QTimeEdit*>(QStringLiteral("scheduleTime"))->setTime(QTime(7, 15));
+            auto* notify = dialog->findChild<QComboBox*>(QStringLiteral("scheduleNotify"));
+            notify->setCurrentIndex(notify->findText(QStringLiteral("只在出问题时")));
+            for (QWidget* control : dialog->findChildren<QWidget*>()) {
+                if (!control->isVisible() || control->focusPolicy() == Qt::NoFocus)
+                    continue;
+                QAccessibleInterface* named = QAccessible::queryAccessibleInterface(control);
+                if (named && named->role() != QAccessible::Client && named->text(QAccessible::Name).isEmpty())
+                    qWarning("a control without a name: %s", qPrintable(control->objectName()));
+            }
+            test::saveScreenshot(dialog, QStringLiteral("watch-schedule"));
+            dialog->findChild<QPushButton*>(QStringLiteral("scheduleOk"))->click();
+        });
+        poll.start(50);
+        pressAccessibly(button(*watch, "watchScheduleButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(acted && !QApplication::activeModalWidget(), 10000);
+        poll.stop();
+        QCOMPARE(stateBefore, QStringLiteral("定时检查：关闭"));
+        const QString timer = QString::fromUtf8(m_box->read(QStringLiteral("config/systemd/user/corvina-watch.timer")));
+        QVERIFY2(timer.contains(QStringLiteral("\nOnCalendar=*-*-* 07:15:00\n")), qPrintable(timer));
+        const QString service =
+            QString::fromUtf8(m_box->read(QStringLiteral("config/systemd/user/corvina-watch.service")));
+        QVERIFY2(service.contains(QStringLiteral("corvina-cli\" \"--app-folder\"")) &&
+                     service.contains(QStringLiteral("\"watch\" \"run\" \"--notify\"")),
+                 qPrintable(service));
+        QCOMPARE(ProgramSettings::load(m_box->path() + QStringLiteral("app/")).watchNotify(), NotifyWhen::Problems);
+        QCOMPARE(w.findChild<QLabel*>(QStringLiteral("watchStatus"))->text(), QStringLiteral("定时检查：每天 07:15"));
+        test::saveScreenshot(watch, QStringLiteral("watch-window"));
+
+        qunsetenv("XDG_CONFIG_HOME");
+        qputenv("PATH", oldPath);
     }
 
     // The watch window is no modal guard: a check goes on while the main

@@ -1,11 +1,16 @@
 #include "gui/watch/watchwindow.h"
 
 #include "gui/watch/watchlistmodel.h"
+#include "gui/watch/watchlogdialog.h"
+#include "gui/watch/watchscheduledialog.h"
 #include "ledger/watchlist.h"
+#include "notify/desktopnotifier.h"
+#include "runs/watchnotice.h"
 #include "runs/watchrun.h"
 #include "service/sitedetection.h"
 #include "state/services.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QHBoxLayout>
@@ -14,6 +19,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -64,6 +70,11 @@ WatchWindow::WatchWindow(Services& services, UserInterface& runUi, std::function
     m_fetch = MakeButton(QStringLiteral("下载新增"), "watchFetch", this);
     m_stop = MakeButton(QStringLiteral("停止"), "watchStop", this);
     m_close = MakeButton(QStringLiteral("关闭"), "watchClose", this);
+    m_log = MakeButton(QStringLiteral("运行记录"), "watchLogButton", this);
+    m_schedule = MakeButton(QStringLiteral("定时检查"), "watchScheduleButton", this);
+    m_log->setAccessibleDescription(QStringLiteral("每次检查和下载新增的记录：何时运行、新增了什么、哪些失败及原因"));
+    m_schedule->setAccessibleDescription(
+        QStringLiteral("让系统每天或每隔一段时间自动运行“下载新增”，并设置结束时的通知"));
     m_add->setAccessibleDescription(QStringLiteral("把主窗口地址栏里的会员和保存路径加入关注列表"));
     m_check->setAccessibleDescription(QStringLiteral("逐个读取会员的相册列表，与账本比较"));
     m_fetch->setAccessibleDescription(
@@ -85,6 +96,8 @@ WatchWindow::WatchWindow(Services& services, UserInterface& runUi, std::function
     for (QPushButton* b : {m_add, m_remove, m_check, m_fetch, m_stop})
         buttons->addWidget(b);
     buttons->addStretch();
+    buttons->addWidget(m_log);
+    buttons->addWidget(m_schedule);
     buttons->addWidget(m_close);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_view, 1);
@@ -98,6 +111,17 @@ WatchWindow::WatchWindow(Services& services, UserInterface& runUi, std::function
     connect(m_fetch, &QPushButton::clicked, this, [this] { start(true); });
     connect(m_stop, &QPushButton::clicked, this, &WatchWindow::requestStop);
     connect(m_close, &QPushButton::clicked, this, &WatchWindow::reject);
+    connect(m_log, &QPushButton::clicked, this, [this] { showRecord(0); });
+    connect(m_schedule, &QPushButton::clicked, this, &WatchWindow::showSchedule);
+#ifndef Q_OS_WIN
+    m_notifier = new notify::DesktopNotifier(this);
+    connect(m_notifier, &notify::DesktopNotifier::opened, this, [this](qint64 record) {
+        show();
+        raise();
+        activateWindow();
+        showRecord(record);
+    });
+#endif
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &WatchWindow::updateButtons);
 
     reload();
@@ -253,6 +277,9 @@ void WatchWindow::runEnded()
 {
     m_running = false;
     m_progress->setValue(m_progress->maximum());
+    // The run has told its end; it only hands its outcome over before its
+    // thread ends, so this wait is short.
+    m_run->wait();
     const WatchRunOutcome outcome = m_run->outcome();
     reload();
     QString text = outcome.stopped ? QStringLiteral("已停止")
@@ -266,10 +293,63 @@ void WatchWindow::runEnded()
     if (outcome.failedPictures > 0)
         text += QStringLiteral("，%1 张下载失败").arg(outcome.failedPictures);
     say(text);
+    if (auto* log = findChild<WatchLogDialog*>())
+        log->reload();
+    if (m_fetching)
+        tellDesktop(outcome);
     if (m_closeAfterRun) {
         m_closeAfterRun = false;
         QDialog::reject();
     }
+}
+
+void WatchWindow::tellDesktop(const WatchRunOutcome& outcome)
+{
+    // The setting as the file holds it now: "定时检查" may have changed it.
+    const std::optional<WatchNotice> notice =
+        NoticeOfWatchRun(outcome, ProgramSettings::load(m_services.appFolder()).watchNotify());
+    if (!notice)
+        return;
+#ifdef Q_OS_WIN
+    if (!m_tray) {
+        m_tray = new QSystemTrayIcon(QApplication::windowIcon(), this);
+        m_tray->setToolTip(QStringLiteral("Corvina 关注列表"));
+        connect(m_tray, &QSystemTrayIcon::messageClicked, this, [this] {
+            show();
+            raise();
+            activateWindow();
+            showRecord(m_trayRecord);
+        });
+    }
+    m_trayRecord = notice->record;
+    m_tray->show();
+    m_tray->showMessage(notice->summary, notice->lines.join(QLatin1Char('\n')),
+                        notice->problem ? QSystemTrayIcon::Warning : QSystemTrayIcon::Information);
+#else
+    QString why;
+    if (!m_notifier->show(*notice, why))
+        say(m_status->text() + QStringLiteral("（未能显示通知：") + why + QStringLiteral("）"));
+#endif
+}
+
+void WatchWindow::showRecord(qint64 record)
+{
+    auto* log = findChild<WatchLogDialog*>();
+    if (!log) {
+        log = new WatchLogDialog(m_services.ledger(), record, this);
+    } else {
+        log->reload(record);
+    }
+    log->show();
+    log->raise();
+    log->activateWindow();
+}
+
+void WatchWindow::showSchedule()
+{
+    WatchScheduleDialog dialog(m_services.appFolder(), DefaultSchedulePlaces(), this);
+    if (dialog.exec() == QDialog::Accepted)
+        say(QStringLiteral("定时检查：") + WatchScheduleText(dialog.chosen()));
 }
 
 void WatchWindow::reject()

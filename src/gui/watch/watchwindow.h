@@ -17,11 +17,16 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QSystemTrayIcon;
 class QTableView;
 
 namespace corvina {
 class Services;
 class WatchRunController;
+struct WatchRunOutcome;
+namespace notify {
+class DesktopNotifier;
+}
 } // namespace corvina
 
 namespace corvina::gui {
@@ -60,6 +65,11 @@ public:
     // A notice of the runs shown in the status line instead of a message box.
     void showNote(const QString& text);
 
+    // "运行记录" opened on the run's record (the newest when 0).
+    void showRecord(qint64 record);
+    // "定时检查".
+    void showSchedule();
+
     // Esc, "关闭" and the window's close button: a running run is asked to
     // stop and the window goes once it has ended.
     void reject() override;
@@ -73,6 +83,8 @@ private:
     void start(bool fetch);
     void updateButtons();
     void say(const QString& text);
+    // The desktop notification of a watch run's end, as the setting asks.
+    void tellDesktop(const WatchRunOutcome& outcome);
 
     Services& m_services;
     std::function<CurrentAddress()> m_current;
@@ -85,6 +97,11 @@ private:
     QPushButton* m_fetch = nullptr;
     QPushButton* m_stop = nullptr;
     QPushButton* m_close = nullptr;
+    QPushButton* m_log = nullptr;
+    QPushButton* m_schedule = nullptr;
+    notify::DesktopNotifier* m_notifier = nullptr; // Linux: the desktop's notification service
+    QSystemTrayIcon* m_tray = nullptr;             // Windows: the notice from the tray, made when first needed
+    qint64 m_trayRecord = 0;                       // the run the tray's last message told of
     QProgressBar* m_progress = nullptr;
     QLabel* m_status = nullptr;
     bool m_running = false; // a run was started and has not reported its end
