@@ -222,6 +222,13 @@ QString UsageText()
             head += QLatin1Char(' ') + Name(c.arguments);
         text += QLatin1Char('\n') + head + QLatin1Char('\n') + Indented(Name(c.help), 2) + OptionRows(c);
     }
+    text += QStringLiteral("\n"
+                           "Files changed or deleted by hand are the user's: a saved picture whose file\n"
+                           "has another size, is a symbolic link, or (found by status --verify) holds\n"
+                           "other bytes is changed (已修改) and no run overwrites it; download --repair\n"
+                           "fetches it again and keeps the changed file as \"name (修改前).ext\". A saved\n"
+                           "picture whose file is gone is deleted (已删除): watch run leaves it deleted,\n"
+                           "download --missing fetches it again.\n");
     text += QStringLiteral(
         "\n"
         "Exit status: 0 the run completed without a message, 1 a message was shown or\n"

@@ -37,8 +37,9 @@ const CliCommand kCommands[] = {
      "program folder; every new status text on a line of its own",
      &RunDownloadCommand},
     {"status", "ADDRESS",
-     "per album: service count, saved count and complete, none, missing N and/or\n"
-     "new N, from the ledger and the files",
+     "per album: service count, saved count and complete, none, missing N, new N,\n"
+     "changed N (files changed by hand: 已修改) and deleted N (deleted by hand:\n"
+     "已删除), from the ledger and the files",
      &RunStatusCommand},
     {"duplicates", "",
      "one line per group of identical saved pictures: size, number of files, each\n"
@@ -88,7 +89,10 @@ const CliOption kOptions[] = {
      "http://[user:password@]host:port, https://, socks5://, socks5h://\n"
      "(default: Proxy= of corvina.ini [network], else system)",
      {"list", "download", "status", "scan", "watch check", "watch run", "login"}},
-    {"albums", "LIST", "row numbers as list prints them, such as 1,3,5-7\n(default: every album)", {"download"}},
+    {"albums",
+     "LIST",
+     "row numbers as list prints them, such as 1,3,5-7\n(default: every album)",
+     {"download", "status"}},
     {"save",
      "DIR",
      "the save folder (default: the first of the save-folder\n"
@@ -109,7 +113,23 @@ const CliOption kOptions[] = {
     {"yes", nullptr, "answer yes to every question (private albums)", {"download"}},
     {"no", nullptr, "answer no to every question (also without a terminal)", {"download"}},
     {"cookies", "FILE", "imports a Netscape cookie file before the run", {"download"}},
-    {"missing", nullptr, "fetch only what the album ledger finds missing", {"download"}},
+    {"missing",
+     nullptr,
+     "fetch only what the album ledger finds missing (a picture\n"
+     "deleted by hand too; a file changed by hand is left alone)",
+     {"download"}},
+    {"repair",
+     nullptr,
+     "as --missing, and download again the pictures whose files\n"
+     "were changed by hand (已修改), keeping each changed file\n"
+     "beside as \"name (修改前).ext\"",
+     {"download"}},
+    {"discard-changed", nullptr, "with --repair: the changed files are replaced, not kept", {"download"}},
+    {"verify",
+     nullptr,
+     "read every saved file again and compare its bytes with the\n"
+     "ledger's fingerprint (finds a picture changed at its size)",
+     {"status"}},
     {"last", "N", "only the last N records", {"watch log"}},
     {"notify", nullptr, "a desktop notification at the end when something came in\nor went wrong", {"watch run"}},
     {"daily",

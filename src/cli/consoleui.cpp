@@ -197,6 +197,13 @@ void ConsoleUi::watchMemberChecked(const WatchFinding& finding)
     if (finding.fetched)
         line += QLatin1Char('\t') + QString::number(finding.fetchedPictures);
     writeLocked(m_out, line);
+    QStringList left;
+    if (finding.userChanged > 0)
+        left << QStringLiteral("已修改的%1张未覆盖").arg(finding.userChanged);
+    if (finding.userDeleted > 0)
+        left << QStringLiteral("已删除的%1张未重新下载").arg(finding.userDeleted);
+    if (!left.isEmpty())
+        writeLocked(m_err, QStringLiteral("corvina-cli: ") + address + QStringLiteral(": ") + left.join(u'，'));
     if (!finding.unreadableWhy.isEmpty())
         for (const QString& album : finding.unreadableWhy.split(QLatin1Char('\n')))
             writeLocked(m_err, QStringLiteral("corvina-cli: ") + address + QStringLiteral(": 无法读取的相册：") +

@@ -31,6 +31,8 @@ struct DownloadOptions {
     QString cookies;
     std::optional<Answer> answer; // none: neither --yes nor --no was given
     bool missingOnly = false;
+    bool repair = false;
+    bool keepReplaced = true;
     std::optional<DuplicateMode> duplicates; // none: the program setting
 };
 
@@ -44,6 +46,12 @@ std::optional<DownloadOptions> ReadOptions(const CommandLine& line, QString& why
     o.savePath = line.value("save");
     o.cookies = line.value("cookies");
     o.missingOnly = line.isSet("missing");
+    o.repair = line.isSet("repair");
+    o.keepReplaced = !line.isSet("discard-changed");
+    if (!o.repair && !o.keepReplaced) {
+        why = QStringLiteral("--discard-changed goes with --repair");
+        return std::nullopt;
+    }
     if (line.isSet("duplicates")) {
         o.duplicates = ParseDuplicateMode(line.value("duplicates"));
         if (!o.duplicates) {
@@ -186,7 +194,9 @@ int RunDownloadCommand(const CliContext& context, const CommandLine& line)
         return kExitUsage;
     input.chosenAlbums = std::move(*picks);
     input.savePath = options->savePath.isEmpty() ? InitialSavePath(*services) : options->savePath;
-    input.missingOnly = options->missingOnly;
+    input.missingOnly = options->missingOnly || options->repair;
+    input.repair = options->repair;
+    input.keepReplaced = options->keepReplaced;
     input.albums = listed.albums;
     input.owner = listed.owner;
     input.settings = TakeDownloadSettings(services->settings(), listed.owner.site);

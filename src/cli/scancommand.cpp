@@ -42,6 +42,9 @@ int RunScanCommand(const CliContext& context, const CommandLine& line)
     input.owner = listed.owner;
     input.settings = TakeDownloadSettings(services->settings(), listed.owner.site);
     input.scan = &report;
+    // A scan asks nothing: an album it cannot read (a private one, a photo
+    // list that does not answer) is named below and the rest taken in.
+    input.unattended = true;
     DownloadRunResult done;
     {
         DownloadRunController controller(*services);
@@ -57,6 +60,11 @@ int RunScanCommand(const CliContext& context, const CommandLine& line)
         console.printLine(QStringLiteral("size differs: ") + EscapeForTerminal(QDir::toNativeSeparators(path)));
     for (const QString& path : report.gone)
         console.printLine(QStringLiteral("gone: ") + EscapeForTerminal(QDir::toNativeSeparators(path)));
+    for (const DownloadTally::Unreadable& u : done.tally.unreadable) {
+        const std::optional<AlbumRecord> album = listed.albums->at(static_cast<int>(u.albumIndex));
+        console.printLine(QStringLiteral("unreadable: ") + EscapeForTerminal(album ? album->title : QString()) +
+                          QStringLiteral("：") + EscapeForTerminal(u.reason));
+    }
     console.printLine(QStringLiteral("listed %1, found %2, recorded %3, already known %4, size differs %5, gone %6")
                           .arg(report.listed)
                           .arg(report.found)
@@ -69,7 +77,9 @@ int RunScanCommand(const CliContext& context, const CommandLine& line)
     const QString photoListFailure = ReportPageFailure(done.pageFailure);
     if (LedgerNoticeShown(*services, done.ledgerShortfall))
         return kExitLedgerNotice;
-    const bool pageFailed = !listFailure.isEmpty() || !photoListFailure.isEmpty();
+    // The albums it could not read are named above; the scan failed only
+    // when it took in none.
+    const bool pageFailed = !listFailure.isEmpty() || (!photoListFailure.isEmpty() && done.tally.read.empty());
     return console.messageCount() > 0 || pageFailed ? kExitMessageShown : kExitDone;
 }
 

@@ -160,10 +160,17 @@ TEST_F(CliDuplicates, SkipLeavesOneFileAndTheLedgerKnowsTheCopies)
     EXPECT_EQ(missing.exitCode, 0) << missing.err.toStdString();
     EXPECT_EQ(pictureRequests(), 0);
 
-    // With its original gone, the copy is missing too, and is fetched again.
+    // A skipped copy follows its original: changed with it, deleted with it.
+    {
+        QFile original(picture(QStringLiteral("甲"), 1));
+        ASSERT_TRUE(original.open(QIODevice::Append));
+        original.write("edited");
+    }
+    const QString changed = QStringLiteral("complete,changed 1");
+    EXPECT_EQ(statusWords(), QStringList({changed, changed, changed}));
     ASSERT_TRUE(QFile::remove(picture(QStringLiteral("甲"), 1)));
-    EXPECT_EQ(statusWords(),
-              QStringList({QStringLiteral("missing 1"), QStringLiteral("missing 1"), QStringLiteral("missing 1")}));
+    const QString deleted = QStringLiteral("complete,deleted 1");
+    EXPECT_EQ(statusWords(), QStringList({deleted, deleted, deleted}));
 }
 
 TEST_F(CliDuplicates, LinkGivesOneFileUnderEveryName)

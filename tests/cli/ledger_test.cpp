@@ -142,14 +142,15 @@ TEST_F(CliLedger, FailedPictureIsMissingAndFetchedAlone)
     EXPECT_TRUE(QFile::exists(albumFolder(QStringLiteral("账本甲")) + QStringLiteral("/账本甲-3.jpg")));
 }
 
-TEST_F(CliLedger, DeletedFileIsMissingAndFetchedAgainAlone)
+TEST_F(CliLedger, DeletedFileIsDeletedAndFetchedAgainByMissingAlone)
 {
     ASSERT_EQ(download(2).exitCode, 0);
     EXPECT_EQ(statusLine(2), QStringLiteral("0002\t账本乙\t3\t3\tcomplete"));
 
     ASSERT_TRUE(QFile::remove(albumFolder(QStringLiteral("账本乙")) + QStringLiteral("/账本乙-2.jpg")));
-    EXPECT_EQ(statusLine(2), QStringLiteral("0002\t账本乙\t3\t2\tmissing 1"));
-    // Looked for below another save folder, none of the files is there.
+    EXPECT_EQ(statusLine(2), QStringLiteral("0002\t账本乙\t3\t2\tcomplete,deleted 1"));
+    // Looked for below another save folder, which never held the album,
+    // none of the files is there: missing, not deleted.
     const CliResult elsewhere = cli(QStringLiteral("status"), {address(), QStringLiteral("--save"), m_app.path()});
     EXPECT_TRUE(elsewhere.out.contains(QStringLiteral("0002\t账本乙\t3\t0\tmissing 3")))
         << elsewhere.out.join(u'\n').toStdString();
@@ -157,15 +158,10 @@ TEST_F(CliLedger, DeletedFileIsMissingAndFetchedAgainAlone)
     server().clearLog();
     const CliResult again = download(2, true);
     EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_TRUE(again.out.contains(QStringLiteral("已存在2张，重新下载已删除的1张")))
+        << again.out.join(u'\n').toStdString();
     EXPECT_EQ(pictureRequests(QString::fromLatin1(kSmall)), QList<int>{2});
     EXPECT_EQ(statusLine(2), QStringLiteral("0002\t账本乙\t3\t3\tcomplete"));
-
-    // A file of another size is missing too.
-    QFile file(albumFolder(QStringLiteral("账本乙")) + QStringLiteral("/账本乙-1.jpg"));
-    ASSERT_TRUE(file.open(QIODevice::Append));
-    file.write("x");
-    file.close();
-    EXPECT_EQ(statusLine(2), QStringLiteral("0002\t账本乙\t3\t2\tmissing 1"));
 }
 
 TEST_F(CliLedger, NewPicturesAreNewAndFetchedAlone)
@@ -174,14 +170,15 @@ TEST_F(CliLedger, NewPicturesAreNewAndFetchedAlone)
     control(QStringLiteral("ledger-grow"), QString::fromLatin1(kSmall), QStringLiteral("count=2"));
     EXPECT_EQ(statusLine(2), QStringLiteral("0002\t账本乙\t5\t3\tnew 2"));
 
-    // Missing and new at once.
+    // Deleted and new at once.
     ASSERT_TRUE(QFile::remove(albumFolder(QStringLiteral("账本乙")) + QStringLiteral("/账本乙-1.jpg")));
-    EXPECT_EQ(statusLine(2), QStringLiteral("0002\t账本乙\t5\t2\tmissing 1,new 2"));
+    EXPECT_EQ(statusLine(2), QStringLiteral("0002\t账本乙\t5\t2\tnew 2,deleted 1"));
 
     server().clearLog();
     const CliResult again = download(2, true);
     EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
-    EXPECT_TRUE(again.out.contains(QStringLiteral("已存在2张"))) << again.out.join(u'\n').toStdString();
+    EXPECT_TRUE(again.out.contains(QStringLiteral("已存在2张，重新下载已删除的1张")))
+        << again.out.join(u'\n').toStdString();
     EXPECT_EQ(pictureRequests(QString::fromLatin1(kSmall)), QList<int>({1, 4, 5}));
     EXPECT_EQ(statusLine(2), QStringLiteral("0002\t账本乙\t5\t5\tcomplete"));
 }

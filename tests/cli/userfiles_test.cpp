@@ -1,6 +1,7 @@
 // Files on disk against what corvina-cli writes: album folders unique the way
 // a case-insensitive disk compares names (on a real exFAT where the machine
-// can mount one).
+// can mount one), and the user's own edits and deletions of saved pictures
+// through status, download --missing, --repair and watch run.
 
 #include "support/clirunner.h"
 #include "support/fusedisk.h"
@@ -9,6 +10,10 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -49,7 +54,67 @@ protected:
         return found;
     }
 
+    // The stand-in's "ledger" member of this test: 账本乙 (row 2) has three
+    // pictures 账本乙-1.jpg ... of 8037, 8074 and 8111 bytes.
+    QString ledgerAddress() const { return photo(QStringLiteral("/ledger") + m_member); }
+    QString small(const QString& name) const
+    {
+        return m_save.path() + QStringLiteral("ledger") + m_member + QStringLiteral("/账本乙/") + name;
+    }
+    CliResult downloadSmall(const QStringList& more = {}) const
+    {
+        return cli(QStringLiteral("download"),
+                   QStringList{ledgerAddress(), QStringLiteral("--albums"), QStringLiteral("2"),
+                               QStringLiteral("--save"), m_save.path()} +
+                       more);
+    }
+    QString statusOfSmall(const QStringList& more = {}) const
+    {
+        const CliResult run = cli(QStringLiteral("status"), QStringList{ledgerAddress()} + more);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        for (const QString& line : run.out)
+            if (line.startsWith(QStringLiteral("0002\t")))
+                return line;
+        return {};
+    }
+    // Pictures of 账本乙 requested since the log was cleared.
+    QList<int> smallRequests() const
+    {
+        QList<int> numbers;
+        const QRegularExpression path(QStringLiteral("^/photo/ledger%1/700000002/(\\d+)\\.jpg$").arg(m_member));
+        for (const QByteArray& line : server().requestLog().split('\n')) {
+            const QJsonObject entry = QJsonDocument::fromJson(line).object();
+            const auto match = path.match(entry.value(QStringLiteral("target")).toString());
+            if (match.hasMatch() && entry.value(QStringLiteral("host")).toString().startsWith(QLatin1String("img")))
+                numbers << match.captured(1).toInt();
+        }
+        std::sort(numbers.begin(), numbers.end());
+        return numbers;
+    }
+    static void Append(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(bytes);
+    }
+    static void FlipByte(const QString& path)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(100));
+        char c = 0;
+        ASSERT_TRUE(file.getChar(&c));
+        ASSERT_TRUE(file.seek(100));
+        ASSERT_TRUE(file.putChar(static_cast<char>(c ^ 0x5a)));
+    }
+    static QByteArray Read(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
     QString m_member;
+    Sandbox m_save;
 };
 
 const QStringList kCaseFolders{QStringLiteral("TRIP (2)/TRIP-1.jpg"), QStringLiteral("Trip/Trip-1.jpg"),
@@ -110,6 +175,108 @@ TEST_F(CliUserFiles, AFolderOnDiskUnderAnotherCaseIsAnAlbumsOnlyWhenTheLedgerSay
               QStringList({QStringLiteral("TRIP (2)/TRIP-1.jpg"), QStringLiteral("Trip (1)/Trip-1.jpg"),
                            QStringLiteral("Trip (1)/Trip-2.jpg"), QStringLiteral("trip/mine.jpg"),
                            QStringLiteral("trip/trip-1.jpg"), QStringLiteral("trip/trip-2.jpg")}));
+}
+
+// Edited (another size), flipped (one byte, same size) and replaced (a
+// symbolic link to a file outside the save folder): each is the user's.
+TEST_F(CliUserFiles, ChangedFilesAreLeftAloneUntilARepair)
+{
+    ASSERT_EQ(downloadSmall().exitCode, 0);
+    const QString edited = small(QStringLiteral("账本乙-1.jpg"));
+    const QString flipped = small(QStringLiteral("账本乙-2.jpg"));
+    const QString linked = small(QStringLiteral("账本乙-3.jpg"));
+    Append(edited, "the user's edit");
+    FlipByte(flipped);
+    const QByteArray editedBytes = Read(edited);
+    const QByteArray flippedBytes = Read(flipped);
+    const Sandbox outside;
+    outside.write(QStringLiteral("mine.jpg"), "the user's own picture");
+#ifndef Q_OS_WIN
+    ASSERT_TRUE(QFile::remove(linked));
+    ASSERT_TRUE(QFile::link(outside.file(QStringLiteral("mine.jpg")), linked));
+#endif
+
+    // The size tells the edit (and the link is no saved file); the flipped
+    // byte needs a look at the bytes, which the ledger then keeps.
+    EXPECT_EQ(statusOfSmall(), QStringLiteral("0002\t账本乙\t3\t1\tcomplete,changed 2"));
+    const CliResult verify = cli(QStringLiteral("status"), {ledgerAddress(), QStringLiteral("--verify")});
+    EXPECT_EQ(verify.exitCode, 0) << verify.err.toStdString();
+    EXPECT_TRUE(verify.err.contains(QStringLiteral("已核对1张"))) << verify.err.toStdString();
+    EXPECT_TRUE(verify.err.contains(QStringLiteral("其中1张已修改"))) << verify.err.toStdString();
+    EXPECT_TRUE(verify.out.contains(QStringLiteral("0002\t账本乙\t3\t0\tcomplete,changed 3")))
+        << verify.out.join(u'\n').toStdString();
+    EXPECT_EQ(statusOfSmall(), QStringLiteral("0002\t账本乙\t3\t0\tcomplete,changed 3"));
+
+    // Neither a fetch of what is missing nor a full download overwrites them,
+    // and the link does not hold the album up.
+    for (const QStringList& how : {QStringList{QStringLiteral("--missing")}, QStringList{}}) {
+        SCOPED_TRACE(how.join(u' ').toStdString());
+        server().clearLog();
+        const CliResult run = downloadSmall(how);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains(QStringLiteral("已修改的3张未覆盖"))) << run.out.join(u'\n').toStdString();
+        EXPECT_EQ(smallRequests(), QList<int>{});
+        EXPECT_EQ(Read(edited), editedBytes);
+        EXPECT_EQ(Read(flipped), flippedBytes);
+#ifndef Q_OS_WIN
+        EXPECT_TRUE(QFileInfo(linked).isSymLink());
+#endif
+        EXPECT_EQ(Read(outside.file(QStringLiteral("mine.jpg"))), QByteArray("the user's own picture"));
+    }
+
+    // A repair fetches them again and keeps each changed file beside.
+    server().clearLog();
+    const CliResult repair = downloadSmall({QStringLiteral("--repair")});
+    EXPECT_EQ(repair.exitCode, 0) << repair.err.toStdString();
+    EXPECT_TRUE(repair.out.contains(QStringLiteral("重新下载已修改的3张"))) << repair.out.join(u'\n').toStdString();
+    EXPECT_EQ(smallRequests(), QList<int>({1, 2, 3}));
+    EXPECT_EQ(Read(small(QStringLiteral("账本乙-1 (修改前).jpg"))), editedBytes);
+    EXPECT_EQ(Read(small(QStringLiteral("账本乙-2 (修改前).jpg"))), flippedBytes);
+#ifndef Q_OS_WIN
+    EXPECT_TRUE(QFileInfo(small(QStringLiteral("账本乙-3 (修改前).jpg"))).isSymLink());
+#endif
+    EXPECT_EQ(QFileInfo(edited).size(), 8037);
+    EXPECT_FALSE(QFileInfo(linked).isSymLink());
+    EXPECT_EQ(Read(outside.file(QStringLiteral("mine.jpg"))), QByteArray("the user's own picture"));
+    EXPECT_EQ(statusOfSmall({QStringLiteral("--verify")}), QStringLiteral("0002\t账本乙\t3\t3\tcomplete"));
+
+    // Told otherwise, the changed file is not kept.
+    Append(edited, "again");
+    ASSERT_EQ(downloadSmall({QStringLiteral("--repair"), QStringLiteral("--discard-changed")}).exitCode, 0);
+    EXPECT_EQ(QFileInfo(edited).size(), 8037);
+    EXPECT_FALSE(QFileInfo::exists(small(QStringLiteral("账本乙-1 (修改前 2).jpg"))));
+}
+
+// Deleted by hand: the watch leaves it deleted as the album grows; a fetch
+// of what is missing takes it again and says so.
+TEST_F(CliUserFiles, ADeletedFileStaysDeletedForTheWatch)
+{
+    ASSERT_EQ(downloadSmall().exitCode, 0);
+    ASSERT_TRUE(QFile::remove(small(QStringLiteral("账本乙-2.jpg"))));
+    Append(small(QStringLiteral("账本乙-3.jpg")), "edited");
+    EXPECT_EQ(statusOfSmall(), QStringLiteral("0002\t账本乙\t3\t1\tcomplete,changed 1,deleted 1"));
+
+    const auto watch = [&](const QStringList& args) {
+        return test::RunCli(QStringList{QStringLiteral("--app-folder"), m_app.path(), QStringLiteral("watch")} + args,
+                            m_app.path());
+    };
+    ASSERT_EQ(watch({QStringLiteral("add"), ledgerAddress(), QStringLiteral("--save"), m_save.path()}).exitCode, 0);
+    ASSERT_EQ(server().sendControl(QStringLiteral("ledger-grow?member=ledger%1&album=700000002&count=1").arg(m_member)),
+              QByteArray("ok"));
+    server().clearLog();
+    const CliResult run = watch({QStringLiteral("run")});
+    EXPECT_TRUE(run.err.contains(QStringLiteral("已修改的1张未覆盖，已删除的1张未重新下载"))) << run.err.toStdString();
+    EXPECT_EQ(smallRequests(), QList<int>{4});
+    EXPECT_FALSE(QFileInfo::exists(small(QStringLiteral("账本乙-2.jpg"))));
+    EXPECT_EQ(statusOfSmall(), QStringLiteral("0002\t账本乙\t4\t2\tcomplete,changed 1,deleted 1"));
+
+    server().clearLog();
+    const CliResult missing = downloadSmall({QStringLiteral("--missing")});
+    EXPECT_EQ(missing.exitCode, 0) << missing.err.toStdString();
+    EXPECT_TRUE(missing.out.contains(QStringLiteral("已存在2张，已修改的1张未覆盖，重新下载已删除的1张")))
+        << missing.out.join(u'\n').toStdString();
+    EXPECT_EQ(smallRequests(), QList<int>{2});
+    EXPECT_EQ(statusOfSmall(), QStringLiteral("0002\t账本乙\t4\t3\tcomplete,changed 1"));
 }
 
 } // namespace

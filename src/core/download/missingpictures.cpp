@@ -42,7 +42,60 @@ QString FreeName(const QString& name, const QSet<QString>& taken)
 
 } // namespace
 
-MissingPlan PlanMissingFetch(DownloadJob& job, const QHash<QString, PictureRecord>& known)
+namespace {
+
+// What a plan does with a picture the ledger recorded.
+enum class Verdict { Fetch, Present, ChangedLeft, Repair, DeletedLeft, DeletedFetch };
+
+Verdict Judge(const PictureRecord& record, const QString& path, const FetchRules& rules)
+{
+    if (record.state == PictureState::Filtered)
+        return rules.missingOnly ? Verdict::Present : Verdict::Fetch;
+    if (record.state != PictureState::Saved)
+        return Verdict::Fetch;
+    switch (SavedFileState(record, path)) {
+    case SavedFile::There:
+        return rules.missingOnly ? Verdict::Present : Verdict::Fetch;
+    case SavedFile::Changed:
+        return rules.repair ? Verdict::Repair : Verdict::ChangedLeft;
+    case SavedFile::Deleted:
+        return rules.keepDeleted ? Verdict::DeletedLeft : Verdict::DeletedFetch;
+    case SavedFile::Unreachable:
+    default:
+        return Verdict::Fetch;
+    }
+}
+
+// Adds the picture at position i of job to the plan as its verdict says.
+void Take(MissingPlan& plan, const DownloadJob& job, int i, Verdict verdict)
+{
+    switch (verdict) {
+    case Verdict::Present:
+        ++plan.present;
+        return;
+    case Verdict::ChangedLeft:
+        ++plan.changedLeft;
+        plan.userFiles.push_back(i);
+        return;
+    case Verdict::DeletedLeft:
+        ++plan.deletedLeft;
+        return;
+    case Verdict::Repair:
+        plan.repairs.push_back(plan.fetch.size());
+        break;
+    case Verdict::DeletedFetch:
+        ++plan.deletedFetched;
+        break;
+    case Verdict::Fetch:
+        break;
+    }
+    plan.fetch.append(job.item(i));
+    plan.origin.push_back(i);
+}
+
+} // namespace
+
+MissingPlan PlanMissingFetch(DownloadJob& job, const QHash<QString, PictureRecord>& known, FetchRules rules)
 {
     // Every recorded name of the album is kept free for its own picture,
     // even of pictures the service no longer lists: their files stay.
@@ -59,7 +112,7 @@ MissingPlan PlanMissingFetch(DownloadJob& job, const QHash<QString, PictureRecor
     renamed.descriptionFile = job.descriptionFile;
     renamed.descriptions = job.descriptions;
     QSet<QString> used;
-    std::vector<bool> present;
+    std::vector<Verdict> verdicts;
     for (int i = 0; i < job.size(); ++i) {
         PictureItem item = job.item(i);
         const auto record = known.constFind(item.url);
@@ -72,12 +125,10 @@ MissingPlan PlanMissingFetch(DownloadJob& job, const QHash<QString, PictureRecor
             item.fileName = FreeName(item.fileName, taken);
         }
         used.insert(Folded(item.fileName));
-        bool there = false;
-        if (record != known.constEnd() && item.fileName == recordedName) {
-            there = record->state == PictureState::Filtered ||
-                    (record->state == PictureState::Saved && SavedBytesThere(*record, job.folder + item.fileName));
-        }
-        present.push_back(there);
+        Verdict verdict = Verdict::Fetch;
+        if (record != known.constEnd() && item.fileName == recordedName)
+            verdict = Judge(*record, job.folder + item.fileName, rules);
+        verdicts.push_back(verdict);
         renamed.append(item);
     }
     job = std::move(renamed);
@@ -85,25 +136,47 @@ MissingPlan PlanMissingFetch(DownloadJob& job, const QHash<QString, PictureRecor
     MissingPlan plan;
     plan.fetch.reset(job.folder);
     plan.fetch.folder = job.folder;
+    for (int i = 0; i < job.size(); ++i)
+        Take(plan, job, i, verdicts[static_cast<std::size_t>(i)]);
+    return plan;
+}
+
+MissingPlan PlanFullFetch(const DownloadJob& job, const QHash<QString, PictureRecord>& known, bool repair)
+{
+    MissingPlan plan;
+    plan.fetch.reset(job.folder);
+    plan.fetch.folder = job.folder;
+    plan.fetch.descriptionFile = job.descriptionFile;
+    plan.fetch.descriptions = job.descriptions;
+    plan.fetch.marker = job.marker;
+    const FetchRules rules{false, false, repair};
     for (int i = 0; i < job.size(); ++i) {
-        if (present[static_cast<std::size_t>(i)]) {
-            ++plan.present;
-            continue;
-        }
-        plan.fetch.append(job.item(i));
-        plan.origin.push_back(i);
+        const PictureItem item = job.item(i);
+        Verdict verdict = Verdict::Fetch;
+        // Only a record of the file this picture is written to: a name the
+        // settings give anew is a file of its own.
+        if (const auto record = known.constFind(item.url);
+            record != known.constEnd() && SameDiskName(FileNameOf(record->file), item.fileName))
+            verdict = Judge(*record, job.folder + item.fileName, rules);
+        if (verdict == Verdict::DeletedFetch)
+            verdict = Verdict::Fetch; // the whole album was asked for
+        Take(plan, job, i, verdict);
     }
     return plan;
 }
 
-MissingPlan PlanFullFetch(const DownloadJob& job)
+QString ReplacedFileName(const QString& folder, const QString& name)
 {
-    MissingPlan plan;
-    plan.fetch = job;
-    plan.origin.resize(static_cast<std::size_t>(job.size()));
-    for (int i = 0; i < job.size(); ++i)
-        plan.origin[static_cast<std::size_t>(i)] = i;
-    return plan;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot > 0 ? name.left(dot) : name;
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    for (int n = 1;; ++n) {
+        const QString tail = (n == 1 ? QStringLiteral(" (修改前)") : QStringLiteral(" (修改前 %1)").arg(n)) + extension;
+        const int room = 255 - static_cast<int>(tail.toUtf8().size());
+        const QString candidate = FittingPrefix(base, room).toString() + tail;
+        if (!QFileInfo(folder + candidate).exists() && !QFileInfo(folder + candidate).isSymLink())
+            return candidate;
+    }
 }
 
 } // namespace corvina

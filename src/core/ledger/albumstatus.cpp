@@ -9,10 +9,19 @@ namespace corvina {
 
 namespace {
 
-bool FileThere(const QString& path, qint64 size)
+// What stands at path: nothing, the saved file with its size, or something else.
+enum class Found { Nothing, Same, Other };
+
+Found LookAt(const QString& path, qint64 size)
 {
     const QFileInfo file(path);
-    return file.isFile() && file.size() == size;
+    // A symbolic link is the user's doing, whatever it points to (and a
+    // dangling one is not "gone": the user put it there).
+    if (file.isSymLink())
+        return Found::Other;
+    if (!file.exists())
+        return Found::Nothing;
+    return file.isFile() && file.size() == size ? Found::Same : Found::Other;
 }
 
 // The copies a tool tip names before it says how many more there are.
@@ -46,9 +55,27 @@ std::vector<AlbumStatus> CountedStatuses(const std::vector<LedgerAlbumCounts>& k
 
 } // namespace
 
+SavedFile SavedFileState(const PictureRecord& picture, const QString& ownPath)
+{
+    Found found = LookAt(ownPath, picture.size);
+    if (found == Found::Nothing && !picture.copyOf.isEmpty())
+        found = LookAt(picture.copyOf, picture.size);
+    switch (found) {
+    case Found::Same:
+        return picture.changed ? SavedFile::Changed : SavedFile::There;
+    case Found::Other:
+        return SavedFile::Changed;
+    case Found::Nothing:
+    default:
+        // A drive that is not plugged in, or a save path looked at that
+        // never held the album, is no deletion.
+        return QFileInfo(QFileInfo(ownPath).absolutePath()).isDir() ? SavedFile::Deleted : SavedFile::Unreachable;
+    }
+}
+
 bool SavedBytesThere(const PictureRecord& picture, const QString& ownPath)
 {
-    return FileThere(ownPath, picture.size) || (!picture.copyOf.isEmpty() && FileThere(picture.copyOf, picture.size));
+    return SavedFileState(picture, ownPath) == SavedFile::There;
 }
 
 AlbumStatus EvaluateAlbum(const std::vector<PictureRecord>& pictures, int listedNow, const QString& rootOverride,
@@ -60,11 +87,21 @@ AlbumStatus EvaluateAlbum(const std::vector<PictureRecord>& pictures, int listed
     for (const PictureRecord& p : pictures) {
         switch (p.state) {
         case PictureState::Saved: {
-            if (look == FileLook::LedgerOnly ||
-                SavedBytesThere(p, (rootOverride.isEmpty() ? p.root : rootOverride) + p.file))
+            const QString& root = rootOverride.isEmpty() ? p.root : rootOverride;
+            switch (look == FileLook::LedgerOnly ? SavedFile::There : SavedFileState(p, root + p.file)) {
+            case SavedFile::There:
                 ++status.saved;
-            else
+                break;
+            case SavedFile::Changed:
+                ++status.changed;
+                break;
+            case SavedFile::Deleted:
+                ++status.deleted;
+                break;
+            case SavedFile::Unreachable:
                 ++status.vanished;
+                break;
+            }
             if (!p.copyOf.isEmpty())
                 status.copies << p.file + QStringLiteral(" = ") + p.copyOf;
             break;
@@ -115,13 +152,17 @@ QString StatusWords(const AlbumStatus& status)
 {
     if (!status.known)
         return QStringLiteral("none");
-    if (status.complete())
-        return QStringLiteral("complete");
     QStringList words;
+    if (status.complete())
+        words << QStringLiteral("complete");
     if (status.missing() > 0)
         words << QStringLiteral("missing %1").arg(status.missing());
     if (status.added > 0)
         words << QStringLiteral("new %1").arg(status.added);
+    if (status.changed > 0)
+        words << QStringLiteral("changed %1").arg(status.changed);
+    if (status.deleted > 0)
+        words << QStringLiteral("deleted %1").arg(status.deleted);
     return words.join(QLatin1Char(','));
 }
 
@@ -129,13 +170,17 @@ QString StatusLabel(const AlbumStatus& status)
 {
     if (!status.known)
         return {};
-    if (status.complete())
-        return QStringLiteral("完整");
     QStringList parts;
+    if (status.complete())
+        parts << QStringLiteral("完整");
     if (status.missing() > 0)
         parts << QStringLiteral("缺%1张").arg(status.missing());
     if (status.added > 0)
         parts << QStringLiteral("新增%1张").arg(status.added);
+    if (status.changed > 0)
+        parts << QStringLiteral("已修改%1张").arg(status.changed);
+    if (status.deleted > 0)
+        parts << QStringLiteral("已删除%1张").arg(status.deleted);
     return parts.join(QLatin1Char(' '));
 }
 
@@ -145,9 +190,13 @@ QString StatusDetails(const AlbumStatus& status)
         return QStringLiteral("尚未下载");
     QStringList lines{QStringLiteral("已保存%1张").arg(status.saved)};
     const std::pair<int, const char16_t*> counts[] = {
-        {status.failed, u"下载失败%1张"},     {status.vanished, u"文件已删除或大小不符%1张"},
-        {status.unfinished, u"未下载完%1张"}, {status.filtered, u"大小不合未保存%1张"},
+        {status.failed, u"下载失败%1张"},
+        {status.vanished, u"保存位置不在%1张"},
+        {status.unfinished, u"未下载完%1张"},
+        {status.filtered, u"大小不合未保存%1张"},
         {status.added, u"相册新增%1张"},
+        {status.changed, u"已修改%1张（与下载时不同，不会被覆盖；“重新下载已修改的图片”可换回）"},
+        {status.deleted, u"已删除%1张（不再自动下载；“只下载缺少的图片”会重新下载）"},
     };
     for (const auto& [count, text] : counts)
         if (count > 0)

@@ -1,8 +1,13 @@
 #pragma once
 
 // What the ledger says of a listed album: complete, how many pictures are
-// missing, how many the service lists beyond what the ledger knows. Saved
-// pictures count only while their file is still there with its size.
+// missing, how many the service lists beyond what the ledger knows, and
+// what the user did to the saved files. A saved picture counts while its
+// file is there with its size and (as far as a look at its bytes found)
+// its bytes; a file of another size, another kind (a symbolic link, a
+// folder) or bytes a look found changed is the user's ("changed", never
+// missing); a file that is gone while its folder is there was deleted by
+// the user ("deleted").
 
 #include "ledger/ledger.h"
 
@@ -18,7 +23,9 @@ struct AlbumStatus {
     int listed = -1;    // the service's picture count now; -1 unknown
     int saved = 0;      // recorded saved, file there with its size
     int failed = 0;     // recorded failed
-    int vanished = 0;   // recorded saved, but the file is gone or has another size
+    int vanished = 0;   // recorded saved, gone with the folder it was saved in (a drive not plugged in)
+    int changed = 0;    // recorded saved, the file is there but not as it was saved: the user's
+    int deleted = 0;    // recorded saved, the file deleted by the user
     int unfinished = 0; // listed for a download that ended before them
     int filtered = 0;   // refused by the size window (not missing)
     int added = 0;      // listed by the service beyond what the ledger knows
@@ -38,8 +45,19 @@ struct AlbumStatus {
 // the ledger, which needs no file).
 enum class FileLook { Disk, LedgerOnly };
 
-// Whether a saved picture's bytes are there: its own file at ownPath with
-// its recorded size, or, for a copy, the original it was saved as.
+
+// What became of a saved picture's file.
+enum class SavedFile {
+    There,       // with its size (and its bytes, as far as the ledger knows)
+    Changed,     // another size, another kind of file, or bytes found changed
+    Deleted,     // gone, while the folder it was saved in is there
+    Unreachable, // gone with its folder (a drive not plugged in, a save path moved)
+};
+// The state of a saved picture's bytes: its own file at ownPath, or, for a
+// copy saved without a file of its own, the original it was saved as (a
+// copy follows its original).
+SavedFile SavedFileState(const PictureRecord& picture, const QString& ownPath);
+// Whether a saved picture's bytes are there (SavedFileState There).
 bool SavedBytesThere(const PictureRecord& picture, const QString& ownPath);
 
 // The status of one album from its recorded pictures and the service's

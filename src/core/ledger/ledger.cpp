@@ -77,6 +77,10 @@ constexpr AddedColumn kAddedColumns[] = {
     {"watched", "unreadable_why", "TEXT NOT NULL DEFAULT ''"},
     {"pictures", "hash", "TEXT NOT NULL DEFAULT ''"},
     {"pictures", "copy_of", "TEXT NOT NULL DEFAULT ''"},
+    // A saved picture whose file a look at its bytes (status --verify)
+    // found changed by the user: 1; back to 0 when a later look finds its
+    // bytes again or the picture is saved anew.
+    {"pictures", "changed", "INTEGER NOT NULL DEFAULT 0"},
 };
 
 // The record of every watch run and check (watchruns.h), a step of its own:
@@ -129,10 +133,17 @@ bool HasPrintColumns(SqliteConnection& db)
     return db.scalarInt("SELECT COUNT(*) FROM pragma_table_info('pictures') WHERE name IN ('hash', 'copy_of')") == 2;
 }
 
-// The print columns of the pictures table p, or empty texts in their place.
+bool HasChangedColumn(SqliteConnection& db)
+{
+    return db.scalarInt("SELECT COUNT(*) FROM pragma_table_info('pictures') WHERE name = 'changed'") == 1;
+}
+
+// The print columns of the pictures table p and its changed mark, or empty
+// texts and 0 in their place.
 QByteArray PrintColumns(SqliteConnection& db)
 {
-    return HasPrintColumns(db) ? QByteArray("p.hash, p.copy_of") : QByteArray("'', ''");
+    return (HasPrintColumns(db) ? QByteArray("p.hash, p.copy_of") : QByteArray("'', ''")) +
+           (HasChangedColumn(db) ? QByteArray(", p.changed") : QByteArray(", 0"));
 }
 
 // What SQLite's integrity check says of a file it could open.
@@ -258,8 +269,8 @@ constexpr std::size_t kGatherWrites = 512;
 // that cannot finish is done by a later one, or by SQLite every 1000 pages.
 constexpr std::chrono::seconds kCheckpointWait{2};
 
-// One picture record from eight columns of a row, starting at column first:
-// address, root, file, size, state, reason, hash, copy_of.
+// One picture record from nine columns of a row, starting at column first:
+// address, root, file, size, state, reason, hash, copy_of, changed.
 PictureRecord ReadPicture(const SqliteStatement& query, int first)
 {
     PictureRecord r;
@@ -271,6 +282,7 @@ PictureRecord ReadPicture(const SqliteStatement& query, int first)
     r.reason = query.text(first + 5);
     r.hash = query.text(first + 6);
     r.copyOf = query.text(first + 7);
+    r.changed = query.integer(first + 8) != 0;
     return r;
 }
 
@@ -289,7 +301,7 @@ QString LedgerLoss::text() const
 }
 
 struct Ledger::Write {
-    enum Kind { Album, Listed, Outcome, Rename, Checkpoint } kind = Album;
+    enum Kind { Album, Listed, Outcome, Rename, Verified, Checkpoint } kind = Album;
     AlbumKey key;
     QString title;
     int listed = -1;
@@ -664,6 +676,15 @@ void Ledger::recordRename(const AlbumKey& key, const QString& address, const QSt
     enqueue(Write{Write::Rename, key, {}, -1, picture});
 }
 
+void Ledger::recordVerified(const AlbumKey& key, const QString& address, bool changed, const QString& ownPath)
+{
+    PictureRecord picture;
+    picture.address = address;
+    picture.changed = changed;
+    picture.copyOf = ownPath;
+    enqueue(Write{Write::Verified, key, {}, -1, picture});
+}
+
 void Ledger::checkpoint()
 {
     enqueue(Write{Write::Checkpoint, {}, {}, -1, {}});
@@ -691,12 +712,16 @@ struct LedgerStatements {
                      "VALUES(?1, ?2, ?3, ?4, -1, 0, '', ?5) ON CONFLICT(album, address) DO UPDATE "
                      "SET root = excluded.root, file = excluded.file, updated = excluded.updated "
                      "WHERE state <> 1"),
-          outcome(db, "INSERT INTO pictures(album, address, root, file, size, state, reason, updated, hash, copy_of) "
-                      "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10) ON CONFLICT(album, address) DO UPDATE "
+          outcome(db, "INSERT INTO pictures(album, address, root, file, size, state, reason, updated, hash, copy_of, "
+                      "changed) "
+                      "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11) ON CONFLICT(album, address) DO UPDATE "
                       "SET root = excluded.root, file = excluded.file, size = excluded.size, "
                       "state = excluded.state, reason = excluded.reason, updated = excluded.updated, "
-                      "hash = excluded.hash, copy_of = excluded.copy_of"),
-          rename(db, "UPDATE pictures SET file = ?3 WHERE album = ?1 AND address = ?2")
+                      "hash = excluded.hash, copy_of = excluded.copy_of, changed = excluded.changed"),
+          rename(db, "UPDATE pictures SET file = ?3 WHERE album = ?1 AND address = ?2"),
+          // The copies skipped in favour of a picture follow its state.
+          verified(db, "UPDATE pictures SET changed = ?3 WHERE (album = ?1 AND address = ?2) OR "
+                       "(?4 <> '' AND copy_of = ?4)")
     {
     }
 
@@ -706,6 +731,7 @@ struct LedgerStatements {
     SqliteStatement listed;
     SqliteStatement outcome;
     SqliteStatement rename;
+    SqliteStatement verified;
 };
 
 bool Ledger::commitBatch(SqliteConnection& db, std::unique_ptr<LedgerStatements>& statements,
@@ -725,8 +751,10 @@ bool Ledger::commitBatch(SqliteConnection& db, std::unique_ptr<LedgerStatements>
         statements.reset();
         return false;
     };
-    if (!st.rename.isValid() || !db.exec("BEGIN IMMEDIATE")) {
-        why = st.rename.isValid() ? db.errorText() : st.rename.errorText();
+    if (!st.rename.isValid() || !st.verified.isValid() || !db.exec("BEGIN IMMEDIATE")) {
+        why = !st.rename.isValid()     ? st.rename.errorText()
+              : !st.verified.isValid() ? st.verified.errorText()
+                                       : db.errorText();
         statements.reset();
         return false;
     }
@@ -769,7 +797,12 @@ bool Ledger::commitBatch(SqliteConnection& db, std::unique_ptr<LedgerStatements>
             statement = &st.outcome;
             st.outcome.bind(1, id).bind(2, p.address).bind(3, p.root).bind(4, p.file).bind(5, p.size);
             st.outcome.bind(6, static_cast<qint64>(p.state)).bind(7, p.reason).bind(8, now);
-            ok = st.outcome.bind(9, p.hash).bind(10, p.copyOf).run();
+            ok = st.outcome.bind(9, p.hash).bind(10, p.copyOf).bind(11, qint64{p.changed ? 1 : 0}).run();
+            break;
+        case Write::Verified:
+            statement = &st.verified;
+            st.verified.bind(1, id).bind(2, p.address).bind(3, qint64{p.changed ? 1 : 0});
+            ok = st.verified.bind(4, p.copyOf).run();
             break;
         case Write::Rename:
             statement = &st.rename;

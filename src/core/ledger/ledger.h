@@ -93,6 +93,9 @@ struct PictureRecord {
     // bytes. A skipped copy has no file of its own (its bytes are that
     // file's); a linked one is a second name of it.
     QString copyOf;
+    // For Saved: a look at the file's bytes found them changed by the user
+    // (status --verify); the file is the user's from then on.
+    bool changed = false;
 };
 
 // A saved picture's place and print, for finding copies.
@@ -182,6 +185,11 @@ public:
     // The picture's file was renamed (an extension fix): file is its new
     // path below the same root.
     void recordRename(const AlbumKey& key, const QString& address, const QString& file);
+    // A look at the saved picture's bytes found them changed (or no longer
+    // changed); ownPath is the file's absolute path, so that the copies
+    // skipped in favour of it follow. Written only when the verdict differs
+    // from what the ledger holds.
+    void recordVerified(const AlbumKey& key, const QString& address, bool changed, const QString& ownPath);
     // Queued: once what is queued before it is committed, the log is
     // written into the file and emptied (the end of an album).
     void checkpoint();

@@ -17,6 +17,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -192,6 +193,80 @@ QString FailureSummary(const std::vector<PictureFailure>& failures)
     return reasons.join(QStringLiteral("；"));
 }
 
+// Tells what the plan leaves alone of the album, and counts it.
+void SayLeftAlone(UserInterface& ui, const MissingPlan& plan, DownloadTally& tally)
+{
+    QStringList said;
+    if (plan.present > 0)
+        said << QStringLiteral("已存在%1张").arg(plan.present);
+    if (plan.changedLeft > 0)
+        said << QStringLiteral("已修改的%1张未覆盖").arg(plan.changedLeft);
+    if (plan.deletedLeft > 0)
+        said << QStringLiteral("已删除的%1张未重新下载").arg(plan.deletedLeft);
+    if (plan.deletedFetched > 0)
+        said << QStringLiteral("重新下载已删除的%1张").arg(plan.deletedFetched);
+    if (!plan.repairs.empty())
+        said << QStringLiteral("重新下载已修改的%1张").arg(plan.repairs.size());
+    if (!said.isEmpty())
+        ui.statusChanged(StatusLine::Progress, said.join(QStringLiteral("，")));
+    tally.changedLeft += static_cast<std::uint32_t>(plan.changedLeft);
+    tally.deletedLeft += static_cast<std::uint32_t>(plan.deletedLeft);
+    tally.deletedFetched += static_cast<std::uint32_t>(plan.deletedFetched);
+}
+
+// A file the user changed that a repair replaces: where it was, where it
+// was kept, and its record, for putting it back when no picture came.
+struct Replaced {
+    QString path;
+    QString keptAs; // empty: not kept (keepReplaced off), or not moved
+    PictureRecord record;
+};
+
+// Moves each file a repair replaces aside ("name (修改前).ext") before the
+// pool writes the picture in its place, or removes it when it is not to
+// be kept.
+std::vector<Replaced> SetReplacedAside(UserInterface& ui, const MissingPlan& plan,
+                                       const QHash<QString, PictureRecord>& known, const LedgerPlace& place, bool keep)
+{
+    std::vector<Replaced> out;
+    for (const int i : plan.repairs) {
+        const PictureItem item = plan.fetch.item(i);
+        Replaced r;
+        r.path = plan.fetch.folder + item.fileName;
+        r.record = known.value(item.url);
+        r.record.file = place.folder + item.fileName;
+        if (keep) {
+            const QString kept = ReplacedFileName(plan.fetch.folder, item.fileName);
+            if (QFile::rename(r.path, plan.fetch.folder + kept))
+                r.keptAs = plan.fetch.folder + kept;
+            else
+                ui.statusChanged(StatusLine::Progress, QStringLiteral("无法保留修改前的文件：%1").arg(r.path));
+        } else if (QFileInfo(r.path).isSymLink()) {
+            QFile::remove(r.path); // the link goes, not what it points to
+        }
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+// After the pool: a changed file whose picture did not come is put back
+// under its name, and the ledger keeps it as the user's (a later fetch of
+// what is missing must not take it for a failed picture). Returns the
+// files that were replaced.
+std::uint32_t PutBackWhatWasNotReplaced(Ledger& ledger, const LedgerPlace& place, const std::vector<Replaced>& replaced)
+{
+    std::uint32_t done = 0;
+    for (const Replaced& r : replaced) {
+        if (QFileInfo::exists(r.path)) {
+            ++done;
+            continue;
+        }
+        if (!r.keptAs.isEmpty() && QFile::rename(r.keptAs, r.path))
+            ledger.recordOutcome(place.key, r.record);
+    }
+    return done;
+}
+
 // Downloads the listed pictures of one album (in the fetch-what-is-missing
 // mode those the ledger does not find there) and does its post-processing.
 void DownloadAlbum(DownloadJob& job, PoolContext& context, const AlbumRecord& album)
@@ -200,10 +275,21 @@ void DownloadAlbum(DownloadJob& job, PoolContext& context, const AlbumRecord& al
     Ledger& ledger = context.services.ledger();
     RunControl& control = context.control;
     const LedgerPlace place = PlaceOf(album, job, context);
-    const MissingPlan plan =
-        context.input.missingOnly ? PlanMissingFetch(job, ledger.pictures(place.key)) : PlanFullFetch(job);
-    if (!TargetsInsideSaveFolder(ui, job, context.saveFolder))
+    const DownloadRunInput& input = context.input;
+    const QHash<QString, PictureRecord> known = ledger.pictures(place.key);
+    const MissingPlan plan = input.missingOnly || input.repair
+                                 ? PlanMissingFetch(job, known, FetchRules{true, input.keepDeleted, input.repair})
+                                 : PlanFullFetch(job, known, false);
+    // The files a repair replaces go aside first, so that a symbolic link
+    // among them is no target; and only what is written is checked: a link
+    // the user put in place of a picture left alone does not hold the
+    // album up.
+    const std::vector<Replaced> replaced = SetReplacedAside(ui, plan, known, place, input.keepReplaced);
+    if (!TargetsInsideSaveFolder(ui, plan.fetch, context.saveFolder)) {
+        PutBackWhatWasNotReplaced(ledger, place, replaced);
         return;
+    }
+    SayLeftAlone(ui, plan, context.result.tally);
 
     ledger.recordAlbum(place.key, album.title, album.count);
     for (int i = 0; i < plan.fetch.size(); ++i) {
@@ -214,8 +300,6 @@ void DownloadAlbum(DownloadJob& job, PoolContext& context, const AlbumRecord& al
         listed.file = place.folder + item.fileName;
         ledger.recordListed(place.key, listed);
     }
-    if (plan.present > 0)
-        ui.statusChanged(StatusLine::Progress, QStringLiteral("已存在%1张").arg(plan.present));
 
     std::uint32_t failed = 0;
     const CopyCount copies = std::make_shared<std::atomic<std::uint32_t>>(0);
@@ -238,6 +322,7 @@ void DownloadAlbum(DownloadJob& job, PoolContext& context, const AlbumRecord& al
             context.input.poolFolderChanged(QString());
         failed = pool->failed();
         context.blocked = pool->blockedReason();
+        context.result.tally.repaired += PutBackWhatWasNotReplaced(ledger, place, replaced);
         const std::uint32_t finished = pool->finished();
         context.result.tally.saved += finished - std::min(failed, finished);
         const std::vector<PictureFailure> failures = pool->failures();
@@ -271,15 +356,25 @@ void DownloadAlbum(DownloadJob& job, PoolContext& context, const AlbumRecord& al
         !WriteDownloadMarker(job.addresses.front(), job.folder))
         ui.messageBox(QStringLiteral("无法写入下载记录：%1").arg(QDir::toNativeSeparators(job.folder)), QString(),
                       MsgButtons::Ok);
+    // The fixes go over the album's pictures but the files the user changed.
+    DownloadJob fixed;
+    fixed.reset(job.folder);
+    for (int i = 0, left = 0; i < job.size(); ++i) {
+        if (left < static_cast<int>(plan.userFiles.size()) && plan.userFiles[static_cast<std::size_t>(left)] == i) {
+            ++left;
+            continue;
+        }
+        fixed.append(job.item(i));
+    }
     if (context.input.settings.option(kOptFixFormats)) {
-        const QStringList before = job.fileNames;
-        FixPictureFormats(job);
-        for (qsizetype i = 0; i < job.fileNames.size() && i < before.size(); ++i)
-            if (job.fileNames.at(i) != before.at(i))
-                ledger.recordRename(place.key, job.addresses.at(i), place.folder + job.fileNames.at(i));
+        const QStringList before = fixed.fileNames;
+        FixPictureFormats(fixed);
+        for (qsizetype i = 0; i < fixed.fileNames.size() && i < before.size(); ++i)
+            if (fixed.fileNames.at(i) != before.at(i))
+                ledger.recordRename(place.key, fixed.addresses.at(i), place.folder + fixed.fileNames.at(i));
     }
     if (context.input.settings.option(kOptFixOrder))
-        FixPictureOrder(job);
+        FixPictureOrder(fixed);
     // The album's records go from the log into the file, so that a log
     // damaged later costs no more than the album after this one.
     ledger.checkpoint();

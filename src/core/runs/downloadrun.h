@@ -61,6 +61,15 @@ struct DownloadRunInput {
     // file is still there with its size, are left out (counted as already
     // there); the failed, the vanished and the new ones are downloaded.
     bool missingOnly = false;
+    // A picture the user deleted after it was saved is left out too (a
+    // watch run: the deletion stands); otherwise missingOnly fetches it.
+    bool keepDeleted = false;
+    // A picture whose file the user changed is downloaded again and replaces
+    // it (only when the user asks for a repair); the replaced file is kept
+    // beside it as "name (修改前).ext" unless keepReplaced is off. Without
+    // repair such a file is left alone in every kind of run.
+    bool repair = false;
+    bool keepReplaced = true;
     // What becomes of a picture whose bytes are already saved under the
     // save path: saved all the same, skipped or linked (counted either way).
     DuplicateMode duplicates = DuplicateMode::Save;
@@ -93,6 +102,10 @@ struct DownloadTally {
     std::vector<std::uint32_t> read;    // photo list read (the run was not stopped in it)
     std::uint32_t saved = 0;            // pictures written whole (or refused by the size window)
     std::uint32_t copies = 0;           // of them, pictures whose bytes were saved before
+    std::uint32_t changedLeft = 0;      // files the user changed, left alone
+    std::uint32_t deletedLeft = 0;      // pictures the user deleted, not fetched again
+    std::uint32_t deletedFetched = 0;   // pictures the user deleted, fetched again (missingOnly)
+    std::uint32_t repaired = 0;         // changed files replaced by the picture downloaded again
 };
 
 // What a download run returns.

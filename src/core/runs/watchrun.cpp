@@ -75,6 +75,9 @@ std::vector<SeenAlbum> CompareWithLedger(const Ledger& ledger, const ListRunResu
         if (!album)
             continue;
         const AlbumStatus& status = statuses[i];
+        // What the user did to the saved files stands: told, not undone.
+        finding.userChanged += status.changed;
+        finding.userDeleted += status.deleted;
         Pick pick{static_cast<std::uint32_t>(i), LedgerKeyOf(owner, *album), album->title, album->count};
         const int listed = std::max(album->count, 0);
         const auto before = seen.constFind(pick.key.album);
@@ -282,6 +285,7 @@ WatchRunOutcome RunWatch(Services& services, const WatchRunInput& input, RunCont
             for (const Pick& pick : picks)
                 download.chosenAlbums.push_back(SelectedAlbum{-1, pick.index});
             download.missingOnly = true;
+            download.keepDeleted = true; // a picture the user deleted stays deleted
             // Copies are handled as the program settings say, as in every download.
             download.duplicates = services.programSettings().duplicates();
             download.unattended = true;

@@ -428,6 +428,17 @@ TEST(AlbumStatus, FromRecordsFilesAndTheServiceCount)
     const PictureRecord ok = saved(QStringLiteral("ok.jpg"), 100);
     const PictureRecord gone = saved(QStringLiteral("gone.jpg"), 100);
     const PictureRecord resized = saved(QStringLiteral("resized.jpg"), 100);
+    PictureRecord flipped = saved(QStringLiteral("ok.jpg"), 100);
+    flipped.changed = true; // a look at its bytes found them changed
+    PictureRecord unplugged = gone;
+    unplugged.file = QStringLiteral("owner/elsewhere/gone.jpg");
+#ifndef Q_OS_WIN
+    ASSERT_TRUE(QFile::link(save.file(QStringLiteral("owner/album/ok.jpg")),
+                            save.file(QStringLiteral("owner/album/linked.jpg"))));
+    const PictureRecord linked = saved(QStringLiteral("linked.jpg"), 100);
+#else
+    const PictureRecord linked = resized; // no symbolic links for a plain user
+#endif
     const PictureRecord failed = Picture(QStringLiteral("f"), PictureState::Failed);
     const PictureRecord filtered = Picture(QStringLiteral("t"), PictureState::Filtered);
     const PictureRecord unfinished = Picture(QStringLiteral("u"), PictureState::Listed);
@@ -445,7 +456,36 @@ TEST(AlbumStatus, FromRecordsFilesAndTheServiceCount)
         {"all there", {ok, filtered}, 2, 2, QStringLiteral("complete"), QStringLiteral("完整"), 1},
         {"count unknown", {ok}, -1, -1, QStringLiteral("complete"), QStringLiteral("完整"), 1},
         {"empty album", {}, 0, 0, QStringLiteral("complete"), QStringLiteral("完整"), 0},
-        {"gone and resized", {ok, gone, resized}, 3, 3, QStringLiteral("missing 2"), QStringLiteral("缺2张"), 1},
+        // What the user did is the user's: changed and deleted, not missing.
+        {"gone and resized",
+         {ok, gone, resized},
+         3,
+         3,
+         QStringLiteral("complete,changed 1,deleted 1"),
+         QStringLiteral("完整 已修改1张 已删除1张"),
+         1},
+        {"bytes found changed",
+         {flipped},
+         1,
+         1,
+         QStringLiteral("complete,changed 1"),
+         QStringLiteral("完整 已修改1张"),
+         0},
+        {"a symbolic link in its place",
+         {ok, linked},
+         2,
+         2,
+         QStringLiteral("complete,changed 1"),
+         QStringLiteral("完整 已修改1张"),
+         1},
+        {"gone with its folder", {ok, unplugged}, 2, 2, QStringLiteral("missing 1"), QStringLiteral("缺1张"), 1},
+        {"missing, new and deleted",
+         {ok, failed, gone},
+         5,
+         3,
+         QStringLiteral("missing 1,new 2,deleted 1"),
+         QStringLiteral("缺1张 新增2张 已删除1张"),
+         1},
         {"failed and unfinished",
          {ok, failed, unfinished},
          3,
@@ -476,7 +516,7 @@ TEST(AlbumStatus, FromRecordsFilesAndTheServiceCount)
     Sandbox moved;
     QDir().mkpath(moved.file(QStringLiteral("owner/album")));
     moved.write(QStringLiteral("owner/album/gone.jpg"), QByteArray(100, 'x'));
-    EXPECT_EQ(StatusWords(EvaluateAlbum({ok, gone}, 2, moved.path())), QStringLiteral("missing 1"));
+    EXPECT_EQ(StatusWords(EvaluateAlbum({ok, gone}, 2, moved.path())), QStringLiteral("complete,deleted 1"));
     EXPECT_EQ(EvaluateAlbum({ok, gone}, 2, moved.path()).saved, 1);
 }
 

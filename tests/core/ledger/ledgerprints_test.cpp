@@ -117,8 +117,13 @@ TEST(LedgerPrints, ACopyIsThereWhileItsOriginalIs)
     EXPECT_EQ(there.copies, QStringList{QStringLiteral("b.jpg = ") + original});
     EXPECT_TRUE(StatusDetails(there).contains(QStringLiteral("其中1张与已保存的图片相同")));
 
+    // It follows its original: changed with it, deleted with it.
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("6");
+    file.close();
+    EXPECT_EQ(EvaluateAlbum({skipped}, 1).changed, 1);
     ASSERT_TRUE(QFile::remove(original));
-    EXPECT_EQ(EvaluateAlbum({skipped}, 1).vanished, 1);
+    EXPECT_EQ(EvaluateAlbum({skipped}, 1).deleted, 1);
 }
 
 } // namespace
