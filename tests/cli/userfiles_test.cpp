@@ -279,5 +279,23 @@ TEST_F(CliUserFiles, ADeletedFileStaysDeletedForTheWatch)
     EXPECT_EQ(statusOfSmall(), QStringLiteral("0002\t账本乙\t4\t3\tcomplete,changed 1"));
 }
 
+// A scan asks nothing: the albums it cannot read (a private one, a photo
+// list that answers 404) are named and skipped, and the rest is taken in.
+TEST_F(CliUserFiles, ScanAsksNoQuestionAndNamesWhatItCouldNotRead)
+{
+    const QString address = photo(QStringLiteral("/ledgerodd") + m_member);
+    const CliResult scan = cli(QStringLiteral("scan"), {address, QStringLiteral("--save"), m_save.path()});
+    EXPECT_EQ(scan.exitCode, 0) << scan.err.toStdString();
+    EXPECT_FALSE(scan.err.contains(QStringLiteral("是否进行验证"))) << scan.err.toStdString();
+    QStringList unreadable;
+    for (const QString& line : scan.out)
+        if (line.startsWith(QStringLiteral("unreadable: ")))
+            unreadable << line.section(QStringLiteral("："), 0, 0);
+    EXPECT_EQ(unreadable, QStringList({QStringLiteral("unreadable: 坏列表"), QStringLiteral("unreadable: 空列表"),
+                                       QStringLiteral("unreadable: 好友相册"), QStringLiteral("unreadable: 私密相册")}))
+        << scan.out.join(u'\n').toStdString();
+    EXPECT_TRUE(scan.out.last().startsWith(QStringLiteral("listed 608,"))) << scan.out.join(u'\n').toStdString();
+}
+
 } // namespace
 } // namespace corvina
