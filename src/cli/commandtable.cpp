@@ -108,7 +108,9 @@ const CliOption kOptions[] = {
      nullptr,
      "also checks the whole ledger file for damage (SQLite's\n"
      "integrity check, while the album list is read; exit 4\n"
-     "when it is damaged)",
+     "when it is damaged), then reads every saved file of the\n"
+     "albums again and compares its bytes with the ledger's\n"
+     "fingerprint (finds a picture changed at its size: 已修改)",
      {"status"}},
     {"yes", nullptr, "answer yes to every question (private albums)", {"download"}},
     {"no", nullptr, "answer no to every question (also without a terminal)", {"download"}},
@@ -125,11 +127,6 @@ const CliOption kOptions[] = {
      "beside as \"name (修改前).ext\"",
      {"download"}},
     {"discard-changed", nullptr, "with --repair: the changed files are replaced, not kept", {"download"}},
-    {"verify",
-     nullptr,
-     "read every saved file again and compare its bytes with the\n"
-     "ledger's fingerprint (finds a picture changed at its size)",
-     {"status"}},
     {"last", "N", "only the last N records", {"watch log"}},
     {"notify", nullptr, "a desktop notification at the end when something came in\nor went wrong", {"watch run"}},
     {"daily",

@@ -2,6 +2,7 @@
 
 #include "consoleui.h"
 #include "downloadcommand.h"
+#include "ledger/ledger.h"
 #include "service/servicerequests.h"
 #include "state/albumledger.h"
 #include "state/services.h"
@@ -37,12 +38,9 @@ int RunStatusCommand(const CliContext& context, const CommandLine& line)
     ConsoleUi ui;
     // The whole file's check goes on the ledger's checker thread while the
     // album list is read; a damaged file is told (the ledger's notice) and
-    // read no further, as one found damaged at the open. The look at the
-    // pictures' bytes that follows keeps what it finds in the ledger, so
-    // --verify opens it for writing; a status alone only reads it.
+    // read no further, as one found damaged at the open.
     ui.setProgressInPlace(verify && isatty(STDERR_FILENO) != 0);
-    std::unique_ptr<Services> services =
-        StartCoreState(context, ui, verify ? LedgerAccess::ReadWrite : LedgerAccess::ReadOnly);
+    std::unique_ptr<Services> services = StartCoreState(context, ui, LedgerAccess::ReadOnly);
     if (verify)
         services->ledger().beginVerify();
     const ListRunResult listed = ListAlbumsAndWait(*services, address);
@@ -56,8 +54,14 @@ int RunStatusCommand(const CliContext& context, const CommandLine& line)
         for (int i = 0, n = albums.size(); i < n; ++i)
             if (const std::optional<AlbumRecord> album = albums.at(i); album && chosen(i))
                 picked.append(*album);
-        const VerifyReport report =
-            VerifySavedFiles(services->ledger(), picked, listed.owner, saveRoot, ui, [] { return StopSignal() != 0; });
+        // The look at the pictures' bytes keeps what it finds: through a
+        // connection that may write, opened once the file was found sound.
+        Ledger writer(services->ledger().path());
+        const QString note = writer.open(LedgerAccess::ReadWrite);
+        if (!note.isEmpty())
+            PrintError(QStringLiteral("corvina-cli: ") + note);
+        const VerifyReport report = VerifySavedFiles(services->ledger(), writer, picked, listed.owner, saveRoot, ui,
+                                                     [] { return StopSignal() != 0; });
         ui.endProgress();
         PrintError(
             QStringLiteral("已核对%1张（%2 MB），其中%3张已修改%4")

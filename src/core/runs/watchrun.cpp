@@ -75,9 +75,6 @@ std::vector<SeenAlbum> CompareWithLedger(const Ledger& ledger, const ListRunResu
         if (!album)
             continue;
         const AlbumStatus& status = statuses[i];
-        // What the user did to the saved files stands: told, not undone.
-        finding.userChanged += status.changed;
-        finding.userDeleted += status.deleted;
         Pick pick{static_cast<std::uint32_t>(i), LedgerKeyOf(owner, *album), album->title, album->count};
         const int listed = std::max(album->count, 0);
         const auto before = seen.constFind(pick.key.album);
@@ -311,6 +308,10 @@ WatchRunOutcome RunWatch(Services& services, const WatchRunInput& input, RunCont
             ledger.flush();
             unrecorded.add(fetched.ledgerShortfall);
             CountFetch(ledger, fetched.tally, picks, finding, unreadableWhy, outcome);
+            // What the user did to the saved files of the albums fetched
+            // stands: told, not undone.
+            finding.userChanged = static_cast<int>(fetched.tally.changedLeft);
+            finding.userDeleted = static_cast<int>(fetched.tally.deletedLeft);
         }
         finding.fetched = input.fetch;
         finding.unreadableWhy = unreadableWhy.join(QLatin1Char('\n'));

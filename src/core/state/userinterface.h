@@ -74,8 +74,8 @@ struct WatchFinding {
     QString unreadableWhy;   // for them, "title：reason" one per line
     bool fetched = false;    // a watch run that fetches: the member's fetch is done
     int fetchedPictures = 0; // pictures that fetch saved
-    int userChanged = 0;     // saved pictures whose files the user changed: left alone
-    int userDeleted = 0;     // saved pictures the user deleted: not fetched again
+    int userChanged = 0;     // of the albums fetched, saved pictures whose files the user changed: left alone
+    int userDeleted = 0;     // of the albums fetched, saved pictures the user deleted: not fetched again
 };
 
 class UserInterface {

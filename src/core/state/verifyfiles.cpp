@@ -38,7 +38,7 @@ constexpr auto kProgressEvery = std::chrono::milliseconds(200);
 
 } // namespace
 
-VerifyReport VerifySavedFiles(Ledger& ledger, const AlbumList& albums, const AlbumOwner& owner,
+VerifyReport VerifySavedFiles(const Ledger& ledger, Ledger& writer, const AlbumList& albums, const AlbumOwner& owner,
                               const QString& rootOverride, UserInterface& ui, const std::function<bool()>& stop)
 {
     std::vector<ToRead> todo;
@@ -85,10 +85,10 @@ VerifyReport VerifySavedFiles(Ledger& ledger, const AlbumList& albums, const Alb
         if (changed)
             ++report.changed;
         if (changed != item.record.changed)
-            ledger.recordVerified(item.key, item.record.address, changed, item.ownPath);
+            writer.recordVerified(item.key, item.record.address, changed, item.ownPath);
     }
     show(report.read + report.unreadable);
-    ledger.flush();
+    writer.flush();
     return report;
 }
 

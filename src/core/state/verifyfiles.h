@@ -32,7 +32,9 @@ struct VerifyReport {
 // left to the status. Tells the progress line "已核对N/M张" as it goes;
 // stop, when it returns true, ends the look early. Records each verdict
 // that differs from the ledger's and flushes before it returns.
-VerifyReport VerifySavedFiles(Ledger& ledger, const AlbumList& albums, const AlbumOwner& owner,
+// The records are read from ledger and the verdicts written through writer
+// (the same ledger, or one opened for writing beside a reading one).
+VerifyReport VerifySavedFiles(const Ledger& ledger, Ledger& writer, const AlbumList& albums, const AlbumOwner& owner,
                               const QString& rootOverride, UserInterface& ui, const std::function<bool()>& stop = {});
 
 } // namespace corvina
