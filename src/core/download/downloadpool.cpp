@@ -109,6 +109,9 @@ PictureResult Download(Shared& shared, int index, const PictureTries& tries = {}
         std::int64_t current = shared.waitEndsMs.load();
         while (ends > current && !shared.waitEndsMs.compare_exchange_weak(current, ends)) {
         }
+        // A wait that ends later than any known is shown at once.
+        if (ends > current)
+            Notify(shared, shared.changed);
     };
     return DownloadPicture(shared.job, shared.params, signals, index, tries);
 }
@@ -121,13 +124,18 @@ void Settled(Shared& shared, int index, const PictureResult& result)
 }
 
 // After each picture: a stop signal, or a picture that a stop or the abandon
-// flag ended, stops the pool; the controller and the workers at the last
-// pass's start look again.
-void PictureDone(Shared& shared, PictureOutcome outcome)
+// flag ended, stops the pool. Only what someone waits for wakes the others:
+// the stop, the last picture (the controller ends the pool at once) and the
+// end of the first pass (the workers at the last pass's start). The progress
+// is the controller's to look at on its tick, so that a picture costs no
+// wake-up of another thread.
+void PictureDone(Shared& shared, PictureOutcome outcome, int total)
 {
     if (outcome == PictureOutcome::Stopped || outcome == PictureOutcome::Blocked || StopSignalled(shared))
         shared.stopped.store(true);
-    Notify(shared, shared.changed);
+    if (shared.stopped.load() || shared.finished.load() >= static_cast<std::uint32_t>(total) ||
+        shared.firstTried.load() >= total)
+        Notify(shared, shared.changed);
 }
 
 // The next picture of the last pass, or nothing when there is none left.
@@ -182,7 +190,7 @@ void WorkerLoop(Shared& shared)
             shared.finished.fetch_add(1);
         }
         shared.firstTried.fetch_add(1);
-        PictureDone(shared, result.outcome);
+        PictureDone(shared, result.outcome, total);
     }
     for (std::optional<LastPassEntry> entry;
          !shared.stopped.load() && (entry = NextOfLastPass(shared, total)).has_value();) {
@@ -190,7 +198,7 @@ void WorkerLoop(Shared& shared)
         const PictureResult result = Download(shared, index, PictureTries{true, entry->retried});
         if (result.outcome == PictureOutcome::Blocked) {
             RecordBlocked(shared, result);
-            PictureDone(shared, result.outcome);
+            PictureDone(shared, result.outcome, total);
             continue;
         }
         if (result.outcome == PictureOutcome::Failed)
@@ -198,7 +206,7 @@ void WorkerLoop(Shared& shared)
         Settled(shared, index, result);
         if (result.outcome != PictureOutcome::Stopped)
             shared.finished.fetch_add(1);
-        PictureDone(shared, result.outcome);
+        PictureDone(shared, result.outcome, total);
     }
     if (shared.liveWorkers.fetch_sub(1) == 1)
         Notify(shared, shared.workersGone);
@@ -225,9 +233,9 @@ void StartWorkers(Shared& shared, std::uint32_t count)
     }
 }
 
-// How often the controller looks at the stop signal and the waits while no
-// picture finishes.
-constexpr std::chrono::milliseconds kControllerTick{200};
+// How often the controller looks at the progress, the stop signal and the
+// waits for a busy service: the progress shown at most this often.
+constexpr std::chrono::milliseconds kControllerTick{50};
 
 // The controller: shows the progress after each finished picture and the
 // time left while workers wait for a busy service, and ends when all are
@@ -245,13 +253,15 @@ void ControllerLoop(Shared& shared)
 
     std::uint32_t lastShown = total + 1;
     std::uint32_t seen = 0;
-    int waitShown = 0; // seconds of the wait text last shown; 0: none shown
+    std::int64_t seenWait = 0; // the end of the latest wait for the service when last looked at
+    int waitShown = 0;         // seconds of the wait text last shown; 0: none shown
     for (;;) {
         {
             std::unique_lock lock(shared.mutex);
             shared.changed.wait_for(lock, kControllerTick, [&] {
-                return shared.finished.load() != seen || shared.finished.load() >= total || shared.stopped.load();
+                return shared.finished.load() >= total || shared.stopped.load() || shared.waitEndsMs.load() != seenWait;
             });
+            seenWait = shared.waitEndsMs.load();
         }
         if (shared.stopped.load() || StopSignalled(shared)) {
             shared.stopped.store(true);
