@@ -19,7 +19,8 @@
 # The run "corvina-noledger" is Corvina's with a folder where the album
 # ledger would be: the download without its ledger, for comparison;
 # "corvina-noprints" and "corvina-prints" are Corvina's without and with the
-# pictures' prints (CORVINA_BENCH_NO_PRINTS), one after the other.
+# pictures' prints (corvina-cli-noprints, built with the benchmarks, is
+# corvina-cli with the prints off), one after the other.
 #
 # glibc does not resolve *.localhost names; curl and Corvina (libcurl) do it
 # themselves, aria2c does not. aria2c therefore gets the list with the host
@@ -38,7 +39,7 @@ case $member in # the stand-in's bench albums
 esac
 cli=$build/bin/corvina-cli
 
-for tool in "$cli" aria2c curl /usr/bin/time python3; do
+for tool in "$cli" "$build/bin/corvina-cli-noprints" aria2c curl /usr/bin/time python3; do
     command -v "$tool" >/dev/null || { echo "bench-download: $tool is missing" >&2; exit 1; }
 done
 
@@ -129,7 +130,7 @@ results+=("$(measure corvina-noledger "$work/out-corvina" \
 # The same download without the pictures' prints (and so without the look-up
 # of copies): what fingerprinting costs. The two runs take turns, REPEAT each.
 results+=("$(measure corvina-noprints "$work/out-corvina" \
-    env CORVINA_BENCH_NO_PRINTS=1 "$cli" --app-folder "$work/app" download "$address" --save "$work/out-corvina" --no)")
+    "$build/bin/corvina-cli-noprints" --app-folder "$work/app" download "$address" --save "$work/out-corvina" --no)")
 results+=("$(measure corvina-prints "$work/out-corvina" \
     "$cli" --app-folder "$work/app" download "$address" --save "$work/out-corvina" --no)")
 # aria2c once: ten times slower here, it is no goal, only a reference.

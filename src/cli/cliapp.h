@@ -54,6 +54,8 @@ struct CliContext {
     // --proxy of the command: the way out for this run instead of the
     // program settings' (their bypass list and CAFile still apply).
     std::optional<NetworkSettings> proxy = std::nullopt;
+    // See CliRunOptions::printPictures (climain.h).
+    bool printPictures = true;
 };
 
 // Program folder, settings file "soft.dat" loaded, repaired and written

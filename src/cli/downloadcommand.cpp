@@ -201,9 +201,7 @@ int RunDownloadCommand(const CliContext& context, const CommandLine& line)
     input.owner = listed.owner;
     input.settings = TakeDownloadSettings(services->settings(), listed.owner.site);
     input.duplicates = options->duplicates.value_or(services->programSettings().duplicates());
-    // The download benchmark weighs what the prints cost by turning them
-    // off (and with them the look-up of copies) in a run of its own.
-    input.printPictures = !qEnvironmentVariableIsSet("CORVINA_BENCH_NO_PRINTS");
+    input.printPictures = context.printPictures;
     const DownloadRunResult done = DownloadAndWait(*services, input);
     if (StopSignal() != 0)
         return kExitDone;

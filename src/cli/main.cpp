@@ -1,62 +1,9 @@
 // corvina-cli: the core without a window. The command line is read from
-// one table (commandtable.cpp); main runs the command it names.
+// one table (commandtable.cpp); RunCli runs the command it names.
 
-#include "cliapp.h"
-#include "commandline.h"
-#include "consoleoutput.h"
-#include "net/cookiejar.h"
-#include "startup/programfolder.h"
-#include "stopsignals.h"
-
-#include <QCoreApplication>
-
-#include <cstdio>
-
-namespace {
-
-void print(std::FILE* stream, const QString& text)
-{
-    corvina::cli::WriteText(stream, text);
-}
-
-} // namespace
+#include "climain.h"
 
 int main(int argc, char** argv)
 {
-    corvina::cli::PrepareConsoleOutput();
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QString::fromUtf16(corvina::kApplicationName));
-
-    const std::variant<int, corvina::cli::CommandToRun> read =
-        corvina::cli::ReadCommandLine(QCoreApplication::arguments().mid(1));
-    if (const int* status = std::get_if<int>(&read))
-        return *status;
-    const corvina::cli::CommandToRun& toRun = std::get<corvina::cli::CommandToRun>(read);
-
-    const corvina::ProgramFolderChoice folder = corvina::ProgramFolder(toRun.appFolder);
-    if (folder.fault) {
-        // One line naming what is wrong, before any file is touched.
-        print(stderr, QStringLiteral("corvina-cli: ") + corvina::ConsoleText(*folder.fault) + QLatin1Char('\n'));
-        return corvina::cli::kExitMessageShown;
-    }
-    // The one jar of this command: every exchange of its runs uses it.
-    corvina::CookieJar cookies;
-    std::optional<corvina::NetworkSettings> proxy;
-    if (toRun.line.isSet("proxy")) {
-        proxy = corvina::ParseProxySetting(toRun.line.value("proxy"));
-        if (!proxy)
-            return toRun.line.usageError(QStringLiteral("--proxy takes system, none or a proxy address such as "
-                                                        "http://host:port"));
-    }
-    const corvina::cli::CliContext context{folder.folder, cookies, proxy};
-    corvina::cli::InstallStopSignals();
-    const int status = toRun.line.command().run(context, toRun.line);
-    // Keep what the run's exchanges and --cookies brought for the next
-    // run, a stopped run's too.
-    cookies.save();
-    if (const int signal = corvina::cli::StopSignal(); signal != 0) {
-        print(stderr, QStringLiteral("corvina-cli: stopped by signal %1\n").arg(signal));
-        return 128 + signal;
-    }
-    return status;
+    return corvina::cli::RunCli(argc, argv, corvina::cli::CliRunOptions{});
 }
