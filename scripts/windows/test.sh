@@ -24,6 +24,16 @@ export WINEPATH
 # and Qt Test its whole log, to the debugger: to the terminal instead.
 export WINEQT_FORCE_STDERR_LOGGING=1
 wineboot -i >/dev/null 2>&1 || true
+# Windows maps the dialog font "MS Shell Dlg" (Qt's default font there) to
+# a font of its own: Tahoma, and SimSun on a Chinese Windows. Debian's Wine
+# has no Tahoma in its prefix, and its font fallback then takes "DejaVu Math
+# TeX Gyre", with which Qt's GDI font engine draws labels but nothing in a
+# line edit. The prefix maps the dialog font to the Chinese font that is
+# there, as a Chinese Windows maps it to its own.
+for dialog_font in "MS Shell Dlg" "MS Shell Dlg 2"; do
+  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
+    /v "$dialog_font" /d "Noto Sans CJK SC" /f >/dev/null 2>&1
+done
 # Wine's desktop process stays bound to the display it started on: before a
 # step on a new display, the Wine session of the last step ends.
 end_wine_session() {
@@ -146,6 +156,13 @@ for codepage in 936 437 65001; do
     { printf '%s\n' "$screen" >&2; echo "windows-test: on code page $codepage the console shows no readable Chinese" >&2; exit 1; }
   echo "   code page $codepage: the Chinese titles are readable"
 done
+
+echo "== The fields of the window draw their text with Windows' own font engine (Xvfb)"
+end_wine_session
+xvfb-run -a -s "-screen 0 1280x900x24" wine "$win_build/bin/test_mainwindow.exe" typedTextIsDrawnInTheFields 2>&1 |
+  tr -d '\r' | tee "$work/fields.log" | grep -E '^(PASS|FAIL|Totals)' || true
+grep -q '^PASS   : MainWindowTest::typedTextIsDrawnInTheFields()' "$work/fields.log" ||
+  { echo "windows-test: a field of the window drew no text" >&2; exit 1; }
 
 echo "== The window under Wine and Xvfb: the test program lists the demo member and downloads three albums (screenshot)"
 shot=$win_build/screenshot-window-wine.png

@@ -174,6 +174,35 @@ private Q_SLOTS:
         QVERIFY(w.findChild<HistoryComboBox*>(QStringLiteral("c1001"))->entries().contains(demoAddress()));
     }
 
+    // The address and save-folder fields draw what is typed into them: the
+    // field with text differs from the empty field by far more pixels than
+    // a text cursor would make. (Under Wine with a dialog font it could
+    // not find, Windows' own font engine once drew nothing in them;
+    // scripts/windows/test.sh runs this on the windows platform too.)
+    void typedTextIsDrawnInTheFields()
+    {
+        MainWindow& w = open();
+        w.control(ctl::kListButton)->setFocus(); // no cursor in the fields
+        for (const int number : {ctl::kAddress, ctl::kSavePath}) {
+            auto* combo = w.findChild<HistoryComboBox*>(QStringLiteral("c%1").arg(number));
+            QVERIFY(combo && combo->lineEdit());
+            QLineEdit* field = combo->lineEdit();
+            combo->setEditText(QString());
+            const QImage empty = field->grab().toImage();
+            combo->setEditText(QStringLiteral("http://photo.localhost/相册 鹭影"));
+            const QImage typed = field->grab().toImage();
+            QCOMPARE(typed.size(), empty.size());
+            int differing = 0;
+            for (int y = 0; y < typed.height(); ++y)
+                for (int x = 0; x < typed.width(); ++x)
+                    differing += typed.pixel(x, y) != empty.pixel(x, y);
+            QVERIFY2(
+                differing >= 100,
+                qPrintable(
+                    QStringLiteral("field %1: only %2 pixels differ from the empty field").arg(number).arg(differing)));
+        }
+    }
+
     void pickedRowsDownloadTheirAlbums()
     {
         MainWindow& w = open();
