@@ -3,6 +3,7 @@
 #include "state/userinterface.h"
 #include "text/encoding.h"
 #include "text/wholefile.h"
+#include "text/windowspath.h"
 
 #include <QDir>
 #include <QFile>
@@ -133,7 +134,7 @@ bool WriteDownloadMarker(const QString& address, const QString& folder)
 #ifdef Q_OS_WIN
     // The name is kept in a string of its own: both attribute calls need it
     // after the statement that made it.
-    const std::wstring native = QDir::toNativeSeparators(path).toStdWString();
+    const std::wstring native = WindowsApiPath(path);
     const DWORD before = GetFileAttributesW(native.c_str());
 #endif
     // The new marker is renamed over the old one, hidden or not; a read-only

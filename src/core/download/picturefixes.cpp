@@ -1,5 +1,7 @@
 #include "download/picturefixes.h"
 
+#include "text/windowspath.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -157,9 +159,9 @@ bool SetFileTimes(const QString& path, std::int64_t time)
         // the last of two calls that set one time each, and the order the
         // pictures are sorted by was lost.
 #ifdef Q_OS_WIN
-    const HANDLE file = CreateFileW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(path).utf16()),
-                                    FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = CreateFileW(WindowsApiPath(path).c_str(), FILE_WRITE_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     // 100 ns steps since 1601.

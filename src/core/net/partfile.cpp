@@ -1,6 +1,7 @@
 #include "net/partfile.h"
 
 #include "text/safefilename.h"
+#include "text/windowspath.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -42,8 +43,7 @@ bool replaceFile(const QString& from, const QString& to)
 #ifdef Q_OS_WIN
     // Replaces the target in one step, as rename() does on Linux; written
     // through, so the new file is on disk when this returns.
-    return MoveFileExW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(from).utf16()),
-                       reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(to).utf16()),
+    return MoveFileExW(WindowsApiPath(from).c_str(), WindowsApiPath(to).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 #else
     std::error_code error;

@@ -22,6 +22,7 @@ ProgramFolderChoice ProgramFolder(const QString& commandLineFolder)
     if (commandLineFolder.isEmpty() && folder == userData) {
         if (const QString why = MakeWritableFolder(folder); !why.isEmpty())
             return {QString(), ProgramFolderFault{ProgramFolderFault::NotWritable, folder, why}};
+        AdoptEarlierFiles(QCoreApplication::applicationDirPath(), folder);
     }
     return {folder, std::nullopt};
 }

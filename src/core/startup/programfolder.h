@@ -21,6 +21,7 @@
 // that cannot be made or written is named once, with its cause.
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -74,6 +75,14 @@ QString ChooseProgramFolder(const QString& commandLineFolder, const QString& bin
 // Makes the folder (with its parents) and checks that files can be made in
 // it: the system's reason when not, empty when it can be used.
 QString MakeWritableFolder(const QString& folder);
+
+// Windows: the files an earlier version of the installed program kept
+// beside itself (settings, extension INI, cookies, ledger) are copied into
+// the new, empty data folder at its first start, so an update keeps the
+// person's settings and ledger; the originals stay where they are. Nothing
+// is copied when the data folder holds any of them already. The names
+// copied are returned. Linux: nothing to do.
+QStringList AdoptEarlierFiles(const QString& binaryFolder, const QString& dataFolder);
 
 // Why no program folder can be used.
 struct ProgramFolderFault {

@@ -48,6 +48,11 @@ QString MakeWritableFolder(const QString& folder)
     return QString();
 }
 
+QStringList AdoptEarlierFiles(const QString&, const QString&)
+{
+    return {}; // the Linux program's folders never moved
+}
+
 bool RunsInstalled(const QString& binaryFolder)
 {
     const QFileInfo folder(binaryFolder);

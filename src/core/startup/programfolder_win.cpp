@@ -1,7 +1,14 @@
 #include "startup/programfolder.h"
 
+#include "ledger/ledger.h"
+#include "net/cookiejar.h"
+#include "settings/extensionsettings.h"
+#include "settings/programsettings.h"
+#include "state/services.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryFile>
@@ -71,6 +78,31 @@ bool RunsInstalled(const QString& binaryFolder)
 {
     return QFileInfo::exists(QDir(binaryFolder).filePath(QString::fromUtf16(kInstalledMarkerName))) ||
            !CanCreateFilesIn(binaryFolder);
+}
+
+QStringList AdoptEarlierFiles(const QString& binaryFolder, const QString& dataFolder)
+{
+    // What an earlier version wrote beside itself when its folder was
+    // writable (a per-user install), and the person's extension INI.
+    const QString ledger = QString::fromUtf16(kLedgerFileName);
+    const QStringList names = {QString::fromUtf16(kSettingsFileName), QString::fromUtf16(kProgramSettingsName),
+                               QString::fromUtf16(kExtensionIniName), QString::fromUtf16(kCookieFileName), ledger,
+                               // a ledger left open keeps its last records in its log
+                               ledger + QStringLiteral("-wal")};
+    const QDir from(binaryFolder);
+    const QDir to(dataFolder);
+    if (QDir::cleanPath(from.absolutePath()).compare(QDir::cleanPath(to.absolutePath()), Qt::CaseInsensitive) == 0)
+        return {};
+    for (const QString& name : names) {
+        if (QFileInfo::exists(to.filePath(name)))
+            return {};
+    }
+    QStringList copied;
+    for (const QString& name : names) {
+        if (QFileInfo(from.filePath(name)).isFile() && QFile::copy(from.filePath(name), to.filePath(name)))
+            copied << name;
+    }
+    return copied;
 }
 
 UserEnvironment ProcessUserEnvironment()

@@ -232,6 +232,25 @@ TEST(DownloadMarker, ReplacesAnEarlierMarkerAndHidesIt)
     }
 }
 
+// In a folder whose path passes the 260 characters of MAX_PATH the marker
+// is written and hidden all the same.
+TEST(DownloadMarker, FolderPastTwoHundredSixtyCharacters)
+{
+    Sandbox box;
+    QString folder = box.path();
+    while (folder.size() < 280)
+        folder += QString(40, QChar(u'深')) + QLatin1Char('/');
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(WriteDownloadMarker(QStringLiteral("http://h/1.jpg"), folder));
+    EXPECT_EQ(ReadDownloadMarker(folder), QStringLiteral("http://h/1.jpg"));
+#ifdef Q_OS_WIN
+    const QString marker = QStringLiteral("\\\\?\\") + QDir::toNativeSeparators(folder + QStringLiteral("pic.zmk"));
+    const DWORD attributes = GetFileAttributesW(marker.toStdWString().c_str());
+    ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(attributes & FILE_ATTRIBUTE_HIDDEN, 0u);
+#endif
+}
+
 // On a full disk every one of the three files reports the failure and the
 // file written before stays as it was: never a half-written list, marker or
 // description file, and no scratch file left beside it.

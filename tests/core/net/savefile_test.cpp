@@ -35,6 +35,32 @@ TEST(SaveFile, BodyIsWrittenWholeAndNothingElseRemains)
     EXPECT_EQ(folderEntries(box), QStringList{QStringLiteral("相片 1.jpg")});
 }
 
+// A picture deep in folders, its path past the 260 characters of MAX_PATH
+// (Windows: the manifest declares long paths, Qt and the rename take them;
+// Linux has no such limit): written, replaced by a second download, read.
+TEST(SaveFile, PathsPastTwoHundredSixtyCharactersWork)
+{
+    Sandbox box;
+    QString folder = box.path();
+    while (folder.size() < 280)
+        folder += QString(40, QChar(u'深')) + QLatin1Char('/');
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString target = folder + QStringLiteral("相片.jpg");
+    ASSERT_GT(QDir::toNativeSeparators(target).size(), 260);
+    for (const int size : {3000, 5000}) {
+        SCOPED_TRACE(size);
+        HttpRequest request = fxRequest(QStringLiteral("/fx/body?size=%1").arg(size));
+        request.savePath = target;
+        HttpResponse response;
+        ASSERT_TRUE(Fetch(request, response, kFetchCacheWrite | kFetchAllowCached));
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), bodyPattern(size));
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  QStringList{QStringLiteral("相片.jpg")});
+    }
+}
+
 TEST(SaveFile, EmptyBodyMakesAnEmptyFile)
 {
     Sandbox box;
@@ -88,7 +114,7 @@ TEST(SaveFile, TargetThatCannotBeWrittenFailsTheExchange)
     QDir(box.path()).mkdir(QStringLiteral("a folder"));
     QStringList targets{box.file(QStringLiteral("missing/pic.jpg")), box.file(QStringLiteral("a folder")),
                         box.file(QStringLiteral("a folder/"))};
-#ifndef Q_OS_WIN // a folder's read-only attribute does not stop writes on Windows
+#ifndef Q_OS_WIN            // a folder's read-only attribute does not stop writes on Windows
     if (::geteuid() != 0) { // root writes into read-only folders anyway
         QDir(box.path()).mkdir(QStringLiteral("locked"));
         QFile::setPermissions(box.file(QStringLiteral("locked")), QFileDevice::ReadOwner | QFileDevice::ExeOwner);

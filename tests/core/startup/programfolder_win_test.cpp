@@ -12,6 +12,7 @@
 namespace corvina {
 namespace {
 
+using namespace Qt::StringLiterals;
 using test::Sandbox;
 
 // An unpacked zip keeps its files beside the program, wherever it was
@@ -54,6 +55,48 @@ TEST(ProgramFolderWindows, OwnFolderOnlyForTheUnpackedZip)
     // The probe file is gone again: nothing of ours stays in the folder.
     EXPECT_TRUE(QDir(zip).isEmpty());
     EXPECT_EQ(ChooseProgramFolder({}, gone, cwd, {}), QString());
+}
+
+// An update of a per-user install: the earlier version kept its files
+// beside itself, the new one uses APPDATA\Corvina. At its first start there
+// the files are copied over (the originals stay); a data folder that holds
+// any of them already is left as it is, and so is the program's own folder.
+TEST(ProgramFolderWindows, AnUpdateTakesTheFilesKeptBesideTheProgram)
+{
+    const struct {
+        const char* what;
+        QStringList beside;
+        QStringList inData;
+        QStringList copied;
+    } cases[] = {
+        {"settings, cookies and a ledger with its log beside the program",
+         {u"soft.dat"_s, u"cookies.txt"_s, u"ledger.sqlite"_s, u"ledger.sqlite-wal"_s, u"下载器扩展设置.ini"_s},
+         {},
+         {u"soft.dat"_s, u"下载器扩展设置.ini"_s, u"cookies.txt"_s, u"ledger.sqlite"_s, u"ledger.sqlite-wal"_s}},
+        {"the data folder has a ledger of its own", {u"soft.dat"_s, u"ledger.sqlite"_s}, {u"ledger.sqlite"_s}, {}},
+        {"nothing beside the program", {}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Sandbox box;
+        const QString program = box.file(QStringLiteral("program"));
+        const QString data = box.file(QStringLiteral("data"));
+        QDir().mkpath(program);
+        QDir().mkpath(data);
+        for (const QString& name : c.beside)
+            box.write(QStringLiteral("program/") + name, "old " + name.toUtf8());
+        for (const QString& name : c.inData)
+            box.write(QStringLiteral("data/") + name, "new " + name.toUtf8());
+        EXPECT_EQ(AdoptEarlierFiles(program, data), c.copied);
+        for (const QString& name : c.copied)
+            EXPECT_EQ(box.read(QStringLiteral("data/") + name), "old " + name.toUtf8());
+        for (const QString& name : c.inData)
+            EXPECT_EQ(box.read(QStringLiteral("data/") + name), "new " + name.toUtf8());
+        EXPECT_EQ(QDir(program).entryList(QDir::Files).size(), c.beside.size()); // the originals stay
+    }
+    const Sandbox box;
+    box.write(QStringLiteral("soft.dat"), "x");
+    EXPECT_EQ(AdoptEarlierFiles(box.path(), box.path()), QStringList());
 }
 
 // APPDATA must be a full path: a drive with its root or a network share.
