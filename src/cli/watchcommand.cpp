@@ -84,10 +84,11 @@ int List(Services& services, ConsoleUi& ui)
         return services.ledger().openNote().isEmpty() ? kExitDone : kExitLedgerNotice;
     for (const WatchedMember& m : WatchList(services.ledger()).members()) {
         auto count = [](int n) { return n < 0 ? QStringLiteral("-") : QString::number(n); };
-        QString line = EscapeForTerminal(m.address) + QLatin1Char('\t') + EscapeForTerminal(m.saveFolder) +
-                       QLatin1Char('\t') + TimeText(m.added) + QLatin1Char('\t') + TimeText(m.checked) +
-                       QLatin1Char('\t') + count(m.newAlbums) + QLatin1Char('\t') + count(m.newPictures) +
-                       QLatin1Char('\t') + count(m.unreadable);
+        QString line = EscapeForTerminal(m.address) + QLatin1Char('\t') +
+                       EscapeForTerminal(QDir::toNativeSeparators(m.saveFolder)) + QLatin1Char('\t') +
+                       TimeText(m.added) + QLatin1Char('\t') + TimeText(m.checked) + QLatin1Char('\t') +
+                       count(m.newAlbums) + QLatin1Char('\t') + count(m.newPictures) + QLatin1Char('\t') +
+                       count(m.unreadable);
         if (!m.result.isEmpty())
             line += QLatin1Char('\t') + EscapeForTerminal(m.result);
         ui.printLine(line);

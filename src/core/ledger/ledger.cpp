@@ -4,6 +4,7 @@
 #include "ledger/walcheck.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -340,7 +341,7 @@ std::function<void()> Ledger::lockWaitNotice() const
         return {};
     return [this] {
         m_lockNotice(QStringLiteral("账本文件 %1 正被另一个程序使用，正在等待（最多%2秒）……")
-                         .arg(m_path)
+                         .arg(QDir::toNativeSeparators(m_path))
                          .arg(std::chrono::seconds(kSqliteLockWait).count()));
     };
 }
@@ -364,7 +365,7 @@ QString Ledger::openForReading()
     if (QFileInfo::exists(m_path)) {
         SqliteConnection db;
         if (!db.open(m_path, SqliteAccess::ReadOnly)) {
-            note = QStringLiteral("无法读取账本文件 %1（%2）。").arg(m_path, db.errorText());
+            note = QStringLiteral("无法读取账本文件 %1（%2）。").arg(QDir::toNativeSeparators(m_path), db.errorText());
         } else {
             db.setLockWait(kSqliteLockWait, lockWaitNotice());
             // The whole check only where an earlier one found damage.
@@ -375,10 +376,11 @@ QString Ledger::openForReading()
                 break;
             case Health::Corrupt:
                 note = QStringLiteral("账本文件 %1 已损坏（%2）；这里只读取账本，未改动它，下次下载时会把它移到一旁。")
-                           .arg(m_path, why);
+                           .arg(QDir::toNativeSeparators(m_path), why);
                 break;
             case Health::Trouble:
-                note = QStringLiteral("无法读取账本文件 %1（%2），它未被改动。").arg(m_path, why);
+                note = QStringLiteral("无法读取账本文件 %1（%2），它未被改动。")
+                           .arg(QDir::toNativeSeparators(m_path), why);
                 break;
             }
         }
@@ -421,15 +423,17 @@ QString Ledger::openForWriting()
         const QString aside = SetAside(m_path);
         if (aside.isEmpty()) {
             finish(Mode::Closed, QStringLiteral("账本文件已损坏"));
-            return QStringLiteral("账本文件 %1 已损坏（%2）且无法移开，本次不记录下载情况。").arg(m_path, why);
+            return QStringLiteral("账本文件 %1 已损坏（%2）且无法移开，本次不记录下载情况。")
+                .arg(QDir::toNativeSeparators(m_path), why);
         }
         const QString damage = why;
         health = openAndCheck(false);
         fresh = true;
         note = health == Health::Sound
-                   ? QStringLiteral("账本文件 %1 已损坏（%2），已移到 %3，并新建了账本。").arg(m_path, damage, aside)
+                   ? QStringLiteral("账本文件 %1 已损坏（%2），已移到 %3，并新建了账本。")
+                         .arg(QDir::toNativeSeparators(m_path), damage, QDir::toNativeSeparators(aside))
                    : QStringLiteral("账本文件 %1 已损坏，已移到 %2；新账本无法建立（%3），本次不记录下载情况。")
-                         .arg(m_path, aside, why);
+                         .arg(QDir::toNativeSeparators(m_path), QDir::toNativeSeparators(aside), why);
         if (health != Health::Sound) {
             finish(Mode::Closed, why);
             return note;
@@ -439,14 +443,17 @@ QString Ledger::openForWriting()
         // log beside it, or no folder: left as it is.
         const QString cause = UnwritableCause(m_path, why);
         finish(Mode::Closed, cause);
-        return QStringLiteral("无法打开账本文件 %1（%2），它未被改动；本次不记录下载情况。").arg(m_path, cause);
+        return QStringLiteral("无法打开账本文件 %1（%2），它未被改动；本次不记录下载情况。")
+            .arg(QDir::toNativeSeparators(m_path), cause);
     }
 
     const qint64 version = db.scalarInt("PRAGMA user_version");
     if (version > kSchemaVersion) {
         // A newer program's ledger is left alone.
         finish(Mode::Closed, QStringLiteral("账本由更新的程序版本写入"));
-        return QStringLiteral("无法打开账本文件 %1（version %2），本次不记录下载情况。").arg(m_path).arg(version);
+        return QStringLiteral("无法打开账本文件 %1（version %2），本次不记录下载情况。")
+            .arg(QDir::toNativeSeparators(m_path))
+            .arg(version);
     }
 
     // Commits of the log that SQLite dropped (a damaged log) are told, and
@@ -472,7 +479,8 @@ QString Ledger::openForWriting()
         const QString cause = UnwritableCause(m_path, db.isReadOnly() ? QStringLiteral("只读") : db.errorText());
         finish(Mode::ReadOnly, cause);
         const QString readOnly =
-            QStringLiteral("账本文件 %1 不能写入（%2），它未被改动；本次只读取它，不记录下载情况。").arg(m_path, cause);
+            QStringLiteral("账本文件 %1 不能写入（%2），它未被改动；本次只读取它，不记录下载情况。")
+                .arg(QDir::toNativeSeparators(m_path), cause);
         return note.isEmpty() ? readOnly : note + QLatin1Char('\n') + readOnly;
     }
     db.close();
@@ -547,9 +555,9 @@ void Ledger::checkLoop()
         note =
             readOnly
                 ? QStringLiteral("账本文件 %1 已损坏（%2）；这里只读取账本，未改动它，下次下载时会把它移到一旁。")
-                      .arg(m_path, why)
+                      .arg(QDir::toNativeSeparators(m_path), why)
                 : QStringLiteral("账本文件 %1 已损坏（%2）；本次不再记录下载情况，下次打开时会把它移到一旁并新建账本。")
-                      .arg(m_path, why);
+                      .arg(QDir::toNativeSeparators(m_path), why);
     }
     {
         std::lock_guard lock(m_mutex);
