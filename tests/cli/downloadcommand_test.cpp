@@ -260,7 +260,8 @@ TEST_F(CliBusyHost, PicturesRefusedBeyondTheLimitFailWithTheReason)
     const QString reason = QStringLiteral("服务器繁忙（HTTP 429）（已重试2次）");
     EXPECT_TRUE(run.out.contains(QStringLiteral("已下载2/2......其中2张下载失败：") + reason))
         << run.out.join(u'\n').toStdString();
-    const QString folder = m_save.path() + QStringLiteral("demo/同名相册/");
+    // The path as the system writes it ("\" on Windows).
+    const QString folder = QDir::toNativeSeparators(m_save.path() + QStringLiteral("demo/同名相册/"));
     EXPECT_TRUE(run.err.contains(QStringLiteral("corvina-cli: failed: %1一.jpg: %2").arg(folder, reason)))
         << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("corvina-cli: 2 pictures failed")));

@@ -217,7 +217,7 @@ TEST_F(CliLedger, KilledRunIsCompletedByMissingRun)
     EXPECT_EQ(all.size(), 600);
     EXPECT_LE(before.size() + after.size() - 600, 10);
     EXPECT_EQ(statusLine(3), QStringLiteral("0003\t账本大\t600\t600\tcomplete"));
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 601); // and the marker
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 601); // and the marker
 }
 
 TEST_F(CliLedger, DamagedLedgerIsSetAsideAndANewOneStarted)
@@ -359,7 +359,7 @@ TEST_F(CliLedger, FullDiskUnderTheLedgerIsToldAndTheNextMissingRunFetchesWhatItL
     ASSERT_TRUE(told.hasMatch()) << full.err.toStdString();
     const int unrecorded = told.captured(1).toInt();
     EXPECT_GT(unrecorded, 0);
-    EXPECT_EQ(QDir(albumFolder(QStringLiteral("账本大"))).entryList(QDir::Files).size(), 601);
+    EXPECT_EQ(QDir(albumFolder(QStringLiteral("账本大"))).entryList(QDir::Files | QDir::Hidden).size(), 601);
     EXPECT_TRUE(QDir(disk).entryList({QStringLiteral("*.damaged-*")}).isEmpty());
 
     // With room again, exactly the pictures told are fetched again.

@@ -94,7 +94,8 @@ TEST_F(CliWatch, RunFetchesExactlyTheNewAlbumsAndPicturesOnce)
     const CliResult fetched = watch({QStringLiteral("run")});
     EXPECT_EQ(fetched.exitCode, 0) << fetched.err.toStdString();
     EXPECT_EQ(checkLines(fetched), QStringList{member + QStringLiteral("\t0\t0\t0\t608")});
-    EXPECT_EQ(QDir(m_save.path() + m_member + QStringLiteral("/账本大")).entryList(QDir::Files).size(), 601);
+    EXPECT_EQ(QDir(m_save.path() + m_member + QStringLiteral("/账本大")).entryList(QDir::Files | QDir::Hidden).size(),
+              601);
 
     // Two pictures added to 账本乙, one album of four added.
     ASSERT_EQ(control(QStringLiteral("ledger-grow"), QStringLiteral("album=700000002&count=2")), QStringLiteral("ok"));
@@ -131,7 +132,7 @@ TEST_F(CliWatch, RunFetchesExactlyTheNewAlbumsAndPicturesOnce)
     const QStringList fields = list.out[0].split(QLatin1Char('\t'));
     ASSERT_EQ(fields.size(), 7);
     EXPECT_EQ(fields[0], member);
-    EXPECT_EQ(fields[1], QDir(m_save.path()).absolutePath() + QLatin1Char('/'));
+    EXPECT_EQ(fields[1], QDir::toNativeSeparators(QDir(m_save.path()).absolutePath() + QLatin1Char('/')));
     EXPECT_NE(fields[3], QStringLiteral("-"));
     EXPECT_EQ(fields.mid(4), QStringList({QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")}));
 }

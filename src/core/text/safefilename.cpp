@@ -4,6 +4,10 @@
 
 #include <utility>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace corvina {
 
 using namespace Qt::StringLiterals;
@@ -55,7 +59,6 @@ bool IsRemovedCharacter(QChar c)
     }
 }
 
-#ifndef Q_OS_WIN
 // UTF-8 length of the code point that starts at index i, and how many UTF-16
 // units it takes. A lone surrogate counts three bytes, as many as U+FFFD
 // takes and never fewer than an encoder writes for it.
@@ -74,29 +77,39 @@ qsizetype Utf8LengthAt(QStringView text, qsizetype i, qsizetype& units)
         return 2;
     return 3;
 }
-#endif
 
-// The length of the code point at index i as the file system counts a
-// name (UTF-16 units on Windows, UTF-8 bytes elsewhere), and its UTF-16
-// units.
-qsizetype NameLengthAt(QStringView text, qsizetype i, qsizetype& units)
+// The length of the code point at index i in the unit, and its UTF-16 units.
+qsizetype NameLengthAt(QStringView text, qsizetype i, qsizetype& units, NameUnit unit)
 {
-#ifdef Q_OS_WIN
+    if (unit == NameUnit::Utf8Bytes)
+        return Utf8LengthAt(text, i, units);
     units = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
     return units;
-#else
-    return Utf8LengthAt(text, i, units);
-#endif
 }
 
 } // namespace
 
-qsizetype NameLength(QStringView name)
+NameUnit FileSystemNameUnit()
+{
+#ifdef Q_OS_WIN
+    // Wine keeps a Windows program's files on the Linux file system, which
+    // takes 255 bytes per name: a longer name is cut there, and two long
+    // names that differ only at their end become one file. Wine is known by
+    // its own export of ntdll.
+    static const bool underWine =
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; // a fact of the process
+    return underWine ? NameUnit::Utf8Bytes : NameUnit::Utf16;
+#else
+    return NameUnit::Utf8Bytes;
+#endif
+}
+
+qsizetype NameLength(QStringView name, NameUnit unit)
 {
     qsizetype length = 0;
     for (qsizetype i = 0; i < name.size();) {
         qsizetype units = 0;
-        length += NameLengthAt(name, i, units);
+        length += NameLengthAt(name, i, units, unit);
         i += units;
     }
     return length;
@@ -133,13 +146,13 @@ void AvoidWindowsDeviceName(QString& name)
     name.insert(dot < 0 ? name.size() : dot, u'_');
 }
 
-QStringView FittingPrefix(QStringView text, qsizetype maxLength)
+QStringView FittingPrefix(QStringView text, qsizetype maxLength, NameUnit unit)
 {
     qsizetype taken = 0;
     qsizetype i = 0;
     while (i < text.size()) {
         qsizetype units = 0;
-        const qsizetype length = NameLengthAt(text, i, units);
+        const qsizetype length = NameLengthAt(text, i, units, unit);
         if (taken + length > maxLength)
             break;
         taken += length;
@@ -208,11 +221,11 @@ QString FormatTimeStamp(const QDateTime& time)
     return local.toString(u"yyyyMMddHHmmss"_s);
 }
 
-QString FitFileName(const QString& name, qsizetype maxLength)
+QString FitFileName(const QString& name, qsizetype maxLength, NameUnit unit)
 {
     if (maxLength <= 0)
         return {};
-    if (NameLength(name) <= maxLength)
+    if (NameLength(name, unit) <= maxLength)
         return name;
 
     QStringView stem(name);
@@ -220,20 +233,20 @@ QString FitFileName(const QString& name, qsizetype maxLength)
     const qsizetype dot = name.lastIndexOf(u'.');
     if (dot > 0) {
         const QStringView candidate = QStringView(name).sliced(dot);
-        const qsizetype extensionLength = NameLength(candidate);
+        const qsizetype extensionLength = NameLength(candidate, unit);
         if (extensionLength <= kMaxKeptExtensionLength && extensionLength < maxLength) {
             stem = QStringView(name).first(dot);
             extension = candidate;
         }
     }
-    QStringView kept = FittingPrefix(stem, maxLength - NameLength(extension));
+    QStringView kept = FittingPrefix(stem, maxLength - NameLength(extension, unit), unit);
     // A cut must not leave a blank or a dot at the end: Windows drops them
     // and the name would become another one there.
     while (extension.isEmpty() && !kept.isEmpty() && (kept.back() == u' ' || kept.back() == u'.'))
         kept.chop(1);
     // A name must not shrink to its bare extension (a hidden name on Linux).
     if (kept.isEmpty() && !extension.isEmpty())
-        return FittingPrefix(name, maxLength).toString();
+        return FittingPrefix(name, maxLength, unit).toString();
     return kept.toString() + extension.toString();
 }
 

@@ -31,21 +31,25 @@ void AvoidWindowsDeviceName(QString& name);
 // Local time as 14 digits "%Y%m%d%H%M%S"; empty for an invalid time.
 QString FormatTimeStamp(const QDateTime& time);
 
-// The most a single name may take, in NameLength's unit.
+// The most a single name may take, in the file system's unit.
 inline constexpr qsizetype kMaxNameLength = 255;
 
-// A name's length as the file system limits it: UTF-16 units on Windows
-// (NTFS, exFAT and FAT long names take 255 of them), UTF-8 bytes elsewhere
-// (the usual 255-byte limit of Linux file systems).
-qsizetype NameLength(QStringView name);
+// What the file system counts the 255 of a name in: UTF-16 units on Windows
+// (NTFS, exFAT and FAT long names), UTF-8 bytes on Linux file systems, and
+// so also under Wine, which keeps a Windows program's files on one.
+enum class NameUnit { Utf16, Utf8Bytes };
+NameUnit FileSystemNameUnit();
+
+// A name's length in the unit.
+qsizetype NameLength(QStringView name, NameUnit unit = FileSystemNameUnit());
 
 // Cuts a single file name so that its NameLength fits maxLength, at a
 // character boundary. The extension (from the last '.') is kept when it is
 // short enough.
-QString FitFileName(const QString& name, qsizetype maxLength = kMaxNameLength);
+QString FitFileName(const QString& name, qsizetype maxLength = kMaxNameLength, NameUnit unit = FileSystemNameUnit());
 
 // The longest start of text whose NameLength fits maxLength, ending on a
 // character boundary (a surrogate pair is never split).
-QStringView FittingPrefix(QStringView text, qsizetype maxLength);
+QStringView FittingPrefix(QStringView text, qsizetype maxLength, NameUnit unit = FileSystemNameUnit());
 
 } // namespace corvina

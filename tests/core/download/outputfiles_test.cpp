@@ -197,10 +197,11 @@ TEST(DownloadMarker, ReplacesAnEarlierMarkerAndHidesIt)
             ASSERT_TRUE(WriteDownloadMarker(QStringLiteral("http://h/old.jpg"), box.path()));
 #ifdef Q_OS_WIN
             ASSERT_NE(Attributes(marker) & FILE_ATTRIBUTE_HIDDEN, 0u);
-            if (c.before == Before::Hidden)
+            if (c.before == Before::Hidden) {
                 ASSERT_NE(SetFileAttributesW(QDir::toNativeSeparators(marker).toStdWString().c_str(),
                                              FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE),
                           0);
+            }
 #endif
             if (c.before == Before::ReadOnly) {
                 readOnly.emplace(marker);

@@ -8,6 +8,7 @@
 #include "state/services.h"
 #include "support/recordingui.h"
 #include "support/sandbox.h"
+#include "text/safefilename.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <iostream>
 
 namespace corvina {
 namespace {
@@ -282,11 +282,10 @@ TEST_F(NamingTest, NameIsCutToTheFolderRoom)
 // the folder takes the title up to one name's limit, the picture the
 // description up to 250 units minus the folder's length (cut there, the
 // extension goes and ".jpg" stands in; no room at all gives the number),
-// and both fit one name's limit as the file system counts it: 255 UTF-8
-// bytes on Linux (85 Chinese characters), 255 UTF-16 units on Windows.
-// The three stay unique, and each is created on the disk where the disk
-// takes a name of 255 UTF-16 units: Wine keeps files on a Linux file
-// system, which takes only 255 UTF-8 bytes (85 Chinese characters).
+// and both fit one name's limit as the file system counts it: 255 UTF-16
+// units on Windows, 255 UTF-8 bytes (85 Chinese characters) on Linux and
+// under Wine, which keeps the files on a Linux file system. Every name is
+// created on the disk and the three stay unique.
 TEST_F(NamingTest, LongNamesFitTheFileSystemAndStayUnique)
 {
     struct Expected {
@@ -309,25 +308,9 @@ TEST_F(NamingTest, LongNamesFitTheFileSystemAndStayUnique)
     ASSERT_EQ(save.size(), 40);
     ASSERT_TRUE(QDir().mkpath(save));
     const QString desc = QString(119, QChar(u'图')) + QStringLiteral("😀.png");
-#ifdef Q_OS_WIN
-    // Wine cuts a name to the 255 bytes the Linux file system takes, so two
-    // long names that differ only at their end become one file there.
-    const QString longName = save + QString(250, QChar(u'长'));
-    const bool diskTakesLongNames =
-        QFile(longName + u'a').open(QIODevice::WriteOnly) && !QFile::exists(longName + u'b');
-    if (!diskTakesLongNames)
-        std::cout << "[ NOTE     ] this disk cuts names to 255 UTF-8 bytes (a Linux file system under Wine): "
-                     "longer names are not created\n";
-#else
-    const bool diskTakesLongNames = true;
-#endif
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
-#ifdef Q_OS_WIN
-        const Expected& expected = c.onWindows;
-#else
-        const Expected& expected = c.onLinux;
-#endif
+        const Expected& expected = FileSystemNameUnit() == NameUnit::Utf16 ? c.onWindows : c.onLinux;
         job.reset(save);
         const int album = addAlbum(QString(c.title, QChar(c.titleCharacter)));
         for (int i = 0; i < 3; ++i)
@@ -342,9 +325,7 @@ TEST_F(NamingTest, LongNamesFitTheFileSystemAndStayUnique)
             EXPECT_TRUE(name.endsWith(QLatin1String(expected.extension)));
             folded.insert(name.toCaseFolded());
             QFile file(job.folder + name);
-            if (diskTakesLongNames || name.toUtf8().size() <= 255) {
-                EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) << file.errorString().toStdString();
-            }
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) << file.errorString().toStdString();
         }
         EXPECT_EQ(folded.size(), 3);
     }

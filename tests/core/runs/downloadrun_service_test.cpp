@@ -12,6 +12,7 @@
 #include "support/serviceini.h"
 #include "support/standinserver.h"
 #include "support/standinsuite.h"
+#include "text/safefilename.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -205,7 +206,7 @@ TEST_F(DownloadEndToEnd, UniqueNamesAndDescriptionsThatArePathsOrTooLong)
     const auto longName = std::find_if(names.begin(), names.end(),
                                        [](const QString& n) { return n.startsWith(QStringLiteral("很长的描述")); });
     ASSERT_NE(longName, names.end());
-    EXPECT_LE(longName->toUtf8().size(), 255);
+    EXPECT_LE(NameLength(*longName), kMaxNameLength); // 255 UTF-16 units on Windows, UTF-8 bytes on Linux
     for (const QString& n : names) {
         if (n != QStringLiteral("pic.zmk")) {
             EXPECT_EQ(size(folder + n), 20000) << n.toStdString();

@@ -277,10 +277,18 @@ TEST_F(WatchRunTest, NoMemberReadIsItsOwnStatusAndAKilledRunIsToldAtTheNextStart
 {
     // A run whose program is gone (a process that has ended) and one whose
     // program still runs (this one) both left "running".
+    // A program that reads its input to the end: its id is taken while it
+    // runs, and it ends when the input is closed (sh is not on Windows).
     QProcess shell;
-    shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo $$")});
+#ifdef Q_OS_WIN
+    shell.start(QStringLiteral("cmd.exe"), {QStringLiteral("/q"), QStringLiteral("/k")});
+#else
+    shell.start(QStringLiteral("cat"), QStringList());
+#endif
+    ASSERT_TRUE(shell.waitForStarted());
+    const qint64 gonePid = shell.processId();
+    shell.closeWriteChannel();
     ASSERT_TRUE(shell.waitForFinished());
-    const qint64 gonePid = shell.readAllStandardOutput().trimmed().toLongLong();
     ASSERT_GT(gonePid, 0);
     const WatchRunLog log(services->ledger());
     WatchRunRecord killed;

@@ -223,9 +223,9 @@ TEST(FormatTimeStamp, FourteenDigitsOfLocalTime)
     EXPECT_EQ(FormatTimeStamp(QDateTime()), QString());
 }
 
-// One name's limit is 255 of the file system's units: UTF-8 bytes on Linux,
-// UTF-16 units on Windows, where a Chinese or emoji name keeps three or four
-// times the characters it keeps on Linux.
+// One name's limit is 255 of the file system's units: UTF-8 bytes on Linux
+// (and under Wine), UTF-16 units on Windows, where a Chinese or emoji name
+// keeps three or four times the characters it keeps on Linux.
 TEST(FitFileName, CutsAtCharacterBoundariesKeepingShortExtensions)
 {
     const QString emoji = u"😀"_s;
@@ -252,24 +252,21 @@ TEST(FitFileName, CutsAtCharacterBoundariesKeepingShortExtensions)
         {u"x."_s + QString(300, u'd'), u"x."_s + QString(253, u'd'), u"x."_s + QString(253, u'd')},
     };
     for (const auto& c : cases) {
-        const QString fitted = FitFileName(c.name);
-#ifdef Q_OS_WIN
-        EXPECT_EQ(fitted, c.onWindows) << c.name.size();
-        EXPECT_LE(fitted.size(), 255);
-#else
-        EXPECT_EQ(fitted, c.onLinux) << c.name.size();
-        EXPECT_LE(fitted.toUtf8().size(), 255);
-#endif
-        EXPECT_TRUE(fitted.isValidUtf16());
+        const QString bytes = FitFileName(c.name, kMaxNameLength, NameUnit::Utf8Bytes);
+        EXPECT_EQ(bytes, c.onLinux) << c.name.size();
+        EXPECT_LE(bytes.toUtf8().size(), 255);
+        EXPECT_TRUE(bytes.isValidUtf16());
+        const QString units = FitFileName(c.name, kMaxNameLength, NameUnit::Utf16);
+        EXPECT_EQ(units, c.onWindows) << c.name.size();
+        EXPECT_LE(units.size(), 255);
+        EXPECT_TRUE(units.isValidUtf16());
     }
-    EXPECT_EQ(FitFileName(u"abcdef.jpg"_s, 8), u"abcd.jpg"_s);
-#ifdef Q_OS_WIN
-    EXPECT_EQ(FitFileName(u"照片.jpg"_s, 6), u"照片.jpg"_s);
-    EXPECT_EQ(FitFileName(u"照片.jpg"_s, 5), u"照.jpg"_s);
-#else
-    EXPECT_EQ(FitFileName(u"照片.jpg"_s, 6), u"照片"_s);
-    EXPECT_EQ(FitFileName(u"照片.jpg"_s, 5), u"照"_s);
-#endif
+    EXPECT_EQ(FitFileName(u"abcdef.jpg"_s, 8, NameUnit::Utf8Bytes), u"abcd.jpg"_s);
+    EXPECT_EQ(FitFileName(u"abcdef.jpg"_s, 8, NameUnit::Utf16), u"abcd.jpg"_s);
+    EXPECT_EQ(FitFileName(u"照片.jpg"_s, 6, NameUnit::Utf16), u"照片.jpg"_s);
+    EXPECT_EQ(FitFileName(u"照片.jpg"_s, 5, NameUnit::Utf16), u"照.jpg"_s);
+    EXPECT_EQ(FitFileName(u"照片.jpg"_s, 6, NameUnit::Utf8Bytes), u"照片"_s);
+    EXPECT_EQ(FitFileName(u"照片.jpg"_s, 5, NameUnit::Utf8Bytes), u"照"_s);
     EXPECT_EQ(FitFileName(u"abc"_s, 0), QString());
 }
 
