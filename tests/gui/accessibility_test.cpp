@@ -18,6 +18,7 @@
 #include "state/services.h"
 #include "support/gui/recordingdesktop.h"
 #include "support/gui/windowactions.h"
+#include "support/gui/windowfixture.h"
 #include "support/sandbox.h"
 #include "support/serviceini.h"
 #include "support/standinserver.h"
@@ -103,25 +104,15 @@ class AccessibilityTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::StandinServer> m_server;
-    std::unique_ptr<test::Sandbox> m_box;
-    QString m_app;
+    test::WindowFixture m_fx;
     FakeDesktop* m_desktop = nullptr;
-    CookieJar m_cookies; // the front end's jar; outlives every window of the tests
-    std::unique_ptr<MainWindow> m_window;
     EventLog m_log;
 
     MainWindow& open()
     {
         auto desktop = std::make_unique<FakeDesktop>();
         m_desktop = desktop.get();
-        m_window = std::make_unique<MainWindow>(m_app, m_cookies, std::move(desktop));
-        MainWindow& w = *m_window;
-        w.initialise();
-        if (!QTest::qWaitFor([&w] { return w.isReady() && w.isVisible(); }, 10000))
-            qWarning("the start-up did not end");
-        QTest::qWait(20);
-        return w;
+        return m_fx.open(std::move(desktop));
     }
     HistoryComboBox* field(MainWindow& w, int number)
     {
@@ -130,7 +121,7 @@ private:
     void typeAddress(MainWindow& w, const QString& member)
     {
         field(w, ctl::kAddress)
-            ->setEditText(m_server->url(QStringLiteral("photo.localhost"), QStringLiteral("/") + member));
+            ->setEditText(m_fx.server().url(QStringLiteral("photo.localhost"), QStringLiteral("/") + member));
     }
     // Lists the member "covertraps" in preview mode: its fill is held by a
     // cover that drips for ever and still runs after waitMs.
@@ -169,8 +160,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        m_server = std::make_unique<test::StandinServer>();
-        QVERIFY(m_server->ok());
+        QVERIFY(m_fx.startServer());
         g_log = &m_log;
         QAccessible::installUpdateHandler(RecordEvent);
         QAccessible::setActive(true);
@@ -182,19 +172,10 @@ private Q_SLOTS:
     }
     void init()
     {
-        m_box = std::make_unique<test::Sandbox>();
-        m_app = test::MakeServiceAppFolder(m_box->path(), *m_server);
-        qputenv("TMPDIR", (m_box->path() + QStringLiteral("temp")).toUtf8());
-        m_cookies.clear();
-        m_server->setLatency(0);
+        m_fx.setUp();
         m_log.events.clear();
     }
-    void cleanup()
-    {
-        qunsetenv("TMPDIR");
-        m_window.reset();
-        m_box.reset();
-    }
+    void cleanup() { m_fx.tearDown(); }
 
     // A status line's accessible name is its text, and a change of it is
     // announced; the role word is its description.
@@ -351,7 +332,7 @@ private Q_SLOTS:
     void escapeDuringARunStopsItThenCloses()
     {
         MainWindow& w = open();
-        m_server->setLatency(400);
+        m_fx.server().setLatency(400);
         typeAddress(w, QStringLiteral("thirteen"));
         test::Press(w, ctl::kListButton);
         QVERIFY(w.isListRunning());
@@ -392,8 +373,8 @@ private Q_SLOTS:
         MainWindow& w = open();
         typeAddress(w, QStringLiteral("thirteen"));
         const QString address = field(w, ctl::kAddress)->currentText();
-        const QString folder = m_box->path() + QStringLiteral("drop/");
-        m_box->write(QStringLiteral("drop/a.jpg"), "x");
+        const QString folder = m_fx.box().path() + QStringLiteral("drop/");
+        m_fx.box().write(QStringLiteral("drop/a.jpg"), "x");
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(folder + QStringLiteral("a.jpg"))});
         mime.setText(folder + QStringLiteral("a.jpg"));
@@ -423,12 +404,12 @@ private Q_SLOTS:
         startHeldFill(w, 300);
         if (QTest::currentTestFailed())
             return;
-        m_server->clearLog();
+        m_fx.server().clearLog();
         AnswerFilter(QStringLiteral("陷阱"));
         test::FollowLink(w, ctl::kFilterLink);
         // The fill stops, and the refill asks again for the covers that
         // did not come (the dripping one among them).
-        QTRY_VERIFY_WITH_TIMEOUT(m_server->requestLog().contains("/covers/600000103.jpg"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_fx.server().requestLog().contains("/covers/600000103.jpg"), 5000);
         QVERIFY(w.isPreviewRunning());
     }
 };

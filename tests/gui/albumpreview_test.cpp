@@ -15,6 +15,7 @@
 #include "state/services.h"
 #include "support/gui/recordingdesktop.h"
 #include "support/gui/windowactions.h"
+#include "support/gui/windowfixture.h"
 #include "support/sandbox.h"
 #include "support/serviceini.h"
 #include "support/standinserver.h"
@@ -76,25 +77,15 @@ class AlbumPreviewTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::StandinServer> m_server;
-    std::unique_ptr<test::Sandbox> m_box;
-    QString m_app;
+    test::WindowFixture m_fx;
     FakeDesktop* m_desktop = nullptr;
-    CookieJar m_cookies; // the front end's jar; outlives every window of the tests
-    std::unique_ptr<MainWindow> m_window;
 
     MainWindow& openAndList()
     {
         auto desktop = std::make_unique<FakeDesktop>();
         m_desktop = desktop.get();
-        m_window = std::make_unique<MainWindow>(m_app, m_cookies, std::move(desktop));
-        MainWindow& w = *m_window;
-        w.initialise();
-        if (!QTest::qWaitFor([&w] { return w.isReady() && w.isVisible(); }, 10000))
-            qWarning("the start-up did not end");
-        QTest::qWait(20);
-        w.findChild<HistoryComboBox*>(QStringLiteral("c1001"))
-            ->setEditText(m_server->url(QStringLiteral("photo.localhost"), QStringLiteral("/thirteen")));
+        MainWindow& w = m_fx.open(std::move(desktop));
+        w.findChild<HistoryComboBox*>(QStringLiteral("c1001"))->setEditText(m_fx.photo(QStringLiteral("/thirteen")));
         test::Press(w, ctl::kListButton);
         [&] {
             QTRY_VERIFY_WITH_TIMEOUT(!w.isListRunning(), 20000);
@@ -120,25 +111,9 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        m_server = std::make_unique<test::StandinServer>();
-        QVERIFY(m_server->ok());
-    }
-    void init()
-    {
-        m_box = std::make_unique<test::Sandbox>();
-        m_app = test::MakeServiceAppFolder(m_box->path(), *m_server);
-        qputenv("TMPDIR", (m_box->path() + QStringLiteral("temp")).toUtf8());
-        m_cookies.clear();
-        m_server->setLatency(0);
-    }
-    void cleanup()
-    {
-        qunsetenv("TMPDIR");
-        m_window.reset();
-        m_box.reset();
-    }
+    void initTestCase() { QVERIFY(m_fx.startServer()); }
+    void init() { m_fx.setUp(); }
+    void cleanup() { m_fx.tearDown(); }
 
     void aListRunInPreviewModeShowsCovers()
     {
@@ -147,7 +122,7 @@ private Q_SLOTS:
         // A new list run while the preview is shown: its cells get covers,
         // in the cells the run showed; they are not emptied and shown again,
         // so a cell picked before the covers came stays picked.
-        m_server->setLatency(150);
+        m_fx.server().setLatency(150);
         QSignalSpy resets(&w.albumArea().model(), &QAbstractItemModel::modelReset);
         test::Press(w, ctl::kListButton);
         QTRY_VERIFY_WITH_TIMEOUT(!w.isListRunning(), 20000);
@@ -165,7 +140,7 @@ private Q_SLOTS:
 
         // "预览图" while such covers arrive switches to the list at once,
         // without the stop question of a mode change.
-        m_server->setLatency(400);
+        m_fx.server().setLatency(400);
         test::Press(w, ctl::kListButton);
         QTRY_VERIFY_WITH_TIMEOUT(!w.isListRunning(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(w.isPreviewRunning(), 5000);
@@ -202,8 +177,8 @@ private Q_SLOTS:
         QCOMPARE(picture.size(), QSize(113, 120));
         QVERIFY(model.data(model.index(0, 4), Qt::DecorationRole).value<QPixmap>().isNull());
         QCOMPARE(model.cellText(0, 4), QStringLiteral("5.封面05"));
-        QVERIFY(QFile::exists(m_app + QStringLiteral("tmp/0.jpg")));
-        QVERIFY(QFile::exists(m_app + QStringLiteral("tmp/12.jpg")));
+        QVERIFY(QFile::exists(m_fx.app() + QStringLiteral("tmp/0.jpg")));
+        QVERIFY(QFile::exists(m_fx.app() + QStringLiteral("tmp/12.jpg")));
 
         // The links of the list mode are off.
         QVERIFY(!w.control(ctl::kFilterLink)->isEnabled());
@@ -222,9 +197,9 @@ private Q_SLOTS:
     void aSecondPreviewFetchesOnlyTheCoversThatFailed()
     {
         MainWindow& w = openAndList();
-        m_server->clearLog();
+        m_fx.server().clearLog();
         switchMode(w);
-        QCOMPARE(CoverRequests(m_server->requestLog()).size(), 13);
+        QCOMPARE(CoverRequests(m_fx.server().requestLog()).size(), 13);
 
         switchMode(w); // back to the list: every album, numbered, links on
         QCOMPARE(w.albumArea().model().mode(), AlbumGridMode::List);
@@ -233,20 +208,20 @@ private Q_SLOTS:
         QVERIFY(w.control(ctl::kFilterLink)->isEnabled());
         QVERIFY(w.control(ctl::kFindLink)->isEnabled());
 
-        m_server->clearLog();
+        m_fx.server().clearLog();
         switchMode(w);
         // Only the cover that could not be fetched is asked for again; the
         // one that was fetched but is no picture is not.
-        QCOMPARE(CoverRequests(m_server->requestLog()), QStringList{QStringLiteral("600000005")});
+        QCOMPARE(CoverRequests(m_fx.server().requestLog()), QStringList{QStringLiteral("600000005")});
         QCOMPARE(w.albumArea().model().rowCount(), 3);
         QVERIFY(w.albumArea().model().hasThumbnail(12));
 
         // A new album list run drops the thumbnails; in preview mode a fill
         // follows it and fetches every cover again.
-        m_server->clearLog();
+        m_fx.server().clearLog();
         test::Press(w, ctl::kListButton);
         QTRY_VERIFY_WITH_TIMEOUT(!w.isListRunning(), 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(CoverRequests(m_server->requestLog()).size(), 13, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(CoverRequests(m_fx.server().requestLog()).size(), 13, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!w.isPreviewRunning(), 20000);
         QTRY_COMPARE(w.albumArea().model().rowCount(), 3);
     }
@@ -258,7 +233,7 @@ private Q_SLOTS:
         // them) takes the next album only when its cover has come. The
         // covers' wait must outlast the test's own steps up to the stop, also
         // on a slow machine (under Wine), or every album is taken by then.
-        m_server->setLatency(1500);
+        m_fx.server().setLatency(1500);
         QAbstractButton* box = previewBox(w);
         QTest::mouseClick(box, Qt::LeftButton);
         QVERIFY(w.isPreviewRunning());
@@ -287,7 +262,7 @@ private Q_SLOTS:
         QCOMPARE(w.albumArea().model().cellText(0, 0), QStringLiteral("1.封面01")); // in order from the first
 
         // Idle again: the next click switches without a question.
-        m_server->setLatency(0);
+        m_fx.server().setLatency(0);
         switchMode(w);
         QCOMPARE(m_desktop->boxes.size(), 2);
         QCOMPARE(w.albumArea().model().mode(), AlbumGridMode::List);
@@ -307,13 +282,13 @@ private Q_SLOTS:
     void theListButtonDuringAFillStopsItFirst()
     {
         MainWindow& w = openAndList();
-        m_server->setLatency(300);
+        m_fx.server().setLatency(300);
         QTest::mouseClick(previewBox(w), Qt::LeftButton);
         QVERIFY(w.isPreviewRunning());
         test::Press(w, ctl::kListButton);
         QTRY_VERIFY_WITH_TIMEOUT(!w.isPreviewRunning(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(w.isListRunning(), 5000);
-        m_server->setLatency(0);
+        m_fx.server().setLatency(0);
         QTRY_VERIFY_WITH_TIMEOUT(!w.isListRunning(), 20000);
         // The new list alone, as cells (the mode stays), without the old
         // fill's; the fill that follows the run gives them their covers.
@@ -372,10 +347,10 @@ private Q_SLOTS:
 
         // A name without extension gets ".csv"; rows below the header in the
         // order shown, every column, GBK, CR LF.
-        m_desktop->savePick = m_box->path() + QStringLiteral("albums");
+        m_desktop->savePick = m_fx.box().path() + QStringLiteral("albums");
         w.albumArea().view().sortByColumn(1, Qt::DescendingOrder);
         test::FollowLink(w, ctl::kExportLink);
-        QFile file(m_box->path() + QStringLiteral("albums.csv"));
+        QFile file(m_fx.box().path() + QStringLiteral("albums.csv"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = file.readAll().split('\n');
         QCOMPARE(lines.size(), 14); // 13 lines and the empty text after the last LF
@@ -383,14 +358,14 @@ private Q_SLOTS:
                                       "13,   1,,,,\r"));
         QCOMPARE(lines[12], QByteArray("0001,\xb7\xe2\xc3\xe6"
                                        "01,   1,,,,\r"));
-        QVERIFY(!QFile::exists(m_box->path() + QStringLiteral("albums")));
+        QVERIFY(!QFile::exists(m_fx.box().path() + QStringLiteral("albums")));
 
         // A file that cannot be written: a message naming it and the reason.
-        const QByteArray before = m_box->read(QStringLiteral("albums.csv"));
+        const QByteArray before = m_fx.box().read(QStringLiteral("albums.csv"));
         const qsizetype boxes = m_desktop->boxes.size();
-        m_box->write(QStringLiteral("plain"), "p");
+        m_fx.box().write(QStringLiteral("plain"), "p");
         for (const QString& name : {QStringLiteral("missing/albums.csv"), QStringLiteral("plain/albums.csv")}) {
-            m_desktop->savePick = m_box->path() + name;
+            m_desktop->savePick = m_fx.box().path() + name;
             test::FollowLink(w, ctl::kExportLink);
         }
         QCOMPARE(m_desktop->boxes.size(), boxes + 2);
@@ -399,19 +374,19 @@ private Q_SLOTS:
             // The path as the system writes it ('\\' on Windows).
             QVERIFY(m_desktop->boxes[i].text.contains(QDir::toNativeSeparators(QStringLiteral("/albums.csv\n原因："))));
         }
-        QVERIFY(!QFile::exists(m_box->path() + QStringLiteral("missing")));
-        QCOMPARE(m_box->read(QStringLiteral("albums.csv")), before);
+        QVERIFY(!QFile::exists(m_fx.box().path() + QStringLiteral("missing")));
+        QCOMPARE(m_fx.box().read(QStringLiteral("albums.csv")), before);
 
         // The grid without album rows: an empty file.
-        m_window.reset();
+        m_fx.closeWindow();
         auto desktop = std::make_unique<FakeDesktop>();
-        desktop->savePick = m_box->path() + QStringLiteral("empty.csv");
-        MainWindow fresh(m_app, m_cookies, std::move(desktop));
+        desktop->savePick = m_fx.box().path() + QStringLiteral("empty.csv");
+        MainWindow fresh(m_fx.app(), m_fx.cookies(), std::move(desktop));
         fresh.initialise();
         QVERIFY(QTest::qWaitFor([&fresh] { return fresh.isReady() && fresh.isVisible(); }, 10000));
         test::FollowLink(fresh, ctl::kExportLink);
-        QVERIFY(QFile::exists(m_box->path() + QStringLiteral("empty.csv")));
-        QCOMPARE(QFileInfo(m_box->path() + QStringLiteral("empty.csv")).size(), 0);
+        QVERIFY(QFile::exists(m_fx.box().path() + QStringLiteral("empty.csv")));
+        QCOMPARE(QFileInfo(m_fx.box().path() + QStringLiteral("empty.csv")).size(), 0);
     }
 };
 

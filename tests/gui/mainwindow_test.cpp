@@ -17,6 +17,7 @@
 #include "state/services.h"
 #include "support/gui/recordingdesktop.h"
 #include "support/gui/windowactions.h"
+#include "support/gui/windowfixture.h"
 #include "support/sandbox.h"
 #include "support/serviceini.h"
 #include "support/standinserver.h"
@@ -68,21 +69,15 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::StandinServer> m_server;
-    std::unique_ptr<test::Sandbox> m_box;
-    QString m_app;
-    QString m_pics;
+    test::WindowFixture m_fx;
     FakeDesktop* m_desktop = nullptr;
-    CookieJar m_cookies; // the front end's jar; outlives every window of the tests
-    std::unique_ptr<MainWindow> m_window;
 
     MainWindow& open(const QString& clipboard = {})
     {
-        start(clipboard);
-        if (!QTest::qWaitFor([this] { return m_window->isReady() && m_window->isVisible(); }, 10000))
-            qWarning("the start-up did not end");
-        QTest::qWait(20); // the site selection handler after the ready state
-        return *m_window;
+        auto desktop = std::make_unique<FakeDesktop>();
+        desktop->clipboard = clipboard;
+        m_desktop = desktop.get();
+        return m_fx.open(std::move(desktop));
     }
     // Initialises a window without waiting for the end of its start-up.
     MainWindow& start(const QString& clipboard = {})
@@ -90,9 +85,7 @@ private:
         auto desktop = std::make_unique<FakeDesktop>();
         desktop->clipboard = clipboard;
         m_desktop = desktop.get();
-        m_window = std::make_unique<MainWindow>(m_app, m_cookies, std::move(desktop));
-        m_window->initialise();
-        return *m_window;
+        return m_fx.start(std::move(desktop));
     }
     void useConfigService(const QString& paths)
     {
@@ -100,10 +93,13 @@ private:
         int n = 1;
         for (const QString& path : paths.split(u' '))
             lines +=
-                QStringLiteral("地址%1=%2\n").arg(n++).arg(m_server->url(QStringLiteral("config.localhost"), path));
-        test::WriteServiceIni(m_app, *m_server, lines);
+                QStringLiteral("地址%1=%2\n").arg(n++).arg(m_fx.server().url(QStringLiteral("config.localhost"), path));
+        test::WriteServiceIni(m_fx.app(), m_fx.server(), lines);
     }
-    QString demoAddress() const { return m_server->url(QStringLiteral("photo.localhost"), QStringLiteral("/demo")); }
+    QString demoAddress() const
+    {
+        return m_fx.server().url(QStringLiteral("photo.localhost"), QStringLiteral("/demo"));
+    }
     void listDemo(MainWindow& w)
     {
         auto* address = w.findChild<HistoryComboBox*>(QStringLiteral("c1001"));
@@ -127,30 +123,9 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        m_server = std::make_unique<test::StandinServer>();
-        QVERIFY(m_server->ok());
-        QStandardPaths::setTestModeEnabled(true);
-    }
-    void init()
-    {
-        m_box = std::make_unique<test::Sandbox>();
-        m_app = test::MakeServiceAppFolder(m_box->path(), *m_server);
-        m_pics = m_box->path() + QStringLiteral("pics/");
-        QDir().mkpath(m_pics);
-        // The sandbox itself lies in the temporary folder; the window must
-        // see the program folder outside of it unless a test says otherwise.
-        qputenv("TMPDIR", (m_box->path() + QStringLiteral("temp")).toUtf8());
-        m_cookies.clear();
-        m_server->setLatency(0);
-    }
-    void cleanup()
-    {
-        qunsetenv("TMPDIR");
-        m_window.reset();
-        m_box.reset();
-    }
+    void initTestCase() { QVERIFY(m_fx.startServer()); }
+    void init() { m_fx.setUp(); }
+    void cleanup() { m_fx.tearDown(); }
 
     void listRunFillsTheGrid()
     {
@@ -213,13 +188,13 @@ private Q_SLOTS:
         w.albumArea().view().selectRow(spring);
         w.albumArea().view().selectionModel()->select(w.albumArea().model().index(twin, 0),
                                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        saveTo(w, m_pics);
+        saveTo(w, m_fx.pics());
         QTest::mouseClick(w.control(ctl::kDownloadButton), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!w.isDownloadRunning(), 30000);
         QTRY_COMPARE(Text(w, ctl::kStatus1), QStringLiteral("下载完毕"));
-        const QStringList folders = QDir(m_pics).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        const QStringList folders = QDir(m_fx.pics()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         QCOMPARE(folders.size(), 1); // the owner folder
-        const QDir owner(m_pics + folders.front());
+        const QDir owner(m_fx.pics() + folders.front());
         QCOMPARE(owner.entryList(QDir::Dirs | QDir::NoDotAndDotDot),
                  (QStringList{QStringLiteral("同名相册 (1)"), QStringLiteral("春天的花")}));
         // The album's marker is a hidden file on Windows.
@@ -237,14 +212,14 @@ private Q_SLOTS:
         QTest::mouseClick(all, Qt::LeftButton);
         QCOMPARE(static_cast<int>(w.albumArea().view().selectedAlbums().size()), 0);
         QTest::mouseClick(all, Qt::LeftButton);
-        saveTo(w, m_pics);
+        saveTo(w, m_fx.pics());
         m_desktop->answer = Answer::No; // private albums: not now
         test::Press(w, ctl::kDownloadButton);
         QTRY_VERIFY_WITH_TIMEOUT(!w.isDownloadRunning(), 60000);
         QTRY_COMPARE(Text(w, ctl::kStatus1), QStringLiteral("下载完毕"));
-        const QStringList folders = QDir(m_pics).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        const QStringList folders = QDir(m_fx.pics()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         QCOMPARE(folders.size(), 1);
-        const QStringList albums = QDir(m_pics + folders.front()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        const QStringList albums = QDir(m_fx.pics() + folders.front()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         QVERIFY2(albums.contains(QStringLiteral("春天的花")) && albums.contains(QStringLiteral("大小窗口")),
                  qPrintable(albums.join(u',')));
     }
@@ -252,9 +227,9 @@ private Q_SLOTS:
     void stopDuringTheListRun()
     {
         MainWindow& w = open();
-        m_server->setLatency(200);
+        m_fx.server().setLatency(200);
         auto* address = w.findChild<HistoryComboBox*>(QStringLiteral("c1001"));
-        address->setEditText(m_server->url(QStringLiteral("photo.localhost"), QStringLiteral("/demo")));
+        address->setEditText(m_fx.server().url(QStringLiteral("photo.localhost"), QStringLiteral("/demo")));
         test::Press(w, ctl::kListButton);
         QTRY_COMPARE(Text(w, ctl::kListButton), QStringLiteral("终止获取"));
         QVERIFY(!w.control(ctl::kAddress)->isEnabled());
@@ -271,12 +246,12 @@ private Q_SLOTS:
         MainWindow& w = open();
         listDemo(w);
         w.albumArea().view().selectRow(rowOf(w, QStringLiteral("大小窗口")));
-        saveTo(w, m_pics);
+        saveTo(w, m_fx.pics());
         test::Press(w, ctl::kOpenFolder);
         // Either separator opens the folder.
         QCOMPARE(m_desktop->openedFolders.size(), 1);
-        QCOMPARE(QDir::fromNativeSeparators(m_desktop->openedFolders.front()), m_pics);
-        m_server->setLatency(300);
+        QCOMPARE(QDir::fromNativeSeparators(m_desktop->openedFolders.front()), m_fx.pics());
+        m_fx.server().setLatency(300);
         test::Press(w, ctl::kDownloadButton);
         // Once the pool fills the album folder, the button opens that folder.
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -290,9 +265,9 @@ private Q_SLOTS:
     {
         MainWindow& w = open();
         listDemo(w);
-        m_server->setLatency(150);
+        m_fx.server().setLatency(150);
         qobject_cast<QAbstractButton*>(w.control(ctl::kSelectAll))->click();
-        saveTo(w, m_pics);
+        saveTo(w, m_fx.pics());
         test::Press(w, ctl::kDownloadButton);
         QTRY_COMPARE(Text(w, ctl::kDownloadButton), QStringLiteral("终止下载"));
         QVERIFY(!w.control(ctl::kListButton)->isEnabled());
@@ -323,7 +298,7 @@ private Q_SLOTS:
         QCOMPARE(siteCombo->currentIndex(), 2);
         auto* edit = w.findChild<HistoryComboBox*>(QStringLiteral("c1001"))->lineEdit();
         edit->clear();
-        QTest::keyClicks(edit, address.contains(u'%') ? address.arg(m_server->port()) : address);
+        QTest::keyClicks(edit, address.contains(u'%') ? address.arg(m_fx.server().port()) : address);
         QCOMPARE(siteCombo->currentIndex(), site);
         QCOMPARE(w.control(ctl::kSubKind)->isVisibleTo(&w), subKindShown);
         if (subKindShown)
@@ -338,33 +313,33 @@ private Q_SLOTS:
         listOnly->trigger();
         // Saved at once: the file holds the bit.
         SettingsFile stored{};
-        QVERIFY(LoadSettings(stored, m_app + QStringLiteral("soft.dat")));
+        QVERIFY(LoadSettings(stored, m_fx.app() + QStringLiteral("soft.dat")));
         QVERIFY(stored.sites[kCurrentSite].wFlags & kOptListOnly);
         // The run honours it: a download list, no pictures.
         listDemo(w);
         w.albumArea().view().selectRow(rowOf(w, QStringLiteral("春天的花")));
-        saveTo(w, m_pics);
+        saveTo(w, m_fx.pics());
         test::Press(w, ctl::kDownloadButton);
         QTRY_VERIFY_WITH_TIMEOUT(!w.isDownloadRunning(), 30000);
-        const QStringList owners = QDir(m_pics).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        const QStringList owners = QDir(m_fx.pics()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         QCOMPARE(owners.size(), 1);
-        const QDir album(m_pics + owners.front() + QStringLiteral("/春天的花"));
+        const QDir album(m_fx.pics() + owners.front() + QStringLiteral("/春天的花"));
         QCOMPARE(album.entryList(QDir::Files), QStringList{QStringLiteral("春天的花.lst")});
         // Toggled back, also saved.
         listOnly->trigger();
-        QVERIFY(LoadSettings(stored, m_app + QStringLiteral("soft.dat")));
+        QVERIFY(LoadSettings(stored, m_fx.app() + QStringLiteral("soft.dat")));
         QVERIFY(!(stored.sites[kCurrentSite].wFlags & kOptListOnly));
     }
 
     void damagedLedgerIsSetAsideAndToldInTheStatusLine()
     {
-        QFile damaged(m_app + QStringLiteral("ledger.sqlite"));
+        QFile damaged(m_fx.app() + QStringLiteral("ledger.sqlite"));
         QVERIFY(damaged.open(QIODevice::WriteOnly));
         damaged.write(QByteArray(8192, 'L'));
         damaged.close();
         MainWindow& w = open();
         QVERIFY(Text(w, ctl::kStatus2).contains(QStringLiteral("已损坏")));
-        QCOMPARE(QDir(m_app).entryList({QStringLiteral("ledger.sqlite.damaged-*")}).size(), 1);
+        QCOMPARE(QDir(m_fx.app()).entryList({QStringLiteral("ledger.sqlite.damaged-*")}).size(), 1);
         QVERIFY(m_desktop->boxes.isEmpty());
     }
 
@@ -379,7 +354,7 @@ private Q_SLOTS:
         w.albumArea().view().selectRow(rowOf(w, QStringLiteral("春天的花")));
         w.albumArea().view().selectionModel()->select(model.index(rowOf(w, QStringLiteral("大小窗口")), 0),
                                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        saveTo(w, m_pics);
+        saveTo(w, m_fx.pics());
         test::Press(w, ctl::kDownloadButton);
         QTRY_VERIFY_WITH_TIMEOUT(!w.isDownloadRunning(), 30000);
         // The download run tells the states at its end; a new list run at its end.
@@ -395,9 +370,9 @@ private Q_SLOTS:
         QCOMPARE(model.data(model.index(rowOf(w, QStringLiteral("空相册")), local)).toString(), QString());
 
         // The export keeps its six fields per row.
-        m_desktop->savePick = m_box->file(QStringLiteral("albums.csv"));
+        m_desktop->savePick = m_fx.box().file(QStringLiteral("albums.csv"));
         test::FollowLink(w, ctl::kExportLink);
-        const QList<QByteArray> lines = m_box->read(QStringLiteral("albums.csv")).split('\n');
+        const QList<QByteArray> lines = m_fx.box().read(QStringLiteral("albums.csv")).split('\n');
         QCOMPARE(lines.size(), 16);
         for (const QByteArray& line : lines.mid(0, 15))
             QCOMPARE(line.count(','), 6);
@@ -407,32 +382,37 @@ private Q_SLOTS:
         QAction* missing = w.menu().action(cmd::kMissingOnly);
         missing->trigger();
         QVERIFY(w.missingOnly());
-        QVERIFY(m_box->read(m_app.mid(m_box->path().size()) + QStringLiteral("corvina.ini")).contains("MissingOnly=1"));
+        QVERIFY(m_fx.box()
+                    .read(m_fx.app().mid(m_fx.box().path().size()) + QStringLiteral("corvina.ini"))
+                    .contains("MissingOnly=1"));
         // "与已保存的图片相同时": the choice is the window's and is saved beside.
         w.menu().action(cmd::kDuplicatesLink)->trigger();
         QCOMPARE(w.duplicates(), DuplicateMode::Link);
-        QVERIFY(
-            m_box->read(m_app.mid(m_box->path().size()) + QStringLiteral("corvina.ini")).contains("Duplicates=link"));
+        QVERIFY(m_fx.box()
+                    .read(m_fx.app().mid(m_fx.box().path().size()) + QStringLiteral("corvina.ini"))
+                    .contains("Duplicates=link"));
         w.menu().action(cmd::kDuplicatesSave)->trigger();
-        const QString owner = m_pics + QDir(m_pics).entryList(QDir::Dirs | QDir::NoDotAndDotDot).value(0);
+        const QString owner = m_fx.pics() + QDir(m_fx.pics()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).value(0);
         const QDir spring(owner + QStringLiteral("/春天的花"));
         const QStringList pictures = spring.entryList({QStringLiteral("*.jpg")}, QDir::Files);
         QVERIFY(!pictures.isEmpty());
         QVERIFY(QFile::remove(spring.filePath(pictures.front())));
-        m_server->clearLog();
+        m_fx.server().clearLog();
         w.albumArea().view().selectRow(rowOf(w, QStringLiteral("春天的花")));
         test::Press(w, ctl::kDownloadButton);
         QTRY_VERIFY_WITH_TIMEOUT(!w.isDownloadRunning(), 30000);
         QVERIFY(spring.exists(pictures.front()));
-        QCOMPARE(m_server->requestLog().count("\"host\": \"img"), 1);
+        QCOMPARE(m_fx.server().requestLog().count("\"host\": \"img"), 1);
         missing->trigger();
-        QVERIFY(m_box->read(m_app.mid(m_box->path().size()) + QStringLiteral("corvina.ini")).contains("MissingOnly=0"));
+        QVERIFY(m_fx.box()
+                    .read(m_fx.app().mid(m_fx.box().path().size()) + QStringLiteral("corvina.ini"))
+                    .contains("MissingOnly=0"));
     }
 
     void choosingAFolderSetsTheSaveFolderAndItsHistory()
     {
         MainWindow& w = open();
-        m_desktop->folderPick = m_box->path() + QStringLiteral("chosen");
+        m_desktop->folderPick = m_fx.box().path() + QStringLiteral("chosen");
         QTest::mouseClick(w.control(ctl::kChooseFolder), Qt::LeftButton);
         const QString expected = QDir::toNativeSeparators(m_desktop->folderPick + u'/');
         QCOMPARE(Text(w, ctl::kSavePath), expected);
@@ -447,7 +427,7 @@ private Q_SLOTS:
     void droppingAFileOrFolderSetsTheSaveFolder()
     {
         MainWindow& w = open();
-        const QString folder = m_box->path() + QStringLiteral("drop");
+        const QString folder = m_fx.box().path() + QStringLiteral("drop");
         test::DropPath(w, folder + QStringLiteral("/a.jpg"));
         QCOMPARE(Text(w, ctl::kSavePath), QDir::toNativeSeparators(folder + u'/'));
         test::DropPath(w, folder);
@@ -463,19 +443,19 @@ private Q_SLOTS:
             MainWindow& w = open(QStringLiteral("  abc  "));
             QCOMPARE(Text(w, ctl::kAddress), QStringLiteral("abc"));
 #ifndef Q_OS_WIN // on Windows the save folder starts under Pictures (ProgramFolderWindows)
-            QCOMPARE(Text(w, ctl::kSavePath), QDir::toNativeSeparators(m_app));
+            QCOMPARE(Text(w, ctl::kSavePath), QDir::toNativeSeparators(m_fx.app()));
 #endif
-            m_window.reset();
+            m_fx.closeWindow();
         }
         {
             MainWindow& w = open(QString(250, u'x'));
             QCOMPARE(Text(w, ctl::kAddress), QString());
             // A stored save folder wins over the program folder.
-            test::DropPath(w, m_pics);
-            m_window.reset();
+            test::DropPath(w, m_fx.pics());
+            m_fx.closeWindow();
         }
         MainWindow& w = open();
-        QCOMPARE(Text(w, ctl::kSavePath), QDir::toNativeSeparators(m_pics));
+        QCOMPARE(Text(w, ctl::kSavePath), QDir::toNativeSeparators(m_fx.pics()));
     }
 
     void startedFromTheTemporaryFolderSavesToDocuments()
@@ -487,18 +467,18 @@ private Q_SLOTS:
         // The sandbox stands for the temporary folder here, and a home of
         // the test's own holds the documents folder, so that test runs side
         // by side never share (and remove) the same folder.
-        qputenv("TMPDIR", m_box->path().toUtf8());
+        qputenv("TMPDIR", m_fx.box().path().toUtf8());
         const QByteArray home = qgetenv("HOME");
         const auto restoreHome = qScopeGuard([&] { qputenv("HOME", home); });
-        qputenv("HOME", (m_box->path() + QStringLiteral("home")).toUtf8());
+        qputenv("HOME", (m_fx.box().path() + QStringLiteral("home")).toUtf8());
         MainWindow& w = open();
         const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         QCOMPARE(Text(w, ctl::kSavePath),
                  QDir::toNativeSeparators(QDir(documents).filePath(QStringLiteral("鹭影")) + u'/'));
         QVERIFY(QFileInfo(QDir(documents).filePath(QStringLiteral("鹭影"))).isDir());
-        QVERIFY(documents.startsWith(m_box->path()));
+        QVERIFY(documents.startsWith(m_fx.box().path()));
         // The settings file stays in the program folder.
-        QVERIFY(QFile::exists(m_app + QStringLiteral("soft.dat")));
+        QVERIFY(QFile::exists(m_fx.app() + QStringLiteral("soft.dat")));
     }
 
     void startedFromTheTemporaryFolderWithoutHomeSavesToTheProgramFolder()
@@ -510,7 +490,7 @@ private Q_SLOTS:
         // No documents folder can be found without HOME (or with a relative
         // one): the pictures stay in the program folder, and nothing is
         // made under "/" or the current directory.
-        qputenv("TMPDIR", m_box->path().toUtf8());
+        qputenv("TMPDIR", m_fx.box().path().toUtf8());
         const QByteArray home = qgetenv("HOME");
         const auto restoreHome = qScopeGuard([&] { qputenv("HOME", home); });
         const bool rootDocuments = QFileInfo::exists(QStringLiteral("/Documents/鹭影"));
@@ -520,9 +500,9 @@ private Q_SLOTS:
             else
                 qunsetenv("HOME");
             MainWindow& w = open();
-            QCOMPARE(Text(w, ctl::kSavePath), QDir::toNativeSeparators(m_app));
+            QCOMPARE(Text(w, ctl::kSavePath), QDir::toNativeSeparators(m_fx.app()));
             QVERIFY(!QFileInfo::exists(QStringLiteral("relative")));
-            m_window.reset();
+            m_fx.closeWindow();
         }
         QCOMPARE(QFileInfo::exists(QStringLiteral("/Documents/鹭影")), rootDocuments);
     }
@@ -530,7 +510,7 @@ private Q_SLOTS:
     void closingDuringARunWaitsForIt()
     {
         MainWindow& w = open();
-        m_server->setLatency(300);
+        m_fx.server().setLatency(300);
         w.findChild<HistoryComboBox*>(QStringLiteral("c1001"))->setEditText(demoAddress());
         test::Press(w, ctl::kListButton);
         QTRY_VERIFY(w.isListRunning());
@@ -665,7 +645,7 @@ private Q_SLOTS:
         // window must still end the run.
         std::thread worker([&w] { w.services().ui().messageBox(QStringLiteral("?"), QString(), MsgButtons::YesNo); });
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        m_window.reset();
+        m_fx.closeWindow();
         worker.join();
     }
 };

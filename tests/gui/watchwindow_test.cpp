@@ -20,6 +20,7 @@
 #include "net/cookiejar.h"
 #include "settings/programsettings.h"
 #include "support/gui/recordingdesktop.h"
+#include "support/gui/windowfixture.h"
 #include "support/sandbox.h"
 #include "support/serviceini.h"
 #include "support/standinserver.h"
@@ -51,24 +52,14 @@ class WatchWindowTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::StandinServer> m_server;
-    std::unique_ptr<test::Sandbox> m_box;
-    CookieJar m_cookies; // the front end's jar; outlives every window of the tests
-    std::unique_ptr<MainWindow> m_window;
-    QString m_pics;
+    test::WindowFixture m_fx;
     test::RecordingDesktop* m_desktop = nullptr;
 
     MainWindow& open()
     {
-        const QString app = test::MakeServiceAppFolder(m_box->path(), *m_server);
         auto desktop = std::make_unique<test::RecordingDesktop>();
         m_desktop = desktop.get();
-        m_window = std::make_unique<MainWindow>(app, m_cookies, std::move(desktop));
-        m_window->initialise();
-        if (!QTest::qWaitFor([this] { return m_window->isReady() && m_window->isVisible(); }, 10000))
-            qWarning("the start-up did not end");
-        QTest::qWait(20);
-        return *m_window;
+        return m_fx.open(std::move(desktop));
     }
     QString cell(WatchWindow& watch, int row, int column) const
     {
@@ -91,36 +82,25 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        m_server = std::make_unique<test::StandinServer>();
-        QVERIFY(m_server->ok());
-        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(m_fx.startServer());
         // A watch run's notification goes to no desktop of the machine.
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/corvina-test-bus");
     }
-    void init()
-    {
-        m_box = std::make_unique<test::Sandbox>();
-        m_pics = m_box->path() + QStringLiteral("pics/");
-        QDir().mkpath(m_pics);
-        m_cookies.clear();
-    }
-    void cleanup()
-    {
-        m_window.reset();
-        m_box.reset();
-    }
+    void init() { m_fx.setUp(); }
+    void cleanup() { m_fx.tearDown(); }
 
     void addCheckAndFetchWhatIsNew()
     {
         // Four of its albums cannot be read: a 404 and an empty photo list, a
         // friends-only and a private album.
         const QString member = QStringLiteral("ledgeroddwatchwindow");
-        const QString address = m_server->url(QStringLiteral("photo.localhost"), QLatin1Char('/') + member);
-        QCOMPARE(m_server->sendControl(QStringLiteral("ledger-heal?member=%1&album=700000001&picture=3").arg(member)),
-                 QByteArray("ok"));
+        const QString address = m_fx.server().url(QStringLiteral("photo.localhost"), QLatin1Char('/') + member);
+        QCOMPARE(
+            m_fx.server().sendControl(QStringLiteral("ledger-heal?member=%1&album=700000001&picture=3").arg(member)),
+            QByteArray("ok"));
         MainWindow& w = open();
         w.findChild<HistoryComboBox*>(QStringLiteral("c1001"))->setEditText(address);
-        w.findChild<HistoryComboBox*>(QStringLiteral("c1000"))->setEditText(m_pics);
+        w.findChild<HistoryComboBox*>(QStringLiteral("c1000"))->setEditText(m_fx.pics());
         const int addresses = w.findChild<HistoryComboBox*>(QStringLiteral("c1001"))->count();
 
         QAction* item = w.menu().action(cmd::kWatchList);
@@ -134,7 +114,7 @@ private Q_SLOTS:
         button(*watch, "watchAdd")->click();
         QCOMPARE(watch->model().rowCount(), 1);
         QCOMPARE(cell(*watch, 0, WatchListModel::Address), address);
-        QCOMPARE(cell(*watch, 0, WatchListModel::SaveFolder), QDir(m_pics).absolutePath() + QLatin1Char('/'));
+        QCOMPARE(cell(*watch, 0, WatchListModel::SaveFolder), QDir(m_fx.pics()).absolutePath() + QLatin1Char('/'));
         QCOMPARE(cell(*watch, 0, WatchListModel::Checked), QStringLiteral("未检查"));
 
         // Everything is new the first time; "下载新增" fetches it.
@@ -153,14 +133,15 @@ private Q_SLOTS:
                  qPrintable(reasons));
         QVERIFY(m_desktop->boxes.isEmpty()); // nothing was asked
         // The album's marker is a hidden file on Windows.
-        QCOMPARE(QDir(m_pics + member + QStringLiteral("/账本大")).entryList(QDir::Files | QDir::Hidden).size(), 601);
+        QCOMPARE(QDir(m_fx.pics() + member + QStringLiteral("/账本大")).entryList(QDir::Files | QDir::Hidden).size(),
+                 601);
         QVERIFY(w.findChild<QLabel*>(QStringLiteral("watchStatus"))->text().startsWith(QStringLiteral("下载新增完毕")));
 
         // A new album and two added pictures: a check finds exactly those,
         // "下载新增" fetches them.
-        QCOMPARE(m_server->sendControl(QStringLiteral("ledger-grow?member=%1&album=700000002&count=2").arg(member)),
+        QCOMPARE(m_fx.server().sendControl(QStringLiteral("ledger-grow?member=%1&album=700000002&count=2").arg(member)),
                  QByteArray("ok"));
-        QCOMPARE(m_server->sendControl(QStringLiteral("ledger-add?member=%1&count=4").arg(member)),
+        QCOMPARE(m_fx.server().sendControl(QStringLiteral("ledger-add?member=%1&count=4").arg(member)),
                  QByteArray("700000011"));
         watch->view().setFocus();
         QTest::keyClick(button(*watch, "watchCheck"), Qt::Key_Space);
@@ -168,12 +149,12 @@ private Q_SLOTS:
         QCOMPARE(cell(*watch, 0, WatchListModel::NewAlbums), QStringLiteral("1"));
         QCOMPARE(cell(*watch, 0, WatchListModel::NewPictures), QStringLiteral("6"));
         QCOMPARE(cell(*watch, 0, WatchListModel::UnreadableAlbums), QStringLiteral("4"));
-        QVERIFY(!QFile::exists(m_pics + member + QStringLiteral("/账本新1")));
+        QVERIFY(!QFile::exists(m_fx.pics() + member + QStringLiteral("/账本新1")));
         button(*watch, "watchFetch")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!watch->isRunning(), 30000);
-        QCOMPARE(QDir(m_pics + member + QStringLiteral("/账本新1")).entryList(QDir::Files | QDir::Hidden).size(),
+        QCOMPARE(QDir(m_fx.pics() + member + QStringLiteral("/账本新1")).entryList(QDir::Files | QDir::Hidden).size(),
                  5); // and the marker
-        QVERIFY(QFile::exists(m_pics + member + QStringLiteral("/账本乙/账本乙-5.jpg")));
+        QVERIFY(QFile::exists(m_fx.pics() + member + QStringLiteral("/账本乙/账本乙-5.jpg")));
         // The main window's buttons work again; the watch runs remembered no address.
         QVERIFY(w.control(ctl::kListButton)->isEnabled());
         QCOMPARE(w.findChild<HistoryComboBox*>(QStringLiteral("c1001"))->count(), addresses);
@@ -194,18 +175,18 @@ private Q_SLOTS:
     // instance, so no real one is reached.
     void theRunsRecordAndTheScheduleFromTheWindow()
     {
-        m_box->write(QStringLiteral("bin/systemctl"), "#!/bin/sh\nexit 1\n");
-        QFile::setPermissions(m_box->file(QStringLiteral("bin/systemctl")),
+        m_fx.box().write(QStringLiteral("bin/systemctl"), "#!/bin/sh\nexit 1\n");
+        QFile::setPermissions(m_fx.box().file(QStringLiteral("bin/systemctl")),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         const QByteArray oldPath = qgetenv("PATH");
-        qputenv("XDG_CONFIG_HOME", (m_box->path() + QStringLiteral("config")).toUtf8());
-        qputenv("PATH", m_box->file(QStringLiteral("bin")).toUtf8() + ':' + oldPath);
+        qputenv("XDG_CONFIG_HOME", (m_fx.box().path() + QStringLiteral("config")).toUtf8());
+        qputenv("PATH", m_fx.box().file(QStringLiteral("bin")).toUtf8() + ':' + oldPath);
 
         const QString member = QStringLiteral("ledgerwatchwindowlog"); // 账本甲's third picture answers 404
         MainWindow& w = open();
         w.findChild<HistoryComboBox*>(QStringLiteral("c1001"))
-            ->setEditText(m_server->url(QStringLiteral("photo.localhost"), QLatin1Char('/') + member));
-        w.findChild<HistoryComboBox*>(QStringLiteral("c1000"))->setEditText(m_pics);
+            ->setEditText(m_fx.server().url(QStringLiteral("photo.localhost"), QLatin1Char('/') + member));
+        w.findChild<HistoryComboBox*>(QStringLiteral("c1000"))->setEditText(m_fx.pics());
         w.menu().action(cmd::kWatchList)->trigger();
         WatchWindow* watch = w.watchWindow();
         button(*watch, "watchAdd")->click();
@@ -267,14 +248,14 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(acted && !QApplication::activeModalWidget(), 10000);
         poll.stop();
         QCOMPARE(stateBefore, QStringLiteral("定时检查：关闭"));
-        const QString timer = QString::fromUtf8(m_box->read(QStringLiteral("config/systemd/user/corvina-watch.timer")));
+        const QString timer = QString::fromUtf8(m_fx.box().read(QStringLiteral("config/systemd/user/corvina-watch.timer")));
         QVERIFY2(timer.contains(QStringLiteral("\nOnCalendar=*-*-* 07:15:00\n")), qPrintable(timer));
         const QString service =
-            QString::fromUtf8(m_box->read(QStringLiteral("config/systemd/user/corvina-watch.service")));
+            QString::fromUtf8(m_fx.box().read(QStringLiteral("config/systemd/user/corvina-watch.service")));
         QVERIFY2(service.contains(QStringLiteral("corvina-cli\" \"--app-folder\"")) &&
                      service.contains(QStringLiteral("\"watch\" \"run\" \"--notify\"")),
                  qPrintable(service));
-        QCOMPARE(ProgramSettings::load(m_box->path() + QStringLiteral("app/")).watchNotify(), NotifyWhen::Problems);
+        QCOMPARE(ProgramSettings::load(m_fx.box().path() + QStringLiteral("app/")).watchNotify(), NotifyWhen::Problems);
         QCOMPARE(w.findChild<QLabel*>(QStringLiteral("watchStatus"))->text(), QStringLiteral("定时检查：每天 07:15"));
         test::saveScreenshot(watch, QStringLiteral("watch-window"));
 
@@ -288,18 +269,18 @@ private Q_SLOTS:
     // watched member's).
     void aCheckGoesBesideTheWindowsOwnListRun()
     {
-        const QString watched = m_server->url(QStringLiteral("photo.localhost"), QStringLiteral("/demo"));
-        const QString listed = m_server->url(QStringLiteral("photo.localhost"), QStringLiteral("/hostonly"));
+        const QString watched = m_fx.server().url(QStringLiteral("photo.localhost"), QStringLiteral("/demo"));
+        const QString listed = m_fx.server().url(QStringLiteral("photo.localhost"), QStringLiteral("/hostonly"));
         MainWindow& w = open();
         auto* address = w.findChild<HistoryComboBox*>(QStringLiteral("c1001"));
         address->setEditText(watched);
-        w.findChild<HistoryComboBox*>(QStringLiteral("c1000"))->setEditText(m_pics);
+        w.findChild<HistoryComboBox*>(QStringLiteral("c1000"))->setEditText(m_fx.pics());
         w.menu().action(cmd::kWatchList)->trigger();
         WatchWindow* watch = w.watchWindow();
         QVERIFY(watch && !watch->isModal());
         button(*watch, "watchAdd")->click();
 
-        m_server->setLatency(150);
+        m_fx.server().setLatency(150);
         button(*watch, "watchCheck")->click();
         QTRY_VERIFY_WITH_TIMEOUT(watch->isRunning(), 2000);
         address->setEditText(listed);
@@ -307,7 +288,7 @@ private Q_SLOTS:
         QTest::mouseClick(w.control(ctl::kListButton), Qt::LeftButton);
         QVERIFY(watch->isRunning()); // both go
         QTRY_VERIFY_WITH_TIMEOUT(!w.isListRunning() && !watch->isRunning(), 60000);
-        m_server->setLatency(0);
+        m_fx.server().setLatency(0);
 
         QCOMPARE(w.albumArea().model().rowCount(), 2);
         QCOMPARE(cell(*watch, 0, WatchListModel::NewAlbums), QStringLiteral("15"));
@@ -316,10 +297,10 @@ private Q_SLOTS:
 
     void unreadableMemberIsShownWithItsReason()
     {
-        const QString address = m_server->url(QStringLiteral("photo.localhost"), QStringLiteral("/nosuchwatched"));
+        const QString address = m_fx.server().url(QStringLiteral("photo.localhost"), QStringLiteral("/nosuchwatched"));
         MainWindow& w = open();
         w.findChild<HistoryComboBox*>(QStringLiteral("c1001"))->setEditText(address);
-        w.findChild<HistoryComboBox*>(QStringLiteral("c1000"))->setEditText(m_pics);
+        w.findChild<HistoryComboBox*>(QStringLiteral("c1000"))->setEditText(m_fx.pics());
         w.menu().action(cmd::kWatchList)->trigger();
         WatchWindow* watch = w.watchWindow();
         QVERIFY(watch);
