@@ -5,6 +5,7 @@
 #include "gui/realbrowserlogin.h"
 #include "gui/watch/traynotice.h"
 #include "net/cookiejar.h"
+#include "settings/programsettings.h"
 #include "startup/programfolder.h"
 #ifdef CORVINA_WITH_WEBENGINE
 #include "login/browserdesktop.h"
@@ -74,7 +75,10 @@ int main(int argc, char** argv)
     const corvina::ProgramFolderChoice folder = corvina::ProgramFolder(parser.value(appFolder));
     std::unique_ptr<corvina::gui::Desktop> desktop;
 #ifdef CORVINA_WITH_WEBENGINE
-    if (!parser.isSet(browser))
+    // The built-in login window unless a real browser is asked for, here or
+    // in the program settings ([login] Browser).
+    if (!parser.isSet(browser) &&
+        (folder.fault || corvina::ProgramSettings::load(folder.folder).loginBrowser().isEmpty()))
         desktop = std::make_unique<corvina::gui::BrowserDesktop>(cookies);
 #endif
     // Without the embedded browser (always so on Windows) the login goes

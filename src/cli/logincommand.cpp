@@ -5,6 +5,7 @@
 #include "browser/servicecookies.h"
 #include "consoleoutput.h"
 #include "net/cookiejar.h"
+#include "runs/loginlapse.h"
 #include "settings/extensionsettings.h"
 #include "stopsignals.h"
 
@@ -31,18 +32,30 @@ ServiceHosts Hosts(const QString& appFolder)
     return hosts;
 }
 
-int LoginStatus(const CookieJar& jar, const ServiceHosts& hosts)
+QString UtcText(qint64 seconds)
+{
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(Qt::ISODate);
+}
+
+int LoginStatus(const CookieJar& jar, const QString& cookieFile, const ServiceHosts& hosts)
 {
     const QList<Cookie> held = ServiceCookies(jar.cookies(), hosts);
     if (held.isEmpty()) {
+        const QList<Cookie> expired = ExpiredServiceCookies(cookieFile, hosts, QDateTime::currentSecsSinceEpoch());
+        if (!expired.isEmpty()) {
+            for (const Cookie& c : expired)
+                PrintOut(c.domain + QLatin1Char('\t') + c.path + QLatin1Char('\t') + c.name + QLatin1Char('\t') +
+                         QStringLiteral("已于 %1 过期").arg(UtcText(c.expiresUnix)));
+            PrintOut(QStringLiteral("登录已失效：用 corvina-cli login 重新登录。"));
+            return kExitLoginLapsed;
+        }
         PrintOut(QStringLiteral("没有保存网站的 Cookie：未登录。用 corvina-cli login 登录。"));
         return kExitMessageShown;
     }
     // Values are never printed: only which cookie and until when.
     for (const Cookie& c : held) {
-        const QString until = c.expiresUnix > 0
-                                  ? QDateTime::fromSecsSinceEpoch(c.expiresUnix, Qt::UTC).toString(Qt::ISODate)
-                                  : QStringLiteral("会话 Cookie（没有到期时间）");
+        const QString until =
+            c.expiresUnix > 0 ? UtcText(c.expiresUnix) : QStringLiteral("会话 Cookie（没有到期时间）");
         PrintOut(c.domain + QLatin1Char('\t') + c.path + QLatin1Char('\t') + c.name + QLatin1Char('\t') + until);
     }
     return kExitDone;
@@ -61,7 +74,7 @@ int RunLoginCommand(const CliContext& context, const CommandLine& line)
     context.cookies.open(context.appFolder + QString::fromUtf16(kCookieFileName));
     const ServiceHosts hosts = Hosts(context.appFolder);
     if (status)
-        return LoginStatus(context.cookies, hosts);
+        return LoginStatus(context.cookies, context.appFolder + QString::fromUtf16(kCookieFileName), hosts);
 
     if (line.isSet("from")) {
         const StoreReading reading = ReadBrowserStore(from, hosts);

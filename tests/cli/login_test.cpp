@@ -373,6 +373,13 @@ TEST_F(CliLoginLapse, AnExpiredStoredLoginEndsWithStatusFiveAndANeverLoggedInOne
 {
     // Expired in 1970: the jar does not send it, the file still tells of it.
     jar("photo.localhost\tFALSE\t/\tFALSE\t1000\tNTES_SESS\tcorvina-demo-session-7f3a\n");
+    const CliResult status =
+        RunCli({QStringLiteral("--app-folder"), m_app.path(), QStringLiteral("login"), QStringLiteral("--status")},
+               m_app.path());
+    EXPECT_EQ(status.exitCode, 5);
+    EXPECT_TRUE(status.out.join(u'\n').contains(QStringLiteral("NTES_SESS\t已于 1970-01-01T00:16:40Z 过期")))
+        << status.out.join(u'\n').toStdString();
+    jar("photo.localhost\tFALSE\t/\tFALSE\t1000\tNTES_SESS\tcorvina-demo-session-7f3a\n");
     const CliResult expired = downloadPrivate();
     EXPECT_EQ(expired.exitCode, 5) << expired.err.toStdString();
     // Never logged in: a private album is only unreadable, not a lapse.

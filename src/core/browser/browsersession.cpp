@@ -69,11 +69,12 @@ BrowserLoginRequest MakeBrowserLoginRequest(const QString& appFolder, const Serv
                                             const QString& startUrl, const QString& browser)
 {
     BrowserLoginRequest request;
-    request.browser = browser;
+    const ProgramSettings settings = ProgramSettings::load(appFolder);
+    request.browser = browser.isEmpty() ? settings.loginBrowser() : browser;
     request.profileFolder = appFolder + QString::fromUtf16(kBrowserProfileFolder);
     request.startUrl = startUrl;
     request.hosts = hosts;
-    const NetworkSettings network = ProgramSettings::load(appFolder).network();
+    const NetworkSettings network = settings.network();
     if (network.mode == ProxyMode::None) {
         request.direct = true;
     } else if (network.mode == ProxyMode::Manual) {

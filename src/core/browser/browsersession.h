@@ -57,7 +57,8 @@ struct BrowserLoginResult {
 // The program's folder for the browser's profile (kept between logins).
 inline constexpr char16_t kBrowserProfileFolder[] = u"browser-profile";
 
-// The request every front end makes: the profile folder under appFolder
+// The request every front end makes: the browser named, else the program
+// settings' [login] Browser; the profile folder under appFolder
 // (absolute, ending in '/'), the proxy of the program settings' [network]
 // (a proxy named there, or none; with the system's the browser finds the
 // system's itself), the arguments of CORVINA_BROWSER_ARGS, and the

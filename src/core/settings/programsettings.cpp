@@ -13,6 +13,7 @@ const QString kBusyRetriesKey = QStringLiteral("download/BusyRetries");
 const QString kLongestWaitKey = QStringLiteral("download/LongestWaitSeconds");
 const QString kPassingRetriesKey = QStringLiteral("download/PassingRetries");
 const QString kMissingOnlyKey = QStringLiteral("download/MissingOnly");
+const QString kLoginBrowserKey = QStringLiteral("login/Browser");
 const QString kDuplicatesKey = QStringLiteral("download/Duplicates");
 const QString kWatchNotifyKey = QStringLiteral("watch/Notify");
 const QString kProxyKey = QStringLiteral("network/Proxy");
@@ -119,6 +120,7 @@ ProgramSettings ProgramSettings::load(const QString& folder)
         s.m_network = *network;
     s.m_network.bypass = ReadText(ini, kBypassKey).trimmed();
     s.m_network.caFile = ReadText(ini, kCaFileKey).trimmed();
+    s.m_loginBrowser = ReadText(ini, kLoginBrowserKey).trimmed();
     return s;
 }
 
@@ -134,6 +136,7 @@ bool ProgramSettings::save(const QString& folder) const
     ini.setValue(kProxyKey, ProxySettingText(m_network));
     ini.setValue(kBypassKey, m_network.bypass);
     ini.setValue(kCaFileKey, m_network.caFile);
+    ini.setValue(kLoginBrowserKey, m_loginBrowser);
     ini.sync();
     return ini.status() == QSettings::NoError;
 }

@@ -40,6 +40,13 @@
 //                        the system's (a company proxy that inspects TLS);
 //                        certificates are always verified
 //
+// [login]
+// Browser=               the browser the login opens: edge, chrome, chromium or
+//                        a program's path; empty: the first installed (Windows:
+//                        Edge, Chrome, Chromium; elsewhere Chromium, Chrome).
+//                        Set on Linux, the window logs in through it instead
+//                        of its built-in login window
+//
 // [watch]
 // Notify=both            the desktop notification at the end of a watch run
 //                        (watch run --notify, the watch window's): both (when
@@ -103,6 +110,8 @@ public:
     void setDuplicates(DuplicateMode mode) { m_duplicates = mode; }
     NotifyWhen watchNotify() const { return m_watchNotify; }
     void setWatchNotify(NotifyWhen when) { m_watchNotify = when; }
+    const QString& loginBrowser() const { return m_loginBrowser; }
+    void setLoginBrowser(const QString& browser) { m_loginBrowser = browser.trimmed(); }
     const NetworkSettings& network() const { return m_network; }
     void setNetwork(const NetworkSettings& network) { m_network = network; }
 
@@ -114,6 +123,7 @@ private:
     DuplicateMode m_duplicates = DuplicateMode::Save;
     NotifyWhen m_watchNotify = NotifyWhen::Both;
     NetworkSettings m_network;
+    QString m_loginBrowser;
 };
 
 // The full path of the file in folder.

@@ -58,3 +58,21 @@ TEST(BrowserRequest, TheProxySettingReachesTheBrowserWithoutItsCredentials)
 
 } // namespace
 } // namespace corvina
+
+namespace corvina {
+namespace {
+
+TEST(BrowserRequest, TheBrowserSettingIsTakenWhenNoneIsNamed)
+{
+    test::Sandbox app;
+    ProgramSettings settings;
+    settings.setLoginBrowser(QStringLiteral(" chrome "));
+    ASSERT_TRUE(settings.save(app.path()));
+    EXPECT_EQ(ProgramSettings::load(app.path()).loginBrowser(), QStringLiteral("chrome"));
+    const QString page = QStringLiteral("http://reg.163.com/");
+    EXPECT_EQ(MakeBrowserLoginRequest(app.path(), {}, page, QString()).browser, QStringLiteral("chrome"));
+    EXPECT_EQ(MakeBrowserLoginRequest(app.path(), {}, page, QStringLiteral("edge")).browser, QStringLiteral("edge"));
+}
+
+} // namespace
+} // namespace corvina
