@@ -237,7 +237,8 @@ QString UsageText()
         "not record some pictures: they are saved, and --missing fetches them again),\n"
         "5 the login lapsed (download, watch run: an album read before, or any once\n"
         "the stored login expired, asks for the login again: \"登录已失效\"; log in with\n"
-        "corvina-cli login and run again), 6 no watched member could be read at all (network, proxy, service),\n"
+        "corvina-cli login and run again), 6 no watched member could be read at all\n"
+        "(network, proxy, service),\n"
         "130 or 143 stopped by Ctrl-C or SIGTERM (the run stops, no part file stays).\n");
     return text;
 }
