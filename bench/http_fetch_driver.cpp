@@ -2,13 +2,15 @@
 // number of threads at once, the way the download pool does, and prints the
 // wall time, CPU time and failures. Used by scripts/bench-http.sh.
 //
-//   http_fetch_driver --urls FILE [--threads 15] [--out DIR] [--text FLAGS]
+//   http_fetch_driver --urls FILE [--threads 15] [--out DIR] [--text FLAGS] [--ca FILE]
 //
 // With --out each body is written to DIR/<n>.bin; otherwise bodies stay in
 // memory. With --text each body is also made the page text a run reads
 // (TryGetText with those flags, 1 inflates), as for a page; a body whose
 // text is over the page limit counts as failed. The peak memory of a run
 // over one endless or huge page is what /usr/bin/time -v reports for it.
+// Every exchange goes through one Network as a run's do: direct, the
+// system's certificates trusted, and with --ca those of FILE besides.
 
 #include "net/cookiejar.h"
 #include "net/httpclient.h"
@@ -38,7 +40,7 @@ double seconds(const timeval& t)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: http_fetch_driver --urls FILE [--threads N] [--out DIR] [--text FLAGS]\n");
+    std::fprintf(stderr, "usage: http_fetch_driver --urls FILE [--threads N] [--out DIR] [--text FLAGS] [--ca FILE]\n");
     return 2;
 }
 
@@ -50,6 +52,7 @@ int main(int argc, char** argv)
     QString outDir;
     int threads = 15;
     int textFlags = -1; // -1: no text
+    QString caFile;
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
         if (!std::strcmp(argv[i], "--urls") && hasValue)
@@ -60,6 +63,8 @@ int main(int argc, char** argv)
             outDir = QString::fromLocal8Bit(argv[++i]);
         else if (!std::strcmp(argv[i], "--text") && hasValue)
             textFlags = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--ca") && hasValue)
+            caFile = QString::fromLocal8Bit(argv[++i]);
         else
             return usage();
     }
@@ -75,7 +80,10 @@ int main(int argc, char** argv)
     // One jar and one network for every worker, as a download run's pool
     // shares the program's.
     corvina::CookieJar cookies;
-    corvina::net::Network network;
+    corvina::NetworkSettings way;
+    way.mode = corvina::ProxyMode::None;
+    way.caFile = caFile;
+    corvina::net::Network network(way);
     std::atomic<int> next{0};
     std::atomic<int> failed{0};
     std::atomic<long long> bytes{0};
