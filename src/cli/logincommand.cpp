@@ -5,8 +5,10 @@
 #include "browser/servicecookies.h"
 #include "consoleoutput.h"
 #include "net/cookiejar.h"
+#include "net/network.h"
 #include "runs/loginlapse.h"
 #include "settings/extensionsettings.h"
+#include "settings/programsettings.h"
 #include "stopsignals.h"
 
 #include <QDateTime>
@@ -95,7 +97,14 @@ int RunLoginCommand(const CliContext& context, const CommandLine& line)
         return kExitMessageShown;
     }
 
-    const BrowserLoginRequest request = MakeBrowserLoginRequest(context.appFolder, hosts, hosts.loginPage, browser);
+    BrowserLoginRequest request = MakeBrowserLoginRequest(context.appFolder, hosts, hosts.loginPage, browser);
+    // The browser goes the way the program's exchanges go (--proxy too).
+    NetworkSettings network = ProgramSettings::load(context.appFolder).network();
+    if (context.proxy) {
+        network.mode = context.proxy->mode;
+        network.proxyUrl = context.proxy->proxyUrl;
+    }
+    request.proxy = net::BrowserProxyFor(network, request.startUrl);
     BrowserLoginSession session(context.cookies, [] { return StopSignal() != 0; });
     PrintOut(QStringLiteral("请在打开的浏览器窗口中登录，登录成功后关闭浏览器窗口。"));
     const BrowserLoginResult result = session.run(request);

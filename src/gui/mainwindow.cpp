@@ -9,6 +9,7 @@
 #include "gui/dialogs/aboutdialog.h"
 #include "gui/dialogs/downloadparamsdialog.h"
 #include "gui/dialogs/filenamesettingsdialog.h"
+#include "gui/dialogs/networkdialog.h"
 #include "gui/filedropforwarder.h"
 #include "gui/historycombobox.h"
 #include "gui/linklabel.h"
@@ -46,6 +47,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QNetworkProxy>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedLayout>
@@ -277,6 +279,7 @@ void MainWindow::buildMenu()
     connect(m_menu, &MainMenu::optionToggled, this, &MainWindow::onOptionToggled);
     connect(m_menu, &MainMenu::downloadParamsRequested, this, &MainWindow::editDownloadParams);
     connect(m_menu, &MainMenu::fileNameSettingsRequested, this, &MainWindow::editFileNameSettings);
+    connect(m_menu, &MainMenu::networkRequested, this, &MainWindow::editNetwork);
     connect(m_menu, &MainMenu::aboutRequested, this, &MainWindow::showAbout);
     connect(m_menu, &MainMenu::watchListRequested, this, &MainWindow::showWatchList);
     connect(m_menu, &MainMenu::helpRequested, this, &MainWindow::openHelp);
@@ -298,7 +301,38 @@ void MainWindow::openLoginWindow(MenuCommand command)
 {
     const QString address =
         LoginStartAddress(command, m_services->hosts(), m_address->currentText(), m_subKind->currentIndex());
+    useNetworkForLogin(address);
     m_desktop->openLoginWindow(this, address);
+}
+
+void MainWindow::useNetworkForLogin(const QString& address)
+{
+    const QUrl proxy(m_services->network().proxyFor(address));
+    QNetworkProxy chosen(QNetworkProxy::NoProxy);
+    if (!proxy.host().isEmpty()) {
+        chosen =
+            QNetworkProxy(proxy.scheme().startsWith(u"socks") ? QNetworkProxy::Socks5Proxy : QNetworkProxy::HttpProxy,
+                          proxy.host(), static_cast<quint16>(proxy.port(8080)));
+    }
+    QNetworkProxy::setApplicationProxy(chosen);
+}
+
+void MainWindow::editNetwork()
+{
+    NetworkDialog dialog(m_services->network().settings(), m_services->hosts().mainRoot() + QLatin1Char('/'), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const std::optional<NetworkSettings> chosen = dialog.settings();
+    if (!chosen)
+        return;
+    m_services->network().setSettings(*chosen);
+    useNetworkForLogin(m_services->hosts().loginPage);
+    // Kept in the program's own settings file, read fresh so that values a
+    // person edited there meanwhile stay.
+    ProgramSettings settings = ProgramSettings::load(m_services->appFolder());
+    settings.setNetwork(*chosen);
+    if (!settings.save(m_services->appFolder()))
+        std::fprintf(stderr, "corvina: cannot write %s\n", qPrintable(ProgramSettingsPath(m_services->appFolder())));
 }
 
 void MainWindow::onOptionToggled(MenuCommand command)
@@ -465,6 +499,8 @@ void MainWindow::initialise()
     m_splash->setTextFlags(Qt::AlignVCenter | Qt::TextWordWrap);
     m_splash->showSplash();
     m_services->loadExtensionSettings();
+    // The login window, whenever it opens, goes the way the exchanges go.
+    useNetworkForLogin(m_services->hosts().loginPage);
     m_startup = std::make_unique<StartupSequencer>(*m_ui, StartupConfig{m_services->hosts().configAddresses, {}, {}},
                                                    &m_services->cookies(), &m_services->network());
     if (!m_startup->start())

@@ -150,6 +150,12 @@ private:
     void onDuplicatesChosen(DuplicateMode mode);
     void editDownloadParams();
     void editFileNameSettings();
+    // "网络": the proxy and the certificate file, kept in the program's own
+    // settings file and taken by every exchange from then on.
+    void editNetwork();
+    // The embedded login browser goes the way the exchanges go: Qt's
+    // application proxy, set to what the network chooses for address.
+    void useNetworkForLogin(const QString& address);
     void showAbout();
     // "关注列表": opens the watched members window (while no run goes).
     void showWatchList();

@@ -151,6 +151,13 @@ Route Network::route(const QString& address)
     return route;
 }
 
+QString BrowserProxyFor(const NetworkSettings& settings, const QString& address)
+{
+    Network network(settings);
+    const QString proxy = network.proxyFor(address);
+    return proxy.isEmpty() ? QStringLiteral("direct://") : proxy;
+}
+
 QString Network::proxyFor(const QString& address)
 {
     const QUrl url(address);

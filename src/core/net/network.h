@@ -107,6 +107,11 @@ private:
     MultiPool m_connections;
 };
 
+// What a browser started for a login is told to use for address, by the
+// settings (Chromium's --proxy-server): "scheme://host:port", or
+// "direct://" when the setting goes direct.
+QString BrowserProxyFor(const NetworkSettings& settings, const QString& address);
+
 // "host:port" of a proxy address, without its credentials.
 QString ProxyShownName(const QString& proxyUrl);
 

@@ -25,6 +25,7 @@ inline constexpr MenuCommand kSeparator = static_cast<MenuCommand>(-1);
 constexpr Item kSettingsItems[] = {
     {cmd::kDownloadParams, u"下载参数设置"},
     {cmd::kFileNameSettings, u"文件名设置"},
+    {cmd::kNetwork, u"网络"},
     {kSeparator, nullptr},
     {cmd::kListOnly, u"只生成迅雷下载列表"},
     {cmd::kWriteNames, u"生成图片原始名文件"},
@@ -223,6 +224,9 @@ void MainMenu::onTriggered(QAction* action)
         return;
     case cmd::kFileNameSettings:
         Q_EMIT fileNameSettingsRequested();
+        return;
+    case cmd::kNetwork:
+        Q_EMIT networkRequested();
         return;
     case cmd::kUsage:
     case cmd::kConsult:

@@ -68,6 +68,7 @@ Q_SIGNALS:
     void duplicatesChosen(corvina::DuplicateMode mode);
     void downloadParamsRequested();   // "下载参数设置"
     void fileNameSettingsRequested(); // "文件名设置"
+    void networkRequested();          // "网络"
     // A login item: open the login window at LoginStartAddress(command, ...).
     void loginRequested(MenuCommand command);
     // "使用说明", "软件咨询", "问题反馈" or "文件处理": open

@@ -25,6 +25,7 @@ enum class MenuCommand : int {
     // "<设置>"
     kDownloadParams = 32778,   // "下载参数设置"
     kFileNameSettings = 32779, // "文件名设置"
+    kNetwork = 32905,          // "网络" (proxy, certificates: the program's own settings file)
     kListOnly = 32802,         // "只生成迅雷下载列表"
     kWriteNames = 32804,       // "生成图片原始名文件"
     kFixOrder = 32799,         // "修正图片顺序"
