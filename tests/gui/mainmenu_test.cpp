@@ -126,7 +126,7 @@ void MainMenuTest::popupsItemsAndSeparatorsInOrder()
         {QStringLiteral("<登录>"),
          {32781, 32782, 32789, 32790, 32791, 32792, 32793, 32794, 32803, 32813, 32815, 32795}},
         {QStringLiteral("<设置>"),
-         {32778, 32779, kSep, 32802, 32804, kSep, 32799, 32800, 32774, 32812, kSep, 32808, 32814, 32776, kSep, 32900,
+         {32778, 32779, 32905, kSep, 32802, 32804, kSep, 32799, 32800, 32774, 32812, kSep, 32808, 32814, 32776, kSep, 32900,
           kDuplicatesSub}},
         {QStringLiteral("<导入/导出>"), {32811, kSep, 32809, 32810}},
         {QStringLiteral("<辅助功能>"), {32807, 32901}},
@@ -339,7 +339,7 @@ void MainMenuTest::grayedItemsBySite()
     QCOMPARE(w.menu->action(Cmd(32776))->isEnabled(), largePictures);
     QCOMPARE(w.menu->action(Cmd(32808))->isEnabled(), shop);
     QCOMPARE(w.menu->action(Cmd(32814))->isEnabled(), shop);
-    for (int command : {32778, 32779, 32802, 32804, 32799, 32800, 32774, 32812})
+    for (int command : {32778, 32779, 32905, 32802, 32804, 32799, 32800, 32774, 32812})
         QVERIFY(w.menu->action(Cmd(command))->isEnabled());
     QVERIFY(!popupOf(*w.menu, Cmd(32811))->menuAction()->isEnabled());
 }
@@ -350,6 +350,7 @@ void MainMenuTest::commandsEmitTheirSignals_data()
     QTest::addColumn<QString>("signal");
     QTest::newRow("download parameters") << 32778 << QStringLiteral("downloadParams");
     QTest::newRow("file names") << 32779 << QStringLiteral("fileNames");
+    QTest::newRow("network") << 32905 << QStringLiteral("network");
     QTest::newRow("usage") << 32806 << QStringLiteral("help");
     QTest::newRow("consult") << 32773 << QStringLiteral("help");
     QTest::newRow("feedback") << 32772 << QStringLiteral("help");
@@ -373,6 +374,7 @@ void MainMenuTest::commandsEmitTheirSignals()
     QSignalSpy option(w.menu, &MainMenu::optionToggled);
     QSignalSpy login(w.menu, &MainMenu::loginRequested);
     QSignalSpy watch(w.menu, &MainMenu::watchListRequested);
+    QSignalSpy network(w.menu, &MainMenu::networkRequested);
 
     w.menu->action(Cmd(command))->trigger();
 
@@ -382,6 +384,7 @@ void MainMenuTest::commandsEmitTheirSignals()
     QCOMPARE(help.count(), signal == QStringLiteral("help") ? 1 : 0);
     QCOMPARE(option.count(), signal == QStringLiteral("option") ? 1 : 0);
     QCOMPARE(watch.count(), signal == QStringLiteral("watch") ? 1 : 0);
+    QCOMPARE(network.count(), signal == QStringLiteral("network") ? 1 : 0);
     QCOMPARE(login.count(), 0);
     if (help.count())
         QCOMPARE(help.at(0).at(0).toInt(), command);
