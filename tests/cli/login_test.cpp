@@ -278,9 +278,17 @@ TEST_F(CliLogin, ThePipeOfThisPlatformCarriesTheLogin)
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.join(u'\n').contains(QStringLiteral("取得 1 个 Cookie"))) << r.out.join(u'\n').toStdString();
     const QString jar = QString::fromUtf8(m_app.read(QStringLiteral("cookies.txt")));
-    EXPECT_TRUE(jar.contains(QStringLiteral(".svc.localhost\tTRUE\t/\tFALSE\t0\tNTES_SESS\tfake-value")))
+    EXPECT_TRUE(jar.contains(QStringLiteral(".svc.localhost\tTRUE\t/\tFALSE\t0\tNTES_SESS\tcorvina-demo-session-7f3a")))
         << jar.toStdString();
     EXPECT_FALSE(jar.contains(QStringLiteral("OTHER"))) << jar.toStdString();
+
+    // The session it handed over opens the private album.
+    Sandbox save;
+    const CliResult download =
+        cli({QStringLiteral("download"), QStringLiteral("http://photo.svc.localhost:%1/demo").arg(server().port()),
+             QStringLiteral("--albums"), QStringLiteral("5"), QStringLiteral("--save"), save.path()});
+    EXPECT_EQ(download.exitCode, 0) << download.err.toStdString();
+    EXPECT_TRUE(QFile::exists(save.path() + QStringLiteral("demo/私密相册/私密1.jpg")));
 }
 
 TEST_F(CliLogin, AFailedLoginSaysWhyAndLeavesTheJarAsItWas)
