@@ -6,6 +6,7 @@
 #include "support/serviceini.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -244,6 +245,20 @@ TEST_F(CliLogin, DamagedStoresAreSaidAndTheJarStaysAsItWas)
         EXPECT_TRUE(r.err.contains(c.said)) << r.err.toStdString();
         EXPECT_EQ(m_app.read(QStringLiteral("cookies.txt")), before);
     }
+}
+
+TEST_F(CliLogin, WithoutAPipeTheLoginGoesOverALoopbackPort)
+{
+    if (!haveChromium())
+        GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    qputenv("CORVINA_BROWSER_NO_PIPE", "1");
+    const auto restore = qScopeGuard([] { qunsetenv("CORVINA_BROWSER_NO_PIPE"); });
+    useLoginPage(loginUrl(QStringLiteral("user=demo&pass=demo&close=1")));
+    const CliResult r = cli({QStringLiteral("login")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.join(u'\n').contains(QStringLiteral("取得 2 个 Cookie"))) << r.out.join(u'\n').toStdString();
+    // The port's note in the profile goes with the browser.
+    EXPECT_FALSE(QFile::exists(m_app.path() + QStringLiteral("browser-profile/DevToolsActivePort")));
 }
 
 TEST_F(CliLogin, SessionCookiesOfAWindowClosedAfterTheLoginAreKept)

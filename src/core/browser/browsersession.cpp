@@ -2,6 +2,7 @@
 
 #include "browser/browserchoice.h"
 #include "browser/devtoolspipe.h"
+#include "browser/devtoolssocket.h"
 #include "browser/servicecookies.h"
 #include "net/cookiejar.h"
 #include "net/network.h"
@@ -15,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QThread>
 #include <QUrl>
 
 #include <cmath>
@@ -132,20 +134,56 @@ BrowserLoginResult BrowserLoginSession::run(const BrowserLoginRequest& request)
         return result;
     }
 
-    DevToolsPipe pipe;
+    DevToolsPipe pipe; // the browser process, and the pipe when there is one
+    DevToolsSocket socket;
+    // Where a pipe cannot be had, a loopback port the browser picks at
+    // random (CORVINA_BROWSER_NO_PIPE: tests of that way).
+    bool overPort = qEnvironmentVariableIsSet("CORVINA_BROWSER_NO_PIPE");
+    const QStringList portArguments{QStringLiteral("--remote-debugging-port=0"),
+                                    QStringLiteral("--remote-debugging-address=127.0.0.1")};
+    const QString activePort = request.profileFolder + QStringLiteral("/DevToolsActivePort");
+    QFile::remove(activePort);
     QString error;
-    if (!pipe.start(choice.path, Arguments(request), &error)) {
+    bool started =
+        pipe.start(choice.path, (overPort ? portArguments : QStringList()) + Arguments(request), &error, !overPort);
+    if (!started && !overPort) {
+        overPort = true;
+        started = pipe.start(choice.path, portArguments + Arguments(request), &error, false);
+    }
+    if (!started) {
         result.outcome = BrowserLoginOutcome::StartFailed;
         result.message = error;
         return result;
     }
+    auto send = [&](const QByteArray& message) { return overPort ? socket.send(message) : pipe.send(message); };
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    if (overPort) {
+        for (;;) {
+            if (pipe.waitForExit(0)) {
+                result.outcome = BrowserLoginOutcome::StartFailed;
+                result.message =
+                    QStringLiteral("浏览器 %1 启动后立即结束了，没有打开登录页。Cookie 没有改变。").arg(choice.name);
+                return result;
+            }
+            if (QFile::exists(activePort) && socket.connect(request.profileFolder, kReadSliceMs * 10, &error))
+                break;
+            if (sinceStart.elapsed() >= request.answerTimeoutMs || (m_stop && m_stop())) {
+                pipe.kill();
+                result.outcome = BrowserLoginOutcome::NoAnswer;
+                result.message = QStringLiteral("浏览器 %1 没有应答（%2 秒内），已结束它。Cookie 没有改变。")
+                                     .arg(choice.name)
+                                     .arg(request.answerTimeoutMs / 1000);
+                return result;
+            }
+            QThread::msleep(100);
+        }
+    }
 
     int nextId = 1;
     const int discoverId = nextId++;
-    pipe.send(Command(discoverId, "Target.setDiscoverTargets", {{QStringLiteral("discover"), true}}));
+    send(Command(discoverId, "Target.setDiscoverTargets", {{QStringLiteral("discover"), true}}));
     bool answered = false;
-    QElapsedTimer sinceStart;
-    sinceStart.start();
     QElapsedTimer sincePoll;
     sincePoll.start();
 
@@ -158,7 +196,7 @@ BrowserLoginResult BrowserLoginSession::run(const BrowserLoginRequest& request)
 
     auto askCookies = [&] {
         cookieRequest = nextId++;
-        pipe.send(Command(cookieRequest, "Storage.getCookies"));
+        send(Command(cookieRequest, "Storage.getCookies"));
         sincePoll.restart();
     };
 
@@ -168,7 +206,8 @@ BrowserLoginResult BrowserLoginSession::run(const BrowserLoginRequest& request)
             break;
         }
         QByteArray message;
-        const DevToolsPipe::Read read = pipe.receive(message, kReadSliceMs);
+        const DevToolsPipe::Read read =
+            overPort ? socket.receive(message, kReadSliceMs) : pipe.receive(message, kReadSliceMs);
         if (read == DevToolsPipe::Read::Closed) {
             // The browser ended: its last window was closed (or it failed).
             closedByPerson = answered;
@@ -229,9 +268,11 @@ BrowserLoginResult BrowserLoginSession::run(const BrowserLoginRequest& request)
 
     // The browser is asked to end as a browser ends (it writes its profile),
     // and made to when it does not.
-    pipe.send(Command(nextId++, "Browser.close"));
+    send(Command(nextId++, "Browser.close"));
     if (!pipe.waitForExit(kCloseWaitMs))
         pipe.kill();
+    // The port went with the browser; its note goes too.
+    QFile::remove(activePort);
 
     if (stopped) {
         result.outcome = BrowserLoginOutcome::Stopped;

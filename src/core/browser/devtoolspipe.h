@@ -27,8 +27,9 @@ public:
 
     // Starts program (an absolute path) with arguments; the pipe options
     // come first. False with a reason (Chinese) when the program cannot be
-    // started.
-    bool start(const QString& program, const QStringList& arguments, QString* error);
+    // started. withPipe false: no pipe (the protocol then goes over a
+    // loopback port, devtoolssocket.h); receive() and send() fail.
+    bool start(const QString& program, const QStringList& arguments, QString* error, bool withPipe = true);
     // Sends one message (the NUL is added). False when the browser no
     // longer reads.
     bool send(const QByteArray& message);

@@ -72,11 +72,11 @@ DevToolsPipe::~DevToolsPipe()
     CloseFd(d->fromBrowser);
 }
 
-bool DevToolsPipe::start(const QString& program, const QStringList& arguments, QString* error)
+bool DevToolsPipe::start(const QString& program, const QStringList& arguments, QString* error, bool withPipe)
 {
     int commands[2] = {-1, -1};
     int answers[2] = {-1, -1};
-    if (!MakePipe(commands) || !MakePipe(answers)) {
+    if (withPipe && (!MakePipe(commands) || !MakePipe(answers))) {
         CloseFd(commands[0]);
         CloseFd(commands[1]);
         CloseFd(answers[0]);
@@ -91,7 +91,8 @@ bool DevToolsPipe::start(const QString& program, const QStringList& arguments, Q
     const QByteArray path = QFile::encodeName(program);
     std::vector<QByteArray> args;
     args.push_back(path);
-    args.push_back(QByteArrayLiteral("--remote-debugging-pipe"));
+    if (withPipe)
+        args.push_back(QByteArrayLiteral("--remote-debugging-pipe"));
     for (const QString& a : arguments)
         args.push_back(a.toLocal8Bit());
     std::vector<char*> argv;
@@ -105,8 +106,10 @@ bool DevToolsPipe::start(const QString& program, const QStringList& arguments, Q
     // The browser's own chatter does not belong on the user's terminal.
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, commands[0], 3);
-    posix_spawn_file_actions_adddup2(&actions, answers[1], 4);
+    if (withPipe) {
+        posix_spawn_file_actions_adddup2(&actions, commands[0], 3);
+        posix_spawn_file_actions_adddup2(&actions, answers[1], 4);
+    }
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, path.constData(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);

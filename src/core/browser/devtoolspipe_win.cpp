@@ -61,25 +61,29 @@ DevToolsPipe::~DevToolsPipe()
     CloseHandleOf(d->process);
 }
 
-bool DevToolsPipe::start(const QString& program, const QStringList& arguments, QString* error)
+bool DevToolsPipe::start(const QString& program, const QStringList& arguments, QString* error, bool withPipe)
 {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE commandsRead = nullptr, commandsWrite = nullptr, answersRead = nullptr, answersWrite = nullptr;
-    if (!CreatePipe(&commandsRead, &commandsWrite, &inherit, 0) ||
-        !CreatePipe(&answersRead, &answersWrite, &inherit, 0)) {
+    if (withPipe && (!CreatePipe(&commandsRead, &commandsWrite, &inherit, 0) ||
+                     !CreatePipe(&answersRead, &answersWrite, &inherit, 0))) {
         CloseHandleOf(commandsRead);
         CloseHandleOf(commandsWrite);
         if (error)
             *error = QStringLiteral("无法建立与浏览器通信的管道");
         return false;
     }
-    // Only the browser's ends go to the browser.
-    SetHandleInformation(commandsWrite, HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(answersRead, HANDLE_FLAG_INHERIT, 0);
-
     QStringList all;
-    all << QuotedArgument(program) << QStringLiteral("--remote-debugging-pipe")
-        << QStringLiteral("--remote-debugging-io-pipes=%1,%2").arg(quintptr(commandsRead)).arg(quintptr(answersWrite));
+    all << QuotedArgument(program);
+    if (withPipe) {
+        // Only the browser's ends go to the browser.
+        SetHandleInformation(commandsWrite, HANDLE_FLAG_INHERIT, 0);
+        SetHandleInformation(answersRead, HANDLE_FLAG_INHERIT, 0);
+        all << QStringLiteral("--remote-debugging-pipe")
+            << QStringLiteral("--remote-debugging-io-pipes=%1,%2")
+                   .arg(quintptr(commandsRead))
+                   .arg(quintptr(answersWrite));
+    }
     for (const QString& a : arguments)
         all << QuotedArgument(a);
     std::wstring line = all.join(QLatin1Char(' ')).toStdWString();
@@ -90,7 +94,7 @@ bool DevToolsPipe::start(const QString& program, const QStringList& arguments, Q
     std::string storage(size, '\0');
     auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
     HANDLE handles[2] = {commandsRead, answersWrite};
-    const bool listed = InitializeProcThreadAttributeList(attributes, 1, 0, &size) &&
+    const bool listed = withPipe && InitializeProcThreadAttributeList(attributes, 1, 0, &size) &&
                         UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles,
                                                   sizeof handles, nullptr, nullptr);
     STARTUPINFOEXW info{};
@@ -98,7 +102,7 @@ bool DevToolsPipe::start(const QString& program, const QStringList& arguments, Q
     info.lpAttributeList = listed ? attributes : nullptr;
     PROCESS_INFORMATION pi{};
     const std::wstring path = program.toStdWString();
-    const BOOL ok = CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, TRUE,
+    const BOOL ok = CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, withPipe ? TRUE : FALSE,
                                    listed ? EXTENDED_STARTUPINFO_PRESENT : 0, nullptr, nullptr, &info.StartupInfo, &pi);
     const DWORD code = ok ? 0 : GetLastError();
     if (listed)
