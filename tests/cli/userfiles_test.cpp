@@ -4,6 +4,7 @@
 // through status, download --missing, --repair and watch run.
 
 #include "support/clirunner.h"
+#include "support/filesystemfaults.h"
 #include "support/fusedisk.h"
 #include "support/qstringprinter.h"
 
@@ -16,6 +17,8 @@
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 namespace corvina {
 namespace {
@@ -295,6 +298,43 @@ TEST_F(CliUserFiles, ScanAsksNoQuestionAndNamesWhatItCouldNotRead)
                                        QStringLiteral("unreadable: 好友相册"), QStringLiteral("unreadable: 私密相册")}))
         << scan.out.join(u'\n').toStdString();
     EXPECT_TRUE(scan.out.last().startsWith(QStringLiteral("listed 608,"))) << scan.out.join(u'\n').toStdString();
+}
+
+// A write that fails names its cause, and one that cannot succeed on a
+// later try is not tried again (each picture asked for once).
+TEST_F(CliUserFiles, AFailedWriteNamesItsCauseAndIsNotRetriedInVain)
+{
+    const auto check = [&](const QString& save, const QString& reason) {
+        server().clearLog();
+        const CliResult run = cli(QStringLiteral("download"), {ledgerAddress(), QStringLiteral("--albums"),
+                                                               QStringLiteral("2"), QStringLiteral("--save"), save});
+        EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains(QStringLiteral("已下载3/3......其中3张下载失败：") + reason))
+            << run.out.join(u'\n').toStdString();
+        EXPECT_FALSE(run.err.contains(QStringLiteral("已重试"))) << run.err.toStdString();
+        EXPECT_EQ(smallRequests(), QList<int>({1, 2, 3}));
+    };
+    {
+        SCOPED_TRACE("a full disk");
+        Sandbox parent;
+        const QString disk = parent.file(QStringLiteral("disk/"));
+        ASSERT_TRUE(QDir().mkpath(disk));
+        const test::SmallTmpfs tmpfs(disk, 1024 * 1024);
+        if (tmpfs.active()) {
+            ASSERT_TRUE(QDir().mkpath(disk + QStringLiteral("ledger") + m_member + QStringLiteral("/账本乙")));
+            test::FillUp(disk + QStringLiteral("filler"));
+            check(disk, QStringLiteral("写入文件失败：磁盘已满"));
+        } else {
+            std::cout << "[   NOTE   ] no full disk: a tmpfs needs root" << std::endl;
+        }
+    }
+    {
+        SCOPED_TRACE("FAT through fusefat, which takes plain ASCII names only");
+        const FuseDisk disk(FuseDisk::Kind::Fat, 8);
+        if (!disk.mounted())
+            GTEST_SKIP() << "no FAT: " << disk.skipReason().toStdString();
+        check(disk.mountPoint(), QStringLiteral("写入文件失败：文件名不被文件系统接受"));
+    }
 }
 
 } // namespace

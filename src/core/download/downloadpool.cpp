@@ -180,7 +180,8 @@ void WorkerLoop(Shared& shared)
         const PictureResult result = Download(shared, index);
         if (result.outcome == PictureOutcome::Blocked) {
             RecordBlocked(shared, result);
-        } else if (result.outcome == PictureOutcome::Failed && HasLastPass(shared.params.retry, result.retried)) {
+        } else if (result.outcome == PictureOutcome::Failed && !result.final &&
+                   HasLastPass(shared.params.retry, result.retried)) {
             std::lock_guard lock(shared.mutex);
             shared.lastPass.push_back({index, result.retried});
         } else if (result.outcome != PictureOutcome::Stopped) {
@@ -425,7 +426,9 @@ PictureResult DownloadPicture(const DownloadJob& job, const PoolParams& params, 
             return {PictureOutcome::Blocked, response.error, response.retried, {}, {}};
         if (response.filtered)
             return {PictureOutcome::Filtered, {}, response.retried, {}, {}};
-        return Failure(FailureReason(response), response.retried);
+        PictureResult failure = Failure(FailureReason(response), response.retried);
+        failure.final = response.writeFault != net::WriteFault::None && !net::RetryCanHelp(response.writeFault);
+        return failure;
     } catch (...) {
         return Failure(QStringLiteral("下载失败"));
     }

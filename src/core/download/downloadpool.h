@@ -98,6 +98,9 @@ struct PictureResult {
     RetryCounts retried; // by the retry rules, earlier passes included
     ContentPrint print;  // of the picture saved (printPictures), else invalid
     CopyResult copy;     // whether its bytes were saved before, and what became of it
+    // A failure no later try can end otherwise (a full disk, a file name the
+    // file system refuses, no write permission): it gets no last pass.
+    bool final = false;
 };
 
 // Told on the worker thread when a picture of the pool has settled: its

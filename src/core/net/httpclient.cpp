@@ -120,7 +120,6 @@ const QString kErrorConnectTimeout = QStringLiteral("连接超时");
 const QString kErrorDeadline = QStringLiteral("页面读取超时");
 const QString kErrorTooLarge = QStringLiteral("页面过大");
 const QString kErrorSizeWindow = QStringLiteral("大小不在设定范围内");
-const QString kErrorWriteFile = QStringLiteral("写入文件失败");
 const QString kErrorBadAddress = QStringLiteral("网址无效");
 const QString kErrorStopped = QStringLiteral("已停止");
 
@@ -321,7 +320,7 @@ size_t onBodyBytes(char* data, size_t size, size_t count, void* user)
         if (!x.file->write(data, static_cast<qint64>(length))) {
             qCWarning(lcHttp) << "写入文件失败" << x.request.savePath;
             x.failed = true;
-            x.error = kErrorWriteFile;
+            x.error = net::WriteFailureText(x.file->fault());
             return 0;
         }
         r.bodyBytes += static_cast<qint64>(length);
@@ -545,6 +544,7 @@ void resetResponse(const HttpRequest& request, HttpResponse& response)
     response.blocked = false;
     response.proxyLoginWanted = false;
     response.print = {};
+    response.writeFault = net::WriteFault::None;
 }
 
 // The request body as sent: the caller's bytes up to the first zero byte.
@@ -709,6 +709,9 @@ ExchangeEnd judgeTransfer(CURL* easy, const std::optional<CURLcode>& result, Exc
 {
     HttpResponse& response = x.response;
     const bool headersOk = finishHeaders(x);
+    // A body that could not be written (told by the write callback).
+    if (x.file)
+        response.writeFault = x.file->fault();
     long status = 0;
     if (curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK)
         response.status = static_cast<int>(status);
@@ -745,7 +748,8 @@ ExchangeEnd judgeTransfer(CURL* easy, const std::optional<CURLcode>& result, Exc
         if (x.request.beforeSave) {
             if (!x.file->settle()) {
                 qCWarning(lcHttp) << "写入文件失败" << x.request.savePath;
-                response.error = kErrorWriteFile;
+                response.error = net::WriteFailureText(x.file->fault());
+                response.writeFault = x.file->fault();
                 return ExchangeEnd::Failed;
             }
             if (x.request.beforeSave(response.print, x.file->temporaryPath()) == SaveChoice::Drop)
@@ -754,7 +758,8 @@ ExchangeEnd judgeTransfer(CURL* easy, const std::optional<CURLcode>& result, Exc
     }
     if (x.file && !x.file->commit()) {
         qCWarning(lcHttp) << "写入文件失败" << x.request.savePath;
-        response.error = kErrorWriteFile;
+        response.error = net::WriteFailureText(x.file->fault());
+        response.writeFault = x.file->fault();
         return ExchangeEnd::Failed;
     }
     return ExchangeEnd::Done;
@@ -964,6 +969,9 @@ bool Fetch(const HttpRequest& request, HttpResponse& response, int flags)
             response.error = QStringLiteral("内容不完整");
         }
         if (response.stopped || response.blocked || (request.abandon && request.abandon->load()))
+            return false;
+        // A full disk or a refused name stays so: no pause, no other try.
+        if (response.writeFault != net::WriteFault::None && !net::RetryCanHelp(response.writeFault))
             return false;
         clock.sleepFor(request.retryDelay);
     }

@@ -7,6 +7,7 @@
 
 #include "net/contentprint.h"
 #include "net/retryrules.h"
+#include "net/writefault.h"
 
 #include <QByteArray>
 #include <QString>
@@ -144,6 +145,10 @@ struct HttpResponse {
     bool blocked = false;
     // The proxy answered 407 (blocked is set too).
     bool proxyLoginWanted = false;
+    // Why the body could not be written to savePath (None otherwise): error
+    // then says it in words ("写入文件失败：磁盘已满"), and Fetch tries no
+    // more when another try cannot help (net::RetryCanHelp).
+    net::WriteFault writeFault = net::WriteFault::None;
     // With printBody: the print of the body written (to savePath, or dropped
     // by beforeSave); invalid otherwise.
     ContentPrint print;

@@ -38,16 +38,32 @@ QString temporaryName(const QString& targetName)
 
 } // namespace
 
-bool replaceFile(const QString& from, const QString& to)
+bool replaceFile(const QString& from, const QString& to, int* systemError)
 {
 #ifdef Q_OS_WIN
     // Replaces the target in one step, as rename() does on Linux; written
     // through, so the new file is on disk when this returns.
-    return MoveFileExW(WindowsApiPath(from).c_str(), WindowsApiPath(to).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    const std::wstring source = WindowsApiPath(from);
+    const std::wstring target = WindowsApiPath(to);
+    DWORD error = ERROR_SUCCESS;
+    for (int attempt = 0; attempt < kRenameTries; ++attempt) {
+        if (attempt > 0)
+            Sleep(kRenamePauseMs);
+        if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0)
+            return true;
+        error = GetLastError();
+        // Only another program's hold passes by itself.
+        if (error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION)
+            break;
+    }
+    if (systemError)
+        *systemError = static_cast<int>(error);
+    return false;
 #else
     std::error_code error;
     std::filesystem::rename(toFsPath(from), toFsPath(to), error);
+    if (error && systemError)
+        *systemError = error.value();
     return !error;
 #endif
 }
@@ -76,12 +92,15 @@ bool PartFile::open()
         m_file.setFileName(folder + temporaryName(target.fileName()));
         if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
             return true;
+        const int error = LastSystemError();
         if (m_file.error() != QFileDevice::OpenError || !QFileInfo::exists(m_file.fileName())) {
             m_file.setFileName(QString());
-            return false; // not a name clash: the folder is missing or not writable
+            // not a name clash: the folder is missing, not writable, the name refused
+            return failed(WriteStage::Create, error);
         }
     }
     m_file.setFileName(QString());
+    m_fault = WriteFault::Other;
     return false;
 }
 
@@ -93,7 +112,7 @@ bool PartFile::write(const char* data, qint64 size)
     while (done < size) {
         const qint64 n = m_file.write(data + done, size - done);
         if (n <= 0)
-            return false;
+            return failed(WriteStage::Write, LastSystemError());
         done += n;
     }
     if (m_hasher)
@@ -105,7 +124,14 @@ bool PartFile::settle()
 {
     if (!m_file.isOpen() && !open())
         return false;
-    return m_file.flush();
+    return m_file.flush() || failed(WriteStage::Write, LastSystemError());
+}
+
+bool PartFile::failed(WriteStage stage, int systemError)
+{
+    const QFileInfo target(m_target);
+    m_fault = ClassifyWriteFailure(systemError, stage, target.absolutePath() + QLatin1Char('/'));
+    return false;
 }
 
 bool PartFile::commit()
@@ -113,12 +139,13 @@ bool PartFile::commit()
     if (!m_file.isOpen() && !open())
         return false;
     if (!m_file.flush())
-        return false;
+        return failed(WriteStage::Write, LastSystemError());
     m_file.close();
     if (m_file.error() != QFileDevice::NoError)
-        return false;
-    if (!replaceFile(m_file.fileName(), m_target))
-        return false;
+        return failed(WriteStage::Write, LastSystemError());
+    int error = 0;
+    if (!replaceFile(m_file.fileName(), m_target, &error))
+        return failed(WriteStage::Rename, error);
     m_committed = true;
     return true;
 }

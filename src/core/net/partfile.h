@@ -6,6 +6,7 @@
 // under the target's name. Belongs to one exchange on one thread.
 
 #include "net/contentprint.h"
+#include "net/writefault.h"
 
 #include <QFile>
 #include <QString>
@@ -36,15 +37,24 @@ public:
     // Makes sure the temporary file exists and every byte reached it, without
     // renaming it: for a look at the whole body before commit or drop.
     bool settle();
+    // Why the last open, write, settle or commit failed (None when none did).
+    WriteFault fault() const { return m_fault; }
 
 private:
+    // Keeps why a step failed, from the system's error of that moment.
+    bool failed(WriteStage stage, int systemError);
+
     QString m_target;
     QFile m_file;
     std::optional<ContentHasher> m_hasher;
     bool m_committed = false;
+    WriteFault m_fault = WriteFault::None;
 };
 
-// Renames from over to, replacing an existing file; false on failure.
-bool replaceFile(const QString& from, const QString& to);
+// Renames from over to, replacing an existing file; false on failure, with
+// the system's error in systemError when given. On Windows a sharing
+// violation (a virus scanner or a sync client holding the new file open
+// for a moment) is tried again for about two seconds first.
+bool replaceFile(const QString& from, const QString& to, int* systemError = nullptr);
 
 } // namespace corvina::net

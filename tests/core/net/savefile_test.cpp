@@ -2,6 +2,8 @@
 // target only when the exchange succeeds, and a failed write fails the exchange.
 
 #include "net/httpclient.h"
+#include "net/partfile.h"
+#include "net/writefault.h"
 #include "nettestsupport.h"
 #include "support/sandbox.h"
 
@@ -9,6 +11,12 @@
 #include <QFile>
 
 #include <unistd.h>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+#include <thread>
+#endif
 
 using namespace corvina;
 using namespace corvina::test;
@@ -131,3 +139,48 @@ TEST(SaveFile, TargetThatCannotBeWrittenFailsTheExchange)
     QFile::setPermissions(box.file(QStringLiteral("locked")),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
+
+#ifdef Q_OS_WIN
+// A virus scanner or a sync client holds a new file open for a moment: the
+// rename over the target waits for it (about two seconds) before it fails,
+// and says why when it does.
+TEST(SaveFile, RenameWaitsForAFileHeldOpenForAMoment)
+{
+    Sandbox box;
+    box.write(QStringLiteral("target.jpg"), "old");
+    const auto hold = [&] {
+        return CreateFileW(
+            reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(box.file(QStringLiteral("target.jpg"))).utf16()),
+            GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    {
+        SCOPED_TRACE("held for half a second");
+        box.write(QStringLiteral("new.part"), "new");
+        const HANDLE held = hold();
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        std::thread release([held] {
+            Sleep(500);
+            CloseHandle(held);
+        });
+        int error = 0;
+        EXPECT_TRUE(
+            net::replaceFile(box.file(QStringLiteral("new.part")), box.file(QStringLiteral("target.jpg")), &error))
+            << error;
+        release.join();
+        EXPECT_EQ(box.read(QStringLiteral("target.jpg")), QByteArray("new"));
+    }
+    {
+        SCOPED_TRACE("held for good");
+        box.write(QStringLiteral("newer.part"), "newer");
+        const HANDLE held = hold();
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        int error = 0;
+        EXPECT_FALSE(
+            net::replaceFile(box.file(QStringLiteral("newer.part")), box.file(QStringLiteral("target.jpg")), &error));
+        CloseHandle(held);
+        EXPECT_EQ(error, static_cast<int>(ERROR_SHARING_VIOLATION));
+        EXPECT_EQ(net::ClassifyWriteFailure(error, net::WriteStage::Rename, box.path()), net::WriteFault::Busy);
+        EXPECT_EQ(box.read(QStringLiteral("target.jpg")), QByteArray("new"));
+    }
+}
+#endif
