@@ -33,6 +33,7 @@
 #include "startup/startfolders.h"
 #include "startup/startupsequencer.h"
 #include "startup/updatecheck.h"
+#include "state/albumledger.h"
 #include "state/services.h"
 
 #include <QCloseEvent>
@@ -275,6 +276,7 @@ void MainWindow::buildMenu()
         return MenuState{site, m_services->settings().siteSettings(site).wFlags, m_missingOnly, m_duplicates};
     });
     connect(m_menu, &MainMenu::missingOnlyToggled, this, &MainWindow::onMissingOnlyToggled);
+    connect(m_menu, &MainMenu::repairRequested, this, &MainWindow::onRepairRequested);
     connect(m_menu, &MainMenu::duplicatesChosen, this, &MainWindow::onDuplicatesChosen);
     connect(m_menu, &MainMenu::optionToggled, this, &MainWindow::onOptionToggled);
     connect(m_menu, &MainMenu::downloadParamsRequested, this, &MainWindow::editDownloadParams);
@@ -664,7 +666,7 @@ void MainWindow::whenIdle(std::function<bool()> idle, std::function<void()> then
     check->start(kIdleCheckMs);
 }
 
-void MainWindow::onDownloadButton()
+DownloadRunInput MainWindow::windowDownloadInput() const
 {
     const QList<SelectedAlbum> selected = m_albums->selectedAlbums();
     // The albums and the owner of the last list run, and the settings as
@@ -679,6 +681,42 @@ void MainWindow::onDownloadButton()
     input.missingOnly = m_missingOnly;
     input.duplicates = m_duplicates;
     input.settings = TakeDownloadSettings(m_services->settings(), listed.owner.site);
+    return input;
+}
+
+void MainWindow::onDownloadButton()
+{
+    m_downloadRun->onDownloadButton(windowDownloadInput());
+}
+
+void MainWindow::onRepairRequested()
+{
+    if (m_downloadRun->isRunning())
+        return; // the download button stops the run that goes
+    DownloadRunInput input = windowDownloadInput();
+    const std::vector<std::uint32_t> chosen = CollectChosenAlbums(input);
+    if (chosen.empty()) {
+        m_desktop->messageBox(this, QStringLiteral("请先选择要下载的相册"), QString(), MsgButtons::Ok);
+        return;
+    }
+    const std::vector<AlbumStatus> statuses = ListedAlbumStatuses(m_services->ledger(), *input.albums, input.owner);
+    int changed = 0;
+    for (const std::uint32_t index : chosen)
+        if (index < statuses.size())
+            changed += statuses[index].changed;
+    const QString caption = QStringLiteral("重新下载已修改的图片");
+    if (changed == 0) {
+        m_desktop->messageBox(this, QStringLiteral("选中的相册中没有已修改的图片。"), caption, MsgButtons::Ok);
+        return;
+    }
+    const QString question = QStringLiteral("选中的相册中有%1张图片在下载后被修改过（大小或内容与下载时不同）。\n\n"
+                                            "重新下载会换回下载的图片，修改过的文件改名为“原名 (修改前)”留在原处。\n\n"
+                                            "现在重新下载吗？")
+                                 .arg(changed);
+    if (m_desktop->messageBox(this, question, caption, MsgButtons::YesNo) != Answer::Yes)
+        return;
+    input.missingOnly = true;
+    input.repair = true;
     m_downloadRun->onDownloadButton(input);
 }
 

@@ -9,6 +9,7 @@
 #include "gui/desktop.h"
 #include "gui/menu/menucommands.h"
 #include "gui/windowparts.h"
+#include "runs/downloadrun.h"
 #include "settings/programsettings.h"
 #include "state/userinterface.h"
 
@@ -134,6 +135,12 @@ private:
     // The handlers of the window's controls.
     void onListButton();
     void onDownloadButton();
+    // "重新下载已修改的图片": names how many files of the selected albums the
+    // user changed, asks, then downloads them again (the old ones kept).
+    void onRepairRequested();
+    // The download run's input as the window stands: the selected albums of
+    // the last list run and the settings at the press.
+    DownloadRunInput windowDownloadInput() const;
     void onChooseFolder();
     void onOpenFolder();
     // "预览图" clicked; checked is the box's state after the click.

@@ -126,8 +126,8 @@ void MainMenuTest::popupsItemsAndSeparatorsInOrder()
         {QStringLiteral("<登录>"),
          {32781, 32782, 32789, 32790, 32791, 32792, 32793, 32794, 32803, 32813, 32815, 32795}},
         {QStringLiteral("<设置>"),
-         {32778, 32779, 32905, kSep, 32802, 32804, kSep, 32799, 32800, 32774, 32812, kSep, 32808, 32814, 32776, kSep, 32900,
-          kDuplicatesSub}},
+         {32778, 32779, 32905, kSep, 32802, 32804, kSep, 32799, 32800, 32774, 32812, kSep, 32808, 32814, 32776, kSep,
+          32900, kDuplicatesSub, 32906}},
         {QStringLiteral("<导入/导出>"), {32811, kSep, 32809, 32810}},
         {QStringLiteral("<辅助功能>"), {32807, 32901}},
         {QStringLiteral("<帮助>"), {32806, 32773, 32772, kSep, 32775}},
@@ -357,6 +357,7 @@ void MainMenuTest::commandsEmitTheirSignals_data()
     QTest::newRow("file tools") << 32807 << QStringLiteral("help");
     QTest::newRow("about") << 32775 << QStringLiteral("about");
     QTest::newRow("watch list") << 32901 << QStringLiteral("watch");
+    QTest::newRow("repair") << 32906 << QStringLiteral("repair");
     QTest::newRow("option") << 32802 << QStringLiteral("option");
     QTest::newRow("import does nothing") << 32811 << QString();
     QTest::newRow("export does nothing") << 32810 << QString();
@@ -375,6 +376,7 @@ void MainMenuTest::commandsEmitTheirSignals()
     QSignalSpy login(w.menu, &MainMenu::loginRequested);
     QSignalSpy watch(w.menu, &MainMenu::watchListRequested);
     QSignalSpy network(w.menu, &MainMenu::networkRequested);
+    QSignalSpy repair(w.menu, &MainMenu::repairRequested);
 
     w.menu->action(Cmd(command))->trigger();
 
@@ -385,6 +387,7 @@ void MainMenuTest::commandsEmitTheirSignals()
     QCOMPARE(option.count(), signal == QStringLiteral("option") ? 1 : 0);
     QCOMPARE(watch.count(), signal == QStringLiteral("watch") ? 1 : 0);
     QCOMPARE(network.count(), signal == QStringLiteral("network") ? 1 : 0);
+    QCOMPARE(repair.count(), signal == QStringLiteral("repair") ? 1 : 0);
     QCOMPARE(login.count(), 0);
     if (help.count())
         QCOMPARE(help.at(0).at(0).toInt(), command);

@@ -407,6 +407,38 @@ private Q_SLOTS:
         QVERIFY(m_fx.box()
                     .read(m_fx.app().mid(m_fx.box().path().size()) + QStringLiteral("corvina.ini"))
                     .contains("MissingOnly=0"));
+
+        // A picture edited by hand: "已修改" in the column, and only
+        // "重新下载已修改的图片" replaces it, after asking.
+        {
+            QFile edited(spring.filePath(pictures.front()));
+            QVERIFY(edited.open(QIODevice::Append));
+            edited.write("the user's edit");
+        }
+        listDemo(w);
+        QTRY_COMPARE(model.data(model.index(rowOf(w, QStringLiteral("春天的花")), local)).toString(),
+                     QStringLiteral("完整 已修改1张"));
+        QAction* repair = w.menu().action(cmd::kRepairChanged);
+        QVERIFY(repair);
+        w.albumArea().view().selectRow(rowOf(w, QStringLiteral("春天的花")));
+        m_fx.server().clearLog();
+        m_desktop->boxes.clear();
+        m_desktop->answer = Answer::No;
+        repair->trigger();
+        QCOMPARE(m_desktop->boxes.size(), 1);
+        QVERIFY2(m_desktop->boxes.front().text.contains(QStringLiteral("有1张图片在下载后被修改过")),
+                 qPrintable(m_desktop->boxes.front().text));
+        QVERIFY(!w.isDownloadRunning());
+        QCOMPARE(m_fx.server().requestLog().count("\"host\": \"img"), 0);
+        m_desktop->answer = Answer::Yes;
+        repair->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isDownloadRunning(), 30000);
+        QCOMPARE(m_fx.server().requestLog().count("\"host\": \"img"), 1);
+        const QString base = QFileInfo(pictures.front()).completeBaseName();
+        QVERIFY(spring.exists(base + QStringLiteral(" (修改前).jpg")));
+        QTRY_COMPARE(model.data(model.index(rowOf(w, QStringLiteral("春天的花")), local)).toString(),
+                     QStringLiteral("完整"));
+        m_desktop->answer = Answer::No;
     }
 
     void choosingAFolderSetsTheSaveFolderAndItsHistory()

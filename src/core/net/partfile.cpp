@@ -18,6 +18,13 @@ namespace corvina::net {
 
 namespace {
 
+#ifdef Q_OS_WIN
+// A sharing violation at the rename is tried again this often, this far
+// apart: about two seconds in all, as long as scanners hold a new file.
+constexpr int kRenameTries = 20;
+constexpr DWORD kRenamePauseMs = 100;
+#endif
+
 #ifndef Q_OS_WIN
 std::filesystem::path toFsPath(const QString& path)
 {

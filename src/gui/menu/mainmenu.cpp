@@ -116,6 +116,7 @@ MainMenu::MainMenu(QMenuBar* bar, StateSource state) : QObject(bar), m_bar(bar),
     }
     // The sub-menu's choices come through the settings popup's triggered
     // signal (a QMenu passes on its sub-menus' actions).
+    addItem(settings, cmd::kRepairChanged, QStringLiteral("重新下载已修改的图片"));
 
     QMenu* importExport = addPopup(QStringLiteral("<导入/导出>"), "importExportMenu");
     fill(importExport, kImportExportItems);
@@ -218,6 +219,9 @@ void MainMenu::onTriggered(QAction* action)
             if (item.command == command)
                 Q_EMIT duplicatesChosen(item.mode);
         refresh();
+        return;
+    case cmd::kRepairChanged:
+        Q_EMIT repairRequested();
         return;
     case cmd::kDownloadParams:
         Q_EMIT downloadParamsRequested();

@@ -64,6 +64,8 @@ Q_SIGNALS:
     void optionToggled(MenuCommand command);
     // "只下载缺少的图片" was chosen: the window flips the choice and saves it.
     void missingOnlyToggled();
+    // "重新下载已修改的图片": the selected albums' changed files downloaded again.
+    void repairRequested();
     // One of the choices of "与已保存的图片相同时": the window keeps and saves it.
     void duplicatesChosen(corvina::DuplicateMode mode);
     void downloadParamsRequested();   // "下载参数设置"

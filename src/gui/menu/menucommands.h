@@ -41,6 +41,7 @@ enum class MenuCommand : int {
     kDuplicatesSave = 32902, // "照常保存"
     kDuplicatesSkip = 32903, // "不保存，记为已保存图片的副本"
     kDuplicatesLink = 32904, // "建立指向已保存图片的硬链接"
+    kRepairChanged = 32906,  // "重新下载已修改的图片" (asks first)
 
     // "<导入/导出>" (grayed; the items do nothing)
     kImportList = 32811,    // "导入下载文件并开始下载"
