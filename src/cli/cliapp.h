@@ -1,5 +1,10 @@
 #pragma once
 
+// The folder src/cli: corvina-cli. Its one table of commands and options
+// (commandtable.cpp, read by commandline.h), one file per command, the
+// console's UserInterface (consoleui.h), stop signals (stopsignals.h) and
+// what every command shares (here).
+//
 // What every command of corvina-cli shares: the start-up that mirrors the
 // window's (program folder, settings loaded, repaired and rewritten, ready
 // flag) and the album list run driven as its button drives it.

@@ -1,5 +1,12 @@
 #pragma once
 
+// The folder src/gui: the window program's widgets: this window and its
+// parts (windowparts.h), the queued side of the UserInterface (windowui.h,
+// uithreadqueue.h), what the runs' phases do to the controls
+// (runpresenter.h), the album area, the desktop seam tests replace
+// (desktop.h); the album grid, dialogs, login, menu and watch window have
+// folders of their own.
+//
 // The main window: the address and save-folder inputs, the album grid and
 // the two run buttons. It owns the shared state of the runs and their
 // controllers; the runs reach it only through WindowUi, which carries

@@ -1,5 +1,11 @@
 #pragma once
 
+// The folder src/core/browser: logging in through a real browser (this
+// session over the DevTools pipe, devtoolspipe_*.cpp), which browsers there
+// are (browserchoice.h, browserprofiles.h), reading their own cookie stores
+// from a copy (cookiestores.h, storecopy.h, chromiumcrypt_*.cpp, mozlz4.h)
+// and which cookies are the service's (servicecookies.h).
+//
 // The login in a real browser: an installed Chromium-family browser starts
 // with a profile folder of the program's own (kept between logins, so the
 // person stays logged in there), on the service's login page, its DevTools

@@ -2,7 +2,7 @@
 
 // The picture list of one album: three parallel lists and the album folder.
 // The download run owns one DownloadJob per album: it resets it before the
-// album, AddPicture fills it on the run thread, and StartDownloadPool takes
+// album, AddPicture fills it on the run thread, and DownloadPool::start takes
 // its own copy, so workers still finishing after a stop never share lists
 // with the next album.
 

@@ -1,5 +1,12 @@
 #pragma once
 
+// The folder src/core/download: what becomes of one album's pictures once
+// listed: their names (picturenaming.h) and album folders (albumfolders.h),
+// the job (downloadjob.h), this worker pool, what is missing
+// (missingpictures.h), copies of saved pictures (savedcopies.h,
+// duplicategroups.h), the output lists (outputfiles.h) and fixes
+// (picturefixes.h).
+//
 // The download worker pool of one album. The download run takes the current
 // site's download parameters as a PoolParams value before the first album,
 // then per album starts a DownloadPool with a copy of the album's

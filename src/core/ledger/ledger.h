@@ -1,5 +1,11 @@
 #pragma once
 
+// The folder src/core/ledger: the album ledger "ledger.sqlite" (this class,
+// its writer and checker threads, sqlite.h, walcheck.h) and the questions
+// asked of it: album states (albumstatus.h), the albums seen
+// (seenalbums.h), the watched members (watchlist.h) and the record of watch
+// runs (watchruns.h).
+//
 // The album ledger: an SQLite file in the program folder that records, per
 // album, what the service listed and, per picture, where it was written,
 // its size and how its download ended. It outlives runs, so a later run or

@@ -1,5 +1,12 @@
 #pragma once
 
+// The folder src/core/net: every exchange with the outside: the HTTP client
+// (httpclient.h) and its parts (part files, inflating, prints, retry rules,
+// libcurl handles), the cookie jar (cookiejar.h), and this network with the
+// host gates (hostgate.h), the kept connections (multipool.h), the clock of
+// the waits (waitclock.h), the proxy (systemproxy.h) and the certificates
+// (tlstrust.h).
+//
 // The network of the program, for every exchange: the way out (which
 // proxy an address goes through: the setting: the system's, none, or one
 // the user named; the hosts that bypass it, the login a proxy asked for,

@@ -1,5 +1,11 @@
 #pragma once
 
+// The folder src/core/runs: the runs (listrun.h, downloadrun.h,
+// previewrun.h, watchrun.h, folderscan.h), their controllers and threads
+// (runthreads.h), and what each run keeps to itself: this control, the
+// cover files (coverfiles.h, covermarks.h), the watch's failures and notices
+// (watchfailures.h, watchnotice.h), a lapsed login (loginlapse.h).
+//
 // The phase of one run and the stop asked of it. Each run has its own: the
 // button operation (UI thread) or the caller starts it, the run's thread
 // reads it and marks it idle at its end, and any thread may ask it to stop.

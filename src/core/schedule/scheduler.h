@@ -1,5 +1,10 @@
 #pragma once
 
+// The folder src/core/schedule: the scheduled watch: its value
+// (watchschedule.h), the systemd user units (systemdunits.h), the Task
+// Scheduler's task (taskxml.h), the crontab line (cronline.h) and, here,
+// turning it on and off.
+//
 // Turning the scheduled watch on, off, and reading it back, through the
 // system's own timer: on Linux the systemd user units (systemdunits.h) in
 // the user's unit folder, enabled with "systemctl --user" when a user

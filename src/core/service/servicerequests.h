@@ -1,5 +1,10 @@
 #pragma once
 
+// The folder src/core/service: the photo service as the runs see it: these
+// requests, the page context a run hands down (pagecontext.h), the album
+// and photo list parsers (albumparsers.h, photoparsers.h), picture
+// addresses (imageaddress.h) and which site an address is (sitedetection.h).
+//
 // What the album list and photo list parsers send to the photo service: the
 // shape of every page request, and the data calls the service answers with
 // a photo list name. The data calls are the literal queries the service

@@ -1,5 +1,10 @@
 #pragma once
 
+// The folder src/core/settings: every setting the program reads: "soft.dat"
+// (settingsfile.h, this store), the program's own "corvina.ini"
+// (programsettings.h, networksettings.h), the extension INI
+// (extensionsettings.h, ini.h) and the help pages it names (helppages.h).
+//
 // The settings block "soft.dat" behind one lock. The UI thread (menus,
 // settings dialogs, the address and folder combos) and the runs (naming,
 // pool parameters, option bits, the address history) share one store; every

@@ -1,5 +1,10 @@
 #pragma once
 
+// The folder src/core/startup: what happens before the first run: this
+// sequencer, the configuration fetch (configfetch.h, startupconfig.h), the
+// update check (updatecheck.h), the program folder (programfolder.h) and
+// the start folders (startfolders.h).
+//
 // The start-up worker: fetches the configuration on a thread of its own and
 // then drives the window's start-up steps in a fixed order through
 // StartupHost.

@@ -1,5 +1,11 @@
 #pragma once
 
+// The folder src/core/state: what the runs share with the front ends: these
+// services (the one owner of every long-lived object), the UserInterface the
+// front ends implement (userinterface.h), the album list and its rows
+// (albumlist.h, albumrow.h, albumowner.h), the grid's view of the ledger
+// (albumledger.h, verifyfiles.h) and the album list file (albumcsv.h).
+//
 // What lives as long as the program: the program folder, the settings
 // store "soft.dat", the program settings, the extension INI's values, the
 // album ledger, the network (host gates, kept connections, the clock of

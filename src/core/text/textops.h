@@ -1,5 +1,11 @@
 #pragma once
 
+// The folder src/core/text: text and names, no files but whole-file writes:
+// these marker helpers, code pages (encoding.h, codepages.h), file and
+// folder names (safefilename.h, diskname.h, pathguard.h, windowspath.h,
+// leadingnumber.h), terminal output (terminaltext.h) and writing a file
+// whole (wholefile.h).
+//
 // Marker-based text helpers that every page parser uses. All searches are
 // exact, case-sensitive first occurrences; positions and lengths count UTF-16
 // units. Nothing here reports an error: a missing marker gives -1 or an

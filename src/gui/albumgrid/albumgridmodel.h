@@ -1,5 +1,9 @@
 #pragma once
 
+// The folder src/gui/albumgrid: the album grid: this model, its view,
+// delegate and layout, the search over rows, and the thumbnails (decoder,
+// codec, store).
+//
 // The albums shown in the album grid, for both of its modes:
 //
 // - List mode: one row per album, seven columns: "序号" (the row number "%04d"

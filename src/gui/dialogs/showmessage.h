@@ -1,5 +1,9 @@
 #pragma once
 
+// The folder src/gui/dialogs: the window's dialogs (about, album search,
+// download parameters, file name settings) and how they show a message
+// (here).
+//
 // How the settings dialogs show their plain OK message boxes. The window
 // passes its own (through its desktop seam); tests pass one that records
 // the texts, so no test opens a real box.

@@ -1,5 +1,10 @@
 #pragma once
 
+// The folder src/gui/login: the login window with its embedded browser (Qt
+// WebEngine, optional at build time): this window, the one kept window
+// (loginwindowkeeper.h), the cookies between browser and jar
+// (browsercookiebridge.h) and the desktop that opens it (browserdesktop.h).
+//
 // The login window: an address line with "打开" above an embedded browser.
 // The user logs in to the photo service in it and closes it by hand; the
 // browser's cookies go into the program's CookieJar as they arrive (see

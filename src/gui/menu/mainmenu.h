@@ -1,5 +1,9 @@
 #pragma once
 
+// The folder src/gui/menu: the menu bar (here), its commands
+// (menucommands.h), what each login and help item opens (menutargets.h) and
+// the option bits the check items toggle (optiontoggle.h).
+//
 // The main window's menu bar: login items, the option check items with the
 // two settings dialogs, the grayed import/export popup, the helper and help
 // items. The menu owns no settings. Each time a popup opens it asks the

@@ -1,5 +1,8 @@
 #pragma once
 
+// The folder src/gui/watch: the watched members' window (here), its table
+// (watchlistmodel.h), the schedule and log dialogs and the tray notice.
+//
 // The window "关注列表": the watched members in a table with "添加当前地址",
 // "删除", "全部检查", "下载新增" and "停止", a progress bar and a status
 // line. The checks and fetches are a watch run of the core on its own
