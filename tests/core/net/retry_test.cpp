@@ -260,16 +260,17 @@ TEST(BusyService, LimitsOfTriesAndWaits)
 
     // A date in a far year is longer than any limit: refused at once, with
     // a sane count, and the host is not held for it.
-    SimulatedNetwork far;
+    SimulatedNetwork distant;
     const QString farHost = ownHost();
     refuse(farHost, QStringLiteral("429"), QStringLiteral("Fri, 01 Jan 999999999 00:00:00 GMT"), 1);
-    EXPECT_FALSE(Fetch(politeRequest(far, farHost, QStringLiteral("/fx/text?t=page")), response));
+    EXPECT_FALSE(Fetch(politeRequest(distant, farHost, QStringLiteral("/fx/text?t=page")), response));
     EXPECT_EQ(response.error, QStringLiteral("服务器要求等待999999999秒，超过上限"));
     EXPECT_EQ(requestsTo(farHost).size(), 1);
-    EXPECT_LE(far.network.gates().heldUntil(net::GateKey(fxUrl(QStringLiteral("/"), farHost))), far.clock.now());
+    EXPECT_LE(distant.network.gates().heldUntil(net::GateKey(fxUrl(QStringLiteral("/"), farHost))),
+              distant.clock.now());
     // Asked again (the stand-in refuses a target once), it is answered at once.
-    EXPECT_TRUE(Fetch(politeRequest(far, farHost, QStringLiteral("/fx/text?t=page")), response));
-    EXPECT_EQ(far.clock.sleeps(), 0);
+    EXPECT_TRUE(Fetch(politeRequest(distant, farHost, QStringLiteral("/fx/text?t=page")), response));
+    EXPECT_EQ(distant.clock.sleeps(), 0);
 
     // Leading zeros: "0000000001" is one second, waited.
     SimulatedNetwork zeros;
