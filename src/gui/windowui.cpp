@@ -3,6 +3,7 @@
 #include "gui/albumarea.h"
 #include "gui/albumgrid/albumgridmodel.h"
 #include "gui/desktop.h"
+#include "gui/dialogs/networkdialog.h"
 #include "gui/runpresenter.h"
 #include "gui/watch/watchwindow.h"
 #include "gui/windowparts.h"
@@ -179,6 +180,18 @@ Answer WindowUi::messageBox(const QString& text, const QString& caption, MsgButt
             return w.desktop().messageBox(w.dialogParent(), text, caption, buttons);
         },
         DefaultAnswer(buttons));
+}
+
+std::optional<UserInterface::ProxyLogin> WindowUi::askProxyLogin(const QString& proxyName)
+{
+    auto answer = std::make_shared<std::optional<ProxyLogin>>();
+    m_queue.ask(
+        [&w = m_window, proxyName, answer] {
+            *answer = AskProxyLogin(w.dialogParent(), proxyName);
+            return answer->has_value() ? 1 : 0;
+        },
+        0);
+    return *answer;
 }
 
 void WindowUi::requestLogin(const QString& url)

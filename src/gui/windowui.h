@@ -59,6 +59,7 @@ public:
     void openUrl(const QString& url) override;
     Answer messageBox(const QString& text, const QString& caption, MsgButtons buttons) override;
     void requestLogin(const QString& url) override;
+    std::optional<ProxyLogin> askProxyLogin(const QString& proxyName) override;
     void loginLapsed() override;
 
     // StartupHost

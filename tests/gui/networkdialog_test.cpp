@@ -8,6 +8,7 @@
 #include "support/standinserver.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QSpinBox>
 #include <QTcpServer>
 #include <QTest>
+#include <QTimer>
 
 using namespace corvina;
 using namespace corvina::gui;
@@ -47,6 +49,7 @@ private Q_SLOTS:
     void aManualProxyNeedsAnAddress();
     void everyControlIsNamedAndReachedByTab();
     void testConnectionSaysWhatHappened();
+    void proxyLoginIsAskedWithNamedFields();
 };
 
 void NetworkDialogTest::showsAndGivesBackTheSettings()
@@ -149,6 +152,36 @@ void NetworkDialogTest::testConnectionSaysWhatHappened()
         QTest::mouseClick(test, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(test->isEnabled(), 15000);
         QVERIFY2(dialog.testResult().startsWith(c.starts), qPrintable(dialog.testResult()));
+    }
+}
+
+void NetworkDialogTest::proxyLoginIsAskedWithNamedFields()
+{
+    for (const bool accept : {true, false}) {
+        QTimer::singleShot(0, this, [accept] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("代理服务器需要登录"));
+            const QList<QLineEdit*> edits = dialog->findChildren<QLineEdit*>();
+            QCOMPARE(edits.size(), 2);
+            QCOMPARE(edits[0]->accessibleName(), QStringLiteral("用户名"));
+            QCOMPARE(edits[1]->accessibleName(), QStringLiteral("密码"));
+            QCOMPARE(edits[1]->echoMode(), QLineEdit::Password);
+            QTest::keyClicks(edits[0], QStringLiteral("ann"));
+            QTest::keyClicks(edits[1], QStringLiteral("s3cret"));
+            if (accept) {
+                test::saveScreenshot(dialog, QStringLiteral("proxy-login"));
+                QTest::keyClick(edits[1], Qt::Key_Return);
+            } else {
+                dialog->reject();
+            }
+        });
+        const auto login = AskProxyLogin(nullptr, QStringLiteral("127.0.0.1:3128"));
+        QCOMPARE(login.has_value(), accept);
+        if (accept) {
+            QCOMPARE(login->user, QStringLiteral("ann"));
+            QCOMPARE(login->password, QStringLiteral("s3cret"));
+        }
     }
 }
 

@@ -281,6 +281,19 @@ void RecordingUi::requestLogin(const QString& url)
     record(QStringLiteral("login %1").arg(url));
 }
 
+void RecordingUi::setProxyLogin(std::optional<ProxyLogin> login)
+{
+    std::lock_guard lock(m_mutex);
+    m_proxyLogin = std::move(login);
+}
+
+std::optional<UserInterface::ProxyLogin> RecordingUi::askProxyLogin(const QString& proxyName)
+{
+    record(QStringLiteral("proxy login %1").arg(proxyName));
+    std::lock_guard lock(m_mutex);
+    return m_proxyLogin;
+}
+
 void RecordingUi::openFolder(const QString& path)
 {
     record(QStringLiteral("open folder %1").arg(path));

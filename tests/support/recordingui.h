@@ -53,6 +53,9 @@ public:
     // a box is answered with defaultAnswer (Answer::Ok unless set).
     void queueAnswers(std::initializer_list<Answer> answers);
     void setDefaultAnswer(Answer answer);
+    // What askProxyLogin answers (recorded as "proxy login <name>"); none
+    // unless set.
+    void setProxyLogin(std::optional<ProxyLogin> login);
     // Called after every recorded event, outside the lock, on the calling
     // thread (for example to press a button in the middle of a run).
     void setHook(std::function<void(const QString& event)> hook);
@@ -93,6 +96,7 @@ public:
     void poolFinished(int seconds, int pictures) override;
     Answer messageBox(const QString& text, const QString& caption, MsgButtons buttons) override;
     void requestLogin(const QString& url) override;
+    std::optional<ProxyLogin> askProxyLogin(const QString& proxyName) override;
 
 private:
     void record(const QString& line);
@@ -104,6 +108,7 @@ private:
     QHash<int, RunPhase> m_phases;       // by Run
     QHash<int, QByteArray> m_coverBytes; // by album index
     int m_listed = -1;
+    std::optional<ProxyLogin> m_proxyLogin;
     std::vector<AlbumRow> m_added;
     QString m_address;
     QString m_savePath;

@@ -76,14 +76,14 @@ void Network::setSettings(const NetworkSettings& settings)
         m_trust = std::make_shared<TlsTrust>(settings.caFile);
     m_settings = settings;
     m_systemAnswers.clear();
+    m_loginUser.clear();
+    m_loginPassword.clear();
 }
 
 void Network::newRun()
 {
     std::lock_guard lock(m_mutex);
     m_systemAnswers.clear();
-    m_loginUser.clear();
-    m_loginPassword.clear();
 }
 
 void Network::setProxyLogin(const QString& user, const QString& password)

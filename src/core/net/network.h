@@ -73,7 +73,8 @@ public:
     // Takes new settings for the exchanges that start from now on (the
     // window's network page, --proxy).
     void setSettings(const NetworkSettings& settings);
-    // Forgets the system's answers and the login of the last run.
+    // Forgets the system's answers (a run asks the platform again; the
+    // login a person gave stays until the settings change).
     void newRun();
 
     // The route of an exchange to address.
@@ -83,9 +84,9 @@ public:
     // empty: direct.
     QString proxyFor(const QString& address);
 
-    // A login for the proxy, kept for this run only (never written):
-    // every later exchange through a proxy without credentials of its own
-    // sends it.
+    // A login for the proxy a person gave, kept in memory only (never
+    // written) until the settings change: every later exchange through a
+    // proxy without credentials of its own sends it.
     void setProxyLogin(const QString& user, const QString& password);
     bool hasProxyLogin() const;
 

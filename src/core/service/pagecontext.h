@@ -63,6 +63,7 @@ struct PageContext {
     UserInterface* ui = nullptr;         // told of waits; none: waits are silent
     std::function<bool()> stopRequested; // ends a wait for a busy service; none: never
     PageFailure failure;                 // of the whole run
+    bool proxyLoginAsked = false;        // the person was asked for the proxy's login in this run
 };
 
 } // namespace corvina

@@ -1,6 +1,7 @@
 #include "service/servicerequests.h"
 
 #include "net/httpclient.h"
+#include "net/network.h"
 
 namespace corvina {
 
@@ -82,7 +83,18 @@ std::optional<QString> FetchPageText(PageContext& context, const HttpRequest& re
     QString failure;
     std::optional<QString> text;
     bool runFailure = true;
-    if (!Fetch(polite, response)) {
+    bool fetched = Fetch(polite, response);
+    if (response.proxyLoginWanted && context.network && context.ui && !context.proxyLoginAsked) {
+        // Asked once per run; a login given is kept by the network for
+        // every later exchange, the pictures' too.
+        context.proxyLoginAsked = true;
+        const QString proxy = net::ProxyShownName(context.network->proxyFor(request.url));
+        if (const auto login = context.ui->askProxyLogin(proxy); login && !login->user.isEmpty()) {
+            context.network->setProxyLogin(login->user, login->password);
+            fetched = Fetch(polite, response);
+        }
+    }
+    if (!fetched) {
         failure = response.error;
     } else if (response.status >= 400) {
         runFailure = statusIsRunFailure || response.proxyLoginWanted || net::IsBusyStatus(response.status) ||

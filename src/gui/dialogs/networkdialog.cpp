@@ -256,4 +256,36 @@ void NetworkDialog::testEnded(const QString& text)
     m_test->setEnabled(true);
 }
 
+std::optional<UserInterface::ProxyLogin> AskProxyLogin(QWidget* parent, const QString& proxyName)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("代理服务器需要登录"));
+    auto* text = new QLabel(QStringLiteral("代理服务器 %1 需要用户名和密码。").arg(proxyName), &dialog);
+    text->setWordWrap(true);
+    auto* user = new QLineEdit(&dialog);
+    user->setAccessibleName(QStringLiteral("用户名"));
+    auto* password = new QLineEdit(&dialog);
+    password->setEchoMode(QLineEdit::Password);
+    password->setAccessibleName(QStringLiteral("密码"));
+    auto* userLabel = new QLabel(QStringLiteral("用户名(&U)："), &dialog);
+    userLabel->setBuddy(user);
+    auto* passwordLabel = new QLabel(QStringLiteral("密码(&P)："), &dialog);
+    passwordLabel->setBuddy(password);
+    auto* form = new QFormLayout;
+    form->addRow(userLabel, user);
+    form->addRow(passwordLabel, password);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(text);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted || user->text().isEmpty())
+        return std::nullopt;
+    return UserInterface::ProxyLogin{user->text(), password->text()};
+}
+
 } // namespace corvina::gui

@@ -10,6 +10,7 @@
 // before the dialog goes (its waits are bounded).
 
 #include "settings/networksettings.h"
+#include "state/userinterface.h"
 
 #include <QDialog>
 
@@ -59,5 +60,10 @@ private:
     QLabel* m_result;
     std::thread m_thread;
 };
+
+// "代理服务器需要登录": asks for the user name and password of proxyName
+// ("host:port") in a modal dialog; none when the person cancels. The
+// password is kept in memory only.
+std::optional<UserInterface::ProxyLogin> AskProxyLogin(QWidget* parent, const QString& proxyName);
 
 } // namespace corvina::gui

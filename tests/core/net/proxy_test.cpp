@@ -177,12 +177,15 @@ TEST_F(Proxy, ALoginIsAskedForRefusedOrTaken)
         EXPECT_FALSE(out.response.error.contains(QStringLiteral("s3cret")));
     }
 
-    // A login given for the run (the window asked for it) is sent by every
-    // later exchange through a proxy that has none of its own.
+    // A login a person gave (the window asked for it) is sent by every
+    // later exchange through a proxy that has none of its own, in later
+    // runs too, until the settings change.
     net::Network network(manual(squidAt(loginSquid())));
     network.setProxyLogin(QStringLiteral("ann"), QStringLiteral("s3cret"));
     EXPECT_TRUE(fetch(network, fxUrl(QStringLiteral("/fx/text?t=") + uniqueTag())).ok);
     network.newRun();
+    EXPECT_TRUE(fetch(network, fxUrl(QStringLiteral("/fx/text?t=") + uniqueTag())).ok);
+    network.setSettings(network.settings());
     EXPECT_EQ(fetch(network, fxUrl(QStringLiteral("/fx/text?t=") + uniqueTag())).response.error,
               QStringLiteral("代理服务器需要登录"));
 }

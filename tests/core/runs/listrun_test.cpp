@@ -4,6 +4,7 @@
 #include "settings/settingsfile.h"
 #include "state/services.h"
 #include "support/qstringprinter.h"
+#include "support/realpart.h"
 #include "support/recordingui.h"
 #include "support/sandbox.h"
 #include "support/serviceini.h"
@@ -256,6 +257,42 @@ TEST_F(ListRun, ErrorStatusPagesAreToldByTheirStatusNotParsed)
         EXPECT_EQ(result().pageFailure.errorStatus, status);
     }
     EXPECT_TRUE(storedHistory().isEmpty());
+}
+
+// A proxy that wants a login: the person is asked once in a run; a login
+// refused is said as such, one taken is kept for the runs after.
+TEST_F(ListRun, AProxyLoginIsAskedForOnceARunAndKept)
+{
+    test::RealPart squid(QStringLiteral("squid"), {QStringLiteral("--hosts"), QStringLiteral("photo.localhost"),
+                                                   QStringLiteral("--auth"), QStringLiteral("cy:pw")});
+    if (!squid.ok())
+        GTEST_SKIP() << squid.skipReason().toStdString();
+    const QString proxyName = QStringLiteral("127.0.0.1:%1").arg(squid.port());
+    m_services.network().setSettings(*ParseProxySetting(QStringLiteral("http://") + proxyName));
+    const QStringList askedOnce{QStringLiteral("proxy login ") + proxyName};
+
+    // No answer (a front end without a person): the run stops with the proxy's word.
+    run(photo(QStringLiteral("/demo")));
+    EXPECT_EQ(m_ui.events(QStringLiteral("proxy login")), askedOnce);
+    EXPECT_EQ(m_ui.textOf(StatusLine::Progress), QStringLiteral("代理服务器需要登录"));
+
+    m_ui.clearEvents();
+    m_ui.setProxyLogin(UserInterface::ProxyLogin{QStringLiteral("cy"), QStringLiteral("wrong")});
+    run(photo(QStringLiteral("/demo")));
+    EXPECT_EQ(m_ui.events(QStringLiteral("proxy login")), askedOnce);
+    EXPECT_EQ(m_ui.textOf(StatusLine::Progress), QStringLiteral("代理服务器拒绝了登录"));
+    EXPECT_EQ(result().albums->size(), 0);
+
+    m_ui.clearEvents();
+    m_ui.setProxyLogin(UserInterface::ProxyLogin{QStringLiteral("cy"), QStringLiteral("pw")});
+    run(photo(QStringLiteral("/demo")));
+    EXPECT_EQ(m_ui.events(QStringLiteral("proxy login")), askedOnce);
+    EXPECT_EQ(m_ui.textOf(StatusLine::Phase), QStringLiteral("获取相册列表完成，共15个"));
+
+    m_ui.clearEvents();
+    run(photo(QStringLiteral("/demo")));
+    EXPECT_TRUE(m_ui.events(QStringLiteral("proxy login")).isEmpty());
+    EXPECT_EQ(result().albums->size(), 15);
 }
 
 TEST_F(ListRun, MemberHostAndAlbumKind)
