@@ -194,9 +194,12 @@ TEST_F(CliUserFiles, ChangedFilesAreLeftAloneUntilARepair)
     const QByteArray flippedBytes = Read(flipped);
     const Sandbox outside;
     outside.write(QStringLiteral("mine.jpg"), "the user's own picture");
-#ifndef Q_OS_WIN
     ASSERT_TRUE(QFile::remove(linked));
+#ifndef Q_OS_WIN
     ASSERT_TRUE(QFile::link(outside.file(QStringLiteral("mine.jpg")), linked));
+#else
+    // No symbolic links for a plain user: the user's own picture in its place.
+    ASSERT_TRUE(QFile::copy(outside.file(QStringLiteral("mine.jpg")), linked));
 #endif
 
     // The size tells the edit (and the link is no saved file); the flipped
@@ -223,6 +226,8 @@ TEST_F(CliUserFiles, ChangedFilesAreLeftAloneUntilARepair)
         EXPECT_EQ(Read(flipped), flippedBytes);
 #ifndef Q_OS_WIN
         EXPECT_TRUE(QFileInfo(linked).isSymLink());
+#else
+        EXPECT_EQ(Read(linked), QByteArray("the user's own picture"));
 #endif
         EXPECT_EQ(Read(outside.file(QStringLiteral("mine.jpg"))), QByteArray("the user's own picture"));
     }
@@ -237,6 +242,8 @@ TEST_F(CliUserFiles, ChangedFilesAreLeftAloneUntilARepair)
     EXPECT_EQ(Read(small(QStringLiteral("账本乙-2 (修改前).jpg"))), flippedBytes);
 #ifndef Q_OS_WIN
     EXPECT_TRUE(QFileInfo(small(QStringLiteral("账本乙-3 (修改前).jpg"))).isSymLink());
+#else
+    EXPECT_EQ(Read(small(QStringLiteral("账本乙-3 (修改前).jpg"))), QByteArray("the user's own picture"));
 #endif
     EXPECT_EQ(QFileInfo(edited).size(), 8037);
     EXPECT_FALSE(QFileInfo(linked).isSymLink());

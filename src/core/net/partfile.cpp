@@ -59,8 +59,9 @@ bool replaceFile(const QString& from, const QString& to, int* systemError)
         if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0)
             return true;
         error = GetLastError();
-        // Only another program's hold passes by itself.
-        if (error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION)
+        // Only another program's hold passes by itself: on the new file a
+        // sharing violation, on the file it replaces access denied.
+        if (error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION && error != ERROR_ACCESS_DENIED)
             break;
     }
     if (systemError)

@@ -52,9 +52,10 @@ private:
 };
 
 // Renames from over to, replacing an existing file; false on failure, with
-// the system's error in systemError when given. On Windows a sharing
-// violation (a virus scanner or a sync client holding the new file open
-// for a moment) is tried again for about two seconds first.
+// the system's error in systemError when given. On Windows another
+// program's hold (a virus scanner or a sync client holding the new file or
+// the one it replaces open for a moment: a sharing violation, access
+// denied) is tried again for about two seconds first.
 bool replaceFile(const QString& from, const QString& to, int* systemError = nullptr);
 
 } // namespace corvina::net

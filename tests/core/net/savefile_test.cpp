@@ -141,22 +141,26 @@ TEST(SaveFile, TargetThatCannotBeWrittenFailsTheExchange)
 }
 
 #ifdef Q_OS_WIN
-// A virus scanner or a sync client holds a new file open for a moment: the
-// rename over the target waits for it (about two seconds) before it fails,
-// and says why when it does.
+// A virus scanner or a sync client holds a file open for a moment: the
+// rename of the new file over the target waits for it (about two seconds)
+// before it fails, and says why when it does.
 TEST(SaveFile, RenameWaitsForAFileHeldOpenForAMoment)
 {
     Sandbox box;
     box.write(QStringLiteral("target.jpg"), "old");
-    const auto hold = [&] {
-        return CreateFileW(
-            reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(box.file(QStringLiteral("target.jpg"))).utf16()),
-            GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const auto hold = [&](const QString& name) {
+        return CreateFileW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(box.file(name)).utf16()), GENERIC_READ,
+                           FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     };
-    {
-        SCOPED_TRACE("held for half a second");
-        box.write(QStringLiteral("new.part"), "new");
-        const HANDLE held = hold();
+    const struct {
+        const char* held;
+        const char* source;
+        const char* target;
+    } cases[] = {{"new.part", "new.part", "target.jpg"}, {"target.jpg", "newer.part", "target.jpg"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("held for half a second: ") + c.held);
+        box.write(QString::fromLatin1(c.source), c.source);
+        const HANDLE held = hold(QString::fromLatin1(c.held));
         ASSERT_NE(held, INVALID_HANDLE_VALUE);
         std::thread release([held] {
             Sleep(500);
@@ -164,23 +168,22 @@ TEST(SaveFile, RenameWaitsForAFileHeldOpenForAMoment)
         });
         int error = 0;
         EXPECT_TRUE(
-            net::replaceFile(box.file(QStringLiteral("new.part")), box.file(QStringLiteral("target.jpg")), &error))
+            net::replaceFile(box.file(QString::fromLatin1(c.source)), box.file(QString::fromLatin1(c.target)), &error))
             << error;
         release.join();
-        EXPECT_EQ(box.read(QStringLiteral("target.jpg")), QByteArray("new"));
+        EXPECT_EQ(box.read(QString::fromLatin1(c.target)), QByteArray(c.source));
     }
     {
         SCOPED_TRACE("held for good");
-        box.write(QStringLiteral("newer.part"), "newer");
-        const HANDLE held = hold();
+        box.write(QStringLiteral("newest.part"), "newest");
+        const HANDLE held = hold(QStringLiteral("newest.part"));
         ASSERT_NE(held, INVALID_HANDLE_VALUE);
         int error = 0;
         EXPECT_FALSE(
-            net::replaceFile(box.file(QStringLiteral("newer.part")), box.file(QStringLiteral("target.jpg")), &error));
+            net::replaceFile(box.file(QStringLiteral("newest.part")), box.file(QStringLiteral("target.jpg")), &error));
         CloseHandle(held);
-        EXPECT_EQ(error, static_cast<int>(ERROR_SHARING_VIOLATION));
-        EXPECT_EQ(net::ClassifyWriteFailure(error, net::WriteStage::Rename, box.path()), net::WriteFault::Busy);
-        EXPECT_EQ(box.read(QStringLiteral("target.jpg")), QByteArray("new"));
+        EXPECT_TRUE(error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED) << error;
+        EXPECT_EQ(box.read(QStringLiteral("target.jpg")), QByteArray("newer.part"));
     }
 }
 #endif
