@@ -18,7 +18,18 @@ source "$root/scripts/lib-standin.sh"
 standin_start
 trap standin_stop EXIT
 export CORVINA_STANDIN_PORT=$standin_port
-export TSAN_OPTIONS="halt_on_error=0 second_deadlock_stack=1 exitcode=66"
+# Qt hands each system proxy query to libproxy on a thread of its own
+# (QLibProxyWrapper) and waits for the answer on a QMutex and QWaitCondition,
+# which Qt's uninstrumented futex code hides from ThreadSanitizer: the strings
+# that cross that hand-off are reported as races. SQLite, also uninstrumented,
+# keeps the descriptor of a connection closed while another connection of the
+# process holds a lock on the same file and closes it later from whichever
+# thread closes that other connection (under its own mutex): the close is
+# reported against the open. Only frames inside those two libraries are
+# suppressed; a race in our own code still shows.
+suppressions=$build/tsan.supp
+printf '%s\n' 'race:px_proxy_factory_get_proxies' 'race:libproxy.so.1' 'race:libsqlite3.so.0' >"$suppressions"
+export TSAN_OPTIONS="halt_on_error=0 second_deadlock_stack=1 exitcode=66 suppressions=$suppressions"
 export QT_QPA_PLATFORM=offscreen
 
 status=0
