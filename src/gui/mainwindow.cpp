@@ -273,7 +273,9 @@ void MainWindow::buildMenu()
 {
     m_menu = new MainMenu(menuBar(), [this] {
         const int site = m_services->siteIndex();
-        return MenuState{site, m_services->settings().siteSettings(site).wFlags, m_missingOnly, m_duplicates};
+        const ProgramSettings program = m_services->programSettings();
+        return MenuState{site, m_services->settings().siteSettings(site).wFlags, program.missingOnly(),
+                         program.duplicates()};
     });
     connect(m_menu, &MainMenu::missingOnlyToggled, this, &MainWindow::onMissingOnlyToggled);
     connect(m_menu, &MainMenu::repairRequested, this, &MainWindow::onRepairRequested);
@@ -329,12 +331,19 @@ void MainWindow::editNetwork()
         return;
     m_services->network().setSettings(*chosen);
     useNetworkForLogin(m_services->hosts().loginPage);
-    // Kept in the program's own settings file, read fresh so that values a
-    // person edited there meanwhile stay.
-    ProgramSettings settings = ProgramSettings::load(m_services->appFolder());
-    settings.setNetwork(*chosen);
-    if (!settings.save(m_services->appFolder()))
+    // Kept in the program's own settings (Services), where the runs read them.
+    if (!m_services->updateProgramSettings([&](ProgramSettings& settings) { settings.setNetwork(*chosen); }))
         std::fprintf(stderr, "corvina: cannot write %s\n", qPrintable(ProgramSettingsPath(m_services->appFolder())));
+}
+
+bool MainWindow::missingOnly() const
+{
+    return m_services->programSettings().missingOnly();
+}
+
+DuplicateMode MainWindow::duplicates() const
+{
+    return m_services->programSettings().duplicates();
 }
 
 void MainWindow::onOptionToggled(MenuCommand command)
@@ -351,21 +360,17 @@ void MainWindow::onOptionToggled(MenuCommand command)
 
 void MainWindow::onMissingOnlyToggled()
 {
-    // Kept in the program's own settings file, read fresh so that values a
-    // person edited there meanwhile stay.
-    m_missingOnly = !m_missingOnly;
-    ProgramSettings settings = ProgramSettings::load(m_services->appFolder());
-    settings.setMissingOnly(m_missingOnly);
-    if (!settings.save(m_services->appFolder()))
+    // Kept in the program's own settings (Services), where the runs read them.
+    const bool missingOnly = !m_services->programSettings().missingOnly();
+    if (!m_services->updateProgramSettings(
+            [missingOnly](ProgramSettings& settings) { settings.setMissingOnly(missingOnly); }))
         std::fprintf(stderr, "corvina: cannot write %s\n", qPrintable(ProgramSettingsPath(m_services->appFolder())));
 }
 
 void MainWindow::onDuplicatesChosen(DuplicateMode mode)
 {
-    m_duplicates = mode;
-    ProgramSettings settings = ProgramSettings::load(m_services->appFolder());
-    settings.setDuplicates(mode);
-    if (!settings.save(m_services->appFolder()))
+    // The next download and the next watch run of this window take it.
+    if (!m_services->updateProgramSettings([mode](ProgramSettings& settings) { settings.setDuplicates(mode); }))
         std::fprintf(stderr, "corvina: cannot write %s\n", qPrintable(ProgramSettingsPath(m_services->appFolder())));
 }
 
@@ -477,8 +482,6 @@ void MainWindow::initialise()
     // The album ledger; a damaged one is set aside, and the note shows in
     // the second status line once the window is up.
     m_ledgerNote = m_services->ledger().open();
-    m_missingOnly = m_services->programSettings().missingOnly();
-    m_duplicates = m_services->programSettings().duplicates();
 
     // Settings: both combos' entry lists come from the histories; the first
     // save-folder history entry wins over the start folder.
@@ -678,8 +681,9 @@ DownloadRunInput MainWindow::windowDownloadInput() const
     input.owner = listed.owner;
     input.chosenAlbums.assign(selected.cbegin(), selected.cend());
     input.previewGrid = previewMode();
-    input.missingOnly = m_missingOnly;
-    input.duplicates = m_duplicates;
+    const ProgramSettings program = m_services->programSettings();
+    input.missingOnly = program.missingOnly();
+    input.duplicates = program.duplicates();
     input.settings = TakeDownloadSettings(m_services->settings(), listed.owner.site);
     return input;
 }

@@ -104,9 +104,9 @@ public:
     // The window "关注列表" once it was opened, else null.
     WatchWindow* watchWindow() const override;
     // Whether downloads fetch only the pictures the ledger misses ("只下载缺少的图片").
-    bool missingOnly() const { return m_missingOnly; }
+    bool missingOnly() const;
     // What downloads do with a picture already saved ("与已保存的图片相同时").
-    DuplicateMode duplicates() const { return m_duplicates; }
+    DuplicateMode duplicates() const;
 
     // --- Where the core's events end (WindowUi carries them here) ----------
     RunPresenter& presenter() const override { return *m_presenter; }
@@ -225,9 +225,7 @@ private:
     QPointer<WatchWindow> m_watchWindow;
     bool m_listStartPending = false; // the list button waits for a fill to stop
     bool m_closing = false;
-    QString m_ledgerNote;       // what opening the ledger had to say
-    bool m_missingOnly = false; // downloads fetch only what the ledger finds missing
-    DuplicateMode m_duplicates = DuplicateMode::Save;
+    QString m_ledgerNote; // what opening the ledger had to say
 };
 
 } // namespace corvina::gui

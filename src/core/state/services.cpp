@@ -28,6 +28,45 @@ Services::Services(const QString& folder, CookieJar& cookies, UserInterface* ui,
     });
 }
 
+ProgramSettings Services::programSettings() const
+{
+    std::lock_guard lock(m_programMutex);
+    return m_programSettings;
+}
+
+bool Services::updateProgramSettings(const std::function<void(ProgramSettings&)>& change)
+{
+    ProgramSettings now;
+    std::vector<std::function<void(const ProgramSettings&)>> listeners;
+    bool saved = false;
+    {
+        std::lock_guard lock(m_programMutex);
+        m_programSettings = ProgramSettings::load(m_appFolder);
+        change(m_programSettings);
+        saved = m_programSettings.save(m_appFolder);
+        now = m_programSettings;
+        for (const auto& entry : m_programListeners)
+            listeners.push_back(entry.second);
+    }
+    // Outside the lock: a listener may read the settings again.
+    for (const auto& listener : listeners)
+        listener(now);
+    return saved;
+}
+
+int Services::addProgramSettingsListener(std::function<void(const ProgramSettings&)> listener)
+{
+    std::lock_guard lock(m_programMutex);
+    m_programListeners.emplace_back(m_nextListener, std::move(listener));
+    return m_nextListener++;
+}
+
+void Services::removeProgramSettingsListener(int id)
+{
+    std::lock_guard lock(m_programMutex);
+    std::erase_if(m_programListeners, [id](const auto& entry) { return entry.first == id; });
+}
+
 ExtensionValues Services::loadExtensionSettings()
 {
     // Read into copies first so the lock is not held while the file is read.
@@ -56,10 +95,11 @@ ExtensionSettings Services::extension() const
 
 RetryRules Services::retryRules() const
 {
+    const ProgramSettings settings = programSettings();
     RetryRules rules;
-    rules.busyRetries = m_programSettings.busyRetries();
-    rules.longestWait = m_programSettings.longestWait();
-    rules.passingRetries = m_programSettings.passingRetries();
+    rules.busyRetries = settings.busyRetries();
+    rules.longestWait = settings.longestWait();
+    rules.passingRetries = settings.passingRetries();
     return rules;
 }
 

@@ -28,8 +28,11 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace corvina {
 
@@ -62,8 +65,18 @@ public:
     // The settings "soft.dat" of the program folder; locks inside, any thread.
     SettingsStore& settings() { return m_settings; }
     const SettingsStore& settings() const { return m_settings; }
-    // The program's own settings ("corvina.ini"), read once at construction.
-    const ProgramSettings& programSettings() const { return m_programSettings; }
+    // The program's own settings ("corvina.ini") as they stand: read at
+    // construction, changed only through updateProgramSettings. Any thread;
+    // a run takes them when it needs them, so a change reaches the next run.
+    ProgramSettings programSettings() const;
+    // Applies change to the settings read afresh from the file (values a
+    // person edited there meanwhile stay), writes them and tells every
+    // listener on this thread. False when the file could not be written:
+    // the change still holds for this program.
+    bool updateProgramSettings(const std::function<void(ProgramSettings&)>& change);
+    // Told after every change, with the new settings; the id ends it.
+    int addProgramSettingsListener(std::function<void(const ProgramSettings&)> listener);
+    void removeProgramSettingsListener(int id);
     // The retry rules of pages, data calls and pictures, from those settings.
     RetryRules retryRules() const;
 
@@ -98,7 +111,10 @@ public:
 private:
     const QString m_appFolder;
     SettingsStore m_settings;
-    const ProgramSettings m_programSettings;
+    mutable std::mutex m_programMutex; // guards m_programSettings and the listeners
+    ProgramSettings m_programSettings;
+    std::vector<std::pair<int, std::function<void(const ProgramSettings&)>>> m_programListeners;
+    int m_nextListener = 1;
     std::unique_ptr<Ledger> m_ledger;
     CookieJar& m_cookies;
     std::unique_ptr<net::Network> m_network;
