@@ -55,7 +55,7 @@ std::vector<AlbumStatus> CountedStatuses(const std::vector<LedgerAlbumCounts>& k
 
 } // namespace
 
-SavedFile SavedFileState(const PictureRecord& picture, const QString& ownPath)
+SavedFile SavedFileState(const PictureRecord& picture, const QString& ownPath, const QString& savePath)
 {
     Found found = LookAt(ownPath, picture.size);
     if (found == Found::Nothing && !picture.copyOf.isEmpty())
@@ -69,7 +69,9 @@ SavedFile SavedFileState(const PictureRecord& picture, const QString& ownPath)
     default:
         // A drive that is not plugged in, or a save path looked at that
         // never held the album, is no deletion.
-        return QFileInfo(QFileInfo(ownPath).absolutePath()).isDir() ? SavedFile::Deleted : SavedFile::Unreachable;
+        if (QFileInfo(QFileInfo(ownPath).absolutePath()).isDir())
+            return SavedFile::Deleted;
+        return !savePath.isEmpty() && QFileInfo(savePath).isDir() ? SavedFile::Deleted : SavedFile::Unreachable;
     }
 }
 
@@ -88,7 +90,12 @@ AlbumStatus EvaluateAlbum(const std::vector<PictureRecord>& pictures, int listed
         switch (p.state) {
         case PictureState::Saved: {
             const QString& root = rootOverride.isEmpty() ? p.root : rootOverride;
-            switch (look == FileLook::LedgerOnly ? SavedFile::There : SavedFileState(p, root + p.file)) {
+            // Below the recorded save path a whole album folder deleted is
+            // a deletion; below one looked at instead, only the files gone
+            // from a folder that is there.
+            switch (look == FileLook::LedgerOnly
+                        ? SavedFile::There
+                        : SavedFileState(p, root + p.file, rootOverride.isEmpty() ? p.root : QString())) {
             case SavedFile::There:
                 ++status.saved;
                 break;

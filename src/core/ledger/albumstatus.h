@@ -45,18 +45,19 @@ struct AlbumStatus {
 // the ledger, which needs no file).
 enum class FileLook { Disk, LedgerOnly };
 
-
 // What became of a saved picture's file.
 enum class SavedFile {
     There,       // with its size (and its bytes, as far as the ledger knows)
     Changed,     // another size, another kind of file, or bytes found changed
-    Deleted,     // gone, while the folder it was saved in is there
-    Unreachable, // gone with its folder (a drive not plugged in, a save path moved)
+    Deleted,     // gone, while the folder it was saved in (or the save path) is there
+    Unreachable, // gone with the save path (a drive not plugged in, a save path moved)
 };
 // The state of a saved picture's bytes: its own file at ownPath, or, for a
 // copy saved without a file of its own, the original it was saved as (a
-// copy follows its original).
-SavedFile SavedFileState(const PictureRecord& picture, const QString& ownPath);
+// copy follows its original). A file that is gone was deleted when the
+// folder it was in is there, or savePath is given and there (the user
+// deleted the album's folder); otherwise it is unreachable.
+SavedFile SavedFileState(const PictureRecord& picture, const QString& ownPath, const QString& savePath = {});
 // Whether a saved picture's bytes are there (SavedFileState There).
 bool SavedBytesThere(const PictureRecord& picture, const QString& ownPath);
 

@@ -431,7 +431,9 @@ TEST(AlbumStatus, FromRecordsFilesAndTheServiceCount)
     PictureRecord flipped = saved(QStringLiteral("ok.jpg"), 100);
     flipped.changed = true; // a look at its bytes found them changed
     PictureRecord unplugged = gone;
-    unplugged.file = QStringLiteral("owner/elsewhere/gone.jpg");
+    unplugged.root = save.file(QStringLiteral("not plugged in/"));
+    PictureRecord folderDeleted = gone;
+    folderDeleted.file = QStringLiteral("owner/deleted album/gone.jpg");
 #ifndef Q_OS_WIN
     ASSERT_TRUE(QFile::link(save.file(QStringLiteral("owner/album/ok.jpg")),
                             save.file(QStringLiteral("owner/album/linked.jpg"))));
@@ -478,7 +480,14 @@ TEST(AlbumStatus, FromRecordsFilesAndTheServiceCount)
          QStringLiteral("complete,changed 1"),
          QStringLiteral("完整 已修改1张"),
          1},
-        {"gone with its folder", {ok, unplugged}, 2, 2, QStringLiteral("missing 1"), QStringLiteral("缺1张"), 1},
+        {"gone with the save path", {ok, unplugged}, 2, 2, QStringLiteral("missing 1"), QStringLiteral("缺1张"), 1},
+        {"its album folder deleted",
+         {ok, folderDeleted},
+         2,
+         2,
+         QStringLiteral("complete,deleted 1"),
+         QStringLiteral("完整 已删除1张"),
+         1},
         {"missing, new and deleted",
          {ok, failed, gone},
          5,
