@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <memory>
+#include <vector>
 
 namespace corvina {
 namespace {
@@ -341,6 +343,35 @@ TEST_F(CliUserFiles, AFailedWriteNamesItsCauseAndIsNotRetriedInVain)
         if (!disk.mounted())
             GTEST_SKIP() << "no FAT: " << disk.skipReason().toStdString();
         check(disk.mountPoint(), QStringLiteral("写入文件失败：文件名不被文件系统接受"));
+    }
+}
+
+// Downloads started at once into a save folder that is not there yet: each
+// finds the folder made, by itself or by another (mkdir -p).
+TEST_F(CliUserFiles, DownloadsStartedAtOnceIntoANewFolderAllSucceed)
+{
+    for (const int runs : {2, 8}) {
+        SCOPED_TRACE(testing::Message() << runs << " at once");
+        const Sandbox parent;
+        const QString save = parent.file(QStringLiteral("a/new/save folder/"));
+        std::vector<std::unique_ptr<QProcess>> started;
+        for (int i = 0; i < runs; ++i)
+            started.push_back(test::StartCli({QStringLiteral("--app-folder"), m_app.path(), QStringLiteral("download"),
+                                              ledgerAddress(), QStringLiteral("--albums"), QStringLiteral("2"),
+                                              QStringLiteral("--save"), save},
+                                             m_app.path()));
+        for (const std::unique_ptr<QProcess>& run : started) {
+            ASSERT_TRUE(run);
+            ASSERT_TRUE(test::WaitWhileTakingOutput(
+                *run, [&] { return run->state() == QProcess::NotRunning; }, std::chrono::seconds(120)));
+            const QString err = QString::fromUtf8(run->readAllStandardError());
+            EXPECT_EQ(run->exitCode(), 0) << err.toStdString();
+            EXPECT_FALSE(err.contains(QStringLiteral("请检测设置的保存路径是否有误"))) << err.toStdString();
+        }
+        EXPECT_EQ(QDir(save + QStringLiteral("ledger") + m_member + QStringLiteral("/账本乙"))
+                      .entryList({QStringLiteral("*.jpg")}, QDir::Files)
+                      .size(),
+                  3);
     }
 }
 
