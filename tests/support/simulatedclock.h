@@ -26,8 +26,11 @@ public:
 
     // The time waited since the clock was made.
     duration elapsed() const { return duration(m_ticks.load() - kStart.count()); }
-    // Number of pauses taken (of a positive length).
-    int sleeps() const { return m_sleeps.load(); }
+    // Number of pauses the waits took (of a positive length).
+    int pauses() const { return m_pauses.load(); }
+    // Moves the time on by d without a pause (time passing between two
+    // exchanges).
+    void advance(duration d) { m_ticks += d.count(); }
 
     // Called after every pause, on the waiting thread, with the time waited
     // in all; a wait it starts itself (another exchange on the same network)
@@ -37,7 +40,7 @@ public:
 private:
     static constexpr duration kStart = std::chrono::hours(24);
     std::atomic<duration::rep> m_ticks{kStart.count()};
-    std::atomic<int> m_sleeps{0};
+    std::atomic<int> m_pauses{0};
 };
 
 } // namespace corvina::test

@@ -420,7 +420,7 @@ TEST_F(PoolTest, StopOrAbandonDuringAWaitEndsThePoolAtOnce)
             j.append({server().url(host, QStringLiteral("/pool/pic?size=%1").arg(1000 + i)),
                       QStringLiteral("p%1.jpg").arg(i), QString()});
         // Asked in the first pause of the first wait for the service.
-        const int pausesBefore = clock.sleeps();
+        const int pausesBefore = clock.pauses();
         clock.onSleep = [&](net::WaitClock::duration) { (abandoning ? abandon : stop) = true; };
         const auto started = clock.elapsed();
         std::unique_ptr<DownloadPool> pool = start(j, &ui);
@@ -430,8 +430,8 @@ TEST_F(PoolTest, StopOrAbandonDuringAWaitEndsThePoolAtOnce)
         clock.onSleep = nullptr;
         // Each waiting picture stopped at its next look (after one poll each),
         // not after the 30 s.
-        EXPECT_GE(clock.sleeps() - pausesBefore, 1);
-        EXPECT_LE(clock.sleeps() - pausesBefore, 3);
+        EXPECT_GE(clock.pauses() - pausesBefore, 1);
+        EXPECT_LE(clock.pauses() - pausesBefore, 3);
         EXPECT_LT(clock.elapsed() - started, std::chrono::seconds(1));
         EXPECT_EQ(pool->failed(), 0u);
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());

@@ -82,7 +82,7 @@ TEST(Fetch, PausesAfterEveryFailedAttemptIncludingTheLast)
     request.retryDelay = std::chrono::seconds(1);
     HttpResponse response;
     EXPECT_FALSE(Fetch(request, response));
-    EXPECT_EQ(clock.sleeps(), 2);
+    EXPECT_EQ(clock.pauses(), 2);
     EXPECT_EQ(clock.elapsed(), std::chrono::seconds(2));
 
     // A success returns at once.
@@ -90,5 +90,5 @@ TEST(Fetch, PausesAfterEveryFailedAttemptIncludingTheLast)
     request.network = &network;
     request.retryDelay = std::chrono::seconds(1);
     EXPECT_TRUE(Fetch(request, response));
-    EXPECT_EQ(clock.sleeps(), 2);
+    EXPECT_EQ(clock.pauses(), 2);
 }

@@ -253,7 +253,7 @@ TEST(BusyService, LimitsOfTriesAndWaits)
     const QString slowHost = ownHost();
     refuse(slowHost, QStringLiteral("503"), QStringLiteral("600"), 1);
     EXPECT_FALSE(Fetch(politeRequest(slow, slowHost, QStringLiteral("/fx/text?t=page")), response));
-    EXPECT_EQ(slow.clock.sleeps(), 0);
+    EXPECT_EQ(slow.clock.pauses(), 0);
     EXPECT_EQ(response.error, QStringLiteral("服务器要求等待600秒，超过上限"));
     EXPECT_EQ(requestsTo(slowHost).size(), 1);
     EXPECT_LE(slow.network.gates().heldUntil(net::GateKey(fxUrl(QStringLiteral("/"), slowHost))), slow.clock.now());
@@ -270,7 +270,7 @@ TEST(BusyService, LimitsOfTriesAndWaits)
               distant.clock.now());
     // Asked again (the stand-in refuses a target once), it is answered at once.
     EXPECT_TRUE(Fetch(politeRequest(distant, farHost, QStringLiteral("/fx/text?t=page")), response));
-    EXPECT_EQ(distant.clock.sleeps(), 0);
+    EXPECT_EQ(distant.clock.pauses(), 0);
 
     // Leading zeros: "0000000001" is one second, waited.
     SimulatedNetwork zeros;
@@ -289,7 +289,7 @@ TEST(BusyService, LimitsOfTriesAndWaits)
     EXPECT_TRUE(Fetch(plain, response));
     EXPECT_EQ(response.status, 503);
     EXPECT_EQ(requestsTo(plainHost).size(), 1);
-    EXPECT_EQ(plainNet.clock.sleeps(), 0);
+    EXPECT_EQ(plainNet.clock.pauses(), 0);
 }
 
 // While the held host's wait runs (inside it, on the same thread, so the
@@ -311,9 +311,9 @@ TEST(BusyService, HeldHostStartsNothingWhileOtherHostsGoOn)
             return; // once, in the first pause
         holdEnd = holdEnds();
         HttpResponse response;
-        const int before = net.clock.sleeps();
+        const int before = net.clock.pauses();
         EXPECT_TRUE(Fetch(politeRequest(net, other, QStringLiteral("/fx/body?size=20")), response));
-        otherPauses = net.clock.sleeps() - before;
+        otherPauses = net.clock.pauses() - before;
         HttpRequest second = politeRequest(net, held, QStringLiteral("/fx/body?size=20"));
         second.onWait = [&](int left) {
             if (left == 0)
@@ -386,7 +386,7 @@ TEST(PassingFailures, AreTriedAgainAndOthersAreFinal)
     small.minSizeK = 1;
     EXPECT_FALSE(Fetch(small, response));
     EXPECT_EQ(requestsTo(host).size(), 2);
-    EXPECT_EQ(net.clock.sleeps(), 0);
+    EXPECT_EQ(net.clock.pauses(), 0);
 }
 
 TEST(BusyService, StopAndAbandonEndAWaitAtOnce)
@@ -412,7 +412,7 @@ TEST(BusyService, StopAndAbandonEndAWaitAtOnce)
         EXPECT_EQ(response.error, QStringLiteral("已停止"));
         EXPECT_EQ(requestsTo(host).size(), 1);
         // The wait ended at its next look, not after the 30 s.
-        EXPECT_EQ(net.clock.sleeps(), 1);
+        EXPECT_EQ(net.clock.pauses(), 1);
         EXPECT_LE(waited(net), milliseconds(100));
         EXPECT_EQ(told, (std::vector<int>{30, 0}));
     }
@@ -436,7 +436,7 @@ TEST(HostGate, AHostNeitherHeldNorPacedIsAskedAtOnce)
         ASSERT_TRUE(Fetch(request, response));
     }
     EXPECT_EQ(looked, 0);
-    EXPECT_EQ(net.clock.sleeps(), 0);
+    EXPECT_EQ(net.clock.pauses(), 0);
     EXPECT_EQ(requestsTo(host).size(), 20);
 }
 
@@ -471,7 +471,7 @@ TEST(HostGate, TooManyRequestsPacesTheHostAtNineTenthsOfItsRate)
     EXPECT_LE(unpaced, net.clock.now());
 
     // Without a refusal for the pace's lapse, the host is no longer paced.
-    net.clock.sleepFor(net::HostGate::kPaceLapse + milliseconds(1));
+    net.clock.advance(net::HostGate::kPaceLapse + milliseconds(1));
     EXPECT_EQ(gate.reserveStart(busy), net.clock.now());
     EXPECT_EQ(gate.pace(busy), 0.0);
 }
