@@ -1,6 +1,7 @@
 #include "gui/runpresenter.h"
 
 #include "gui/announce.h"
+#include "notify/taskbarprogress.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -28,7 +29,8 @@ void SetCaption(QAbstractButton* button, const QString& text)
 
 } // namespace
 
-RunPresenter::RunPresenter(RunControls controls) : m_controls(std::move(controls))
+RunPresenter::RunPresenter(RunControls controls)
+    : m_controls(std::move(controls)), m_taskbar(std::make_unique<notify::TaskbarProgress>())
 {
     apply();
 }
@@ -65,6 +67,8 @@ void RunPresenter::runPhaseChanged(Run run, RunPhase phase)
     }
     if (run == Run::List && phase == RunPhase::Idle)
         m_searchLinksOpen = true;
+    if (run == Run::Download && phase == RunPhase::Idle)
+        m_taskbar->clear();
     apply();
 }
 
@@ -117,9 +121,17 @@ void RunPresenter::statusChanged(StatusLine line, const QString& text)
     announceNameChange(label);
 }
 
+RunPresenter::~RunPresenter() = default;
+
 void RunPresenter::downloadProgress(int finished, int total)
 {
     QProgressBar* bar = m_controls.progress;
+#ifdef Q_OS_WIN
+    // The button belongs to the top-level window's native handle.
+    if (total > 0)
+        m_taskbar->attach(static_cast<quintptr>(bar->window()->winId()));
+#endif
+    m_taskbar->show(finished, total);
     if (total <= 0) {
         bar->hide();
         return;

@@ -14,6 +14,8 @@
 
 #include <QList>
 
+#include <memory>
+
 class QAbstractButton;
 class QComboBox;
 class QGroupBox;
@@ -21,6 +23,10 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QWidget;
+
+namespace corvina::notify {
+class TaskbarProgress;
+}
 
 namespace corvina::gui {
 
@@ -49,6 +55,7 @@ class RunPresenter {
 public:
     // Sets every control to the state of three idle runs before any list.
     explicit RunPresenter(RunControls controls);
+    ~RunPresenter();
 
     void runPhaseChanged(Run run, RunPhase phase);
     void statusChanged(StatusLine line, const QString& text);
@@ -72,6 +79,8 @@ private:
     RunPhase m_preview = RunPhase::Idle;
     int m_albums = 0;              // albums of the last list run
     bool m_searchLinksOpen = true; // "查找" and "筛选": off in the preview mode until the next list run
+    // The download's progress on the window's taskbar button too.
+    std::unique_ptr<notify::TaskbarProgress> m_taskbar;
 };
 
 } // namespace corvina::gui
