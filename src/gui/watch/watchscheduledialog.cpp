@@ -1,5 +1,7 @@
 #include "gui/watch/watchscheduledialog.h"
 
+#include "state/services.h"
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -39,8 +41,8 @@ const struct {
 
 } // namespace
 
-WatchScheduleDialog::WatchScheduleDialog(QString appFolder, SchedulePlaces places, QWidget* parent)
-    : QDialog(parent), m_appFolder(std::move(appFolder)), m_places(std::move(places))
+WatchScheduleDialog::WatchScheduleDialog(Services& services, SchedulePlaces places, QWidget* parent)
+    : QDialog(parent), m_services(services), m_places(std::move(places))
 {
     setObjectName(QStringLiteral("watchSchedule"));
     setWindowTitle(QStringLiteral("定时检查"));
@@ -81,7 +83,7 @@ WatchScheduleDialog::WatchScheduleDialog(QString appFolder, SchedulePlaces place
     m_notify->setAccessibleName(QStringLiteral("通知"));
     for (const auto& choice : kNotifyChoices)
         m_notify->addItem(QString::fromUtf16(choice.text), static_cast<int>(choice.when));
-    const NotifyWhen stored = ProgramSettings::load(m_appFolder).watchNotify();
+    const NotifyWhen stored = m_services.programSettings().watchNotify();
     for (int i = 0; i < m_notify->count(); ++i)
         if (m_notify->itemData(i).toInt() == static_cast<int>(stored))
             m_notify->setCurrentIndex(i);
@@ -167,17 +169,15 @@ bool WatchScheduleDialog::apply()
                              .arg(WatchSchedule::kLongestEvery / 60));
         return false;
     }
-    ProgramSettings settings = ProgramSettings::load(m_appFolder);
-    if (settings.watchNotify() != chosenNotify()) {
-        settings.setWatchNotify(chosenNotify());
-        if (!settings.save(m_appFolder)) {
-            m_state->setText(QStringLiteral("无法写入 %1。").arg(ProgramSettingsPath(m_appFolder)));
-            return false;
-        }
+    const NotifyWhen notify = chosenNotify();
+    if (m_services.programSettings().watchNotify() != notify &&
+        !m_services.updateProgramSettings([notify](ProgramSettings& s) { s.setWatchNotify(notify); })) {
+        m_state->setText(QStringLiteral("无法写入 %1。").arg(ProgramSettingsPath(m_services.appFolder())));
+        return false;
     }
     ScheduledCommand command;
     command.program = CliProgram();
-    command.appFolder = m_appFolder;
+    command.appFolder = m_services.appFolder();
     while (command.appFolder.size() > 1 && command.appFolder.endsWith(QLatin1Char('/')))
         command.appFolder.chop(1);
     const ScheduleReport report = ApplyWatchSchedule(schedule, command, m_places);

@@ -17,14 +17,19 @@ class QRadioButton;
 class QSpinBox;
 class QTimeEdit;
 
+namespace corvina {
+class Services;
+}
+
 namespace corvina::gui {
 
 class WatchScheduleDialog final : public QDialog {
     Q_OBJECT
 public:
-    // appFolder: the program folder the scheduled run works in; places:
-    // where the system keeps the schedule (the default's, or a test's).
-    WatchScheduleDialog(QString appFolder, SchedulePlaces places, QWidget* parent = nullptr);
+    // services: the program folder the scheduled run works in and the
+    // program settings; places: where the system keeps the schedule (the
+    // default's, or a test's).
+    WatchScheduleDialog(Services& services, SchedulePlaces places, QWidget* parent = nullptr);
 
     // The schedule the controls say.
     WatchSchedule chosen() const;
@@ -39,7 +44,7 @@ private:
     void showState();
     void updateEnabled();
 
-    const QString m_appFolder;
+    Services& m_services;
     const SchedulePlaces m_places;
     QRadioButton* m_off = nullptr;
     QRadioButton* m_daily = nullptr;

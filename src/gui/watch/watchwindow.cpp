@@ -305,9 +305,7 @@ void WatchWindow::runEnded()
 
 void WatchWindow::tellDesktop(const WatchRunOutcome& outcome)
 {
-    // The setting as the file holds it now: "定时检查" may have changed it.
-    const std::optional<WatchNotice> notice =
-        NoticeOfWatchRun(outcome, ProgramSettings::load(m_services.appFolder()).watchNotify());
+    const std::optional<WatchNotice> notice = NoticeOfWatchRun(outcome, m_services.programSettings().watchNotify());
     if (!notice)
         return;
 #ifdef Q_OS_WIN
@@ -347,7 +345,7 @@ void WatchWindow::showRecord(qint64 record)
 
 void WatchWindow::showSchedule()
 {
-    WatchScheduleDialog dialog(m_services.appFolder(), DefaultSchedulePlaces(), this);
+    WatchScheduleDialog dialog(m_services, DefaultSchedulePlaces(), this);
     if (dialog.exec() == QDialog::Accepted)
         say(QStringLiteral("定时检查：") + WatchScheduleText(dialog.chosen()));
 }
