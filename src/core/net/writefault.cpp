@@ -29,8 +29,9 @@ bool DiskLooksFull(const QString& folder)
 // refusal of the real name was the name's.
 bool PlainNameWritable(const QString& folder)
 {
-    const QString probe = folder + QStringLiteral("corvina-probe-%1.tmp")
-                                       .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    const QString probe =
+        folder +
+        QStringLiteral("corvina-probe-%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
     QFile file(probe);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return false;
