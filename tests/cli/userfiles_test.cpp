@@ -354,12 +354,20 @@ TEST_F(CliUserFiles, DownloadsStartedAtOnceIntoANewFolderAllSucceed)
         SCOPED_TRACE(testing::Message() << runs << " at once");
         const Sandbox parent;
         const QString save = parent.file(QStringLiteral("a/new/save folder/"));
+        // Each run a program folder of its own: the save folder is what
+        // they share here (eight programs writing one ledger at once are
+        // the ledger's own test).
+        std::vector<std::unique_ptr<Sandbox>> apps;
         std::vector<std::unique_ptr<QProcess>> started;
-        for (int i = 0; i < runs; ++i)
-            started.push_back(test::StartCli({QStringLiteral("--app-folder"), m_app.path(), QStringLiteral("download"),
-                                              ledgerAddress(), QStringLiteral("--albums"), QStringLiteral("2"),
-                                              QStringLiteral("--save"), save},
-                                             m_app.path()));
+        for (int i = 0; i < runs; ++i) {
+            apps.push_back(std::make_unique<Sandbox>());
+            for (const QString& name : QDir(m_app.path()).entryList(QDir::Files))
+                ASSERT_TRUE(QFile::copy(m_app.file(name), apps.back()->file(name)));
+            started.push_back(test::StartCli({QStringLiteral("--app-folder"), apps.back()->path(),
+                                              QStringLiteral("download"), ledgerAddress(), QStringLiteral("--albums"),
+                                              QStringLiteral("2"), QStringLiteral("--save"), save},
+                                             apps.back()->path()));
+        }
         for (const std::unique_ptr<QProcess>& run : started) {
             ASSERT_TRUE(run);
             ASSERT_TRUE(test::WaitWhileTakingOutput(
