@@ -10,7 +10,9 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -169,6 +171,44 @@ TEST_F(CliProxy, AProxyThatIsGoneOrWantsALoginStopsTheRunWithItsMessage)
     EXPECT_TRUE(stopped.err.contains(QStringLiteral("无法连接代理服务器 ") + gone)) << stopped.err.toStdString();
     EXPECT_FALSE(stopped.out.join(u'\n').contains(QStringLiteral("下载失败"))) << stopped.out.join(u'\n').toStdString();
     EXPECT_TRUE(SavedPictures(m_save.path() + QStringLiteral("demo")).isEmpty());
+}
+
+// With nothing set in the program, a proxy set only in GNOME's settings
+// (under a private D-Bus session with dconf, as a desktop has it) is the
+// system's proxy: libproxy reads it through its gsettings plugin.
+TEST_F(CliProxy, GnomeSettingsAreTheSystemProxy)
+{
+    const QString session = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
+    const QString gsettings = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
+    if (session.isEmpty() || gsettings.isEmpty())
+        GTEST_SKIP() << "dbus-run-session or gsettings is missing (Debian: dbus, libglib2.0-bin, dconf-service)";
+    Sandbox home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy", "HTTP_PROXY", "HTTPS_PROXY"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral(".config"));
+    env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+    env.insert(QStringLiteral("DESKTOP_SESSION"), QStringLiteral("gnome"));
+    const QString script = QStringLiteral("gsettings set org.gnome.system.proxy mode manual && "
+                                          "gsettings set org.gnome.system.proxy ignore-hosts \"[]\" && "
+                                          "gsettings set org.gnome.system.proxy.http host 127.0.0.1 && "
+                                          "gsettings set org.gnome.system.proxy.http port %1 || exit 77; "
+                                          "exec \"$0\" \"$@\"")
+                               .arg(Squid(false).port());
+    QProcess cli;
+    cli.setProcessEnvironment(env);
+    cli.setWorkingDirectory(m_app.path());
+    cli.start(session, {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script,
+                        QStringLiteral(CORVINA_BINARY_DIR "/bin/corvina-cli"), QStringLiteral("--app-folder"),
+                        m_app.path(), QStringLiteral("list"), photo(QStringLiteral("/demo"))});
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    const QString err = QString::fromUtf8(cli.readAllStandardError());
+    if (cli.exitCode() == 77)
+        GTEST_SKIP() << "GNOME's proxy settings could not be set: " << err.toStdString();
+    EXPECT_EQ(cli.exitCode(), 0) << err.toStdString();
+    const QString member = photo(QStringLiteral("/demo"));
+    EXPECT_TRUE(Squid(false).accessLogWith(member).contains(QStringLiteral("GET ") + member));
 }
 
 TEST_F(CliProxy, ABadProxyValueIsAUsageError)
