@@ -416,5 +416,21 @@ TEST_F(CliLoginLapse, AnExpiredStoredLoginEndsWithStatusFiveAndANeverLoggedInOne
     EXPECT_FALSE(never.err.contains(QStringLiteral("登录已失效"))) << never.err.toStdString();
 }
 
+TEST_F(CliLoginLapse, AWatchRunAfterTheStoredLoginExpiredEndsWithStatusFive)
+{
+    auto run = [this](const QStringList& args) {
+        return RunCli(QStringList{QStringLiteral("--app-folder"), m_app.path()} + args, m_app.path());
+    };
+    ASSERT_EQ(run({QStringLiteral("watch"), QStringLiteral("add"), photo(QStringLiteral("/demo")),
+                   QStringLiteral("--save"), m_save.path()})
+                  .exitCode,
+              0);
+    jar("photo.localhost\tFALSE\t/\tFALSE\t1000\tNTES_SESS\tcorvina-demo-session-7f3a\n");
+    const CliResult r = run({QStringLiteral("watch"), QStringLiteral("run")});
+    EXPECT_EQ(r.exitCode, 5) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("登录已失效"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("corvina-cli login"))) << r.err.toStdString();
+}
+
 } // namespace
 } // namespace corvina
