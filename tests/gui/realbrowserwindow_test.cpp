@@ -100,8 +100,11 @@ private:
     void downloadPrivateAlbum(MainWindow& w)
     {
         w.findChild<HistoryComboBox*>(QStringLiteral("c1001"))->setEditText(svc(QStringLiteral("photo"), "/demo"));
+        auto* phase = qobject_cast<QLabel*>(w.control(ctl::kStatus1));
+        phase->clear();
         test::Press(w, ctl::kListButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!w.isListRunning(), kTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isListRunning() && phase->text().startsWith(QStringLiteral("获取相册列表完成")),
+                                 kTimeoutMs);
         const AlbumGridModel& model = w.albumArea().model();
         int row = -1;
         for (int r = 0; r < model.rowCount(); ++r)
@@ -110,9 +113,11 @@ private:
         QVERIFY(row >= 0);
         w.albumArea().view().selectRow(row);
         w.findChild<HistoryComboBox*>(QStringLiteral("c1000"))->setEditText(m_fixture.pics());
+        // The end of this run: its phase line says so (a small album may
+        // be done before a look at the running state).
+        phase->clear();
         test::Press(w, ctl::kDownloadButton);
-        QTRY_VERIFY_WITH_TIMEOUT(w.isDownloadRunning(), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!w.isDownloadRunning(), kTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isDownloadRunning() && phase->text() == QStringLiteral("下载完毕"), kTimeoutMs);
     }
 
     test::WindowFixture m_fixture;
