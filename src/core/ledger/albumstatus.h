@@ -82,10 +82,12 @@ std::vector<AlbumStatus> AlbumStatuses(const Ledger& ledger, int site, const QSt
                                        const std::vector<ListedAlbum>& albums, const QString& rootOverride = {},
                                        FileLook look = FileLook::Disk);
 
-// "complete", "none", or "missing N" and "new N" joined by ','.
+// "none", or "complete" or "missing N", then "new N", "changed N" and
+// "deleted N" where not 0, joined by ','.
 QString StatusWords(const AlbumStatus& status);
-// The window's short form: "完整", "缺N张", "新增N张", both joined by a
-// space, or an empty text for an album the ledger does not know.
+// The window's short form: "完整" or "缺N张", then "新增N张", "已修改N张"
+// and "已删除N张" where not 0, joined by a space, or an empty text for an
+// album the ledger does not know.
 QString StatusLabel(const AlbumStatus& status);
 // Lines for a tooltip: the counts that are not zero, a failure reason and
 // the first copies with their originals.
