@@ -117,9 +117,10 @@ TEST_F(CliCommandLine, AnOptionsValueMayFollowAnEqualsSign)
     const CliResult list = cli({QStringLiteral("watch"), QStringLiteral("list")});
     ASSERT_EQ(list.exitCode, 0) << list.err.toStdString();
     ASSERT_EQ(list.out.size(), 2);
-    EXPECT_TRUE(list.out[0].startsWith(photo(QStringLiteral("/one")) + u'\t' + spaced + u'/'))
+    // The folders as the system writes them (with backslashes on Windows).
+    EXPECT_TRUE(list.out[0].startsWith(photo(QStringLiteral("/one")) + u'\t' + QDir::toNativeSeparators(spaced + u'/')))
         << list.out[0].toStdString();
-    EXPECT_TRUE(list.out[1].startsWith(photo(QStringLiteral("/two")) + u'\t' + joined + u'/'))
+    EXPECT_TRUE(list.out[1].startsWith(photo(QStringLiteral("/two")) + u'\t' + QDir::toNativeSeparators(joined + u'/')))
         << list.out[1].toStdString();
     // A switch takes no value.
     const CliResult r =
