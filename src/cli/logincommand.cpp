@@ -98,13 +98,16 @@ int RunLoginCommand(const CliContext& context, const CommandLine& line)
     }
 
     BrowserLoginRequest request = MakeBrowserLoginRequest(context.appFolder, hosts, hosts.loginPage, browser);
-    // The browser goes the way the program's exchanges go (--proxy too).
-    NetworkSettings network = ProgramSettings::load(context.appFolder).network();
+    // --proxy of this run instead of the program settings' (which the
+    // request was made from): none goes direct, a proxy named is passed on
+    // without its credentials, the system's is the browser's own to find.
     if (context.proxy) {
+        NetworkSettings network = ProgramSettings::load(context.appFolder).network();
         network.mode = context.proxy->mode;
         network.proxyUrl = context.proxy->proxyUrl;
+        request.direct = network.mode == ProxyMode::None;
+        request.proxy = network.mode == ProxyMode::Manual ? net::BrowserProxyFor(network, request.startUrl) : QString();
     }
-    request.proxy = net::BrowserProxyFor(network, request.startUrl);
     BrowserLoginSession session(context.cookies, [] { return StopSignal() != 0; });
     PrintOut(QStringLiteral("请在打开的浏览器窗口中登录，登录成功后关闭浏览器窗口。"));
     const BrowserLoginResult result = session.run(request);

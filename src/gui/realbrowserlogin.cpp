@@ -5,9 +5,7 @@
 #include "browser/servicecookies.h"
 #include "gui/cookieimportlogin.h"
 #include "net/cookiejar.h"
-#include "net/network.h"
 #include "settings/extensionsettings.h"
-#include "settings/programsettings.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -115,8 +113,6 @@ public:
         const ServiceHosts hosts = Hosts(m_appFolder);
         BrowserLoginRequest request =
             MakeBrowserLoginRequest(m_appFolder, hosts, m_url.isEmpty() ? hosts.loginPage : m_url, m_browser);
-        // The browser goes the way the program's exchanges go.
-        request.proxy = net::BrowserProxyFor(ProgramSettings::load(m_appFolder).network(), request.startUrl);
         // The dialog joins the thread before it goes, so "this" outlives it.
         m_thread = std::thread([this, request] {
             BrowserLoginSession session(m_jar, [this] { return m_stopAsked.load(); });
