@@ -29,7 +29,9 @@ export CORVINA_STANDIN_PORT=$standin_port
 # suppressed; a race in our own code still shows.
 suppressions=$build/tsan.supp
 printf '%s\n' 'race:px_proxy_factory_get_proxies' 'race:libproxy.so.1' 'race:libsqlite3.so.0' >"$suppressions"
-export TSAN_OPTIONS="halt_on_error=0 second_deadlock_stack=1 exitcode=66 suppressions=$suppressions"
+# die_after_fork=0: the tests of real network parts start squid and nginx
+# through QProcess (fork, then exec at once) from a program that has threads.
+export TSAN_OPTIONS="halt_on_error=0 second_deadlock_stack=1 exitcode=66 die_after_fork=0 suppressions=$suppressions"
 export QT_QPA_PLATFORM=offscreen
 
 status=0
