@@ -169,7 +169,9 @@ private:
         int stored = 0;
         if (reading.error.isEmpty() && !reading.cookies.isEmpty())
             stored = StoreCookies(m_jar, reading.cookies);
-        const QString text = StoreReadingText(reading, stored);
+        const QString text =
+            stored < 0 ? QStringLiteral("已取得 %1 个 Cookie，但无法写入 Cookie 文件。").arg(reading.cookies.size())
+                       : StoreReadingText(reading, stored);
         m_state->setText(text);
         m_desktop.messageBox(this, text, QStringLiteral("从浏览器导入登录"), MsgButtons::Ok);
         if (stored > 0) {

@@ -16,11 +16,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+
+#include <sqlite3.h>
 
 #ifndef Q_OS_WIN
 #include <unistd.h>
@@ -68,6 +71,7 @@ private Q_SLOTS:
     }
     void loginInTheBrowserFillsTheJarAndEndsTheDialog();
     void everyControlIsNamedAndTheBrowserWaitCanBeStopped();
+    void importFromTheDefaultFirefoxProfile();
 
 private:
     test::StandinServer m_server;
@@ -122,6 +126,56 @@ void RealBrowserLoginTest::everyControlIsNamedAndTheBrowserWaitCanBeStopped()
     QVERIFY(checked);
     QCOMPARE(result, 0);
     QCOMPARE(jar.count(), 0);
+}
+
+void RealBrowserLoginTest::importFromTheDefaultFirefoxProfile()
+{
+    // A home with Firefox's profile list and one profile whose store holds
+    // a login of the service and a cookie of another site.
+    test::Sandbox home;
+    const QString profile = home.path() + QStringLiteral(".mozilla/firefox/abcd.default-esr/");
+    QVERIFY(QDir().mkpath(profile));
+    home.write(QStringLiteral(".mozilla/firefox/profiles.ini"),
+               "[Profile1]\nName=other\nIsRelative=1\nPath=nowhere\n\n"
+               "[Profile0]\nName=default-esr\nIsRelative=1\nPath=abcd.default-esr\nDefault=1\n");
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(profile + QStringLiteral("cookies.sqlite")).constData(), &db), SQLITE_OK);
+    QCOMPARE(
+        sqlite3_exec(db,
+                     "CREATE TABLE moz_cookies(id INTEGER PRIMARY KEY, name TEXT, value TEXT, host TEXT, path TEXT,"
+                     " expiry INTEGER, isSecure INTEGER, isHttpOnly INTEGER);"
+                     "INSERT INTO moz_cookies VALUES(1,'NTES_SESS','v','.svc.localhost','/',4102444800000,0,1);"
+                     "INSERT INTO moz_cookies VALUES(2,'ad','x','.ads.example','/',4102444800000,0,0);",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(db);
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QDir::cleanPath(home.path()).toUtf8());
+
+    test::Sandbox app;
+    WriteSvcIni(app.path(), m_server.port(), QStringLiteral("http://login.svc.localhost:%1/").arg(m_server.port()));
+    CookieJar jar;
+    jar.open(app.file(QStringLiteral("cookies.txt")));
+    test::RecordingDesktop desktop;
+    QTimer::singleShot(200, this, [] {
+        QDialog* dialog = OpenDialog();
+        QVERIFY(dialog);
+        auto* from = dialog->findChild<QComboBox*>(QStringLiteral("importFrom"));
+        from->setCurrentIndex(from->findData(QStringLiteral("firefox")));
+        dialog->findChild<QPushButton*>(QStringLiteral("importBrowserLogin"))->click();
+        // A failed import leaves the dialog open for the person.
+        if (dialog->isVisible())
+            dialog->findChild<QPushButton*>(QStringLiteral("closeLogin"))->click();
+    });
+    const int result = RunRealBrowserLogin(desktop, jar, app.path(), QString(), nullptr, QString(), false);
+    qputenv("HOME", oldHome);
+    QVERIFY(!desktop.boxes.isEmpty());
+    QVERIFY2(result == 1, qPrintable(desktop.boxes.last().text));
+    QCOMPARE(jar.count(), 1);
+    QCOMPARE(jar.cookies().first().expiresUnix, qint64(4102444800));
+    QVERIFY(!desktop.boxes.isEmpty());
+    QVERIFY2(desktop.boxes.last().text.contains(QStringLiteral("已从 Firefox 导入 1 个 Cookie")),
+             qPrintable(desktop.boxes.last().text));
 }
 
 QTEST_MAIN(RealBrowserLoginTest)
