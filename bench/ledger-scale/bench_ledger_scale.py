@@ -9,7 +9,8 @@ SIZES is a comma-separated list of picture counts (default
 10000,100000,1000000), REPEAT the runs of each command (default 3; the
 median is printed). LATENCY_MS (default 20) delays each answer of the
 stand-in during the downloads; the watch check runs without latency, so
-that its figure is the program's own work.
+that its figure is the program's own work. KEEP=1 leaves the ledgers and
+save folders (their folder is printed) for a closer look.
 
 The ledger is the program's own schema (an empty ledger is made by a real
 download first), filled with synthetic rows: 200 watched members
@@ -35,6 +36,7 @@ import hashlib
 import json
 import os
 import shutil
+import signal
 import socket
 import sqlite3
 import statistics
@@ -174,6 +176,7 @@ def median_of(runs):
 
 def main():
     global WATCH_ADDRESS
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))  # the stand-in and the folders go too
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
     sizes = [int(s) for s in (sys.argv[2] if len(sys.argv) > 2 else "10000,100000,1000000").split(",")]
     repeat = int(sys.argv[3]) if len(sys.argv) > 3 else 3
@@ -181,6 +184,7 @@ def main():
     cli = os.path.join(build, "bin", "corvina-cli")
     window = os.path.join(build, "bin", "window_start_driver")
     have_strace = shutil.which("strace") is not None
+    keep = os.environ.get("KEEP") == "1"  # leave the ledgers and folders for a closer look
     standin = Standin()
     WATCH_ADDRESS = "http://photo.localhost:%d/%%s" % standin.port
     work = tempfile.mkdtemp(prefix="corvina-ledger-scale-")
@@ -285,8 +289,9 @@ def main():
             print("made %d recorded pictures (%.0f MB, %.0f bytes a picture, %d files of shared prints) in %.1f s"
                   % (made, megabytes, megabytes * 1048576 / made, len(shared), time.monotonic() - start), flush=True)
             run_rows("%d" % size, app, save)
-            shutil.rmtree(save, ignore_errors=True)
-            shutil.rmtree(app, ignore_errors=True)
+            if not keep:
+                shutil.rmtree(save, ignore_errors=True)
+                shutil.rmtree(app, ignore_errors=True)
 
         labels = ["empty"] + ["%d" % s for s in sizes]
         print("ledger-scale: medians of %d runs; wall seconds / peak memory MiB; downloads at %d ms latency"
@@ -304,7 +309,10 @@ def main():
             print("  %s: %s" % (name, notes))
     finally:
         standin.stop()
-        shutil.rmtree(work, ignore_errors=True)
+        if keep:
+            print("kept: %s (the stand-in is stopped; its port was %d)" % (work, standin.port))
+        else:
+            shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":
