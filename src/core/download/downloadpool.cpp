@@ -235,8 +235,9 @@ void StartWorkers(Shared& shared, std::uint32_t count)
 }
 
 // How often the controller looks at the progress, the stop signal and the
-// waits for a busy service: the progress shown at most this often.
-constexpr std::chrono::milliseconds kControllerTick{50};
+// waits for a busy service: the progress is shown at most this often (a
+// picture wakes it only when it is the last, or a stop or a new wait).
+constexpr std::chrono::milliseconds kControllerTick{200};
 
 // The controller: shows the progress after each finished picture and the
 // time left while workers wait for a busy service, and ends when all are
