@@ -459,6 +459,11 @@ QString Ledger::openForWriting()
     // Commits of the log that SQLite dropped (a damaged log) are told, and
     // the log is kept beside before anything writes over it.
     if (!db.isReadOnly()) {
+        // Another program's commit may have been in the file at the scan
+        // and not yet in the log's index: its write lock, waited for and let
+        // go, ends any such commit before the frames are counted.
+        if (db.exec("BEGIN IMMEDIATE"))
+            db.exec("ROLLBACK");
         SqliteStatement frames(db, "PRAGMA wal_checkpoint(PASSIVE)");
         const qint64 read = frames.next() && frames.integer(0) == 0 ? frames.integer(1) : -1;
         frames.reset();
