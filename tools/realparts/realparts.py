@@ -213,7 +213,11 @@ buffered_logs off
     for name in ("access.log", "cache.log"):
         open(os.path.join(d, name), "a").close()
         os.chmod(os.path.join(d, name), 0o666)
-    proc = subprocess.Popen([SQUID, "-N", "-f", os.path.join(d, "squid.conf")], stdout=subprocess.DEVNULL,
+    # squid names its shared memory segments after its service name: a name
+    # of each instance's own lets tests run several at once.
+    service = "corvina%d" % port
+    proc = subprocess.Popen([SQUID, "-N", "-n", service, "-f", os.path.join(d, "squid.conf")],
+                            stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL, preexec_fn=child_dies_with_us)
     if not wait_port(port, proc, 30):
         proc.kill()
