@@ -25,7 +25,7 @@ start=$(date +%s)
 bash "$here/deps.sh" all
 echo "[windows] libraries ready after $(($(date +%s) - start)) s"
 
-prefixes="$win_qt;$win_curl;$win_sqlite;$win_gtest"
+prefixes="$win_qt;$win_curl;$win_sqlite;$win_lz4;$win_gtest"
 cmake -S "$root" -B "$win_build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release \

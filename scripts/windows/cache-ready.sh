@@ -6,7 +6,7 @@ set -euo pipefail
 # shellcheck source=scripts/windows/env.sh
 source "$(cd "$(dirname "$0")" && pwd)/env.sh"
 missing=()
-for lib in "$win_qt" "$win_curl" "$win_sqlite" "$win_gtest"; do
+for lib in "$win_qt" "$win_curl" "$win_sqlite" "$win_lz4" "$win_gtest"; do
   [[ -f $lib/.done ]] || missing+=("$(basename "$lib")")
 done
 command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=(mingw-w64)

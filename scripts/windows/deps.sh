@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the libraries Corvina needs on Windows from Debian's own source
 # packages into a cache outside the tree, keyed by version, so a second run
-# reuses them:  scripts/windows/deps.sh [qt|curl|sqlite|gtest|all]
+# reuses them:  scripts/windows/deps.sh [qt|curl|sqlite|lz4|gtest|all]
 # Each library is installed into $CORVINA_WIN_CACHE/<name>-<version>/ and a
 # ".done" marker is written only after its install finished.
 set -euo pipefail
@@ -22,6 +22,7 @@ nice_cmd=(nice -n "${CORVINA_NICE:-5}")
 qt_version=6.4.2
 curl_version=7.88.1
 sqlite_version=3.40.1
+lz4_version=1.9.4
 gtest_version=$(dpkg-query -W -f='${Version}' googletest 2>/dev/null | sed 's/-.*//' || true)
 
 log() { printf '[windows deps] %s\n' "$*" >&2; }
@@ -32,6 +33,7 @@ fetch_sources() {
   compgen -G "$srcs/qt6-base_${qt_version}*.orig.tar.*" >/dev/null || need+=(qt6-base)
   compgen -G "$srcs/curl_${curl_version}.orig.tar.*" >/dev/null || need+=(curl)
   compgen -G "$srcs/sqlite3_${sqlite_version}.orig.tar.*" >/dev/null || need+=(sqlite3)
+  compgen -G "$srcs/lz4_${lz4_version}.orig.tar.*" >/dev/null || need+=(lz4)
   ((${#need[@]})) || return 0
   if ! apt-get source --print-uris "${need[@]}" >/dev/null 2>&1; then
     log "the archive's deb-src entries are missing: adding them"
@@ -148,6 +150,22 @@ build_sqlite() {
   touch "$prefix/.done"
 }
 
+# liblz4's block format only (Firefox's session store): its one source file,
+# compiled with MinGW into a static library.
+build_lz4() {
+  local prefix=$win/lz4-$lz4_version
+  [[ -f $prefix/.done ]] && { log "LZ4 $lz4_version: cached"; return; }
+  local src
+  src=$(unpack "lz4_${lz4_version}.orig.tar.gz" "lz4-$lz4_version") || exit 1
+  local bld=$win/build/lz4-$lz4_version
+  log "LZ4 $lz4_version: lib/lz4.c compiled with MinGW"
+  mkdir -p "$bld" "$prefix/include" "$prefix/lib"
+  "${nice_cmd[@]}" x86_64-w64-mingw32-gcc-posix -O2 -c "$src/lib/lz4.c" -o "$bld/lz4.o"
+  x86_64-w64-mingw32-gcc-ar-posix rcs "$prefix/lib/liblz4.a" "$bld/lz4.o"
+  cp "$src/lib/lz4.h" "$prefix/include/"
+  touch "$prefix/.done"
+}
+
 build_gtest() {
   local prefix=$win/googletest-$gtest_version
   [[ -f $prefix/.done ]] && { log "googletest $gtest_version: cached"; return; }
@@ -170,8 +188,9 @@ case "$what" in
   qt) build_qt ;;
   curl) build_curl ;;
   sqlite) build_sqlite ;;
+  lz4) build_lz4 ;;
   gtest) build_gtest ;;
-  libs) build_curl; build_sqlite; build_gtest ;;
-  all) build_curl; build_sqlite; build_gtest; build_qt ;;
-  *) echo "usage: $0 qt|curl|sqlite|gtest|libs|all" >&2; exit 2 ;;
+  libs) build_curl; build_sqlite; build_lz4; build_gtest ;;
+  all) build_curl; build_sqlite; build_lz4; build_gtest; build_qt ;;
+  *) echo "usage: $0 qt|curl|sqlite|lz4|gtest|libs|all" >&2; exit 2 ;;
 esac

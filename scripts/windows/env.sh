@@ -9,6 +9,7 @@ win_version=$(sed -n 's/.*kOwnVersion\[\] = u"\([0-9.]*\)".*/\1/p' "$win_root/sr
 win_qt=$win_libs/qt-6.4.2
 win_curl=$win_libs/curl-7.88.1
 win_sqlite=$win_libs/sqlite-3.40.1
+win_lz4=$win_libs/lz4-1.9.4
 win_gtest=$win_libs/googletest-$(dpkg-query -W -f='${Version}' googletest 2>/dev/null | sed 's/-.*//')
 win_stage=$win_build/stage/Corvina-$win_version
 win_zip=$win_build/Corvina-$win_version-win64.zip
