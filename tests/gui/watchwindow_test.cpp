@@ -192,9 +192,12 @@ private Q_SLOTS:
         button(*watch, "watchAdd")->click();
         button(*watch, "watchFetch")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!watch->isRunning(), 60000);
-        // No desktop to tell: said in the status line, nothing else.
+#ifndef Q_OS_WIN
+        // No desktop to tell: said in the status line, nothing else. (On
+        // Windows the tray icon tells it, and there always is one.)
         QVERIFY2(w.findChild<QLabel*>(QStringLiteral("watchStatus"))->text().contains(QStringLiteral("未能显示通知")),
                  qPrintable(w.findChild<QLabel*>(QStringLiteral("watchStatus"))->text()));
+#endif
 
         pressAccessibly(button(*watch, "watchLogButton"));
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -216,6 +219,10 @@ private Q_SLOTS:
         test::saveScreenshot(log, QStringLiteral("watch-log"));
         log->close();
 
+#ifndef Q_OS_WIN
+        // The schedule below is the systemd one; on Windows the dialog would
+        // register a task with the Task Scheduler, whose definition the
+        // schedule's own tests check without registering it.
         QString stateBefore;
         bool acted = false;
         QTimer poll;
@@ -248,7 +255,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(acted && !QApplication::activeModalWidget(), 10000);
         poll.stop();
         QCOMPARE(stateBefore, QStringLiteral("定时检查：关闭"));
-        const QString timer = QString::fromUtf8(m_fx.box().read(QStringLiteral("config/systemd/user/corvina-watch.timer")));
+        const QString timer =
+            QString::fromUtf8(m_fx.box().read(QStringLiteral("config/systemd/user/corvina-watch.timer")));
         QVERIFY2(timer.contains(QStringLiteral("\nOnCalendar=*-*-* 07:15:00\n")), qPrintable(timer));
         const QString service =
             QString::fromUtf8(m_fx.box().read(QStringLiteral("config/systemd/user/corvina-watch.service")));
@@ -258,6 +266,7 @@ private Q_SLOTS:
         QCOMPARE(ProgramSettings::load(m_fx.box().path() + QStringLiteral("app/")).watchNotify(), NotifyWhen::Problems);
         QCOMPARE(w.findChild<QLabel*>(QStringLiteral("watchStatus"))->text(), QStringLiteral("定时检查：每天 07:15"));
         test::saveScreenshot(watch, QStringLiteral("watch-window"));
+#endif
 
         qunsetenv("XDG_CONFIG_HOME");
         qputenv("PATH", oldPath);
