@@ -229,17 +229,16 @@ QString UsageText()
                            "fetches it again and keeps the changed file as \"name (修改前).ext\". A saved\n"
                            "picture whose file is gone is deleted (已删除): watch run leaves it deleted,\n"
                            "download --missing fetches it again.\n");
-    text += QStringLiteral(
-        "\n"
-        "Exit status: 0 the run completed without a message, 1 a message was shown or\n"
-        "a page could not be read, 2 usage error, 3 some pictures failed to download,\n"
-        "4 the album ledger printed a notice (it could not be used as asked, or could\n"
-        "not record some pictures: they are saved, and --missing fetches them again),\n"
-        "5 the login lapsed (download, watch run: an album read before, or any once\n"
-        "the stored login expired, asks for the login again: \"登录已失效\"; log in with\n"
-        "corvina-cli login and run again), 6 no watched member could be read at all\n"
-        "(network, proxy, service),\n"
-        "130 or 143 stopped by Ctrl-C or SIGTERM (the run stops, no part file stays).\n");
+    text += QStringLiteral("\n"
+                           "Exit status: 0 the run completed without a message, 1 a message was shown or\n"
+                           "a page could not be read, 2 usage error, 3 some pictures failed to download,\n"
+                           "4 the album ledger printed a notice (it could not be used as asked, or could\n"
+                           "not record some pictures: they are saved, and --missing fetches them again),\n"
+                           "5 the login lapsed (download, watch run: an album read before, or any once\n"
+                           "the stored login expired, asks for the login again: \"登录已失效\"; log in with\n"
+                           "corvina-cli login and run again), 6 no watched member could be read at all\n"
+                           "(network, proxy, service),\n"
+                           "130 or 143 stopped by Ctrl-C or SIGTERM (the run stops, no part file stays).\n");
     return text;
 }
 

@@ -84,9 +84,9 @@ public:
 
     // While a run goes, waiting for it, and the thread start seam (RunThreads).
     using RunThreads::isRunning;
-    using RunThreads::waitFor;
     using RunThreads::setFailThreadStartForTest;
     using RunThreads::wait;
+    using RunThreads::waitFor;
 
 private:
     Services& m_services;

@@ -68,8 +68,10 @@ void Send(const QJsonObject& o)
 
 QJsonObject Cookie(const char* name, const char* domain)
 {
-    return {{"name", name},  {"value", "corvina-demo-session-7f3a"}, {"domain", domain},  {"path", "/"},
-            {"expires", -1}, {"session", true},       {"httpOnly", false}, {"secure", false}};
+    return {{"name", name},      {"value", "corvina-demo-session-7f3a"},
+            {"domain", domain},  {"path", "/"},
+            {"expires", -1},     {"session", true},
+            {"httpOnly", false}, {"secure", false}};
 }
 
 } // namespace

@@ -14,8 +14,8 @@
 #include <sys/stat.h>
 
 #include <atomic>
-#include <utility>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace corvina;
@@ -184,7 +184,8 @@ TEST_F(CookieJarTest, SavingWhatTheFileHoldsLeavesItAloneAndAnythingElseRewrites
     // another file: its identity tells whether a save wrote it.
     const auto identity = [&path] {
 #ifdef Q_OS_WIN
-        return std::pair<qint64, qint64>(0, QFileInfo(path).fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch());
+        return std::pair<qint64, qint64>(
+            0, QFileInfo(path).fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch());
 #else
         // An inode number may be used again: the time of change as well.
         struct stat info {};
