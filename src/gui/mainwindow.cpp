@@ -291,6 +291,11 @@ void MainWindow::buildMenu()
     m_menu->setLoginEnabled(m_desktop->canLogin());
 }
 
+unsigned MainWindow::lastDownloadFailures() const
+{
+    return m_downloadRun->lastResult().failedPictures;
+}
+
 void MainWindow::offerLogin()
 {
     if (!m_desktop->canLogin())

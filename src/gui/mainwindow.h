@@ -176,6 +176,7 @@ private:
     void openHelp(MenuCommand command);
     void openLoginWindow(MenuCommand command);
     void offerLogin() override;
+    unsigned lastDownloadFailures() const override;
 
     // Presses the list controller's button with input; in the preview mode
     // a fill of the covers follows the run. The one place a list run starts.

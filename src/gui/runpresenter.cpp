@@ -67,8 +67,8 @@ void RunPresenter::runPhaseChanged(Run run, RunPhase phase)
     }
     if (run == Run::List && phase == RunPhase::Idle)
         m_searchLinksOpen = true;
-    if (run == Run::Download && phase == RunPhase::Idle)
-        m_taskbar->clear();
+    if (run == Run::Download && before == RunPhase::Idle && phase == RunPhase::Running)
+        m_taskbar->clear(); // the last download's error state goes with it
     apply();
 }
 
@@ -122,6 +122,18 @@ void RunPresenter::statusChanged(StatusLine line, const QString& text)
 }
 
 RunPresenter::~RunPresenter() = default;
+
+void RunPresenter::downloadEnded(unsigned failedPictures)
+{
+    if (failedPictures > 0) {
+        // The pool's end took the bar away; a full one in the error state
+        // says the download ended and some pictures are missing.
+        m_taskbar->show(1, 1);
+        m_taskbar->setFailed(true);
+    } else {
+        m_taskbar->clear();
+    }
+}
 
 void RunPresenter::downloadProgress(int finished, int total)
 {

@@ -61,6 +61,10 @@ public:
     void statusChanged(StatusLine line, const QString& text);
     void albumListEnded(int albums);
     void downloadProgress(int finished, int total);
+    // The download ended with failedPictures pictures it could not fetch:
+    // the taskbar button keeps its progress in the error state until the
+    // next download, or goes back to plain when nothing failed.
+    void downloadEnded(unsigned failedPictures);
     // The preview box set the grid's mode (list or preview) and a fill
     // started: the search and filter links only serve the list mode.
     void gridModeChosen(bool preview);

@@ -37,6 +37,9 @@ public:
     virtual void setVersionLine(const QString& text) = 0;
     // The login lapsed (the text is on the status line): offers "<登录>".
     virtual void offerLogin() {}
+    // How many pictures the download that just ended could not fetch
+    // (its result is handed over before it reports Idle).
+    virtual unsigned lastDownloadFailures() const { return 0; }
 
 protected:
     ~WindowParts() = default;

@@ -54,7 +54,11 @@ UserInterface& WindowUi::watchRunUi()
 
 void WindowUi::runPhaseChanged(Run run, RunPhase phase)
 {
-    m_queue.post([&w = m_window, run, phase] { w.presenter().runPhaseChanged(run, phase); });
+    m_queue.post([&w = m_window, run, phase] {
+        w.presenter().runPhaseChanged(run, phase);
+        if (run == Run::Download && phase == RunPhase::Idle)
+            w.presenter().downloadEnded(w.lastDownloadFailures());
+    });
 }
 
 void WindowUi::statusChanged(StatusLine line, const QString& text)

@@ -12,10 +12,17 @@
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QLabel>
+#include <QProcess>
 #include <QProgressBar>
+#include <QStandardPaths>
 #include <QTest>
+#include <QVariantMap>
+#ifndef Q_OS_WIN
+#include <QDBusConnection>
+#endif
 
 #include <memory>
+#include <vector>
 
 using namespace corvina;
 using namespace corvina::gui;
@@ -23,7 +30,12 @@ using namespace corvina::gui;
 class RunPresenterTest : public QObject {
     Q_OBJECT
 
+public Q_SLOTS:
+    void onLauncherUpdate(const QString&, const QVariantMap& properties) { m_launcher.push_back(properties); }
+
 private:
+    std::vector<QVariantMap> m_launcher; // the taskbar's Update signals, in order
+
     std::unique_ptr<test::Sandbox> m_box;
     CookieJar m_cookies;
     std::unique_ptr<MainWindow> m_window;
@@ -61,6 +73,65 @@ private Q_SLOTS:
     {
         m_window.reset();
         m_box.reset();
+    }
+
+    // First of all, so that the process's session bus is the test's own:
+    // the taskbar button after downloads, as a dock hears it. A download
+    // that failed pictures leaves a full bar marked urgent (Windows: the
+    // error state) after the pool's end took the bar away; the next download
+    // clears it; a download without failures leaves nothing.
+    void taskbarButtonTellsFailedPicturesUntilTheNextDownload()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("the launcher entry is a Linux desktop's");
+#else
+        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
+            QSKIP("dbus-daemon is not installed (Debian package dbus)");
+        QProcess daemon;
+        daemon.start(QStringLiteral("dbus-daemon"),
+                     {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+        QVERIFY(daemon.waitForReadyRead(10000));
+        const QByteArray address = daemon.readLine().trimmed();
+        const QByteArray oldAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+        {
+            QDBusConnection dock = QDBusConnection::connectToBus(QString::fromUtf8(address), QStringLiteral("dock"));
+            QVERIFY(dock.connect(QString(), QString(), QStringLiteral("com.canonical.Unity.LauncherEntry"),
+                                 QStringLiteral("Update"), this, SLOT(onLauncherUpdate(QString, QVariantMap))));
+            auto last = [&](const char* key) { return m_launcher.back().value(QString::fromLatin1(key)); };
+            auto download = [&](unsigned failed) {
+                presenter().runPhaseChanged(Run::Download, RunPhase::Running);
+                presenter().downloadProgress(3, 6);
+                presenter().downloadProgress(0, 0); // the pool's end
+                presenter().runPhaseChanged(Run::Download, RunPhase::Idle);
+                presenter().downloadEnded(failed);
+            };
+
+            download(2);
+            QTRY_VERIFY_WITH_TIMEOUT(!m_launcher.empty() && last("urgent").toBool(), 5000);
+            QCOMPARE(last("progress-visible").toBool(), true);
+            QCOMPARE(last("progress").toDouble(), 1.0);
+
+            presenter().runPhaseChanged(Run::Download, RunPhase::Running);
+            QTRY_VERIFY_WITH_TIMEOUT(!last("urgent").toBool(), 5000);
+            QCOMPARE(last("progress-visible").toBool(), false);
+            presenter().runPhaseChanged(Run::Download, RunPhase::Idle);
+
+            m_launcher.clear();
+            download(0);
+            QTRY_VERIFY_WITH_TIMEOUT(!m_launcher.empty() && !last("progress-visible").toBool(), 5000);
+            QTest::qWait(100);
+            QCOMPARE(last("progress-visible").toBool(), false);
+            QCOMPARE(last("urgent").toBool(), false);
+        }
+        QDBusConnection::disconnectFromBus(QStringLiteral("dock"));
+        if (oldAddress.isNull())
+            qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        else
+            qputenv("DBUS_SESSION_BUS_ADDRESS", oldAddress);
+        daemon.kill();
+        daemon.waitForFinished();
+#endif
     }
 
     void beforeAnyRunOnlyTheDownloadButtonIsOff()
