@@ -132,10 +132,19 @@ void RealBrowserLoginTest::importFromTheDefaultFirefoxProfile()
 {
     // A home with Firefox's profile list and one profile whose store holds
     // a login of the service and a cookie of another site.
+    // Firefox keeps them in %APPDATA%\Mozilla\Firefox on Windows, in
+    // ~/.mozilla/firefox elsewhere.
     test::Sandbox home;
-    const QString profile = home.path() + QStringLiteral(".mozilla/firefox/abcd.default-esr/");
+#ifdef Q_OS_WIN
+    const QString firefox = QStringLiteral("Mozilla/Firefox/");
+    const char* homeVariable = "APPDATA";
+#else
+    const QString firefox = QStringLiteral(".mozilla/firefox/");
+    const char* homeVariable = "HOME";
+#endif
+    const QString profile = home.path() + firefox + QStringLiteral("abcd.default-esr/");
     QVERIFY(QDir().mkpath(profile));
-    home.write(QStringLiteral(".mozilla/firefox/profiles.ini"),
+    home.write(firefox + QStringLiteral("profiles.ini"),
                "[Profile1]\nName=other\nIsRelative=1\nPath=nowhere\n\n"
                "[Profile0]\nName=default-esr\nIsRelative=1\nPath=abcd.default-esr\nDefault=1\n");
     sqlite3* db = nullptr;
@@ -149,8 +158,8 @@ void RealBrowserLoginTest::importFromTheDefaultFirefoxProfile()
                      nullptr, nullptr, nullptr),
         SQLITE_OK);
     sqlite3_close(db);
-    const QByteArray oldHome = qgetenv("HOME");
-    qputenv("HOME", QDir::cleanPath(home.path()).toUtf8());
+    const QByteArray oldHome = qgetenv(homeVariable);
+    qputenv(homeVariable, QDir::toNativeSeparators(QDir::cleanPath(home.path())).toUtf8());
 
     test::Sandbox app;
     WriteSvcIni(app.path(), m_server.port(), QStringLiteral("http://login.svc.localhost:%1/").arg(m_server.port()));
@@ -168,7 +177,7 @@ void RealBrowserLoginTest::importFromTheDefaultFirefoxProfile()
             dialog->findChild<QPushButton*>(QStringLiteral("closeLogin"))->click();
     });
     const int result = RunRealBrowserLogin(desktop, jar, app.path(), QString(), nullptr, QString(), false);
-    qputenv("HOME", oldHome);
+    qputenv(homeVariable, oldHome);
     QVERIFY(!desktop.boxes.isEmpty());
     QVERIFY2(result == 1, qPrintable(desktop.boxes.last().text));
     QCOMPARE(jar.count(), 1);
