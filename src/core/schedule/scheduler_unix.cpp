@@ -1,11 +1,11 @@
 #include "schedule/scheduler.h"
 
+#include "schedule/schedulerprogram.h"
 #include "schedule/systemdunits.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -13,38 +13,12 @@ namespace corvina {
 
 namespace {
 
-constexpr int kProgramWaitMs = 20000;
-
-struct Ran {
-    bool ok = false; // started and ended with status 0
-    QString out;     // its standard output
-    QString err;
-};
-
-Ran RunProgram(const QString& program, const QStringList& args)
-{
-    Ran ran;
-    if (program.isEmpty())
-        return ran;
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForStarted(kProgramWaitMs))
-        return ran;
-    if (!p.waitForFinished(kProgramWaitMs)) {
-        p.kill();
-        p.waitForFinished();
-        return ran;
-    }
-    ran.out = QString::fromUtf8(p.readAllStandardOutput());
-    ran.err = QString::fromUtf8(p.readAllStandardError()).trimmed();
-    ran.ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    return ran;
-}
+using Ran = ProgramRun;
 
 Ran Systemctl(const SchedulePlaces& places, QStringList args)
 {
     args.prepend(QStringLiteral("--user"));
-    return RunProgram(places.systemctl, args);
+    return RunSchedulerProgram(places.systemctl, args);
 }
 
 // A user instance of systemd answers on its bus.

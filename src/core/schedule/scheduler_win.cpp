@@ -1,11 +1,11 @@
 #include "schedule/scheduler.h"
 
+#include "schedule/schedulerprogram.h"
 #include "schedule/taskxml.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -15,32 +15,11 @@ namespace corvina {
 
 namespace {
 
-constexpr int kProgramWaitMs = 20000;
-
-struct Ran {
-    bool ok = false;
-    QString out; // schtasks writes in the console's code page; the lines we read are digits and ASCII
-    QString err;
-};
+using Ran = ProgramRun;
 
 Ran Schtasks(const SchedulePlaces& places, const QStringList& args)
 {
-    Ran ran;
-    if (places.schtasks.isEmpty())
-        return ran;
-    QProcess p;
-    p.start(places.schtasks, args);
-    if (!p.waitForStarted(kProgramWaitMs))
-        return ran;
-    if (!p.waitForFinished(kProgramWaitMs)) {
-        p.kill();
-        p.waitForFinished();
-        return ran;
-    }
-    ran.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    ran.err = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
-    ran.ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    return ran;
+    return RunSchedulerProgram(places.schtasks, args);
 }
 
 QString TaskName()
