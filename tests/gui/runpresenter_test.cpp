@@ -6,15 +6,14 @@
 #include "gui/mainwindow.h"
 #include "gui/runpresenter.h"
 #include "net/cookiejar.h"
+#include "support/gui/privatebus.h"
 #include "support/gui/recordingdesktop.h"
 #include "support/sandbox.h"
 
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QLabel>
-#include <QProcess>
 #include <QProgressBar>
-#include <QStandardPaths>
 #include <QTest>
 #include <QVariantMap>
 #ifndef Q_OS_WIN
@@ -85,13 +84,11 @@ private Q_SLOTS:
 #ifdef Q_OS_WIN
         QSKIP("the launcher entry is a Linux desktop's");
 #else
-        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
+        if (!test::PrivateBus::available())
             QSKIP("dbus-daemon is not installed (Debian package dbus)");
-        QProcess daemon;
-        daemon.start(QStringLiteral("dbus-daemon"),
-                     {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-        QVERIFY(daemon.waitForReadyRead(10000));
-        const QByteArray address = daemon.readLine().trimmed();
+        test::PrivateBus bus;
+        const QByteArray address = bus.start().toUtf8();
+        QVERIFY(!address.isEmpty());
         const QByteArray oldAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");
         qputenv("DBUS_SESSION_BUS_ADDRESS", address);
         {
@@ -129,8 +126,6 @@ private Q_SLOTS:
             qunsetenv("DBUS_SESSION_BUS_ADDRESS");
         else
             qputenv("DBUS_SESSION_BUS_ADDRESS", oldAddress);
-        daemon.kill();
-        daemon.waitForFinished();
 #endif
     }
 

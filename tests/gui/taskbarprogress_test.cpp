@@ -6,9 +6,8 @@
 // offscreen platform).
 
 #include "notify/taskbarprogress.h"
+#include "support/gui/privatebus.h"
 
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 #include <QVariantMap>
 #ifndef Q_OS_WIN
@@ -36,13 +35,10 @@ private Q_SLOTS:
 #ifdef Q_OS_WIN
         QSKIP("the launcher entry is a Linux desktop's");
 #else
-        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
+        if (!corvina::test::PrivateBus::available())
             QSKIP("dbus-daemon is not installed (Debian package dbus)");
-        QProcess daemon;
-        daemon.start(QStringLiteral("dbus-daemon"),
-                     {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-        QVERIFY(daemon.waitForReadyRead(10000));
-        const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
+        corvina::test::PrivateBus bus;
+        const QString address = bus.start();
         QVERIFY(!address.isEmpty());
         {
             QDBusConnection dock = QDBusConnection::connectToBus(address, QStringLiteral("dock"));
@@ -73,8 +69,6 @@ private Q_SLOTS:
             QCOMPARE(at(3, "urgent").toBool(), false);
         }
         QDBusConnection::disconnectFromBus(QStringLiteral("dock"));
-        daemon.kill();
-        daemon.waitForFinished();
 #endif
     }
 };
