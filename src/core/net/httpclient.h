@@ -4,6 +4,10 @@
 // picture downloads and the start-up configuration request. Each exchange
 // is a blocking call on a libcurl easy handle whose waits are all bounded;
 // any thread may call it. Cookies live in the CookieJar the request carries.
+//
+// Where it lives: one exchange (the transfer, its callbacks, its judging) in
+// exchange.cpp; the polite waits and the retries around it (Fetch) in
+// politefetch.cpp; the body as page text (GetText) in pagetext.cpp.
 
 #include "net/contentprint.h"
 #include "net/retryrules.h"

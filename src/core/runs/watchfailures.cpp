@@ -24,8 +24,8 @@ bool HasAny(const QString& reason, std::initializer_list<const char16_t*> words)
 
 FailureKind KindOfFailure(const QString& reason)
 {
-    // The texts are the program's own (httpclient.cpp, downloadpool.cpp,
-    // photoparsers.cpp); the tests pin each of them to its kind.
+    // The texts are the program's own (net/exchange.cpp, net/politefetch.cpp,
+    // downloadpool.cpp, photoparsers.cpp); the tests pin each of them to its kind.
     if (HasAny(reason, {u"需要登录", u"登录已失效", u"未登录"}))
         return FailureKind::Login;
     if (HasAny(reason, {u"繁忙", u"要求等待"}) || HasStatus(reason, {429, 503}))

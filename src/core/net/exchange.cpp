@@ -1,35 +1,31 @@
-#include "net/httpclient.h"
+#include "net/exchange.h"
 
 #include "net/boundedgrowth.h"
 #include "net/cookiejar.h"
 #include "net/curlsupport.h"
-#include "net/hostgate.h"
-#include "net/inflatebody.h"
 #include "net/multipool.h"
 #include "net/network.h"
 #include "net/partfile.h"
 #include "net/retryrules.h"
 #include "net/tlstrust.h"
-#include "text/encoding.h"
-#include "text/textops.h"
-
-#include <QDateTime>
-#include <QLoggingCategory>
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <limits>
 #include <optional>
-#include <thread>
+
+namespace corvina::net {
+Q_LOGGING_CATEGORY(lcHttp, "corvina.net.http", QtWarningMsg)
+} // namespace corvina::net
 
 namespace corvina {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcHttp, "corvina.net.http", QtWarningMsg)
-
+using net::ExchangeEnd;
+using net::lcHttp;
+using net::RetryAllowance;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
@@ -42,35 +38,10 @@ constexpr int kAbandonPollMs = 200;
 // The most of a refusal's body read (and dropped) before the connection is
 // given up instead.
 constexpr qint64 kMaxRefusalBodyBytes = 1024 * 1024;
-// How often a wait for the service looks at the stop signals.
-constexpr milliseconds kWaitPollInterval{100};
 // Through a proxy, the longest wait for the proxy's first answer: a proxy
 // that takes the connection and says nothing is named well within 10 s.
 constexpr milliseconds kProxyAnswerLimit{8000};
 
-// Which answers an exchange treats as a refusal because a retry will follow:
-// the body is dropped (never written to a file) and the exchange fails.
-struct RetryAllowance {
-    bool busy = false;    // 429, 503
-    bool passing = false; // 500, 502, 504
-    // The exchange follows a passing failure of the same request: it opens
-    // a new connection. A connection the service reset is not used again,
-    // and libcurl's own quiet second request on a reused connection that
-    // breaks before any answer cannot add a request the retry count does
-    // not see.
-    bool freshConnection = false;
-};
-
-// How one exchange ended.
-enum class ExchangeEnd {
-    Done,    // an answer, accepted by the size window (any status but a refusal)
-    Failed,  // final
-    Busy,    // refused as busy; response.headers hold the refusal's headers
-    Passing, // a passing failure: refused or reset connection, no answer in time, 500, 502, 504
-    Stopped, // abandoned
-};
-
-// The state of one exchange. Only the calling thread touches it: libcurl runs
 // the header and write callbacks inside curl_multi_perform on that thread.
 struct Exchange {
     Exchange(const HttpRequest& req, HttpResponse& resp, QByteArray* copy, RetryAllowance allow)
@@ -529,24 +500,6 @@ std::optional<CURLcode> runTransfer(CURL* easy, Exchange& x)
     return result;
 }
 
-// Clears what a previous exchange left in response.
-void resetResponse(const HttpRequest& request, HttpResponse& response)
-{
-    response.body.clear();
-    response.bodyBytes = 0;
-    response.startMarker = request.startMarker;
-    response.endMarker = request.endMarker;
-    response.compressed = false;
-    response.status = 0;
-    response.filtered = false;
-    response.error.clear();
-    response.stopped = false;
-    response.blocked = false;
-    response.proxyLoginWanted = false;
-    response.print = {};
-    response.writeFault = net::WriteFault::None;
-}
-
 // The request body as sent: the caller's bytes up to the first zero byte.
 QByteArray requestBody(const HttpRequest& request)
 {
@@ -765,10 +718,32 @@ ExchangeEnd judgeTransfer(CURL* easy, const std::optional<CURLcode>& result, Exc
     return ExchangeEnd::Done;
 }
 
-ExchangeEnd fetchOnce(const HttpRequest& request, HttpResponse& response, QByteArray* bodyCopy,
-                      RetryAllowance allowance = {})
+} // namespace
+
+namespace net {
+
+// Clears what a previous exchange left in response.
+void ResetResponse(const HttpRequest& request, HttpResponse& response)
 {
-    resetResponse(request, response);
+    response.body.clear();
+    response.bodyBytes = 0;
+    response.startMarker = request.startMarker;
+    response.endMarker = request.endMarker;
+    response.compressed = false;
+    response.status = 0;
+    response.filtered = false;
+    response.error.clear();
+    response.stopped = false;
+    response.blocked = false;
+    response.proxyLoginWanted = false;
+    response.print = {};
+    response.writeFault = net::WriteFault::None;
+}
+
+ExchangeEnd RunExchange(const HttpRequest& request, HttpResponse& response, QByteArray* bodyCopy,
+                        RetryAllowance allowance)
+{
+    ResetResponse(request, response);
     const auto address = checkedAddress(request.url);
     if (!address) {
         qCDebug(lcHttp) << "网址解析出错：" << request.url;
@@ -820,195 +795,16 @@ ExchangeEnd fetchOnce(const HttpRequest& request, HttpResponse& response, QByteA
     return end;
 }
 
-bool stopAsked(const HttpRequest& request)
+QString StoppedText()
 {
-    return (request.abandon && request.abandon->load()) || (request.stopWaiting && request.stopWaiting());
+    return kErrorStopped;
 }
 
-// Waits until the host's hold and the request's own retry time have both
-// passed, and then for the start the host's pace gives (HostGate). While the
-// wait is one the service asked for (busyWait, or the host's hold), onWait
-// is told the seconds left; the short pause after a passing failure and the
-// paced start are not shown. False when a stop ended the wait.
-bool waitForTurn(const HttpRequest& request, net::HostGate& gate, net::WaitClock& clock, const QString& host,
-                 Clock::time_point retryAt, bool busyWait)
-{
-    int shown = 0;
-    bool stopped = false;
-    std::optional<Clock::time_point> slot; // the paced start, once reserved
-    for (;;) {
-        const auto held = gate.heldUntil(host);
-        const auto now = clock.now();
-        auto until = std::max(retryAt, held);
-        const bool told = busyWait || held > now;
-        if (until <= now) {
-            if (!slot)
-                slot = gate.reserveStart(host);
-            // Against the clock read after the reservation: a host without a
-            // pace is given its own "now", which is later than the one above
-            // (comparing with that one slept a millisecond before every
-            // request).
-            if (*slot <= clock.now())
-                break;
-            until = *slot;
-        } else {
-            slot.reset(); // a new hold: the start comes after it
-        }
-        if (stopAsked(request)) {
-            stopped = true;
-            break;
-        }
-        const auto left = std::chrono::duration_cast<milliseconds>(until - now);
-        const int seconds = static_cast<int>((left.count() + 999) / 1000);
-        if (request.onWait && told && !slot && seconds != shown) {
-            request.onWait(seconds);
-            shown = seconds;
-        }
-        clock.sleepFor(std::clamp(left, milliseconds(1), kWaitPollInterval));
-    }
-    if (shown > 0 && request.onWait)
-        request.onWait(0);
-    return !stopped;
-}
-
-// One attempt of Fetch: the exchange, made again by the request's retry
-// rules while the service is busy or the failure passes. True when the last
-// exchange brought an answer.
-bool fetchPolitely(const HttpRequest& request, net::HostGate& gate, net::WaitClock& clock, HttpResponse& response,
-                   QByteArray* bodyCopy)
-{
-    const QString host = net::GateKey(request.url);
-    const std::optional<RetryRules>& rules = request.retry;
-    RetryCounts& retried = response.retried;
-    retried = request.earlierRetries;
-    int pauses = 0; // after passing failures in this call
-    Clock::time_point retryAt{};
-    bool busyWait = false;
-    for (;;) {
-        if (!waitForTurn(request, gate, clock, host, retryAt, busyWait)) {
-            resetResponse(request, response);
-            response.error = kErrorStopped;
-            response.stopped = true;
-            return false;
-        }
-        if (bodyCopy)
-            bodyCopy->clear();
-        RetryAllowance allowance;
-        if (rules) {
-            allowance.busy = retried.busy < rules->busyRetries;
-            allowance.passing = retried.passing < rules->passingRetries;
-            allowance.freshConnection = retried.passing > 0;
-        }
-        const ExchangeEnd end = fetchOnce(request, response, bodyCopy, allowance);
-        if (end == ExchangeEnd::Done && !net::IsBusyStatus(response.status))
-            gate.answered(host);
-        const auto now = clock.now();
-        if (end == ExchangeEnd::Busy) {
-            const net::BusyWait verdict = net::JudgeBusyAnswer(response.headers, QDateTime::currentSecsSinceEpoch(),
-                                                               retried.busy + 1, rules->longestWait);
-            if (verdict.beyondLimit) {
-                // Not waited: other requests to the host are not held for it either.
-                response.error = QStringLiteral("服务器要求等待%1秒，超过上限").arg(verdict.asked.count());
-                return false;
-            }
-            ++retried.busy;
-            retryAt = now + verdict.wait;
-            busyWait = true;
-            gate.refused(host, retryAt, response.status == 429);
-            qCDebug(lcHttp) << "busy, waiting" << verdict.wait.count() << "ms:" << request.url;
-            continue;
-        }
-        if (end == ExchangeEnd::Passing) {
-            ++retried.passing;
-            retryAt = now + net::PassingBackoff(++pauses, QRandomGenerator::global()->generateDouble());
-            busyWait = false;
-            qCDebug(lcHttp) << response.error << "- trying again:" << request.url;
-            continue;
-        }
-        return end == ExchangeEnd::Done;
-    }
-}
-
-// Fetch's acceptance test: the body (inflated when asked) must be longer than
-// minLength and must not contain the retry marker.
-bool accepted(const HttpRequest& request, const HttpResponse& response, const QByteArray& raw, int flags)
-{
-    QByteArray inflated;
-    const QByteArray* body = &raw;
-    if ((flags & kFetchCacheWrite) && response.compressed) {
-        InflateBody(raw.constData(), static_cast<std::size_t>(raw.size()), inflated);
-        body = &inflated;
-    }
-    return body->size() > static_cast<qint64>(request.minLength) &&
-           (request.retryMarker.isEmpty() || !body->contains(request.retryMarker));
-}
-
-} // namespace
+} // namespace net
 
 bool FetchOnce(const HttpRequest& request, HttpResponse& response, int /*flags: no HTTP cache here*/)
 {
-    return fetchOnce(request, response, nullptr) == ExchangeEnd::Done;
-}
-
-bool Fetch(const HttpRequest& request, HttpResponse& response, int flags)
-{
-    const bool testsBody = request.minLength != 0 || !request.retryMarker.isEmpty();
-    const bool toFile = !request.savePath.isEmpty();
-    // Without a network: a clock and a gate of this call's own.
-    std::optional<net::SteadyWaitClock> ownClock;
-    std::optional<net::HostGate> ownGate;
-    net::WaitClock& clock = request.network ? request.network->clock() : ownClock.emplace();
-    net::HostGate& gate = request.network ? request.network->gates() : ownGate.emplace(clock);
-    for (int attempt = 0; attempt < request.retryCount; ++attempt) {
-        if (request.abandon && request.abandon->load())
-            return false;
-        QByteArray fileBody;
-        if (fetchPolitely(request, gate, clock, response, testsBody && toFile ? &fileBody : nullptr)) {
-            if (!testsBody || accepted(request, response, toFile ? fileBody : response.body, flags))
-                return true;
-            response.error = QStringLiteral("内容不完整");
-        }
-        if (response.stopped || response.blocked || (request.abandon && request.abandon->load()))
-            return false;
-        // A full disk or a refused name stays so: no pause, no other try.
-        if (response.writeFault != net::WriteFault::None && !net::RetryCanHelp(response.writeFault))
-            return false;
-        clock.sleepFor(request.retryDelay);
-    }
-    return false;
-}
-
-QString GetText(const HttpResponse& response, int flags)
-{
-    return TryGetText(response, flags).value_or(QString());
-}
-
-std::optional<QString> TryGetText(const HttpResponse& response, int flags)
-{
-    QByteArray text;
-    if ((flags & kTextInflate) && response.compressed) {
-        if (InflateBounded(response.body.constData(), static_cast<std::size_t>(response.body.size()), text,
-                           kMaxPageTextBytes) == InflateResult::TooLarge)
-            return std::nullopt;
-    } else {
-        text = response.body;
-    }
-
-    // Plain bodies were cut while they were read.
-    if (response.compressed) {
-        const QByteArray& start = response.startMarker;
-        const QByteArray& end = response.endMarker;
-        for (qsizetype pos; !start.isEmpty() && (pos = text.indexOf(start)) >= 0;)
-            text.remove(0, pos + start.size());
-        if (const qsizetype pos = end.isEmpty() ? -1 : text.indexOf(end); pos >= 0)
-            text.truncate(pos);
-    }
-
-    QString wide = response.headers.contains(QLatin1StringView("charset=GBK"))
-                       ? AnsiToWide(text)
-                       : DecodeByEncodingFlags(text, flags & ~kTextInflate);
-    DecodeHtmlEntities(wide);
-    return wide;
+    return net::RunExchange(request, response, nullptr) == net::ExchangeEnd::Done;
 }
 
 } // namespace corvina
