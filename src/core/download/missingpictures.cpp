@@ -1,6 +1,6 @@
 #include "download/missingpictures.h"
 
-#include "ledger/albumstatus.h"
+#include "ledger/ownerledger.h"
 
 #include "text/diskname.h"
 #include "text/pathguard.h"

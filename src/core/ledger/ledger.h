@@ -2,9 +2,14 @@
 
 // The folder src/core/ledger: the album ledger "ledger.sqlite" (this class,
 // its writer and checker threads, sqlite.h, walcheck.h) and the questions
-// asked of it: album states (albumstatus.h), the albums seen
-// (seenalbums.h), the watched members (watchlist.h) and the record of watch
-// runs (watchruns.h).
+// asked of it. A run asks about an owner's albums in one place,
+// OwnerLedger (ownerledger.h): which albums the ledger knows and in what
+// state their pictures are, what was seen of them, and it records there
+// what it saw (a look at the albums, a photo list that could not be read).
+// The watched members (watchlist.h) and the record of watch runs
+// (watchruns.h) have tables of their own. Everything here calls down only,
+// to SQLite; the runs hand their albums in as ledger values (ListedAlbum,
+// AlbumKey), never the album list itself.
 //
 // The album ledger: an SQLite file in the program folder that records, per
 // album, what the service listed and, per picture, where it was written,

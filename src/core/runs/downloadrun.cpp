@@ -380,6 +380,16 @@ void DownloadAlbum(DownloadJob& job, PoolContext& context, const AlbumRecord& al
     ledger.checkpoint();
 }
 
+// Takes the files of one album's folder into the ledger in place of its
+// download (a scan of a folder filled before the ledger knew it).
+void ScanListedAlbum(const DownloadJob& job, PoolContext& context, const AlbumRecord& album)
+{
+    const LedgerPlace place = PlaceOf(album, job, context);
+    RunControl& control = context.control;
+    ScanAlbum(context.services.ledger(), context.ui, job, {place.key, place.root, place.folder}, album.title,
+              album.count, *context.input.scan, [&control] { return control.stopRequested(); });
+}
+
 // The save path the ledger keeps: the save folder without the owner's
 // folders, when it ends in them.
 void SetLedgerRoot(PoolContext& context)
@@ -555,11 +565,8 @@ DownloadRunResult RunDownload(Services& services, const DownloadRunInput& input,
         listed += static_cast<std::uint32_t>(job.size());
 
         if (input.scan) {
-            if (album) {
-                const LedgerPlace place = PlaceOf(*album, job, pools);
-                ScanAlbum(ledger, ui, job, {place.key, place.root, place.folder}, album->title, album->count,
-                          *input.scan, [&control] { return control.stopRequested(); });
-            }
+            if (album)
+                ScanListedAlbum(job, pools, *album);
             continue;
         }
         if (input.settings.option(kOptListOnly)) {
@@ -584,11 +591,13 @@ DownloadRunResult RunDownload(Services& services, const DownloadRunInput& input,
     ledger.flush();
     result.ledgerShortfall = ledger.takeLoss();
     result.pageFailure = page.failure;
-    ReportAlbumLocalStates(ledger, *input.albums, input.owner, ui);
+    const OwnerLedger known = OwnerLedgerOf(ledger, input.owner);
+    const std::vector<ListedAlbum> albums = ListedAlbumsOf(*input.albums, input.owner);
+    ReportAlbumLocalStates(known, albums, ui);
     const bool loginExpired = !ExpiredServiceCookies(services.appFolder() + QString::fromUtf16(kCookieFileName),
                                                      services.hosts(), QDateTime::currentSecsSinceEpoch())
                                    .isEmpty();
-    result.loginLapsed = !input.scan && DownloadLoginLapsed(ledger, input, result.tally, loginExpired);
+    result.loginLapsed = !input.scan && DownloadLoginLapsed(known, albums, result.tally, loginExpired);
     LeaveDownloadState(control, ui, result);
     if (result.loginLapsed) {
         ui.statusChanged(StatusLine::Progress, LoginLapsedText());

@@ -1,7 +1,7 @@
 #include "runs/folderscan.h"
 
 #include "download/missingpictures.h"
-#include "ledger/albumstatus.h"
+#include "ledger/ownerledger.h"
 #include "net/contentprint.h"
 #include "state/userinterface.h"
 

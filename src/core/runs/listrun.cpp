@@ -78,7 +78,7 @@ ListRunResult ListAlbums(Services& services, const ListRunInput& input, RunContr
     result.pageFailure = page.failure;
     result.albums = albums;
     ui.gridRefreshDue();
-    ReportAlbumLocalStates(services.ledger(), *albums, result.owner, ui);
+    ReportAlbumLocalStates(OwnerLedgerOf(services.ledger(), result.owner), ListedAlbumsOf(*albums, result.owner), ui);
 
     const int count = albums->size();
     ui.albumListEnded(count);
@@ -104,7 +104,7 @@ void FinishAlbumList(Services& services, const ListRunInput& input, const ListRu
     LeaveBusyState(control, ui);
     if (input.watchRun)
         return; // unattended: the user's histories and the watch's record are not this run's to change
-    RecordSeenAlbums(services.ledger(), *result.albums, result.owner);
+    OwnerLedgerOf(services.ledger(), result.owner).recordLook(ListedAlbumsOf(*result.albums, result.owner));
     // A front end keeps the address field read-only while the run is
     // Running, so the text at the press is the text the field still holds.
     if (result.albums->size() >= 1 && services.settings().addToHistory(kAddressHistory, address))

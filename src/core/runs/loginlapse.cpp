@@ -1,9 +1,7 @@
 #include "runs/loginlapse.h"
 
 #include "browser/servicecookies.h"
-#include "ledger/ledger.h"
 #include "runs/downloadrun.h"
-#include "state/albumledger.h"
 
 #include <QFile>
 
@@ -56,7 +54,7 @@ QList<Cookie> ExpiredServiceCookies(const QString& cookieFile, const ServiceHost
     return expired;
 }
 
-bool DownloadLoginLapsed(const Ledger& ledger, const DownloadRunInput& input, const DownloadTally& tally,
+bool DownloadLoginLapsed(const OwnerLedger& known, const std::vector<ListedAlbum>& albums, const DownloadTally& tally,
                          bool loginExpired)
 {
     for (const DownloadTally::Unreadable& u : tally.unreadable) {
@@ -64,9 +62,8 @@ bool DownloadLoginLapsed(const Ledger& ledger, const DownloadRunInput& input, co
             continue;
         if (loginExpired)
             return true;
-        const std::optional<AlbumRecord> album =
-            input.albums ? input.albums->at(static_cast<int>(u.albumIndex)) : std::nullopt;
-        if (album && !ledger.pictures(LedgerKeyOf(input.owner, *album)).isEmpty())
+        if (u.albumIndex < albums.size() && !albums[u.albumIndex].album.isEmpty() &&
+            known.knows(albums[u.albumIndex].album))
             return true;
     }
     return false;

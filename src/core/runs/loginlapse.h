@@ -6,6 +6,7 @@
 // command line ends download and watch run with status 5, the window says it
 // in the status line and offers "<登录>".
 
+#include "ledger/ownerledger.h"
 #include "net/cookiejar.h"
 #include "settings/extensionsettings.h"
 
@@ -14,8 +15,6 @@
 
 namespace corvina {
 
-class Ledger;
-struct DownloadRunInput;
 struct DownloadTally;
 
 // "登录已失效" with what to do.
@@ -28,7 +27,8 @@ QList<Cookie> ExpiredServiceCookies(const QString& cookieFile, const ServiceHost
 
 // Whether the albums of a download that needed the login ("需要登录") tell
 // that the login lapsed: one the ledger has, or any once loginExpired.
-bool DownloadLoginLapsed(const Ledger& ledger, const DownloadRunInput& input, const DownloadTally& tally,
+// albums: the download's list (ListedAlbumsOf), by album index.
+bool DownloadLoginLapsed(const OwnerLedger& known, const std::vector<ListedAlbum>& albums, const DownloadTally& tally,
                          bool loginExpired);
 
 } // namespace corvina

@@ -1,6 +1,5 @@
 #include "runs/watchrun.h"
 
-#include "ledger/seenalbums.h"
 #include "runs/downloadrun.h"
 #include "runs/listrun.h"
 #include "runs/processalive.h"
@@ -58,25 +57,22 @@ const QString kNeedsLogin = QStringLiteral("需要登录");
 constexpr int kRecordedFailures = 50;
 
 // The member's albums just listed, against the ledger (what was downloaded)
-// and what was seen before: fills the finding's counts, collects the
-// albums a fetch takes, and returns this look at every album.
-std::vector<SeenAlbum> CompareWithLedger(const Ledger& ledger, const ListRunResult& list, WatchFinding& finding,
-                                         std::vector<Pick>& picks, QStringList& unreadableWhy)
+// and what was seen before: fills the finding's counts and collects the
+// albums a fetch takes.
+void CompareWithLedger(const OwnerLedger& known, const std::vector<ListedAlbum>& albums, WatchFinding& finding,
+                       std::vector<Pick>& picks, QStringList& unreadableWhy)
 {
-    const AlbumOwner& owner = list.owner;
     // What the service lists against what the ledger recorded: no file is
     // looked at (a fetch looks at those of the albums it takes).
-    const std::vector<AlbumStatus> statuses =
-        ListedAlbumStatuses(ledger, *list.albums, owner, QString(), FileLook::LedgerOnly);
-    const QHash<QString, SeenAlbum> seen = SeenAlbums(ledger).ofOwner(owner.site, owner.name());
-    std::vector<SeenAlbum> look;
+    const std::vector<AlbumStatus> statuses = known.statuses(albums, QString(), FileLook::LedgerOnly);
+    const QHash<QString, SeenAlbum> seen = known.seen();
     for (std::size_t i = 0; i < statuses.size(); ++i) {
-        const std::optional<AlbumRecord> album = list.albums->at(static_cast<int>(i));
-        if (!album)
+        const ListedAlbum& album = albums[i];
+        if (album.album.isEmpty())
             continue;
         const AlbumStatus& status = statuses[i];
-        Pick pick{static_cast<std::uint32_t>(i), LedgerKeyOf(owner, *album), album->title, album->count};
-        const int listed = std::max(album->count, 0);
+        Pick pick{static_cast<std::uint32_t>(i), known.key(album.album), album.title, album.listed};
+        const int listed = std::max(album.listed, 0);
         const auto before = seen.constFind(pick.key.album);
         const bool seenBefore = before != seen.constEnd();
         // Pictures the service lists beyond the last look.
@@ -101,32 +97,25 @@ std::vector<SeenAlbum> CompareWithLedger(const Ledger& ledger, const ListRunResu
         }
         if (stillUnreadable && (fetch || !status.known)) {
             ++finding.unreadable;
-            unreadableWhy << UnreadableLine(album->title, before->unreadable);
+            unreadableWhy << UnreadableLine(album.title, before->unreadable);
             pick.newPictures = 0;
             fetch = false;
         }
         finding.newAlbums += pick.newAlbum ? 1 : 0;
         finding.newPictures += pick.newPictures;
         finding.albumsWithNew += pick.newPictures > 0 ? 1 : 0;
-        SeenAlbum looked;
-        looked.album = pick.key.album;
-        looked.title = album->title;
-        looked.listed = album->count;
-        look.push_back(std::move(looked));
         if (fetch)
             picks.push_back(std::move(pick));
     }
-    return look;
 }
 
 // What the fetch could not read is unreadable, not new; what it read is no
 // longer unreadable. A downloaded album that now needs the login tells
 // that the login lapsed; a private album never read is no failure of the
 // run (it never was readable).
-void CountFetch(const Ledger& ledger, const DownloadTally& tally, const std::vector<Pick>& picks, WatchFinding& finding,
-                QStringList& unreadableWhy, WatchRunOutcome& outcome)
+void CountFetch(const OwnerLedger& known, const DownloadTally& tally, const std::vector<Pick>& picks,
+                WatchFinding& finding, QStringList& unreadableWhy, WatchRunOutcome& outcome)
 {
-    const SeenAlbums seen(ledger);
     QHash<std::uint32_t, const Pick*> byIndex;
     byIndex.reserve(static_cast<qsizetype>(picks.size()));
     for (const Pick& p : picks)
@@ -136,7 +125,7 @@ void CountFetch(const Ledger& ledger, const DownloadTally& tally, const std::vec
         const Pick* pick = pickOf(u.albumIndex);
         if (!pick)
             continue;
-        seen.recordPhotoList(pick->key, u.reason, pick->listed);
+        known.recordPhotoList(pick->key.album, u.reason, pick->listed);
         if (u.reason == kNeedsLogin) {
             if (pick->downloaded) {
                 outcome.loginLapsed = true;
@@ -153,7 +142,7 @@ void CountFetch(const Ledger& ledger, const DownloadTally& tally, const std::vec
     }
     for (const std::uint32_t index : tally.read)
         if (const Pick* pick = pickOf(index); pick && pick->wasUnreadable)
-            seen.recordPhotoList(pick->key, QString(), pick->listed);
+            known.recordPhotoList(pick->key.album, QString(), pick->listed);
     finding.fetchedPictures = static_cast<int>(tally.saved);
 }
 
@@ -246,6 +235,7 @@ WatchRunOutcome RunWatch(Services& services, const WatchRunInput& input, RunCont
         WatchFinding finding;
         finding.member = m;
         finding.address = member.address;
+        const OwnerLedger known = OwnerLedgerOf(ledger, listed.owner);
         std::vector<Pick> picks;
         QStringList unreadableWhy;
         if (const QString failure = listed.pageFailure.text(); !failure.isEmpty()) {
@@ -263,8 +253,9 @@ WatchRunOutcome RunWatch(Services& services, const WatchRunInput& input, RunCont
                 status != 0 ? QStringLiteral("服务器回答 HTTP %1").arg(status) : QStringLiteral("页面中没有会员的相册");
         } else {
             finding.read = true;
-            const std::vector<SeenAlbum> look = CompareWithLedger(ledger, listed, finding, picks, unreadableWhy);
-            SeenAlbums(ledger).recordLook(listed.owner.site, listed.owner.name(), look);
+            const std::vector<ListedAlbum> albums = ListedAlbumsOf(*listed.albums, listed.owner);
+            CompareWithLedger(known, albums, finding, picks, unreadableWhy);
+            known.recordLook(albums);
         }
         if (!finding.read) {
             ++outcome.unreadable;
@@ -307,7 +298,7 @@ WatchRunOutcome RunWatch(Services& services, const WatchRunInput& input, RunCont
             // (or a later program) reads the ledger.
             ledger.flush();
             unrecorded.add(fetched.ledgerShortfall);
-            CountFetch(ledger, fetched.tally, picks, finding, unreadableWhy, outcome);
+            CountFetch(known, fetched.tally, picks, finding, unreadableWhy, outcome);
             // What the user did to the saved files of the albums fetched
             // stands: told, not undone.
             finding.userChanged = static_cast<int>(fetched.tally.changedLeft);

@@ -1,7 +1,5 @@
 #include "state/albumledger.h"
 
-#include "ledger/seenalbums.h"
-
 namespace corvina {
 
 namespace {
@@ -21,47 +19,35 @@ AlbumKey LedgerKeyOf(const AlbumOwner& owner, const AlbumRecord& album)
     return AlbumKey{owner.site, owner.name(), album.albumId.isEmpty() ? album.photoListUrl : album.albumId};
 }
 
-std::vector<AlbumStatus> ListedAlbumStatuses(const Ledger& ledger, const AlbumList& albums, const AlbumOwner& owner,
-                                             const QString& rootOverride, FileLook look)
+std::vector<ListedAlbum> ListedAlbumsOf(const AlbumList& albums, const AlbumOwner& owner)
 {
     std::vector<ListedAlbum> listed;
     const int count = albums.size();
     listed.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         const std::optional<AlbumRecord> album = albums.at(i);
-        listed.push_back(album ? ListedAlbum{LedgerKeyOf(owner, *album).album, album->count} : ListedAlbum{});
+        listed.push_back(album ? ListedAlbum{LedgerKeyOf(owner, *album).album, album->count, album->title}
+                               : ListedAlbum{});
     }
-    return AlbumStatuses(ledger, owner.site, owner.name(), listed, rootOverride, look);
+    return listed;
 }
 
-void RecordSeenAlbums(Ledger& ledger, const AlbumList& albums, const AlbumOwner& owner)
+OwnerLedger OwnerLedgerOf(const Ledger& ledger, const AlbumOwner& owner)
 {
-    if (owner.name().isEmpty() || !ledger.isOpen())
-        return;
-    std::vector<SeenAlbum> seen;
-    const int count = albums.size();
-    seen.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        if (const std::optional<AlbumRecord> album = albums.at(i)) {
-            SeenAlbum a;
-            a.album = LedgerKeyOf(owner, *album).album;
-            a.title = album->title;
-            a.listed = album->count;
-            seen.push_back(std::move(a));
-        }
-    }
-    SeenAlbums(ledger).recordLook(owner.site, owner.name(), seen);
+    return OwnerLedger(ledger, owner.site, owner.name());
 }
 
-} // namespace corvina
-
-namespace corvina {
-
-void ReportAlbumLocalStates(const Ledger& ledger, const AlbumList& albums, const AlbumOwner& owner, UserInterface& ui)
+std::vector<AlbumStatus> ListedAlbumStatuses(const Ledger& ledger, const AlbumList& albums, const AlbumOwner& owner,
+                                             const QString& rootOverride, FileLook look)
 {
-    if (!ui.showsAlbumLocalStates() || !ledger.isOpen())
+    return OwnerLedgerOf(ledger, owner).statuses(ListedAlbumsOf(albums, owner), rootOverride, look);
+}
+
+void ReportAlbumLocalStates(const OwnerLedger& known, const std::vector<ListedAlbum>& albums, UserInterface& ui)
+{
+    if (!ui.showsAlbumLocalStates() || !known.isOpen())
         return;
-    const std::vector<AlbumStatus> statuses = ListedAlbumStatuses(ledger, albums, owner);
+    const std::vector<AlbumStatus> statuses = known.statuses(albums);
     std::vector<AlbumLocalState> states;
     states.reserve(statuses.size());
     for (std::size_t i = 0; i < statuses.size(); ++i) {

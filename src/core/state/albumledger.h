@@ -1,9 +1,10 @@
 #pragma once
 
-// The albums of an album list run as the ledger knows them.
+// The albums of an album list in the ledger's terms: their keys, the
+// ListedAlbum values OwnerLedger answers for, and the ledger states a front
+// end shows of them. The questions themselves are OwnerLedger's.
 
-#include "ledger/albumstatus.h"
-#include "ledger/ledger.h"
+#include "ledger/ownerledger.h"
 #include "state/albumlist.h"
 #include "state/albumowner.h"
 #include "state/userinterface.h"
@@ -17,20 +18,23 @@ namespace corvina {
 // gave no id).
 AlbumKey LedgerKeyOf(const AlbumOwner& owner, const AlbumRecord& album);
 
+// Every album of the list, in list order, as the ledger takes it: its key,
+// the service's count and its title (an empty ListedAlbum where the list
+// holds none).
+std::vector<ListedAlbum> ListedAlbumsOf(const AlbumList& albums, const AlbumOwner& owner);
+
+// What the ledger holds of the owner's albums.
+OwnerLedger OwnerLedgerOf(const Ledger& ledger, const AlbumOwner& owner);
+
 // The status of every album of the list, in list order, from one ledger
 // query. rootOverride and look: see EvaluateAlbum and FileLook.
 std::vector<AlbumStatus> ListedAlbumStatuses(const Ledger& ledger, const AlbumList& albums, const AlbumOwner& owner,
                                              const QString& rootOverride = {}, FileLook look = FileLook::Disk);
 
-// Records every album of the list in the ledger as seen, with its title
-// and the service's picture count now (SeenAlbums). Nothing when the list
-// names no owner or the ledger is not open.
-void RecordSeenAlbums(Ledger& ledger, const AlbumList& albums, const AlbumOwner& owner);
-
 // Tells the front end the ledger state of every album of the list
-// (UserInterface::albumLocalStates). Nothing when the ledger is not open
-// or the front end does not show them. On the thread of the run that has
-// just filled or used the list.
-void ReportAlbumLocalStates(const Ledger& ledger, const AlbumList& albums, const AlbumOwner& owner, UserInterface& ui);
+// (UserInterface::albumLocalStates; albums from ListedAlbumsOf). Nothing
+// when the ledger is not open or the front end does not show them. On the
+// thread of the run that has just filled or used the list.
+void ReportAlbumLocalStates(const OwnerLedger& known, const std::vector<ListedAlbum>& albums, UserInterface& ui);
 
 } // namespace corvina

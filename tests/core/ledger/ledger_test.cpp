@@ -2,8 +2,8 @@
 // the transitions of a picture's state, a damaged or unreachable file, and
 // the album status read from records and files.
 
-#include "ledger/albumstatus.h"
 #include "ledger/ledger.h"
+#include "ledger/ownerledger.h"
 #include "support/filesizelimit.h"
 #include "support/filesystemfaults.h"
 #include "support/sandbox.h"
@@ -540,8 +540,8 @@ TEST(AlbumStatus, OneQueryForAnOwnersAlbumsInListOrder)
     ledger.recordAlbum(second, QStringLiteral("b"), 0);
     ledger.flush();
     const std::vector<AlbumStatus> statuses =
-        AlbumStatuses(ledger, 2, QStringLiteral("owner"),
-                      {{QStringLiteral("999"), 4}, {QStringLiteral("102"), 0}, {QStringLiteral("101"), 3}});
+        OwnerLedger(ledger, 2, QStringLiteral("owner"))
+            .statuses({{QStringLiteral("999"), 4}, {QStringLiteral("102"), 0}, {QStringLiteral("101"), 3}});
     ASSERT_EQ(statuses.size(), 3u);
     EXPECT_EQ(StatusWords(statuses[0]), QStringLiteral("none"));
     EXPECT_EQ(statuses[0].listed, 4);
@@ -577,9 +577,9 @@ TEST(AlbumStatus, LedgerOnlyCountsAsTheDiskDoesWithoutLookingAtFiles)
     ledger.flush();
     const std::vector<ListedAlbum> listed{
         {QStringLiteral("101"), 9}, {QStringLiteral("103"), 1}, {QStringLiteral("999"), 4}};
-    const std::vector<AlbumStatus> disk = AlbumStatuses(ledger, 2, QStringLiteral("owner"), listed);
-    const std::vector<AlbumStatus> counted =
-        AlbumStatuses(ledger, 2, QStringLiteral("owner"), listed, {}, FileLook::LedgerOnly);
+    const OwnerLedger owner(ledger, 2, QStringLiteral("owner"));
+    const std::vector<AlbumStatus> disk = owner.statuses(listed);
+    const std::vector<AlbumStatus> counted = owner.statuses(listed, {}, FileLook::LedgerOnly);
     ASSERT_EQ(counted.size(), disk.size());
     EXPECT_EQ(disk[0].vanished, 1);
     EXPECT_EQ(counted[0].vanished, 0);

@@ -2,8 +2,8 @@
 // existed is read as it is and upgraded in place without losing a record,
 // and the copies are found by print below one save path.
 
-#include "ledger/albumstatus.h"
 #include "ledger/ledger.h"
+#include "ledger/ownerledger.h"
 #include "ledger/sqlite.h"
 #include "support/sandbox.h"
 

@@ -3,7 +3,7 @@
 // look at the albums never undoes what a watch run found of a photo list.
 
 #include "ledger/ledger.h"
-#include "ledger/seenalbums.h"
+#include "ledger/ownerledger.h"
 #include "ledger/sqlite.h"
 #include "ledger/watchlist.h"
 #include "support/sandbox.h"
@@ -13,13 +13,9 @@
 namespace corvina {
 namespace {
 
-SeenAlbum Looked(const QString& album, const QString& title, int listed)
+ListedAlbum Looked(const QString& album, const QString& title, int listed)
 {
-    SeenAlbum seen;
-    seen.album = album;
-    seen.title = title;
-    seen.listed = listed;
-    return seen;
+    return ListedAlbum{album, listed, title};
 }
 
 using test::Sandbox;
@@ -65,14 +61,13 @@ TEST(SeenAlbums, AnEarlierLedgerIsUpgradedInPlaceAndKeepsItsRecords)
     list.recordCheck(*member);
     EXPECT_EQ(list.member(member->address)->unreadableWhy, member->unreadableWhy);
 
-    const SeenAlbums seen(ledger);
-    seen.recordLook(2, QStringLiteral("owner"),
-                    {Looked(QStringLiteral("101"), QStringLiteral("春天"), 3),
-                     Looked(QStringLiteral("102"), QStringLiteral("私密相册"), 2)});
-    seen.recordPhotoList(AlbumKey{2, QStringLiteral("owner"), QStringLiteral("102")}, QStringLiteral("需要登录"), 2);
+    const OwnerLedger owner(ledger, 2, QStringLiteral("owner"));
+    owner.recordLook({Looked(QStringLiteral("101"), QStringLiteral("春天"), 3),
+                      Looked(QStringLiteral("102"), QStringLiteral("私密相册"), 2)});
+    owner.recordPhotoList(QStringLiteral("102"), QStringLiteral("需要登录"), 2);
     // A later look changes the title and the count, never what was found of the photo list.
-    seen.recordLook(2, QStringLiteral("owner"), {Looked(QStringLiteral("102"), QStringLiteral("私密"), 5)});
-    const QHash<QString, SeenAlbum> albums = seen.ofOwner(2, QStringLiteral("owner"));
+    owner.recordLook({Looked(QStringLiteral("102"), QStringLiteral("私密"), 5)});
+    const QHash<QString, SeenAlbum> albums = owner.seen();
     ASSERT_EQ(albums.size(), 2);
     EXPECT_EQ(albums[QStringLiteral("101")].listed, 3);
     EXPECT_TRUE(albums[QStringLiteral("101")].unreadable.isEmpty());
@@ -80,11 +75,32 @@ TEST(SeenAlbums, AnEarlierLedgerIsUpgradedInPlaceAndKeepsItsRecords)
     EXPECT_EQ(albums[QStringLiteral("102")].listed, 5);
     EXPECT_EQ(albums[QStringLiteral("102")].unreadable, QStringLiteral("需要登录"));
     EXPECT_EQ(albums[QStringLiteral("102")].unreadableListed, 2);
-    EXPECT_TRUE(seen.ofOwner(2, QStringLiteral("other")).isEmpty());
+    EXPECT_TRUE(OwnerLedger(ledger, 2, QStringLiteral("other")).seen().isEmpty());
 
     // Read again, the photo list is no longer unreadable.
-    seen.recordPhotoList(AlbumKey{2, QStringLiteral("owner"), QStringLiteral("102")}, QString(), 5);
-    EXPECT_TRUE(seen.ofOwner(2, QStringLiteral("owner"))[QStringLiteral("102")].unreadable.isEmpty());
+    owner.recordPhotoList(QStringLiteral("102"), QString(), 5);
+    EXPECT_TRUE(owner.seen()[QStringLiteral("102")].unreadable.isEmpty());
+}
+
+// A look records the albums of the list and nothing else: a place of the
+// list that holds no album, and an owner the pages did not name, leave no
+// row that a later check would take for an album seen.
+TEST(SeenAlbums, ALookRecordsOnlyNamedAlbumsOfANamedOwner)
+{
+    Sandbox folder;
+    Ledger ledger(folder.file(QStringLiteral("ledger.sqlite")));
+    ASSERT_TRUE(ledger.open().isEmpty());
+    const OwnerLedger owner(ledger, 2, QStringLiteral("owner"));
+    owner.recordLook({Looked(QStringLiteral("101"), QStringLiteral("春天"), 3), ListedAlbum{},
+                      Looked(QStringLiteral("103"), QStringLiteral("秋天"), -1)});
+    const QHash<QString, SeenAlbum> albums = owner.seen();
+    EXPECT_EQ(albums.size(), 2);
+    EXPECT_FALSE(albums.contains(QString()));
+    EXPECT_EQ(albums[QStringLiteral("103")].listed, -1);
+
+    const OwnerLedger nobody(ledger, 2, QString());
+    nobody.recordLook({Looked(QStringLiteral("101"), QStringLiteral("春天"), 3)});
+    EXPECT_TRUE(nobody.seen().isEmpty());
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 // counts the albums whose photo lists cannot be read apart from the new
 // ones, and leaves the user's address history alone.
 
-#include "ledger/seenalbums.h"
+#include "ledger/ownerledger.h"
 #include "ledger/watchlist.h"
 #include "ledger/watchruns.h"
 #include "net/cookiejar.h"

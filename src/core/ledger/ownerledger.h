@@ -1,5 +1,12 @@
 #pragma once
 
+// One owner's albums as the ledger knows them: the one place where a run
+// asks the ledger about the albums it listed (which it knows and in what
+// state their pictures are, what was seen of them before) and records what
+// it saw of them (a look at the owner's albums, a photo list that could not
+// be read). Built on Ledger alone; the runs turn their album list into
+// ListedAlbum values and ask OwnerLedger, never the tables themselves.
+//
 // What the ledger says of a listed album: complete, how many pictures are
 // missing, how many the service lists beyond what the ledger knows, and
 // what the user did to the saved files. A saved picture counts while its
@@ -8,9 +15,19 @@
 // folder) or bytes a look found changed is the user's ("changed", never
 // missing); a file that is gone while its folder is there was deleted by
 // the user ("deleted").
+//
+// The albums seen (table seen) are the albums the service has listed,
+// whether or not anything of them was downloaded: per album its title, the
+// picture count the service gave at the last look and, when a watch run
+// could not read its photo list, why and at which count. They let a watch
+// check tell "never listed before" from "never downloaded" and not count an
+// album it cannot read as new at every check. Each of their reads and
+// writes opens a connection of its own and returns when its change is
+// committed, so that a ledger opened for reading only is never written.
 
 #include "ledger/ledger.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -71,16 +88,67 @@ bool SavedBytesThere(const PictureRecord& picture, const QString& ownPath);
 AlbumStatus EvaluateAlbum(const std::vector<PictureRecord>& pictures, int listedNow, const QString& rootOverride = {},
                           int listedBefore = -1, FileLook look = FileLook::Disk);
 
-// The statuses of an owner's albums, in the order given: for each album
-// its key (AlbumKey::album) and the service's count now. One query; files
-// are looked at only for albums the ledger knows, and only with FileLook::Disk.
+// One album of a list as the ledger takes it: its key (AlbumKey::album;
+// empty for a place of the list that holds no album), the service's
+// picture count now (-1 unknown) and its title.
 struct ListedAlbum {
     QString album;
     int listed = -1;
+    QString title;
 };
-std::vector<AlbumStatus> AlbumStatuses(const Ledger& ledger, int site, const QString& owner,
-                                       const std::vector<ListedAlbum>& albums, const QString& rootOverride = {},
-                                       FileLook look = FileLook::Disk);
+
+// What was seen of an album at the last look (table seen).
+struct SeenAlbum {
+    QString album; // AlbumKey::album
+    QString title;
+    int listed = -1;           // the service's picture count at the last look
+    QString unreadable;        // why its photo list could not be read at the last try; empty when it could
+    int unreadableListed = -1; // the count the service gave at that try
+};
+
+class OwnerLedger final {
+public:
+    // The albums of owner (the owner folder's name) on site. ledger must
+    // outlive this object; it need not be open (then nothing is known and
+    // nothing recorded).
+    OwnerLedger(const Ledger& ledger, int site, const QString& owner) : m_ledger(ledger), m_site(site), m_owner(owner)
+    {
+    }
+
+    // Whether the ledger is open: else nothing is known.
+    bool isOpen() const { return m_ledger.isOpen(); }
+    int site() const { return m_site; }
+    const QString& owner() const { return m_owner; }
+    // The ledger's key of one of the owner's albums.
+    AlbumKey key(const QString& album) const { return AlbumKey{m_site, m_owner, album}; }
+
+    // Whether the ledger has pictures of the album: a download of it was
+    // started, so its photo list was read before.
+    bool knows(const QString& album) const;
+
+    // The status of every album given, in the order given, from one query;
+    // files are looked at only for albums the ledger knows, and only with
+    // FileLook::Disk (at rootOverride when given, see EvaluateAlbum).
+    std::vector<AlbumStatus> statuses(const std::vector<ListedAlbum>& albums, const QString& rootOverride = {},
+                                      FileLook look = FileLook::Disk) const;
+
+    // The owner's albums seen so far, by AlbumKey::album. Empty when the
+    // ledger is not open.
+    QHash<QString, SeenAlbum> seen() const;
+    // A look at the owner's albums: each album's title and count now, in
+    // one transaction; places without an album are passed over. What was
+    // recorded of an album's photo list stays. Nothing when the owner has
+    // no name.
+    void recordLook(const std::vector<ListedAlbum>& albums) const;
+    // The album's photo list could not be read (why) at the count given, or,
+    // with an empty why, was read.
+    void recordPhotoList(const QString& album, const QString& why, int listed) const;
+
+private:
+    const Ledger& m_ledger;
+    const int m_site;
+    const QString m_owner;
+};
 
 // "none", or "complete" or "missing N", then "new N", "changed N" and
 // "deleted N" where not 0, joined by ','.

@@ -1,5 +1,8 @@
-#include "ledger/albumstatus.h"
+#include "ledger/ownerledger.h"
 
+#include "ledger/sqlite.h"
+
+#include <QDateTime>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -132,16 +135,20 @@ AlbumStatus EvaluateAlbum(const std::vector<PictureRecord>& pictures, int listed
     return status;
 }
 
-std::vector<AlbumStatus> AlbumStatuses(const Ledger& ledger, int site, const QString& owner,
-                                       const std::vector<ListedAlbum>& albums, const QString& rootOverride,
-                                       FileLook look)
+bool OwnerLedger::knows(const QString& album) const
+{
+    return !m_ledger.pictures(key(album)).isEmpty();
+}
+
+std::vector<AlbumStatus> OwnerLedger::statuses(const std::vector<ListedAlbum>& albums, const QString& rootOverride,
+                                               FileLook look) const
 {
     std::vector<AlbumStatus> out(albums.size());
     for (std::size_t i = 0; i < albums.size(); ++i)
         out[i].listed = albums[i].listed;
     if (look == FileLook::LedgerOnly)
-        return CountedStatuses(ledger.ownerAlbumCounts(site, owner), std::move(out), albums);
-    std::vector<LedgerAlbum> known = ledger.ownerAlbums(site, owner);
+        return CountedStatuses(m_ledger.ownerAlbumCounts(m_site, m_owner), std::move(out), albums);
+    std::vector<LedgerAlbum> known = m_ledger.ownerAlbums(m_site, m_owner);
     if (known.empty())
         return out;
     QHash<QString, const LedgerAlbum*> byKey;
@@ -153,6 +160,64 @@ std::vector<AlbumStatus> AlbumStatuses(const Ledger& ledger, int site, const QSt
             out[i] = EvaluateAlbum(album->pictures, albums[i].listed, rootOverride, album->listed, look);
     }
     return out;
+}
+
+QHash<QString, SeenAlbum> OwnerLedger::seen() const
+{
+    QHash<QString, SeenAlbum> out;
+    SqliteConnection db;
+    if (!m_ledger.connect(db, false))
+        return out;
+    SqliteStatement query(db, "SELECT album, title, listed, unreadable, unreadable_listed FROM seen "
+                              "WHERE site = ?1 AND owner = ?2");
+    query.bind(1, qint64{m_site}).bind(2, m_owner);
+    while (query.next()) {
+        SeenAlbum a;
+        a.album = query.text(0);
+        a.title = query.text(1);
+        a.listed = static_cast<int>(query.integer(2));
+        a.unreadable = query.text(3);
+        a.unreadableListed = static_cast<int>(query.integer(4));
+        out.insert(a.album, a);
+    }
+    return out;
+}
+
+void OwnerLedger::recordLook(const std::vector<ListedAlbum>& albums) const
+{
+    const bool any = std::any_of(albums.begin(), albums.end(), [](const ListedAlbum& a) { return !a.album.isEmpty(); });
+    SqliteConnection db;
+    if (m_owner.isEmpty() || !any || !m_ledger.connect(db, true) || !db.exec("BEGIN IMMEDIATE"))
+        return;
+    {
+        SqliteStatement upsert(db, "INSERT INTO seen(site, owner, album, title, listed, seen) "
+                                   "VALUES(?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(site, owner, album) DO UPDATE "
+                                   "SET title = excluded.title, listed = excluded.listed, seen = excluded.seen");
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        for (const ListedAlbum& a : albums) {
+            if (a.album.isEmpty())
+                continue;
+            upsert.bind(1, qint64{m_site}).bind(2, m_owner).bind(3, a.album).bind(4, a.title);
+            if (!upsert.bind(5, qint64{a.listed}).bind(6, now).run())
+                break;
+        }
+    }
+    if (!db.exec("COMMIT"))
+        db.exec("ROLLBACK");
+}
+
+void OwnerLedger::recordPhotoList(const QString& album, const QString& why, int listed) const
+{
+    SqliteConnection db;
+    if (!m_ledger.connect(db, true))
+        return;
+    SqliteStatement upsert(db, "INSERT INTO seen(site, owner, album, title, listed, seen, unreadable, "
+                               "unreadable_listed) VALUES(?1, ?2, ?3, '', ?4, ?5, ?6, ?4) "
+                               "ON CONFLICT(site, owner, album) DO UPDATE "
+                               "SET unreadable = excluded.unreadable, unreadable_listed = excluded.unreadable_listed");
+    upsert.bind(1, qint64{m_site}).bind(2, m_owner).bind(3, album).bind(4, qint64{listed});
+    upsert.bind(5, QDateTime::currentSecsSinceEpoch()).bind(6, why);
+    upsert.run();
 }
 
 QString StatusWords(const AlbumStatus& status)
