@@ -32,17 +32,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QList<QByteArray> parts =
         QByteArray::fromRawData(reinterpret_cast<const char*>(data + 2), static_cast<qsizetype>(size - 2)).split('\0');
     const auto part = [&](int i) { return QString::fromUtf8(parts.value(i)); };
-    services.settings().updateSite(services.siteIndex(), [&](SiteSettings& site) {
-        SetSlotText(site.szFilePrefix, part(1));
-        SetSlotText(site.szFileSuffix, part(2));
-        SetSlotText(site.szFolderPrefix, part(3));
-        SetSlotText(site.szFolderSuffix, part(4));
-        SetSlotText(site.szReplaceFrom, part(5));
-        SetSlotText(site.szReplaceTo, part(6));
-        site.nNameSource = naming & 3;
-        site.nFolderName = (naming >> 2) & 1;
-        site.wFlags = (naming & 0x10) ? kOptWriteNames : 0;
-    });
+    // Through the store, so the texts are cut as the settings file cuts them.
+    NamingOptions settings;
+    settings.filePrefix = part(1);
+    settings.fileSuffix = part(2);
+    settings.folderPrefix = part(3);
+    settings.folderSuffix = part(4);
+    settings.replaceFrom = part(5);
+    settings.replaceTo = part(6);
+    settings.nameSource = (naming & 3) == 3 ? std::nullopt : std::optional(static_cast<NameSource>(naming & 3));
+    settings.folderNaming = static_cast<FolderNaming>((naming >> 2) & 1);
+    services.settings().setNaming(services.siteIndex(), settings);
+    services.settings().setOptions(services.siteIndex(), (naming & 0x10) ? Options(Option::WriteNames) : Options());
 
     const QString save = fuzz::ScratchFolder() + QStringLiteral("save/");
     QDir(save).removeRecursively();
@@ -53,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     AlbumList albums;
     const int album = albums.append(record) - 1;
     NamingContext names;
-    names.site = services.settings().siteSettings(services.siteIndex());
+    names.settings = services.settings().naming(services.siteIndex());
+    names.options = services.settings().options(services.siteIndex());
     names.album = *albums.at(album);
     names.listedAlbums = 1;
     names.ownerFolder = part(7);

@@ -193,8 +193,10 @@ int main(int argc, char** argv)
     gui::MainWindow window(test::MakeServiceAppFolder(box.path(), server), cookies);
     window.initialise();
     test::WaitUntilStarted(window);
-    window.services().settings().updateDownloadParams(
-        corvina::kCurrentSite, [threads](corvina::DownloadParams& p) { p.wThreads = std::uint16_t(threads); });
+    corvina::SettingsStore& settings = window.services().settings();
+    corvina::DownloadOptions download = settings.downloadOptions(corvina::kCurrentSite);
+    download.threads = threads;
+    settings.setDownloadOptions(corvina::kCurrentSite, download);
 
     // The album list without latency; it is not what is measured.
     window.setStartAddress(server.url(QStringLiteral("photo.localhost"), QStringLiteral("/big")));

@@ -4,7 +4,6 @@
 #include "net/cookiejar.h"
 #include "runs/listrun.h"
 #include "runs/runthreads.h"
-#include "settings/settingsfile.h"
 #include "startup/programfolder.h"
 #include "startup/startfolders.h"
 #include "state/services.h"
@@ -45,7 +44,7 @@ bool LedgerNoticeShown(const Services& services, const LedgerLoss& shortfall)
 
 QString InitialSavePath(const Services& services)
 {
-    const QString first = SlotText(services.settings().snapshot().szFolderHistory[0]);
+    const QString first = services.settings().history(kFolderHistory).value(0);
     if (!first.isEmpty())
         return first;
         // The program folder, unless it is the hidden data folder of an installed

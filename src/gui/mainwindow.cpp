@@ -274,8 +274,7 @@ void MainWindow::buildMenu()
     m_menu = new MainMenu(menuBar(), [this] {
         const int site = m_services->siteIndex();
         const ProgramSettings program = m_services->programSettings();
-        return MenuState{site, m_services->settings().siteSettings(site).wFlags, program.missingOnly(),
-                         program.duplicates()};
+        return MenuState{site, m_services->settings().options(site), program.missingOnly(), program.duplicates()};
     });
     connect(m_menu, &MainMenu::missingOnlyToggled, this, &MainWindow::onMissingOnlyToggled);
     connect(m_menu, &MainMenu::repairRequested, this, &MainWindow::onRepairRequested);
@@ -356,10 +355,9 @@ void MainWindow::onOptionToggled(MenuCommand command)
     // The bit changes and the settings are saved at once; the menu reads
     // the check marks back from the store each time it opens.
     SettingsStore& settings = m_services->settings();
-    settings.updateSite(m_services->siteIndex(), [command](SiteSettings& site) {
-        if (const std::optional<std::uint16_t> flags = ToggledFlags(site.wFlags, command))
-            site.wFlags = *flags;
-    });
+    const int site = m_services->siteIndex();
+    if (const std::optional<Options> options = ToggledOptions(settings.options(site), command))
+        settings.setOptions(site, *options);
     settings.save();
 }
 
@@ -383,11 +381,11 @@ void MainWindow::editDownloadParams()
 {
     const int site = m_services->siteIndex();
     SettingsStore& settings = m_services->settings();
-    DownloadParamsDialog dialog(settings.downloadParams(site), showMessage(), this);
+    DownloadParamsDialog dialog(settings.downloadOptions(site), showMessage(), this);
     const int result = dialog.exec();
     // Values the dialog stored before its check failed stay in the record
     // even when it is cancelled; only OK saves them.
-    settings.updateDownloadParams(site, [&dialog](DownloadParams& params) { params = dialog.params(); });
+    settings.setDownloadOptions(site, dialog.options());
     if (result == QDialog::Accepted)
         settings.save();
 }
@@ -396,9 +394,9 @@ void MainWindow::editFileNameSettings()
 {
     const int site = m_services->siteIndex();
     SettingsStore& settings = m_services->settings();
-    FileNameSettingsDialog dialog(settings.siteSettings(site), showMessage(), this);
+    FileNameSettingsDialog dialog(settings.naming(site), showMessage(), this);
     const int result = dialog.exec();
-    settings.updateSite(site, [&dialog](SiteSettings& record) { record = dialog.settings(); });
+    settings.setNaming(site, dialog.naming());
     if (result == QDialog::Accepted)
         settings.save();
 }

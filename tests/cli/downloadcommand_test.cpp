@@ -3,7 +3,7 @@
 #include "download/picturefixes.h"
 #include "settings/extensionsettings.h"
 #include "settings/programsettings.h"
-#include "settings/settingsfile.h"
+#include "settings/settingsstore.h"
 #include "startup/startfolders.h"
 #include "support/clirunner.h"
 #include "support/serviceini.h"
@@ -100,9 +100,9 @@ TEST_F(CliDownload, SettingsAndDefaultSaveFolderOfTheProgramFolder)
 #else
     const QString app = m_app.path();
 #endif
-    SettingsFile settings{};
-    settings.sites[kCurrentSite].wFlags = kOptListOnly;
-    ASSERT_TRUE(SaveSettings(settings, app + QStringLiteral("soft.dat")));
+    SettingsStore settings(app + QStringLiteral("soft.dat"));
+    settings.setOptions(kCurrentSite, Option::ListOnly);
+    ASSERT_TRUE(settings.save());
     const CliResult run = test::RunCli({QStringLiteral("--app-folder"), app, QStringLiteral("download"), demo(),
                                         QStringLiteral("--albums"), QStringLiteral("3")},
                                        app);

@@ -14,7 +14,6 @@
 #include "gui/mainwindow.h"
 #include "gui/runpresenter.h"
 #include "net/cookiejar.h"
-#include "settings/settingsfile.h"
 #include "state/services.h"
 #include "support/gui/recordingdesktop.h"
 #include "support/gui/windowactions.h"

@@ -1,10 +1,10 @@
 // The download parameters dialog: the fields it shows, how it reads and
-// checks them, what it leaves in the record on OK, on a failed check and
+// checks them, what it leaves in its options on OK, on a failed check and
 // on Esc, and the window's rule of saving only after OK.
 
 #include "gui/dialogs/downloadparamsdialog.h"
 #include "gui/screenshot.h"
-#include "settings/settingsfile.h"
+#include "settings/settingsstore.h"
 
 #include <QFile>
 #include <QLabel>
@@ -13,11 +13,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
 #include <cstring>
-#include <memory>
 
 using namespace corvina;
 using namespace corvina::gui;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -74,7 +75,7 @@ private Q_SLOTS:
 void DownloadParamsDialogTest::showsTheRecordAndItsLabels()
 {
     Fixture f;
-    DownloadParamsDialog dialog(DownloadParams{100, 65535, 7, 45}, f.show);
+    DownloadParamsDialog dialog(DownloadOptions{100, 65535, 7, 45s}, f.show);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("设置"));
     QCOMPARE(edit(dialog, 1000)->text(), QStringLiteral("100"));
     QCOMPARE(edit(dialog, 1001)->text(), QStringLiteral("65535"));
@@ -156,13 +157,13 @@ void DownloadParamsDialogTest::readingAndChecking()
     QFETCH(QList<int>, stored);
 
     Fixture f;
-    DownloadParamsDialog dialog(DownloadParams{1, 2, 3, 40}, f.show);
+    DownloadParamsDialog dialog(DownloadOptions{1, 2, 3, 40s}, f.show);
     dialog.open();
     fill(dialog, threads, timeout, minSize, maxSize);
     okButton(dialog)->click();
 
-    const DownloadParams& p = dialog.params();
-    QCOMPARE((QList<int>{p.wThreads, p.wTimeout, p.wMinSizeK, p.wMaxSizeK}), stored);
+    const DownloadOptions& o = dialog.options();
+    QCOMPARE((QList<int>{o.threads, int(o.timeout.count()), o.minSizeKiB, o.maxSizeKiB}), stored);
     if (accepted) {
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QVERIFY(!dialog.isVisible());
@@ -174,14 +175,14 @@ void DownloadParamsDialogTest::readingAndChecking()
         fill(dialog, QStringLiteral("5"), QStringLiteral("30"), minSize, maxSize);
         okButton(dialog)->click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QCOMPARE(int(dialog.params().wThreads), 5);
+        QCOMPARE(dialog.options().threads, 5);
     }
 }
 
 void DownloadParamsDialogTest::enterPressesTheDefaultButton()
 {
     Fixture f;
-    DownloadParamsDialog dialog(DownloadParams{0, 0, 5, 30}, f.show);
+    DownloadParamsDialog dialog(DownloadOptions{0, 0, 5, 30s}, f.show);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QLineEdit* threads = edit(dialog, DownloadParamsDialog::kThreadsEdit);
@@ -192,12 +193,12 @@ void DownloadParamsDialogTest::enterPressesTheDefaultButton()
     threads->setText(QStringLiteral("8"));
     QTest::keyClick(threads, Qt::Key_Return);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
-    QCOMPARE(int(dialog.params().wThreads), 8);
+    QCOMPARE(dialog.options().threads, 8);
 }
 
 void DownloadParamsDialogTest::escAndCloseBoxCancelWithoutStoring()
 {
-    const DownloadParams initial{10, 20, 5, 30};
+    const DownloadOptions initial{10, 20, 5, 30s};
     for (bool closeBox : {false, true}) {
         Fixture f;
         DownloadParamsDialog dialog(initial, f.show);
@@ -210,7 +211,7 @@ void DownloadParamsDialogTest::escAndCloseBoxCancelWithoutStoring()
             QTest::keyClick(&dialog, Qt::Key_Escape);
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QVERIFY(!dialog.isVisible());
-        QVERIFY(std::memcmp(&dialog.params(), &initial, sizeof initial) == 0); // edits alone store nothing
+        QVERIFY(dialog.options() == initial); // edits alone store nothing
     }
 }
 
@@ -218,14 +219,14 @@ void DownloadParamsDialogTest::invalidThenEscKeepsValuesInRecordButNotInFile()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("soft.dat"));
-    auto settings = std::make_unique<SettingsFile>();
-    *settings = SettingsFile{};
-    settings->download[kCurrentSite] = DownloadParams{0, 0, 5, 30};
-    QVERIFY(SaveSettings(*settings, path));
+    SettingsStore store(path);
+    store.loadAndRewrite();
+    store.setDownloadOptions(kCurrentSite, DownloadOptions{0, 0, 5, 30s});
+    QVERIFY(store.save());
 
     // What the window does for "下载参数设置".
     Fixture f;
-    DownloadParamsDialog dialog(settings->download[kCurrentSite], f.show);
+    DownloadParamsDialog dialog(store.downloadOptions(kCurrentSite), f.show);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     fill(dialog, QStringLiteral("0"), QStringLiteral("30"), QStringLiteral("0"), QStringLiteral("0"));
@@ -233,14 +234,14 @@ void DownloadParamsDialogTest::invalidThenEscKeepsValuesInRecordButNotInFile()
     QCOMPARE(f.messages, QStringList{QStringLiteral("参数错误")});
     QTest::keyClick(&dialog, Qt::Key_Escape);
     const bool accepted = dialog.result() == QDialog::Accepted;
-    settings->download[kCurrentSite] = dialog.params();
+    store.setDownloadOptions(kCurrentSite, dialog.options());
     if (accepted)
-        SaveSettings(*settings, path);
+        store.save();
 
     QVERIFY(!accepted);
-    QCOMPARE(int(settings->download[kCurrentSite].wThreads), 0); // in the record
-    QCOMPARE(storedThreads(path, kCurrentSite), 5);              // not in the file
-    QVERIFY(SaveSettings(*settings, path));                      // the next save of any command
+    QCOMPARE(store.downloadOptions(kCurrentSite).threads, 0); // in the store
+    QCOMPARE(storedThreads(path, kCurrentSite), 5);           // not in the file
+    QVERIFY(store.save());                                    // the next save of any command
     QCOMPARE(storedThreads(path, kCurrentSite), 0);
 }
 
@@ -248,24 +249,23 @@ void DownloadParamsDialogTest::okSavesTheRecord()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("soft.dat"));
-    auto settings = std::make_unique<SettingsFile>();
-    *settings = SettingsFile{};
-    settings->download[kCurrentSite] = DownloadParams{0, 0, 5, 30};
-    QVERIFY(SaveSettings(*settings, path));
+    SettingsStore store(path);
+    store.loadAndRewrite();
+    store.setDownloadOptions(kCurrentSite, DownloadOptions{0, 0, 5, 30s});
+    QVERIFY(store.save());
 
     Fixture f;
-    DownloadParamsDialog dialog(settings->download[kCurrentSite], f.show);
+    DownloadParamsDialog dialog(store.downloadOptions(kCurrentSite), f.show);
     dialog.open();
     fill(dialog, QStringLiteral("12"), QStringLiteral("60"), QStringLiteral("50"), QStringLiteral("8000"));
     okButton(dialog)->click();
-    settings->download[kCurrentSite] = dialog.params();
+    store.setDownloadOptions(kCurrentSite, dialog.options());
     if (dialog.result() == QDialog::Accepted)
-        SaveSettings(*settings, path);
+        store.save();
 
-    auto reloaded = std::make_unique<SettingsFile>();
-    QVERIFY(LoadSettings(*reloaded, path));
-    const DownloadParams& p = reloaded->download[kCurrentSite];
-    QCOMPARE((QList<int>{p.wMinSizeK, p.wMaxSizeK, p.wThreads, p.wTimeout}), (QList<int>{50, 8000, 12, 60}));
+    SettingsStore reloaded(path);
+    reloaded.loadAndRewrite();
+    QCOMPARE(reloaded.downloadOptions(kCurrentSite), (DownloadOptions{50, 8000, 12, 60s}));
 }
 
 QTEST_MAIN(DownloadParamsDialogTest)

@@ -1,10 +1,10 @@
 // The file name settings dialog: what it shows, the 38-character cut, the
-// stored values of the two choices, the folder mode check, the naming help
+// values of the two choices, the folder mode check, the naming help
 // message, and OK against Esc.
 
 #include "gui/dialogs/filenamesettingsdialog.h"
 #include "gui/screenshot.h"
-#include "settings/settingsfile.h"
+#include "settings/siteoptions.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -13,7 +13,7 @@
 #include <QRadioButton>
 #include <QTest>
 
-#include <cstring>
+#include <optional>
 
 using namespace corvina;
 using namespace corvina::gui;
@@ -31,38 +31,47 @@ template <typename T> T* control(QDialog& dialog, int number)
     return dialog.findChild<T*>(QStringLiteral("c%1").arg(number));
 }
 
-SiteSettings sample()
+NamingOptions sample()
 {
-    SiteSettings s{};
-    SetSlotText(s.szFilePrefix, QStringLiteral("?3_"));
-    SetSlotText(s.szFileSuffix, QStringLiteral("_b"));
-    SetSlotText(s.szReplaceFrom, QStringLiteral("a|b"));
-    SetSlotText(s.szReplaceTo, QStringLiteral("c|d"));
-    SetSlotText(s.szFolderPrefix, QStringLiteral("相册?9-"));
-    SetSlotText(s.szFolderSuffix, QStringLiteral("-end"));
-    s.wFlags = 0x0142;
-    s.nNameSource = kNameByNumber;
-    s.nFolderName = kFolderNone;
+    NamingOptions s;
+    s.filePrefix = QStringLiteral("?3_");
+    s.fileSuffix = QStringLiteral("_b");
+    s.replaceFrom = QStringLiteral("a|b");
+    s.replaceTo = QStringLiteral("c|d");
+    s.folderPrefix = QStringLiteral("相册?9-");
+    s.folderSuffix = QStringLiteral("-end");
+    s.nameSource = NameSource::Number;
+    s.folderNaming = FolderNaming::NoFolder;
     return s;
 }
 
-// The text slot each edit writes.
-const char16_t* slotOf(const SiteSettings& s, int number)
+// The text each edit writes.
+const QString& textOf(const NamingOptions& s, int number)
 {
     switch (number) {
     case Dialog::kFilePrefixEdit:
-        return s.szFilePrefix;
+        return s.filePrefix;
     case Dialog::kFileSuffixEdit:
-        return s.szFileSuffix;
+        return s.fileSuffix;
     case Dialog::kReplaceFromEdit:
-        return s.szReplaceFrom;
+        return s.replaceFrom;
     case Dialog::kReplaceToEdit:
-        return s.szReplaceTo;
+        return s.replaceTo;
     case Dialog::kFolderPrefixEdit:
-        return s.szFolderPrefix;
+        return s.folderPrefix;
     default:
-        return s.szFolderSuffix;
+        return s.folderSuffix;
     }
+}
+
+// -1 for none, the enum's value otherwise (the table columns below).
+template <typename Choice> int choiceNumber(std::optional<Choice> choice)
+{
+    return choice ? int(*choice) : -1;
+}
+template <typename Choice> std::optional<Choice> choiceOf(int number)
+{
+    return number < 0 ? std::nullopt : std::optional<Choice>(static_cast<Choice>(number));
 }
 
 const int kEdits[] = {Dialog::kFilePrefixEdit, Dialog::kFileSuffixEdit,   Dialog::kReplaceFromEdit,
@@ -89,13 +98,13 @@ private Q_SLOTS:
 void FileNameSettingsDialogTest::showsTheRecord()
 {
     Fixture f;
-    const SiteSettings s = sample();
+    const NamingOptions s = sample();
     Dialog dialog(s, f.show);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("设置"));
     for (int number : kEdits) {
         auto* edit = control<QLineEdit>(dialog, number);
         QVERIFY(edit);
-        QCOMPARE(edit->text(), SlotText(slotOf(s, number), kNameSlot));
+        QCOMPARE(edit->text(), textOf(s, number));
         QVERIFY(!edit->accessibleName().isEmpty());
     }
     auto* ok = control<QPushButton>(dialog, Dialog::kOkButton);
@@ -123,7 +132,7 @@ void FileNameSettingsDialogTest::storedChoicesCheckTheirButtons_data()
     QTest::newRow("description, album") << 0 << 0 << 1016 << 1019;
     QTest::newRow("number, none") << 1 << 1 << 1017 << 1020;
     QTest::newRow("address") << 2 << 0 << 1018 << 1019;
-    QTest::newRow("values no button stands for") << 5 << 255 << 0 << 0;
+    QTest::newRow("values no button stands for") << -1 << -1 << 0 << 0;
 }
 
 void FileNameSettingsDialogTest::storedChoicesCheckTheirButtons()
@@ -133,9 +142,9 @@ void FileNameSettingsDialogTest::storedChoicesCheckTheirButtons()
     QFETCH(int, checkedSource);
     QFETCH(int, checkedFolder);
     Fixture f;
-    SiteSettings s = sample();
-    s.nNameSource = static_cast<std::uint8_t>(nameSource);
-    s.nFolderName = static_cast<std::uint8_t>(folderName);
+    NamingOptions s = sample();
+    s.nameSource = choiceOf<NameSource>(nameSource);
+    s.folderNaming = choiceOf<FolderNaming>(folderName);
     Dialog dialog(s, f.show);
     for (int number : {1016, 1017, 1018})
         QCOMPARE(control<QRadioButton>(dialog, number)->isChecked(), number == checkedSource);
@@ -146,13 +155,13 @@ void FileNameSettingsDialogTest::storedChoicesCheckTheirButtons()
 void FileNameSettingsDialogTest::okWithoutChangesStoresTheSameRecord()
 {
     Fixture f;
-    const SiteSettings s = sample();
+    const NamingOptions s = sample();
     Dialog dialog(s, f.show);
     dialog.open();
     control<QPushButton>(dialog, Dialog::kOkButton)->click();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QVERIFY(f.messages.isEmpty());
-    QVERIFY(std::memcmp(&dialog.settings(), &s, sizeof s) == 0);
+    QVERIFY(dialog.naming() == s);
 }
 
 void FileNameSettingsDialogTest::textsAreCutTo38Characters_data()
@@ -182,7 +191,7 @@ void FileNameSettingsDialogTest::textsAreCutTo38Characters()
         control<QLineEdit>(dialog, number)->setText(entered);
         control<QPushButton>(dialog, Dialog::kOkButton)->click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QCOMPARE(SlotText(slotOf(dialog.settings(), number), kNameSlot), stored);
+        QCOMPARE(textOf(dialog.naming(), number), stored);
     }
 }
 
@@ -211,16 +220,15 @@ void FileNameSettingsDialogTest::choicesStoreTheirValues()
     QTest::mouseClick(control<QRadioButton>(dialog, button), Qt::LeftButton);
     control<QPushButton>(dialog, Dialog::kOkButton)->click();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
-    QCOMPARE(int(dialog.settings().nNameSource), nameSource);
-    QCOMPARE(int(dialog.settings().nFolderName), folderName);
-    QCOMPARE(int(dialog.settings().wFlags), 0x0142); // the option bits are not the dialog's
+    QCOMPARE(choiceNumber(dialog.naming().nameSource), nameSource);
+    QCOMPARE(choiceNumber(dialog.naming().folderNaming), folderName);
 }
 
 void FileNameSettingsDialogTest::folderModeMustBeChosen()
 {
     Fixture f;
-    SiteSettings s = sample();
-    s.nFolderName = 7; // no button stands for it
+    NamingOptions s = sample();
+    s.folderNaming = std::nullopt; // a stored value no button stands for
     Dialog dialog(s, f.show);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -228,17 +236,17 @@ void FileNameSettingsDialogTest::folderModeMustBeChosen()
     control<QPushButton>(dialog, Dialog::kOkButton)->click();
 
     // One range message; the dialog stays open; the entered values are
-    // already in the record, the folder mode as the low byte of -1.
+    // already in the naming, the folder mode still none.
     QCOMPARE(f.messages.size(), 1);
     QVERIFY(f.messages.front().contains(QLatin1Char('0')) && f.messages.front().contains(QLatin1Char('1')));
     QVERIFY(dialog.isVisible());
-    QCOMPARE(SlotText(dialog.settings().szFilePrefix), QStringLiteral("new_"));
-    QCOMPARE(int(dialog.settings().nFolderName), 255);
+    QCOMPARE(dialog.naming().filePrefix, QStringLiteral("new_"));
+    QCOMPARE(dialog.naming().folderNaming, std::nullopt);
 
     // Leaving with Esc keeps them in the record the window takes back.
     QTest::keyClick(&dialog, Qt::Key_Escape);
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
-    QCOMPARE(SlotText(dialog.settings().szFilePrefix), QStringLiteral("new_"));
+    QCOMPARE(dialog.naming().filePrefix, QStringLiteral("new_"));
 
     // Choosing a mode lets OK through.
     Dialog second(s, f.show);
@@ -246,13 +254,13 @@ void FileNameSettingsDialogTest::folderModeMustBeChosen()
     control<QRadioButton>(second, Dialog::kNoFolderRadio)->click();
     control<QPushButton>(second, Dialog::kOkButton)->click();
     QCOMPARE(second.result(), int(QDialog::Accepted));
-    QCOMPARE(int(second.settings().nFolderName), 1);
+    QCOMPARE(second.naming().folderNaming, FolderNaming::NoFolder);
     QCOMPARE(f.messages.size(), 1);
 }
 
 void FileNameSettingsDialogTest::escAndCloseBoxStoreNothing()
 {
-    const SiteSettings s = sample();
+    const NamingOptions s = sample();
     for (bool closeBox : {false, true}) {
         Fixture f;
         Dialog dialog(s, f.show);
@@ -265,7 +273,7 @@ void FileNameSettingsDialogTest::escAndCloseBoxStoreNothing()
         else
             QTest::keyClick(&dialog, Qt::Key_Escape);
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
-        QVERIFY(std::memcmp(&dialog.settings(), &s, sizeof s) == 0);
+        QVERIFY(dialog.naming() == s);
     }
 }
 

@@ -10,7 +10,7 @@
 #include "gui/screenshot.h"
 #include "settings/extensionsettings.h"
 #include "settings/helppages.h"
-#include "settings/settingsfile.h"
+#include "settings/settingsstore.h"
 
 #include <QAction>
 #include <QFile>
@@ -43,10 +43,19 @@ MenuCommand Cmd(MenuCommand command)
     return command;
 }
 
+// Whether a command's item shows a check mark for these options.
+bool Shows(Options options, int command)
+{
+    const std::optional<Option> option = OptionOf(Cmd(command));
+    return option && options.testFlag(*option);
+}
+
 // What the window does with the menu: it owns the settings, hands the
-// current site's flags to the menu, flips the bit on a toggle and saves.
+// current site's options to the menu, flips the option on a toggle and
+// saves (when it was given a settings file).
 struct WindowStandIn {
-    std::unique_ptr<SettingsFile> settings = std::make_unique<SettingsFile>();
+    QTemporaryDir scratch;
+    std::unique_ptr<SettingsStore> settings;
     int site = kCurrentSite;
     bool missingOnly = false;
     DuplicateMode duplicates = DuplicateMode::Save;
@@ -56,17 +65,17 @@ struct WindowStandIn {
 
     explicit WindowStandIn(QString settingsPath = {}) : path(std::move(settingsPath))
     {
-        *settings = SettingsFile{};
+        settings =
+            std::make_unique<SettingsStore>(path.isEmpty() ? scratch.filePath(QStringLiteral("soft.dat")) : path);
         menu = new MainMenu(window.menuBar(), [this] {
-            return MenuState{site, settings->sites[site].wFlags, missingOnly, duplicates};
+            return MenuState{site, settings->options(site), missingOnly, duplicates};
         });
         QObject::connect(menu, &MainMenu::missingOnlyToggled, menu, [this] { missingOnly = !missingOnly; });
         QObject::connect(menu, &MainMenu::duplicatesChosen, menu, [this](DuplicateMode mode) { duplicates = mode; });
         QObject::connect(menu, &MainMenu::optionToggled, menu, [this](MenuCommand command) {
-            std::uint16_t& flags = settings->sites[site].wFlags;
-            flags = ToggledFlags(flags, Cmd(command)).value();
+            settings->setOptions(site, ToggledOptions(settings->options(site), Cmd(command)).value());
             if (!path.isEmpty())
-                SaveSettings(*settings, path);
+                settings->save();
         });
     }
 
@@ -173,7 +182,7 @@ void MainMenuTest::popupsItemsAndSeparatorsInOrder()
             QCOMPARE(items[i]->data().toInt(), command);
             QCOMPARE(items[i]->objectName(), QStringLiteral("m%1").arg(command));
             QCOMPARE(w.menu->action(Cmd(command)), items[i]);
-            QCOMPARE(items[i]->isCheckable(), OptionBit(Cmd(command)) != 0 || Cmd(command) == cmd::kMissingOnly);
+            QCOMPARE(items[i]->isCheckable(), OptionOf(Cmd(command)).has_value() || Cmd(command) == cmd::kMissingOnly);
         }
     }
     QVERIFY(!popups[2]->menuAction()->isEnabled()); // "<导入/导出>"
@@ -210,11 +219,11 @@ void MainMenuTest::checkMarksShowTheStoredBits()
     const QList<int> options{32800, 32799, 32804, 32802, 32812, 32808, 32774, 32776, 32814};
     for (std::uint16_t flags :
          {std::uint16_t{0x0000}, std::uint16_t{0x0155}, std::uint16_t{0x00AA}, std::uint16_t{0xFFFF}}) {
-        w.settings->sites[kCurrentSite].wFlags = flags;
-        w.settings->sites[7].wFlags = static_cast<std::uint16_t>(~flags); // another site's bits are not shown
+        w.settings->setOptions(kCurrentSite, Options::fromInt(flags));
+        w.settings->setOptions(7, Options::fromInt(std::uint16_t(~flags))); // another site's options are not shown
         w.showPopupOf(Cmd(cmd::kFixFormats));
         for (int command : options)
-            QCOMPARE(w.menu->action(Cmd(command))->isChecked(), (flags & OptionBit(Cmd(command))) != 0);
+            QCOMPARE(w.menu->action(Cmd(command))->isChecked(), Shows(Options::fromInt(flags), command));
     }
 
     // The program's own choice: checked from the window's state, flipped by the window.
@@ -224,7 +233,7 @@ void MainMenuTest::checkMarksShowTheStoredBits()
     QVERIFY(w.missingOnly && missing->isChecked());
     missing->trigger();
     QVERIFY(!w.missingOnly && !missing->isChecked());
-    QCOMPARE(w.settings->sites[kCurrentSite].wFlags, std::uint16_t{0xFFFF}); // no option bit changed
+    QCOMPARE(w.settings->options(kCurrentSite).toInt(), 0xFFFFu); // no option changed
 }
 
 void MainMenuTest::duplicatesChoiceIsOneOfThree()
@@ -243,7 +252,7 @@ void MainMenuTest::duplicatesChoiceIsOneOfThree()
             QCOMPARE(w.menu->action(Cmd(commands[j]))->isChecked(), j == k);
     }
     QCOMPARE(w.missingOnly, false);
-    QCOMPARE(w.settings->sites[kCurrentSite].wFlags, SettingsFile{}.sites[kCurrentSite].wFlags);
+    QCOMPARE(w.settings->options(kCurrentSite), Options());
 }
 
 void MainMenuTest::toggles_data()
@@ -272,13 +281,13 @@ void MainMenuTest::toggles()
     QFETCH(int, before);
     QFETCH(int, command);
     QFETCH(int, after);
-    const std::optional<std::uint16_t> result = ToggledFlags(static_cast<std::uint16_t>(before), Cmd(command));
+    const std::optional<Options> result = ToggledOptions(Options::fromInt(std::uint16_t(before)), Cmd(command));
     QVERIFY(result.has_value());
-    QCOMPARE(int(*result), after);
+    QCOMPARE(int(result->toInt()), after);
 
     // Not an option item: no new value.
-    QVERIFY(!ToggledFlags(0x0001, Cmd(cmd::kDownloadParams)).has_value());
-    QVERIFY(!ToggledFlags(0x0001, Cmd(cmd::kNone)).has_value());
+    QVERIFY(!ToggledOptions(Option::FixFormats, Cmd(cmd::kDownloadParams)).has_value());
+    QVERIFY(!ToggledOptions(Option::FixFormats, Cmd(cmd::kNone)).has_value());
 }
 
 void MainMenuTest::menuTogglesAreSavedAndShownAfterRestart()
@@ -289,7 +298,7 @@ void MainMenuTest::menuTogglesAreSavedAndShownAfterRestart()
 
     WindowStandIn w(path);
     w.site = 11; // the shop items can be chosen here
-    SaveSettings(*w.settings, path);
+    QVERIFY(w.settings->save());
 
     // Each step chooses an item through the menu; the file must hold the
     // expected bits of site 11 right after it.
@@ -300,21 +309,21 @@ void MainMenuTest::menuTogglesAreSavedAndShownAfterRestart()
     for (const auto& [command, expected] : steps) {
         w.showPopupOf(Cmd(command));
         w.menu->action(Cmd(command))->trigger();
-        QCOMPARE(int(w.settings->sites[11].wFlags), expected);
-        QCOMPARE(w.menu->action(Cmd(command))->isChecked(), (expected & OptionBit(Cmd(command))) != 0);
+        QCOMPARE(int(w.settings->options(11).toInt()), expected);
+        QCOMPARE(w.menu->action(Cmd(command))->isChecked(), Shows(Options::fromInt(expected), command));
 
-        auto onDisk = std::make_unique<SettingsFile>();
-        QVERIFY(LoadSettings(*onDisk, path));
-        QCOMPARE(int(onDisk->sites[11].wFlags), expected);
+        SettingsStore onDisk(path);
+        onDisk.loadAndRewrite();
+        QCOMPARE(int(onDisk.options(11).toInt()), expected);
     }
 
     // A restart: a new window loads the file and shows the same marks.
-    WindowStandIn restarted;
-    QVERIFY(LoadSettings(*restarted.settings, path));
+    WindowStandIn restarted(path);
+    restarted.settings->loadAndRewrite();
     restarted.site = 11;
     restarted.showPopupOf(Cmd(cmd::kOpenFolder));
     for (int command : {32800, 32799, 32804, 32802, 32812, 32808, 32774, 32776, 32814})
-        QCOMPARE(restarted.menu->action(Cmd(command))->isChecked(), (0x0070 & OptionBit(Cmd(command))) != 0);
+        QCOMPARE(restarted.menu->action(Cmd(command))->isChecked(), Shows(Options::fromInt(0x0070), command));
 }
 
 void MainMenuTest::grayedItemsBySite_data()
@@ -484,7 +493,7 @@ void MainMenuTest::f10OpensTheMenuBar()
 void MainMenuTest::screenshots()
 {
     WindowStandIn w;
-    w.settings->sites[kCurrentSite].wFlags = kOptFixOrder | kOptSkipPrevious;
+    w.settings->setOptions(kCurrentSite, Option::FixOrder | Option::SkipPrevious);
     w.window.resize(700, 200);
     w.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w.window));

@@ -13,7 +13,7 @@
 #include "gui/menu/mainmenu.h"
 #include "gui/menu/menucommands.h"
 #include "net/cookiejar.h"
-#include "settings/settingsfile.h"
+#include "settings/settingsstore.h"
 #include "state/services.h"
 #include "support/gui/recordingdesktop.h"
 #include "support/gui/windowactions.h"
@@ -312,9 +312,12 @@ private Q_SLOTS:
         QVERIFY(listOnly && !listOnly->isChecked());
         listOnly->trigger();
         // Saved at once: the file holds the bit.
-        SettingsFile stored{};
-        QVERIFY(LoadSettings(stored, m_fx.app() + QStringLiteral("soft.dat")));
-        QVERIFY(stored.sites[kCurrentSite].wFlags & kOptListOnly);
+        const auto stored = [this] {
+            SettingsStore onDisk(m_fx.app() + QStringLiteral("soft.dat"));
+            onDisk.loadAndRewrite();
+            return onDisk.options(kCurrentSite);
+        };
+        QVERIFY(stored().testFlag(Option::ListOnly));
         // The run honours it: a download list, no pictures.
         listDemo(w);
         w.albumArea().view().selectRow(rowOf(w, QStringLiteral("春天的花")));
@@ -327,8 +330,7 @@ private Q_SLOTS:
         QCOMPARE(album.entryList(QDir::Files), QStringList{QStringLiteral("春天的花.lst")});
         // Toggled back, also saved.
         listOnly->trigger();
-        QVERIFY(LoadSettings(stored, m_fx.app() + QStringLiteral("soft.dat")));
-        QVERIFY(!(stored.sites[kCurrentSite].wFlags & kOptListOnly));
+        QVERIFY(!stored().testFlag(Option::ListOnly));
     }
 
     void damagedLedgerIsSetAsideAndToldInTheStatusLine()

@@ -2,7 +2,7 @@
 
 #include "download/picturefixes.h"
 #include "net/httpclient.h"
-#include "settings/settingsfile.h"
+#include "settings/siteoptions.h"
 #include "state/userinterface.h"
 
 #include <QFile>
@@ -303,17 +303,17 @@ void ControllerLoop(Shared& shared)
 
 } // namespace
 
-PoolParams PoolParams::fromSettings(const DownloadParams& stored)
+PoolParams PoolParams::fromSettings(const DownloadOptions& stored)
 {
     // A settings dialog cancelled after a failed check leaves its values in
     // the record until the next save; a run must not take 0 threads (it
     // would download nothing and still mark the album done) or 65535.
-    const DownloadParams params = RepairedDownloadParams(stored);
+    const DownloadOptions options = RepairedDownloadOptions(stored);
     PoolParams p;
-    p.threads = params.wThreads;
-    p.readTimeout = std::chrono::seconds(params.wTimeout);
-    p.minSizeK = params.wMinSizeK;
-    p.maxSizeK = params.wMaxSizeK;
+    p.threads = static_cast<std::uint32_t>(options.threads);
+    p.readTimeout = options.timeout;
+    p.minSizeK = static_cast<std::uint32_t>(std::max(options.minSizeKiB, 0));
+    p.maxSizeK = static_cast<std::uint32_t>(std::max(options.maxSizeKiB, 0));
     return p;
 }
 

@@ -46,9 +46,9 @@ namespace net {
 class Network;
 }
 class UserInterface;
-struct DownloadParams;
+struct DownloadOptions;
 
-// The pool's parameters, copied from the site's DownloadParams.
+// The pool's parameters, copied from the site's DownloadOptions.
 struct PoolParams {
     std::uint32_t threads = 5;            // most pictures in flight (1..15)
     std::chrono::seconds readTimeout{30}; // without a byte, a picture fails
@@ -74,7 +74,7 @@ struct PoolParams {
     bool printPictures = true;
 
     // Without retry rules: the run adds those of the program settings.
-    static PoolParams fromSettings(const DownloadParams& params);
+    static PoolParams fromSettings(const DownloadOptions& options);
 };
 
 // How a pool learns that it must stop, besides requestStop().

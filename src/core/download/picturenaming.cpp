@@ -46,34 +46,35 @@ QString FitName(const QString& base, const QString& tail, const QString& extensi
     return FittingPrefix(base, kMaxNameLength - reserved).toString() + tail + extension;
 }
 
-QString BaseName(const SiteSettings& site, const QString& url, const QString& description, const QString& title,
+QString BaseName(NameSource source, const QString& url, const QString& description, const QString& title,
                  const QString& number)
 {
-    switch (site.nNameSource) {
-    case kNameByDescription: {
+    switch (source) {
+    case NameSource::Description: {
         // The description is only ever a name: a full path in it is cleaned
         // like any other text, so no picture is written outside its album.
         QString name = description;
         MakeSafeFileName(name, 0, false);
         return name.isEmpty() ? title : name;
     }
-    case kNameByAddress: {
+    case NameSource::Address: {
         const qsizetype slash = url.lastIndexOf(QLatin1Char('/'));
         if (slash >= 1)
             return url.mid(slash + 1);
         return number;
     }
-    default:
-        return number;
+    case NameSource::Number:
+        break;
     }
+    return number;
 }
 
 } // namespace
 
-QString AlbumFolderName(const SiteSettings& site, const AlbumRecord& album)
+QString AlbumFolderName(const NamingOptions& naming, const AlbumRecord& album)
 {
-    QString name = site.nFolderName != kFolderByAlbum ? QString() : album.title;
-    name = SlotText(site.szFolderPrefix) + name + SlotText(site.szFolderSuffix);
+    QString name = naming.effectiveFolderNaming() == FolderNaming::AlbumTitle ? album.title : QString();
+    name = naming.folderPrefix + name + naming.folderSuffix;
     const int position = album.index + 1;
     ReplaceEscapeCodes(name, {{QStringLiteral("?1"), album.title},
                               {QStringLiteral("?3"), QString::number(position)},
@@ -88,13 +89,13 @@ namespace {
 // base name, prefix and suffix, escape codes and the replace list, cleaned.
 QString PictureName(const NamingContext& naming, const QString& url, const QString& description, const QString& number)
 {
-    const SiteSettings& site = naming.site;
+    const NamingOptions& settings = naming.settings;
     const AlbumRecord& album = naming.album;
     const QString& title = album.title;
     const int position = album.index + 1;
 
-    QString name = BaseName(site, url, description, title, number);
-    name = SlotText(site.szFilePrefix) + name + SlotText(site.szFileSuffix);
+    QString name = BaseName(settings.effectiveNameSource(), url, description, title, number);
+    name = settings.filePrefix + name + settings.fileSuffix;
     ReplaceEscapeCodes(name, {
                                  {QStringLiteral("?1"), title},
                                  {QStringLiteral("?2"), number},
@@ -108,7 +109,7 @@ QString PictureName(const NamingContext& naming, const QString& url, const QStri
                                  {QStringLiteral("?8"), naming.ownerFolder},
                                  {QStringLiteral("?9"), QStringLiteral("%1").arg(position, 4, 10, QLatin1Char('0'))},
                              });
-    ReplaceList(name, SlotText(site.szReplaceFrom), SlotText(site.szReplaceTo));
+    ReplaceList(name, settings.replaceFrom, settings.replaceTo);
     MakeSafeFileName(name, kNoNameIndex, true);
     return name;
 }
@@ -118,7 +119,8 @@ QString PictureName(const NamingContext& naming, const QString& url, const QStri
 // refused; the listing of the album then ends.
 bool OpenAlbumFolder(NamingContext& naming, DownloadJob& job)
 {
-    const QString folderName = naming.albumFolder ? *naming.albumFolder : AlbumFolderName(naming.site, naming.album);
+    const QString folderName =
+        naming.albumFolder ? *naming.albumFolder : AlbumFolderName(naming.settings, naming.album);
     if (!folderName.isEmpty() && !IsPlainName(folderName)) {
         // Said once: the listing of this album ends here.
         if (naming.ui)
@@ -172,9 +174,9 @@ QString UniqueFileName(DownloadJob& job, const QString& name, const QString& ext
 // folder's download marker names, where an earlier download began. An
 // empty marker (no previous download, or an unreadable marker file)
 // matches no picture, not even one whose address came out empty.
-bool ReachedPreviousDownload(const DownloadJob& job, const SiteSettings& site, const QString& url)
+bool ReachedPreviousDownload(const DownloadJob& job, Options options, const QString& url)
 {
-    return (site.wFlags & kOptSkipPrevious) && !job.listWhole && !job.marker.isEmpty() && url == job.marker;
+    return options.testFlag(Option::SkipPrevious) && !job.listWhole && !job.marker.isEmpty() && url == job.marker;
 }
 
 } // namespace
@@ -182,7 +184,6 @@ bool ReachedPreviousDownload(const DownloadJob& job, const SiteSettings& site, c
 void AddPicture(NamingContext& naming, DownloadJob& job, const QString& url, const QString& description,
                 const QString& headers)
 {
-    const SiteSettings& site = naming.site;
     const int count = job.size();
 
     QString name = PictureName(naming, url, description, QString::number(count + 1));
@@ -199,7 +200,7 @@ void AddPicture(NamingContext& naming, DownloadJob& job, const QString& url, con
     if (!IsPlainName(fileName))
         return; // a last guard: cleaning leaves only plain names
 
-    if (ReachedPreviousDownload(job, site, url)) {
+    if (ReachedPreviousDownload(job, naming.options, url)) {
         naming.albumStopped = true;
         return;
     }
@@ -208,7 +209,7 @@ void AddPicture(NamingContext& naming, DownloadJob& job, const QString& url, con
     if (naming.ui)
         naming.ui->statusChanged(StatusLine::Progress, QStringLiteral("已获取到%1张图片信息").arg(job.size()));
 
-    if (site.wFlags & kOptWriteNames) {
+    if (naming.options.testFlag(Option::WriteNames)) {
         job.descriptionFile = job.folder + naming.album.title + QStringLiteral(".txt");
         job.descriptions.append(description);
     }

@@ -4,7 +4,7 @@
 // the download run's thread, before the pool is started for the album.
 
 #include "download/downloadjob.h"
-#include "settings/settingsfile.h"
+#include "settings/siteoptions.h"
 #include "state/albumlist.h"
 #include "state/userinterface.h"
 
@@ -20,7 +20,8 @@ namespace corvina {
 // where the count is shown. Made by the download run for each album; it
 // belongs to the run's thread.
 struct NamingContext {
-    SiteSettings site;              // naming settings, taken when the run was started
+    NamingOptions settings;         // taken when the run was started
+    Options options;                // skip previous, write names
     AlbumRecord album;              // the album being listed
     std::uint32_t chosenAlbums = 0; // albums chosen for the run ("?6")
     std::uint32_t listedAlbums = 0; // albums of the album list ("?7")
@@ -37,7 +38,7 @@ struct NamingContext {
 
 // The album folder's name the naming settings give (may be empty: no
 // folder of its own), before it is made unique among the run's albums.
-QString AlbumFolderName(const SiteSettings& site, const AlbumRecord& album);
+QString AlbumFolderName(const NamingOptions& naming, const AlbumRecord& album);
 
 // Appends one picture to the job. Uses the naming context's settings,
 // album, numbers and owner folder. At the album's first

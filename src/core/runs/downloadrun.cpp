@@ -140,7 +140,8 @@ QString ListAlbumPictures(PoolContext& context, PageContext& page, DownloadJob& 
     if (site != kCurrentSite)
         return {}; // the template's other sites have no parsers in this program
     NamingContext naming;
-    naming.site = context.input.settings.site;
+    naming.settings = context.input.settings.naming;
+    naming.options = context.input.settings.options;
     naming.album = album;
     naming.chosenAlbums = chosenAlbums;
     naming.listedAlbums = static_cast<std::uint32_t>(context.input.albums->size());
@@ -366,14 +367,14 @@ void DownloadAlbum(DownloadJob& job, PoolContext& context, const AlbumRecord& al
         }
         fixed.append(job.item(i));
     }
-    if (context.input.settings.option(kOptFixFormats)) {
+    if (context.input.settings.option(Option::FixFormats)) {
         const QStringList before = fixed.fileNames;
         FixPictureFormats(fixed);
         for (qsizetype i = 0; i < fixed.fileNames.size() && i < before.size(); ++i)
             if (fixed.fileNames.at(i) != before.at(i))
                 ledger.recordRename(place.key, fixed.addresses.at(i), place.folder + fixed.fileNames.at(i));
     }
-    if (context.input.settings.option(kOptFixOrder))
+    if (context.input.settings.option(Option::FixOrder))
         FixPictureOrder(fixed);
     // The album's records go from the log into the file, so that a log
     // damaged later costs no more than the album after this one.
@@ -423,7 +424,7 @@ void PlanFolders(PoolContext& context)
             wishes.push_back({});
             continue;
         }
-        wishes.push_back({LedgerKeyOf(input.owner, *album).album, AlbumFolderName(input.settings.site, *album)});
+        wishes.push_back({LedgerKeyOf(input.owner, *album).album, AlbumFolderName(input.settings.naming, *album)});
     }
     const QStringList onDisk = QDir(context.saveFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
     context.albumFolders = PlanAlbumFolders(wishes, recorded, onDisk);
@@ -451,7 +452,7 @@ void LeaveDownloadState(RunControl& control, UserInterface& ui, DownloadRunResul
 
 DownloadSettings TakeDownloadSettings(const SettingsStore& settings, int site)
 {
-    return DownloadSettings{settings.siteSettings(site), settings.downloadParams(site)};
+    return DownloadSettings{settings.naming(site), settings.options(site), settings.downloadOptions(site)};
 }
 
 std::vector<std::uint32_t> CollectChosenAlbums(const DownloadRunInput& input)
@@ -512,7 +513,7 @@ DownloadRunResult RunDownload(Services& services, const DownloadRunInput& input,
     DownloadJob job;
     job.reset(saveFolder);
     PoolContext pools{
-        services, ui, control, input, result, saveFolder, {}, {}, PoolParams::fromSettings(input.settings.params),
+        services, ui, control, input, result, saveFolder, {}, {}, PoolParams::fromSettings(input.settings.download),
         {},       {}, {}};
     pools.params.retry = page.retry;
     pools.params.cookies = page.cookies;
@@ -569,7 +570,7 @@ DownloadRunResult RunDownload(Services& services, const DownloadRunInput& input,
                 ScanListedAlbum(job, pools, *album);
             continue;
         }
-        if (input.settings.option(kOptListOnly)) {
+        if (input.settings.option(Option::ListOnly)) {
             const QString title = album ? album->title : QString();
             const QString listPath = job.folder + title + QStringLiteral(".lst");
             if (!WriteDownloadList(job, listPath))
@@ -606,7 +607,7 @@ DownloadRunResult RunDownload(Services& services, const DownloadRunInput& input,
     }
     // The folder the last album left: its own folder when it listed
     // pictures, else the save folder.
-    if (listed > 0 && !input.scan && input.settings.option(kOptOpenFolder))
+    if (listed > 0 && !input.scan && input.settings.option(Option::OpenFolder))
         ui.openFolder(job.folder);
     return result;
 }

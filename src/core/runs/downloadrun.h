@@ -13,7 +13,7 @@
 #include "runs/runthreads.h"
 #include "service/pagecontext.h"
 #include "settings/programsettings.h"
-#include "settings/settingsfile.h"
+#include "settings/siteoptions.h"
 #include "state/albumlist.h"
 #include "state/albumowner.h"
 #include "state/userinterface.h"
@@ -32,13 +32,14 @@ class Services;
 class SettingsStore;
 
 // The download settings of a site as they stood when the run was asked
-// for: the naming record with its option bits, and the pool's parameters.
-// A dialog or a menu that changes them meanwhile changes the next run.
+// for: naming, the options menu's choices and the pool's parameters. A
+// dialog or a menu that changes them meanwhile changes the next run.
 struct DownloadSettings {
-    SiteSettings site;
-    DownloadParams params;
+    NamingOptions naming;
+    Options options;
+    DownloadOptions download;
 
-    bool option(std::uint16_t bit) const { return (site.wFlags & bit) != 0; }
+    bool option(Option option) const { return options.testFlag(option); }
 };
 
 // The snapshot of the site's settings from the store (any thread).

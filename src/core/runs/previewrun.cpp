@@ -284,7 +284,7 @@ bool PreviewRunController::requestStop()
 
 int PreviewRunController::parallelism() const
 {
-    return std::clamp(int(m_services.settings().downloadParams(m_services.siteIndex()).wThreads), 1, kMaxParallel);
+    return std::clamp(m_services.settings().downloadOptions(m_services.siteIndex()).threads, 1, kMaxParallel);
 }
 
 PreviewBoxResult PreviewRunController::onPreviewBox(bool checked)

@@ -19,10 +19,10 @@ constexpr int kSiteLargePictures = 7; // wants file-time ordering and large pict
 constexpr int kSiteNumberNames = 8;   // names pictures by number
 constexpr int kSitesOrdered[] = {11, 16};
 
-constexpr std::uint16_t kDefaultThreads = 5;
-constexpr std::uint16_t kMaxThreads = 15;
-constexpr std::uint16_t kDefaultTimeout = 30;
-constexpr std::uint16_t kMinTimeout = 10;
+constexpr std::uint16_t kDefaultThreads = DownloadOptions{}.threads;
+constexpr std::uint16_t kMaxThreads = DownloadOptions::kMaxThreads;
+constexpr std::uint16_t kDefaultTimeout = DownloadOptions{}.timeout.count();
+constexpr std::uint16_t kMinTimeout = DownloadOptions::kMinTimeout.count();
 
 void warn(const char* what, const QString& path, const QString& why)
 {
@@ -36,10 +36,11 @@ void repairDownloadParams(DownloadParams& params)
 
 void applyFirstStartDefaults(SettingsFile& settings)
 {
-    settings.sites[kSiteLargePictures].wFlags |= kOptFixOrder | kOptLargePictures;
-    settings.sites[kSiteNumberNames].nNameSource = kNameByNumber;
+    settings.sites[kSiteLargePictures].wFlags |=
+        static_cast<std::uint16_t>((Option::FixOrder | Option::LargePictures).toInt());
+    settings.sites[kSiteNumberNames].nNameSource = static_cast<std::uint8_t>(NameSource::Number);
     for (const int site : kSitesOrdered)
-        settings.sites[site].wFlags |= kOptFixOrder;
+        settings.sites[site].wFlags |= static_cast<std::uint16_t>(Option::FixOrder);
 }
 
 char16_t (*historyOf(SettingsFile& settings, int kind))[kHistorySlot]

@@ -3,7 +3,11 @@
 // The persisted settings block "soft.dat": 19808 bytes, little-endian, no
 // header. 24 per-site records of each kind (only site 2 is used; the others
 // are read, repaired and written back unchanged) and two five-entry
-// histories of UTF-16 texts.
+// histories of UTF-16 texts. Only the settings code reads these records:
+// the rest of the program gets the typed values of siteoptions.h from the
+// store, which converts them (settingsstore.cpp).
+
+#include "settings/siteoptions.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,8 +20,6 @@ namespace corvina {
 
 static_assert(std::endian::native == std::endian::little, "soft.dat is stored in host order");
 
-inline constexpr int kSiteCount = 24;
-inline constexpr int kCurrentSite = 2;
 inline constexpr int kHistoryEntries = 5;
 inline constexpr int kHistorySlot = 400; // UTF-16 units per history entry, terminator included
 inline constexpr int kNameSlot = 40;     // UTF-16 units per naming text, terminator included
@@ -30,22 +32,6 @@ struct DownloadParams {
     std::uint16_t wTimeout;  // seconds, >= 10 after repair
 };
 
-// Bits of SiteSettings::wFlags, one per check item of the options menu.
-enum OptionFlags : std::uint16_t {
-    kOptFixFormats = 0x0001,    // correct extensions from the content after a run
-    kOptFixOrder = 0x0002,      // file times one minute apart in list order
-    kOptWriteNames = 0x0004,    // also write the pictures' original names
-    kOptListOnly = 0x0008,      // only write a download list
-    kOptOpenFolder = 0x0010,    // open the save folder when the run ends
-    kOptShopMainOnly = 0x0020,  // other site only
-    kOptSkipPrevious = 0x0040,  // stop at the first picture of the previous download
-    kOptLargePictures = 0x0080, // other site only
-    kOptShopDescOnly = 0x0100,  // other site only
-};
-
-enum NameSource : std::uint8_t { kNameByDescription = 0, kNameByNumber = 1, kNameByAddress = 2 };
-enum FolderNaming : std::uint8_t { kFolderByAlbum = 0, kFolderNone = 1 };
-
 struct SiteSettings {
     char16_t szFilePrefix[kNameSlot];
     char16_t szFileSuffix[kNameSlot];
@@ -53,9 +39,9 @@ struct SiteSettings {
     char16_t szReplaceTo[kNameSlot];
     char16_t szFolderPrefix[kNameSlot];
     char16_t szFolderSuffix[kNameSlot];
-    std::uint16_t wFlags;     // OptionFlags
-    std::uint8_t nNameSource; // NameSource; other values act as kNameByNumber
-    std::uint8_t nFolderName; // FolderNaming; other values act as kFolderNone
+    std::uint16_t wFlags;     // Options, one bit per Option
+    std::uint8_t nNameSource; // NameSource 0, 1, 2; other values act as Number
+    std::uint8_t nFolderName; // FolderNaming 0, 1; other values act as NoFolder
 };
 
 struct SettingsFile {

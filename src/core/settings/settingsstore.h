@@ -9,7 +9,11 @@
 // settings dialogs, the address and folder combos) and the runs (naming,
 // pool parameters, option bits, the address history) share one store; every
 // call locks inside and hands out copies, so no caller holds a reference
-// into the block.
+// into the block. Callers see the typed values of siteoptions.h; the
+// file's records stay in here. A value given back changes only what it
+// changes in the record: bytes the file held that mean the same (text past
+// a terminator, a choice no value stands for, bits no option owns) are
+// written back as they were.
 //
 // Saving keeps the moments the program has always saved at: at start-up
 // (loadAndRewrite), after a history addition that added something, after an
@@ -35,10 +39,10 @@ namespace corvina {
 
 // What changed, as passed to the change listeners.
 enum class SettingsChange {
-    Loaded,         // the whole block (start-up)
-    DownloadParams, // a site's DownloadParams
-    SiteSettings,   // a site's naming record (also its option bits)
-    Options,        // an option bit toggled
+    Loaded,   // the whole block (start-up)
+    Download, // a site's DownloadOptions
+    Naming,   // a site's NamingOptions
+    Toggles,  // a site's Options (the check items of the options menu)
     AddressHistory,
     FolderHistory,
 };
@@ -58,18 +62,23 @@ public:
     // Writes the whole block; false (logged under "corvina.settings") on failure.
     bool save() const;
 
-    // Copies of the records of a site (kCurrentSite in use) or the block.
+    // A copy of the whole block (the settings code's tests).
     SettingsFile snapshot() const;
-    DownloadParams downloadParams(int site) const;
-    SiteSettings siteSettings(int site) const;
-    // Changes a record under the lock, then tells the listeners. Not saved.
-    void updateDownloadParams(int site, const std::function<void(DownloadParams&)>& change);
-    void updateSite(int site, const std::function<void(SiteSettings&)>& change);
 
-    // Whether an OptionFlags bit of the site is set, read when asked.
-    bool option(int site, std::uint16_t bit) const;
-    // Flips an option bit and saves. Returns the new state of the bit.
-    bool toggleOption(int site, std::uint16_t bit);
+    // The values of a site (kCurrentSite in use; another number outside
+    // 0..kSiteCount-1 means it too).
+    DownloadOptions downloadOptions(int site) const;
+    NamingOptions naming(int site) const;
+    Options options(int site) const;
+    bool option(int site, Option option) const;
+    // Stores values under the lock, then tells the listeners. Not saved.
+    // Numbers are cut to what the file holds (0..65535), texts to
+    // NamingOptions::kMaxNamingText units.
+    void setDownloadOptions(int site, const DownloadOptions& options);
+    void setNaming(int site, const NamingOptions& naming);
+    void setOptions(int site, Options options);
+    // Flips an option and saves. Returns the option's new state.
+    bool toggleOption(int site, Option option);
 
     // Adds text to a history (HistoryKind) and, only when it was added,
     // saves. Returns whether it was added. Any thread.

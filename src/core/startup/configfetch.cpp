@@ -1,7 +1,7 @@
 #include "startup/configfetch.h"
 
 #include "net/httpclient.h"
-#include "settings/settingsfile.h"
+#include "settings/siteoptions.h"
 #include "text/encoding.h"
 #include "text/textops.h"
 

@@ -1,6 +1,6 @@
 #include "startup/startupsequencer.h"
 
-#include "settings/settingsfile.h"
+#include "settings/siteoptions.h"
 #include "startup/configfetch.h"
 
 #include <system_error>

@@ -4,7 +4,7 @@
 // how the service lists them. Part of the list run's result; the download
 // run, the ledger records and the picture names take it from there.
 
-#include "settings/settingsfile.h"
+#include "settings/siteoptions.h"
 
 #include <QString>
 

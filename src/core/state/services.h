@@ -21,8 +21,8 @@
 #include "net/retryrules.h"
 #include "settings/extensionsettings.h"
 #include "settings/programsettings.h"
-#include "settings/settingsfile.h"
 #include "settings/settingsstore.h"
+#include "settings/siteoptions.h"
 #include "state/userinterface.h"
 
 #include <QString>

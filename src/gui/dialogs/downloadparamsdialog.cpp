@@ -15,41 +15,39 @@ namespace corvina::gui {
 
 namespace {
 
-inline constexpr int kMaxThreads = 15;
-inline constexpr int kMinTimeout = 10;
-
 QString controlName(int number)
 {
     return ControlName(number);
 }
 
-// The edit's text read as a number and cut to 16 bits: "-1" gives 65535.
-std::uint16_t readField(const QLineEdit* edit)
+// The edit's text read as a number and cut to 16 bits, as the settings
+// file holds it: "-1" gives 65535.
+int readField(const QLineEdit* edit)
 {
     return static_cast<std::uint16_t>(LeadingInteger(edit->text()));
 }
 
 } // namespace
 
-DownloadParamsDialog::DownloadParamsDialog(const DownloadParams& params, ShowMessage showMessage, QWidget* parent)
-    : QDialog(parent), m_params(params), m_showMessage(std::move(showMessage))
+DownloadParamsDialog::DownloadParamsDialog(const DownloadOptions& options, ShowMessage showMessage, QWidget* parent)
+    : QDialog(parent), m_options(options), m_showMessage(std::move(showMessage))
 {
     setWindowTitle(QStringLiteral("设置"));
     setModal(true);
 
     auto* group = new QGroupBox(QStringLiteral("下载参数设置"), this);
     auto* form = new QFormLayout(group);
-    const auto addRow = [&](int number, const QString& label, std::uint16_t value) {
+    const auto addRow = [&](int number, const QString& label, qint64 value) {
         auto* edit = new QLineEdit(QString::number(value), group);
         edit->setObjectName(controlName(number));
         edit->setAccessibleName(label.chopped(1)); // without the colon
         form->addRow(label, edit);
         return edit;
     };
-    m_minSize = addRow(kMinSizeEdit, QStringLiteral("图片最小值(K)："), m_params.wMinSizeK);
-    m_maxSize = addRow(kMaxSizeEdit, QStringLiteral("图片最大值(K)："), m_params.wMaxSizeK);
-    m_threads = addRow(kThreadsEdit, QStringLiteral("线程数(1~15)："), m_params.wThreads);
-    m_timeout = addRow(kTimeoutEdit, QStringLiteral("超时(S, >=10)："), m_params.wTimeout);
+    m_minSize = addRow(kMinSizeEdit, QStringLiteral("图片最小值(K)："), m_options.minSizeKiB);
+    m_maxSize = addRow(kMaxSizeEdit, QStringLiteral("图片最大值(K)："), m_options.maxSizeKiB);
+    m_threads = addRow(kThreadsEdit, QStringLiteral("线程数(1~15)："), m_options.threads);
+    m_timeout = addRow(kTimeoutEdit, QStringLiteral("超时(S, >=10)："), m_options.timeout.count());
 
     auto* ok = new QPushButton(QStringLiteral("确 定"), this);
     ok->setObjectName(controlName(kOkButton));
@@ -67,11 +65,12 @@ DownloadParamsDialog::DownloadParamsDialog(const DownloadParams& params, ShowMes
 
 void DownloadParamsDialog::onOk()
 {
-    m_params.wThreads = readField(m_threads);
-    m_params.wTimeout = readField(m_timeout);
-    m_params.wMinSizeK = readField(m_minSize);
-    m_params.wMaxSizeK = readField(m_maxSize);
-    if (m_params.wThreads >= 1 && m_params.wThreads <= kMaxThreads && m_params.wTimeout >= kMinTimeout) {
+    m_options.threads = readField(m_threads);
+    m_options.timeout = std::chrono::seconds(readField(m_timeout));
+    m_options.minSizeKiB = readField(m_minSize);
+    m_options.maxSizeKiB = readField(m_maxSize);
+    if (m_options.threads >= 1 && m_options.threads <= DownloadOptions::kMaxThreads &&
+        m_options.timeout >= DownloadOptions::kMinTimeout) {
         accept();
         return;
     }

@@ -1,12 +1,12 @@
 #pragma once
 
 // The download parameters dialog: thread count, time-out and the size
-// window of the current site. It works on a copy of the site's record; the
-// window takes the copy back with params() after exec() and saves the
+// window of the current site. It works on a copy of the site's options; the
+// window takes the copy back with options() after exec() and saves the
 // settings file only when exec() returned Accepted.
 
 #include "gui/dialogs/showmessage.h"
-#include "settings/settingsfile.h"
+#include "settings/siteoptions.h"
 
 #include <QDialog>
 
@@ -25,18 +25,18 @@ public:
     static constexpr int kTimeoutEdit = 1003;
     static constexpr int kOkButton = 1023;
 
-    DownloadParamsDialog(const DownloadParams& params, ShowMessage showMessage, QWidget* parent = nullptr);
+    DownloadParamsDialog(const DownloadOptions& options, ShowMessage showMessage, QWidget* parent = nullptr);
 
-    // The record as the dialog left it. Every press of "确 定" stores the
-    // entered values before they are checked, so after "参数错误" and then
-    // Esc or the close box the record holds the rejected values; the window
+    // The options as the dialog left them. Every press of "确 定" stores
+    // the entered values before they are checked, so after "参数错误" and
+    // then Esc or the close box they hold the rejected values; the window
     // keeps them in memory (unsaved) like any other change.
-    const DownloadParams& params() const { return m_params; }
+    const DownloadOptions& options() const { return m_options; }
 
 private:
     void onOk();
 
-    DownloadParams m_params;
+    DownloadOptions m_options;
     ShowMessage m_showMessage;
     QLineEdit* m_minSize;
     QLineEdit* m_maxSize;

@@ -34,9 +34,9 @@ QString storedText(const QLineEdit* edit)
     return text;
 }
 
-QLineEdit* makeEdit(int number, const QString& accessibleName, const char16_t* slot, QWidget* parent)
+QLineEdit* makeEdit(int number, const QString& accessibleName, const QString& text, QWidget* parent)
 {
-    auto* edit = new QLineEdit(SlotText(slot, kNameSlot), parent);
+    auto* edit = new QLineEdit(text, parent);
     edit->setObjectName(controlName(number));
     edit->setAccessibleName(accessibleName);
     edit->setMinimumWidth(110);
@@ -50,7 +50,8 @@ QLabel* makeLabel(const QString& text, QLineEdit* buddy, QWidget* parent)
     return label;
 }
 
-// Adds the radio buttons of one choice; button ids are the stored values.
+// Adds the radio buttons of one choice; button ids are the choice's values
+// in order (an enum's).
 QButtonGroup* makeChoice(QHBoxLayout* row, QWidget* parent, std::initializer_list<std::pair<int, QString>> buttons,
                          int stored, const QString& accessibleGroup)
 {
@@ -65,11 +66,25 @@ QButtonGroup* makeChoice(QHBoxLayout* row, QWidget* parent, std::initializer_lis
         ++value;
     }
     row->addStretch();
-    // A stored value no button stands for checks none; choosing one is then
-    // required before the dialog can end with OK.
+    // A stored value no button stands for (-1) checks none; choosing one
+    // is then required before the dialog can end with OK.
     if (QAbstractButton* button = group->button(stored))
         button->setChecked(true);
     return group;
+}
+
+template <typename Choice> int ChoiceId(std::optional<Choice> choice)
+{
+    return choice ? static_cast<int>(*choice) : -1;
+}
+
+// The checked button's choice; none when no button is checked.
+template <typename Choice> std::optional<Choice> CheckedChoice(const QButtonGroup* group)
+{
+    const int id = group->checkedId();
+    if (id < 0)
+        return std::nullopt;
+    return static_cast<Choice>(id);
 }
 
 } // namespace
@@ -96,17 +111,17 @@ QStringList FileNameSettingsDialog::namingHelpLines()
     };
 }
 
-FileNameSettingsDialog::FileNameSettingsDialog(const SiteSettings& settings, ShowMessage showMessage, QWidget* parent)
-    : QDialog(parent), m_settings(settings), m_showMessage(std::move(showMessage))
+FileNameSettingsDialog::FileNameSettingsDialog(const NamingOptions& naming, ShowMessage showMessage, QWidget* parent)
+    : QDialog(parent), m_naming(naming), m_showMessage(std::move(showMessage))
 {
     setWindowTitle(QStringLiteral("设置"));
     setModal(true);
 
     auto* files = new QGroupBox(QStringLiteral("文件名"), this);
-    m_filePrefix = makeEdit(kFilePrefixEdit, QStringLiteral("文件名前缀"), m_settings.szFilePrefix, files);
-    m_fileSuffix = makeEdit(kFileSuffixEdit, QStringLiteral("文件名后缀"), m_settings.szFileSuffix, files);
-    m_replaceFrom = makeEdit(kReplaceFromEdit, QStringLiteral("替换"), m_settings.szReplaceFrom, files);
-    m_replaceTo = makeEdit(kReplaceToEdit, QStringLiteral("替换为"), m_settings.szReplaceTo, files);
+    m_filePrefix = makeEdit(kFilePrefixEdit, QStringLiteral("文件名前缀"), m_naming.filePrefix, files);
+    m_fileSuffix = makeEdit(kFileSuffixEdit, QStringLiteral("文件名后缀"), m_naming.fileSuffix, files);
+    m_replaceFrom = makeEdit(kReplaceFromEdit, QStringLiteral("替换"), m_naming.replaceFrom, files);
+    m_replaceTo = makeEdit(kReplaceToEdit, QStringLiteral("替换为"), m_naming.replaceTo, files);
     auto* fileGrid = new QGridLayout(files);
     fileGrid->addWidget(makeLabel(QStringLiteral("前缀"), m_filePrefix, files), 0, 0);
     fileGrid->addWidget(m_filePrefix, 0, 1);
@@ -120,12 +135,12 @@ FileNameSettingsDialog::FileNameSettingsDialog(const SiteSettings& settings, Sho
                               {{kByDescriptionRadio, QStringLiteral("描述")},
                                {kByNumberRadio, QStringLiteral("序号")},
                                {kByAddressRadio, QStringLiteral("网址")}},
-                              m_settings.nNameSource, QStringLiteral("文件名"));
+                              ChoiceId(m_naming.nameSource), QStringLiteral("文件名"));
     fileGrid->addLayout(sourceRow, 2, 0, 1, 4);
 
     auto* folders = new QGroupBox(QStringLiteral("相册路径(相册名)"), this);
-    m_folderPrefix = makeEdit(kFolderPrefixEdit, QStringLiteral("相册路径前缀"), m_settings.szFolderPrefix, folders);
-    m_folderSuffix = makeEdit(kFolderSuffixEdit, QStringLiteral("相册路径后缀"), m_settings.szFolderSuffix, folders);
+    m_folderPrefix = makeEdit(kFolderPrefixEdit, QStringLiteral("相册路径前缀"), m_naming.folderPrefix, folders);
+    m_folderSuffix = makeEdit(kFolderSuffixEdit, QStringLiteral("相册路径后缀"), m_naming.folderSuffix, folders);
     auto* folderGrid = new QGridLayout(folders);
     folderGrid->addWidget(makeLabel(QStringLiteral("前缀"), m_folderPrefix, folders), 0, 0);
     folderGrid->addWidget(m_folderPrefix, 0, 1);
@@ -134,7 +149,7 @@ FileNameSettingsDialog::FileNameSettingsDialog(const SiteSettings& settings, Sho
     auto* modeRow = new QHBoxLayout;
     m_folderMode = makeChoice(modeRow, folders,
                               {{kAlbumFolderRadio, QStringLiteral("相册名")}, {kNoFolderRadio, QStringLiteral("无")}},
-                              m_settings.nFolderName, QStringLiteral("相册路径"));
+                              ChoiceId(m_naming.folderNaming), QStringLiteral("相册路径"));
     folderGrid->addLayout(modeRow, 1, 0, 1, 4);
 
     auto* link = new QLabel(QStringLiteral("<a href=\"#\">前后缀说明</a>"), this);
@@ -165,20 +180,16 @@ FileNameSettingsDialog::FileNameSettingsDialog(const SiteSettings& settings, Sho
 
 void FileNameSettingsDialog::onOk()
 {
-    // checkedId() is -1 when no button of a choice is checked.
-    const int nameSource = m_nameSource->checkedId();
-    const int folderMode = m_folderMode->checkedId();
+    m_naming.filePrefix = storedText(m_filePrefix);
+    m_naming.fileSuffix = storedText(m_fileSuffix);
+    m_naming.replaceFrom = storedText(m_replaceFrom);
+    m_naming.replaceTo = storedText(m_replaceTo);
+    m_naming.folderPrefix = storedText(m_folderPrefix);
+    m_naming.folderSuffix = storedText(m_folderSuffix);
+    m_naming.nameSource = CheckedChoice<NameSource>(m_nameSource);
+    m_naming.folderNaming = CheckedChoice<FolderNaming>(m_folderMode);
 
-    SetSlotText(m_settings.szFilePrefix, storedText(m_filePrefix));
-    SetSlotText(m_settings.szFileSuffix, storedText(m_fileSuffix));
-    SetSlotText(m_settings.szReplaceFrom, storedText(m_replaceFrom));
-    SetSlotText(m_settings.szReplaceTo, storedText(m_replaceTo));
-    SetSlotText(m_settings.szFolderPrefix, storedText(m_folderPrefix));
-    SetSlotText(m_settings.szFolderSuffix, storedText(m_folderSuffix));
-    m_settings.nNameSource = static_cast<std::uint8_t>(nameSource);
-    m_settings.nFolderName = static_cast<std::uint8_t>(folderMode);
-
-    if (folderMode < kFolderByAlbum || folderMode > kFolderNone) {
+    if (!m_naming.folderNaming) {
         if (m_showMessage)
             m_showMessage(this, QStringLiteral("请输入一个介于 0 和 1 之间的整数。"));
         return;

@@ -3,12 +3,12 @@
 // The file name settings dialog: prefix and suffix of picture file names,
 // what a file name is made of, a replace text with its replacement, prefix
 // and suffix of album folder names, or no album folder. It works on a copy
-// of the current site's record; the window takes the copy back with
-// settings() after exec() and saves the settings file only when exec()
-// returned Accepted. Only the naming fields change; wFlags stays as given.
+// of the current site's NamingOptions; the window takes the copy back with
+// naming() after exec() and saves the settings file only when exec()
+// returned Accepted.
 
 #include "gui/dialogs/showmessage.h"
-#include "settings/settingsfile.h"
+#include "settings/siteoptions.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -28,11 +28,11 @@ public:
     static constexpr int kFolderPrefixEdit = 1002;
     static constexpr int kFolderSuffixEdit = 1003;
     static constexpr int kHelpLink = 1010;
-    static constexpr int kByDescriptionRadio = 1016; // "描述", stored 0
-    static constexpr int kByNumberRadio = 1017;      // "序号", stored 1
-    static constexpr int kByAddressRadio = 1018;     // "网址", stored 2
-    static constexpr int kAlbumFolderRadio = 1019;   // "相册名", stored 0
-    static constexpr int kNoFolderRadio = 1020;      // "无", stored 1
+    static constexpr int kByDescriptionRadio = 1016; // "描述", NameSource::Description
+    static constexpr int kByNumberRadio = 1017;      // "序号", NameSource::Number
+    static constexpr int kByAddressRadio = 1018;     // "网址", NameSource::Address
+    static constexpr int kAlbumFolderRadio = 1019;   // "相册名", FolderNaming::AlbumTitle
+    static constexpr int kNoFolderRadio = 1020;      // "无", FolderNaming::NoFolder
     static constexpr int kReplaceFromEdit = 1021;
     static constexpr int kReplaceToEdit = 1022;
     static constexpr int kOkButton = 1023;
@@ -40,13 +40,13 @@ public:
     // Characters of each text that are stored; the rest is cut silently.
     static constexpr int kMaxTextLength = 38;
 
-    FileNameSettingsDialog(const SiteSettings& settings, ShowMessage showMessage, QWidget* parent = nullptr);
+    FileNameSettingsDialog(const NamingOptions& naming, ShowMessage showMessage, QWidget* parent = nullptr);
 
-    // The record as the dialog left it. Every press of "确 定" stores the
-    // texts and both choices before the folder mode is checked, so a failed
-    // check leaves them in the record also when the dialog is then
-    // cancelled.
-    const SiteSettings& settings() const { return m_settings; }
+    // The naming as the dialog left it. Every press of "确 定" stores the
+    // texts and both choices (none where no button is checked) before the
+    // folder mode is checked, so a failed check leaves them in the naming
+    // also when the dialog is then cancelled.
+    const NamingOptions& naming() const { return m_naming; }
 
     // The lines of the "前后缀说明" message, shown as one box.
     static QStringList namingHelpLines();
@@ -54,7 +54,7 @@ public:
 private:
     void onOk();
 
-    SiteSettings m_settings;
+    NamingOptions m_naming;
     ShowMessage m_showMessage;
     QLineEdit* m_filePrefix;
     QLineEdit* m_fileSuffix;

@@ -165,7 +165,7 @@ QAction* MainMenu::addItem(QMenu* popup, MenuCommand command, const QString& tex
     QAction* item = popup->addAction(text);
     item->setObjectName(QStringLiteral("m%1").arg(CommandNumber(command)));
     item->setData(CommandNumber(command));
-    item->setCheckable(OptionBit(command) != 0 || command == cmd::kMissingOnly);
+    item->setCheckable(OptionOf(command).has_value() || command == cmd::kMissingOnly);
     m_actions.insert(CommandNumber(command), item);
     return item;
 }
@@ -184,10 +184,10 @@ void MainMenu::refresh()
     for (const DuplicateItem& item : kDuplicateItems)
         m_actions.value(CommandNumber(item.command))->setChecked(state.duplicates == item.mode);
     for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
-        const std::uint16_t bit = OptionBit(static_cast<MenuCommand>(it.key()));
-        if (bit == 0)
+        const std::optional<Option> option = OptionOf(static_cast<MenuCommand>(it.key()));
+        if (!option)
             continue;
-        it.value()->setChecked((state.flags & bit) != 0);
+        it.value()->setChecked(state.options.testFlag(*option));
         it.value()->setEnabled(OptionEnabledAtSite(static_cast<MenuCommand>(it.key()), state.site));
     }
 }
@@ -201,7 +201,7 @@ void MainMenu::setLoginEnabled(bool enabled)
 void MainMenu::onTriggered(QAction* action)
 {
     const auto command = static_cast<MenuCommand>(action->data().toInt());
-    if (OptionBit(command) != 0) {
+    if (OptionOf(command).has_value()) {
         Q_EMIT optionToggled(command);
         // Qt flipped the check mark on its own; show what was stored.
         refresh();

@@ -7,18 +7,18 @@
 // The main window's menu bar: login items, the option check items with the
 // two settings dialogs, the grayed import/export popup, the helper and help
 // items. The menu owns no settings. Each time a popup opens it asks the
-// window for the current site index and that site's wFlags and shows them
+// window for the current site index and that site's Options and shows them
 // as check marks and grayed items; every choice is reported by a signal and
 // the window does the work (flip the bit and save, open a dialog, ...).
 
 #include "gui/menu/menucommands.h"
 #include "settings/programsettings.h"
+#include "settings/siteoptions.h"
 
 #include <QHash>
 #include <QList>
 #include <QObject>
 
-#include <cstdint>
 #include <functional>
 
 class QAction;
@@ -27,12 +27,12 @@ class QMenuBar;
 
 namespace corvina::gui {
 
-// What the option items show: the site index and that site's wFlags, and
+// What the option items show: the site index and that site's Options, and
 // the program's own choices "只下载缺少的图片" and what becomes of a picture
 // already saved.
 struct MenuState {
     int site = 0;
-    std::uint16_t flags = 0;
+    Options options;
     bool missingOnly = false;
     DuplicateMode duplicates = DuplicateMode::Save;
 };
@@ -63,7 +63,7 @@ public:
 
 Q_SIGNALS:
     // An option item was chosen. The window replaces the current site's
-    // wFlags with ToggledFlags(flags, command) and saves the settings file
+    // Options with ToggledOptions(options, command) and saves the settings file
     // at once; the check marks are read back from the state source.
     void optionToggled(MenuCommand command);
     // "只下载缺少的图片" was chosen: the window flips the choice and saves it.

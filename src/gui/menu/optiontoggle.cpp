@@ -1,7 +1,6 @@
 #include "gui/menu/optiontoggle.h"
 
 #include "gui/menu/menucommands.h"
-#include "settings/settingsfile.h"
 
 namespace corvina::gui {
 
@@ -12,45 +11,44 @@ inline constexpr int kLargePictureSite = 7;
 
 } // namespace
 
-std::uint16_t OptionBit(MenuCommand command)
+std::optional<Option> OptionOf(MenuCommand command)
 {
     switch (command) {
     case cmd::kFixFormats:
-        return kOptFixFormats;
+        return Option::FixFormats;
     case cmd::kFixOrder:
-        return kOptFixOrder;
+        return Option::FixOrder;
     case cmd::kWriteNames:
-        return kOptWriteNames;
+        return Option::WriteNames;
     case cmd::kListOnly:
-        return kOptListOnly;
+        return Option::ListOnly;
     case cmd::kOpenFolder:
-        return kOptOpenFolder;
+        return Option::OpenFolder;
     case cmd::kShopMainOnly:
-        return kOptShopMainOnly;
+        return Option::ShopMainOnly;
     case cmd::kSkipPrevious:
-        return kOptSkipPrevious;
+        return Option::SkipPrevious;
     case cmd::kLargePictures:
-        return kOptLargePictures;
+        return Option::LargePictures;
     case cmd::kShopDescOnly:
-        return kOptShopDescOnly;
+        return Option::ShopDescOnly;
     default:
-        return 0;
+        return std::nullopt;
     }
 }
 
-std::optional<std::uint16_t> ToggledFlags(std::uint16_t flags, MenuCommand command)
+std::optional<Options> ToggledOptions(Options options, MenuCommand command)
 {
-    const std::uint16_t bit = OptionBit(command);
-    if (bit == 0)
+    const std::optional<Option> option = OptionOf(command);
+    if (!option)
         return std::nullopt;
-    if (flags & bit)
-        return static_cast<std::uint16_t>(flags & ~bit);
-    std::uint16_t excluded = 0;
+    if (options.testFlag(*option))
+        return options & ~Options(*option);
     if (command == cmd::kShopMainOnly)
-        excluded = kOptShopDescOnly;
+        options &= ~Options(Option::ShopDescOnly);
     else if (command == cmd::kShopDescOnly)
-        excluded = kOptShopMainOnly;
-    return static_cast<std::uint16_t>((flags & ~excluded) | bit);
+        options &= ~Options(Option::ShopMainOnly);
+    return options | *option;
 }
 
 bool OptionEnabledAtSite(MenuCommand command, int site)

@@ -7,7 +7,7 @@
 #include "net/cookiejar.h"
 #include "net/httpclient.h"
 #include "net/network.h"
-#include "settings/settingsfile.h"
+#include "settings/siteoptions.h"
 #include "support/recordingui.h"
 #include "support/sandbox.h"
 #include "support/simulatedclock.h"
@@ -561,20 +561,21 @@ TEST_F(PoolTest, PicturesSendAndKeepTheCookiesOfTheJarGiven)
 // 65535, no time-out below 10 seconds.
 TEST(PoolParamsTest, StoredValuesAreRepairedForARun)
 {
+    using namespace std::chrono_literals;
     const struct {
-        DownloadParams stored;
+        DownloadOptions stored;
         std::uint32_t threads;
         long timeout;
     } cases[] = {
-        {{0, 0, 0, 30}, 5, 30}, {{0, 0, 16, 30}, 5, 30}, {{0, 0, 65535, 30}, 5, 30},
-        {{0, 0, 1, 10}, 1, 10}, {{0, 0, 15, 9}, 15, 30}, {{7, 9, 3, 120}, 3, 120},
+        {{0, 0, 0, 30s}, 5, 30}, {{0, 0, 16, 30s}, 5, 30}, {{0, 0, 65535, 30s}, 5, 30}, {{0, 0, -1, 30s}, 5, 30},
+        {{0, 0, 1, 10s}, 1, 10}, {{0, 0, 15, 9s}, 15, 30}, {{7, 9, 3, 120s}, 3, 120},
     };
     for (const auto& c : cases) {
         const PoolParams p = PoolParams::fromSettings(c.stored);
-        EXPECT_EQ(p.threads, c.threads) << c.stored.wThreads;
-        EXPECT_EQ(p.readTimeout.count(), c.timeout) << c.stored.wTimeout;
-        EXPECT_EQ(p.minSizeK, c.stored.wMinSizeK);
-        EXPECT_EQ(p.maxSizeK, c.stored.wMaxSizeK);
+        EXPECT_EQ(p.threads, c.threads) << c.stored.threads;
+        EXPECT_EQ(p.readTimeout.count(), c.timeout) << c.stored.timeout.count();
+        EXPECT_EQ(p.minSizeK, std::uint32_t(c.stored.minSizeKiB));
+        EXPECT_EQ(p.maxSizeK, std::uint32_t(c.stored.maxSizeKiB));
     }
 }
 

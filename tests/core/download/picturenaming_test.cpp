@@ -35,15 +35,19 @@ protected:
         record.title = title;
         return albums.append(record) - 1;
     }
-    void updateSite(const std::function<void(SiteSettings&)>& change)
+    void updateNaming(const std::function<void(NamingOptions&)>& change)
     {
-        services.settings().updateSite(services.siteIndex(), change);
+        NamingOptions settings = services.settings().naming(services.siteIndex());
+        change(settings);
+        services.settings().setNaming(services.siteIndex(), settings);
     }
+    void setOptions(Options options) { services.settings().setOptions(services.siteIndex(), options); }
     // One picture of the album, named with the site's settings as they
     // stand; the album's listing stop (naming.albumStopped) carries over.
     void add(const QString& url, const QString& desc, int album = 0)
     {
-        naming.site = services.settings().siteSettings(services.siteIndex());
+        naming.settings = services.settings().naming(services.siteIndex());
+        naming.options = services.settings().options(services.siteIndex());
         naming.album = *albums.at(album);
         naming.chosenAlbums = chosenAlbums;
         naming.listedAlbums = static_cast<std::uint32_t>(albums.size());
@@ -64,7 +68,7 @@ protected:
 };
 
 struct SourceCase {
-    std::uint8_t source;
+    std::optional<NameSource> source; // none: a stored value no choice stands for
     const char16_t* url;
     const char16_t* description;
     const char16_t* expected;
@@ -73,30 +77,30 @@ struct SourceCase {
 TEST_F(NamingTest, NameSourcesAndCleaning)
 {
     const SourceCase cases[] = {
-        {kNameByDescription, u"http://h/a/1.jpg", u"风景 照片.jpg", u"风景 照片.jpg"},
-        {kNameByDescription, u"http://h/a/1.jpg", u"", u"旅行.jpg"},
-        {kNameByDescription, u"http://h/a/1.jpg", u"x:y*z?w", u"xyzw.jpg"},
-        {kNameByDescription, u"http://h/a/1.jpg", u"a\tb", u"a_b.jpg"},
-        {kNameByDescription, u"http://h/a/1.jpg", u"..", u"。。.jpg"},
-        {kNameByDescription, u"http://h/a/1.jpg", u"x.webp", u"x.webp.jpg"},
-        {kNameByDescription, u"http://h/a/1.jpg", u"a.JPEG", u"a.JPEG"},
+        {NameSource::Description, u"http://h/a/1.jpg", u"风景 照片.jpg", u"风景 照片.jpg"},
+        {NameSource::Description, u"http://h/a/1.jpg", u"", u"旅行.jpg"},
+        {NameSource::Description, u"http://h/a/1.jpg", u"x:y*z?w", u"xyzw.jpg"},
+        {NameSource::Description, u"http://h/a/1.jpg", u"a\tb", u"a_b.jpg"},
+        {NameSource::Description, u"http://h/a/1.jpg", u"..", u"。。.jpg"},
+        {NameSource::Description, u"http://h/a/1.jpg", u"x.webp", u"x.webp.jpg"},
+        {NameSource::Description, u"http://h/a/1.jpg", u"a.JPEG", u"a.JPEG"},
         // Paths in a description never leave the album folder.
-        {kNameByDescription, u"http://h/a/1.jpg", u"C:\\pics\\evil.png", u"Cpicsevil.png"},
-        {kNameByDescription, u"http://h/a/1.jpg", u"/etc/cron.d/job", u"etccron.djob.jpg"},
-        {kNameByDescription, u"http://h/a/1.jpg", u"../../up.png", u"up.png"},
-        {kNameByNumber, u"http://h/a/x.png", u"desc", u"1.jpg"},
-        {kNameByAddress, u"http://h/abc/x1.png", u"desc", u"x1.png"},
-        {kNameByAddress, u"/x1.png", u"desc", u"1.jpg"},
-        {kNameByAddress, u"no-slash.png", u"desc", u"1.jpg"},
-        {kNameByAddress, u"http://h/p?id=7", u"desc", u"pid=7.jpg"},
-        {7, u"http://h/abc/x1.png", u"desc", u"1.jpg"},
+        {NameSource::Description, u"http://h/a/1.jpg", u"C:\\pics\\evil.png", u"Cpicsevil.png"},
+        {NameSource::Description, u"http://h/a/1.jpg", u"/etc/cron.d/job", u"etccron.djob.jpg"},
+        {NameSource::Description, u"http://h/a/1.jpg", u"../../up.png", u"up.png"},
+        {NameSource::Number, u"http://h/a/x.png", u"desc", u"1.jpg"},
+        {NameSource::Address, u"http://h/abc/x1.png", u"desc", u"x1.png"},
+        {NameSource::Address, u"/x1.png", u"desc", u"1.jpg"},
+        {NameSource::Address, u"no-slash.png", u"desc", u"1.jpg"},
+        {NameSource::Address, u"http://h/p?id=7", u"desc", u"pid=7.jpg"},
+        {std::nullopt, u"http://h/abc/x1.png", u"desc", u"1.jpg"},
     };
     addAlbum(QStringLiteral("旅行"));
-    updateSite([&](SiteSettings& s) { s.nFolderName = kFolderNone; });
+    updateNaming([&](NamingOptions& s) { s.folderNaming = FolderNaming::NoFolder; });
     for (const SourceCase& c : cases) {
         SCOPED_TRACE(QString::fromUtf16(c.description).toStdString());
         job.reset(box.path());
-        updateSite([&](SiteSettings& s) { s.nNameSource = c.source; });
+        updateNaming([&](NamingOptions& s) { s.nameSource = c.source; });
         add(QString::fromUtf16(c.url), QString::fromUtf16(c.description));
         ASSERT_EQ(job.size(), 1);
         EXPECT_EQ(job.fileNames.at(0), QString::fromUtf16(c.expected));
@@ -112,33 +116,33 @@ TEST_F(NamingTest, EscapeCodesAndReplaceListInFileNames)
     const int third = addAlbum(QStringLiteral("标题"));
     chosenAlbums = 4;
     ownerFolder = QStringLiteral("alice/");
-    updateSite([&](SiteSettings& s) { s.nFolderName = kFolderNone; });
-    updateSite([&](SiteSettings& s) { s.nNameSource = kNameByNumber; });
+    updateNaming([&](NamingOptions& s) { s.folderNaming = FolderNaming::NoFolder; });
+    updateNaming([&](NamingOptions& s) { s.nameSource = NameSource::Number; });
 
-    updateSite([&](SiteSettings& s) { SetSlotText(s.szFilePrefix, QStringLiteral("?9_")); });
-    updateSite([&](SiteSettings& s) { SetSlotText(s.szFileSuffix, QStringLiteral("_?2")); });
+    updateNaming([&](NamingOptions& s) { s.filePrefix = QStringLiteral("?9_"); });
+    updateNaming([&](NamingOptions& s) { s.fileSuffix = QStringLiteral("_?2"); });
     add(QStringLiteral("http://h/1"), {}, third);
     EXPECT_EQ(job.fileNames.value(0), QStringLiteral("0003_1_1.jpg"));
 
     job.reset(box.path());
-    updateSite([&](SiteSettings& s) { SetSlotText(s.szFilePrefix, QStringLiteral("?1-?3-?4-?5-?6-?7-?8-")); });
-    updateSite([&](SiteSettings& s) { SetSlotText(s.szFileSuffix, QStringLiteral("-?2-?9")); });
+    updateNaming([&](NamingOptions& s) { s.filePrefix = QStringLiteral("?1-?3-?4-?5-?6-?7-?8-"); });
+    updateNaming([&](NamingOptions& s) { s.fileSuffix = QStringLiteral("-?2-?9"); });
     add(QStringLiteral("http://h/1"), {}, third);
     add(QStringLiteral("http://h/2"), {}, third);
     EXPECT_EQ(job.fileNames, (QStringList{QStringLiteral("标题-3-0-0-4-3-alice-1-1-0003.jpg"),
                                           QStringLiteral("标题-3-0-0-4-3-alice-2-2-0003.jpg")}));
 
     job.reset(box.path());
-    updateSite([&](SiteSettings& s) { SetSlotText(s.szFilePrefix, QStringLiteral("ab")); });
-    updateSite([&](SiteSettings& s) { SetSlotText(s.szFileSuffix, QString()); });
-    updateSite([&](SiteSettings& s) { SetSlotText(s.szReplaceFrom, QStringLiteral("a|1")); });
-    updateSite([&](SiteSettings& s) { SetSlotText(s.szReplaceTo, QStringLiteral("x|one")); });
+    updateNaming([&](NamingOptions& s) { s.filePrefix = QStringLiteral("ab"); });
+    updateNaming([&](NamingOptions& s) { s.fileSuffix = QString(); });
+    updateNaming([&](NamingOptions& s) { s.replaceFrom = QStringLiteral("a|1"); });
+    updateNaming([&](NamingOptions& s) { s.replaceTo = QStringLiteral("x|one"); });
     add(QStringLiteral("http://h/1"), {}, third);
     EXPECT_EQ(job.fileNames.value(0), QStringLiteral("xbone.jpg"));
 }
 
 struct FolderCase {
-    std::uint8_t mode;
+    std::optional<FolderNaming> mode;
     const char16_t* prefix;
     const char16_t* suffix;
     const char16_t* expected; // folder below the save folder, empty for none
@@ -147,21 +151,21 @@ struct FolderCase {
 TEST_F(NamingTest, AlbumFolderModesAndEscapeCodes)
 {
     const FolderCase cases[] = {
-        {kFolderByAlbum, u"", u"", u"我的相册"},
-        {kFolderNone, u"", u"", u""},
-        {5, u"", u"", u""},
-        {kFolderNone, u"图集?3", u"", u"图集2"},
+        {FolderNaming::AlbumTitle, u"", u"", u"我的相册"},
+        {FolderNaming::NoFolder, u"", u"", u""},
+        {std::nullopt, u"", u"", u""}, // a stored value no choice stands for
+        {FolderNaming::NoFolder, u"图集?3", u"", u"图集2"},
         // Only ?1, ?3 and ?9 are folder codes; the '?' of others is cleaned away.
-        {kFolderByAlbum, u"?9_", u"_?2?1", u"0002_我的相册_2我的相册"},
+        {FolderNaming::AlbumTitle, u"?9_", u"_?2?1", u"0002_我的相册_2我的相册"},
     };
     addAlbum(QStringLiteral("first"));
     const int album = addAlbum(QStringLiteral("我的相册"));
     for (const FolderCase& c : cases) {
         SCOPED_TRACE(QString::fromUtf16(c.prefix).toStdString());
         job.reset(box.path());
-        updateSite([&](SiteSettings& s) { s.nFolderName = c.mode; });
-        updateSite([&](SiteSettings& s) { SetSlotText(s.szFolderPrefix, QString::fromUtf16(c.prefix)); });
-        updateSite([&](SiteSettings& s) { SetSlotText(s.szFolderSuffix, QString::fromUtf16(c.suffix)); });
+        updateNaming([&](NamingOptions& s) { s.folderNaming = c.mode; });
+        updateNaming([&](NamingOptions& s) { s.folderPrefix = QString::fromUtf16(c.prefix); });
+        updateNaming([&](NamingOptions& s) { s.folderSuffix = QString::fromUtf16(c.suffix); });
         add(QStringLiteral("http://h/1.jpg"), QStringLiteral("p"), album);
         add(QStringLiteral("http://h/2.jpg"), QStringLiteral("q"), album);
         const QString expected = QString::fromUtf16(c.expected);
@@ -183,7 +187,7 @@ TEST_F(NamingTest, AlbumFolderIsCreatedOneLevelOnly)
 TEST_F(NamingTest, NamesAreUniqueWithinAnAlbumIgnoringCase)
 {
     const int album = addAlbum(QStringLiteral("旅行"));
-    updateSite([&](SiteSettings& s) { s.nFolderName = kFolderNone; });
+    updateNaming([&](NamingOptions& s) { s.folderNaming = FolderNaming::NoFolder; });
     for (const char16_t* desc :
          {u"风景 照片.jpg", u"风景 照片.jpg", u"风景 照片.JPG", u"", u"", u"PIC.png", u"pic.PNG"})
         add(QStringLiteral("http://h/x"), QString::fromUtf16(desc), album);
@@ -212,7 +216,7 @@ TEST_F(NamingTest, NamesAreUniqueWithinAnAlbumIgnoringCase)
 TEST_F(NamingTest, ManyEqualNamesStayUnique)
 {
     const int album = addAlbum(QStringLiteral("t"));
-    updateSite([&](SiteSettings& s) { s.nFolderName = kFolderNone; });
+    updateNaming([&](NamingOptions& s) { s.folderNaming = FolderNaming::NoFolder; });
     for (int i = 0; i < 3000; ++i)
         add(QStringLiteral("http://h/x"), QStringLiteral("same"), album);
     ASSERT_EQ(job.size(), 3000);
@@ -227,14 +231,14 @@ TEST_F(NamingTest, MarkerStopsTheListingAtThePreviousFirstPicture)
     ASSERT_TRUE(WriteDownloadMarker(QStringLiteral("http://h/5.jpg"), box.path() + QStringLiteral("相册/")));
 
     struct Case {
-        std::uint16_t flags;
+        Options options;
         int listed;
         bool stoppedAfter;
     };
-    for (const Case& c : {Case{kOptSkipPrevious, 4, true}, Case{0, 8, false}}) {
-        SCOPED_TRACE(c.flags);
+    for (const Case& c : {Case{Option::SkipPrevious, 4, true}, Case{{}, 8, false}}) {
+        SCOPED_TRACE(c.options.toInt());
         job.reset(box.path());
-        updateSite([&](SiteSettings& s) { s.wFlags = c.flags; });
+        setOptions(c.options);
         naming.albumStopped = false;
         // The parser walks on while nothing asked it to stop.
         for (int i = 1; i <= 8 && !naming.albumStopped; ++i)
@@ -264,7 +268,7 @@ TEST_F(NamingTest, NameIsCutToTheFolderRoom)
     ASSERT_EQ(folder.size(), 240);
     ASSERT_TRUE(QDir().mkpath(folder));
     const int album = addAlbum(QStringLiteral("t"));
-    updateSite([&](SiteSettings& s) { s.nFolderName = kFolderNone; });
+    updateNaming([&](NamingOptions& s) { s.folderNaming = FolderNaming::NoFolder; });
     job.reset(folder);
     add(QStringLiteral("http://h/1"), QStringLiteral("abcdefghijkl.png"), album);
     add(QStringLiteral("http://h/2"), QStringLiteral("abcdefghijkl.png"), album);
@@ -334,8 +338,8 @@ TEST_F(NamingTest, LongNamesFitTheFileSystemAndStayUnique)
 TEST_F(NamingTest, StatusTextAndDescriptionFile)
 {
     const int album = addAlbum(QStringLiteral("相册"));
-    updateSite([&](SiteSettings& s) { s.wFlags = kOptWriteNames; });
-    updateSite([&](SiteSettings& s) { s.nNameSource = kNameByNumber; });
+    setOptions(Option::WriteNames);
+    updateNaming([&](NamingOptions& s) { s.nameSource = NameSource::Number; });
     add(QStringLiteral("http://h/1.jpg"), QStringLiteral("第一 张"), album);
     EXPECT_EQ(ui.textOf(StatusLine::Progress), QStringLiteral("已获取到1张图片信息"));
     add(QStringLiteral("http://h/2.jpg"), QStringLiteral("b"), album);

@@ -90,14 +90,19 @@ protected:
     // What the window hands to the download button: the last list run's
     // albums and owner, the settings as they stand now.
     DownloadRunInput input() const { return ui.downloadInput(listed, services->settings()); }
-    void updateSite(const std::function<void(SiteSettings&)>& change)
+    void updateNaming(const std::function<void(NamingOptions&)>& change)
     {
-        services->settings().updateSite(services->siteIndex(), change);
+        NamingOptions naming = services->settings().naming(services->siteIndex());
+        change(naming);
+        services->settings().setNaming(services->siteIndex(), naming);
     }
-    void updateParams(const std::function<void(DownloadParams&)>& change)
+    void updateDownload(const std::function<void(DownloadOptions&)>& change)
     {
-        services->settings().updateDownloadParams(services->siteIndex(), change);
+        DownloadOptions options = services->settings().downloadOptions(services->siteIndex());
+        change(options);
+        services->settings().setDownloadOptions(services->siteIndex(), options);
     }
+    void setOptions(Options options) { services->settings().setOptions(services->siteIndex(), options); }
 
     static QStringList files(const QString& folder)
     {
@@ -133,17 +138,17 @@ protected:
 TEST_F(DownloadEndToEnd, EachNameSourceOverOneAlbum)
 {
     struct Case {
-        std::uint8_t source;
+        NameSource source;
         QStringList names; // in list order
     };
     const Case cases[] = {
-        {kNameByDescription,
+        {NameSource::Description,
          {QStringLiteral("桃花.jpg"), QStringLiteral("梨花.jpg"), QStringLiteral("桃花(1).jpg"),
           QStringLiteral("春天的花.jpg"), QStringLiteral("春天的花(1).jpg")}},
-        {kNameByNumber,
+        {NameSource::Number,
          {QStringLiteral("1.jpg"), QStringLiteral("2.jpg"), QStringLiteral("3.jpg"), QStringLiteral("4.jpg"),
           QStringLiteral("5.jpg")}},
-        {kNameByAddress,
+        {NameSource::Address,
          {QStringLiteral("p1.jpg"), QStringLiteral("p2m.png"), QStringLiteral("p3s.gif"),
           QStringLiteral("demo-101-p5.bmp"), QStringLiteral("p6.jpg")}},
     };
@@ -151,8 +156,8 @@ TEST_F(DownloadEndToEnd, EachNameSourceOverOneAlbum)
     const qint64 sizes[] = {40000, 20000, 12000, 50000, 35000};
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.source));
-        updateSite([&](SiteSettings& s) { s.nNameSource = c.source; });
-        const QString save = pics + QString::number(c.source);
+        updateNaming([&](NamingOptions& s) { s.nameSource = c.source; });
+        const QString save = pics + QString::number(int(c.source));
         choose({album(QStringLiteral("春天的花"))}, save);
         download();
         const QString folder = save + QStringLiteral("/demo/春天的花/");
@@ -166,11 +171,11 @@ TEST_F(DownloadEndToEnd, EachNameSourceOverOneAlbum)
 TEST_F(DownloadEndToEnd, EscapeCodesInFileAndFolderNames)
 {
     ASSERT_EQ(list(QStringLiteral("demo")), 15);
-    updateSite([&](SiteSettings& s) { s.nNameSource = kNameByNumber; });
-    updateSite([&](SiteSettings& s) { SetSlotText(s.szFilePrefix, QStringLiteral("?1_?4?5_")); });
-    updateSite([&](SiteSettings& s) { SetSlotText(s.szFileSuffix, QStringLiteral("_?2of?7_?6_?8")); });
-    updateSite([&](SiteSettings& s) { SetSlotText(s.szFolderPrefix, QStringLiteral("?3-")); });
-    updateSite([&](SiteSettings& s) { SetSlotText(s.szFolderSuffix, QStringLiteral("-?9?2")); });
+    updateNaming([&](NamingOptions& s) { s.nameSource = NameSource::Number; });
+    updateNaming([&](NamingOptions& s) { s.filePrefix = QStringLiteral("?1_?4?5_"); });
+    updateNaming([&](NamingOptions& s) { s.fileSuffix = QStringLiteral("_?2of?7_?6_?8"); });
+    updateNaming([&](NamingOptions& s) { s.folderPrefix = QStringLiteral("?3-"); });
+    updateNaming([&](NamingOptions& s) { s.folderSuffix = QStringLiteral("-?9?2"); });
     choose({album(QStringLiteral("同名相册")), album(QStringLiteral("同名相册 (1)"))}, pics);
     download();
     // Folder names know only ?1, ?3 and ?9; "?2" loses its "?" in the cleaning.
@@ -229,7 +234,7 @@ TEST_F(DownloadEndToEnd, AlbumFolderModes)
               Sorted({QStringLiteral("三.jpg"), QStringLiteral("四.jpg"), QStringLiteral("pic.zmk")}));
 
     // No album folders: both albums share the owner folder and its one marker.
-    updateSite([&](SiteSettings& s) { s.nFolderName = kFolderNone; });
+    updateNaming([&](NamingOptions& s) { s.folderNaming = FolderNaming::NoFolder; });
     choose({first, second}, pics + QStringLiteral("shared"));
     download();
     const QString shared = pics + QStringLiteral("shared/demo/");
@@ -245,9 +250,9 @@ TEST_F(DownloadEndToEnd, AlbumFolderModes)
 TEST_F(DownloadEndToEnd, SizeWindowKeepsOnlyPicturesInside)
 {
     ASSERT_EQ(list(QStringLiteral("demo")), 15);
-    updateSite([&](SiteSettings& s) { s.nNameSource = kNameByAddress; });
-    updateParams([&](DownloadParams& p) { p.wMinSizeK = 2; });
-    updateParams([&](DownloadParams& p) { p.wMaxSizeK = 500; });
+    updateNaming([&](NamingOptions& s) { s.nameSource = NameSource::Address; });
+    updateDownload([&](DownloadOptions& o) { o.minSizeKiB = 2; });
+    updateDownload([&](DownloadOptions& o) { o.maxSizeKiB = 500; });
     choose({album(QStringLiteral("大小窗口"))}, pics);
     download();
     const QString folder = pics + QStringLiteral("demo/大小窗口/");
@@ -293,8 +298,8 @@ TEST_F(DownloadEndToEnd, AlternateAddressAfterAnEmptyBody)
 TEST_F(DownloadEndToEnd, MarkerStopsTheListingOnTheNextRuns)
 {
     ASSERT_EQ(list(QStringLiteral("demo")), 15);
-    updateSite([&](SiteSettings& s) { s.nNameSource = kNameByAddress; });
-    updateSite([&](SiteSettings& s) { s.wFlags = kOptSkipPrevious; });
+    updateNaming([&](NamingOptions& s) { s.nameSource = NameSource::Address; });
+    setOptions(Option::SkipPrevious);
     const int spring = album(QStringLiteral("春天的花"));
     const QString folder = pics + QStringLiteral("demo/春天的花/");
     choose({spring}, pics);
@@ -368,7 +373,7 @@ TEST_F(DownloadEndToEnd, TargetsOutsideTheSaveFolderAreRefused)
 TEST_F(DownloadEndToEnd, ListOnlyWritesListsAndDownloadsNothing)
 {
     ASSERT_EQ(list(QStringLiteral("demo")), 15);
-    updateSite([&](SiteSettings& s) { s.wFlags = kOptListOnly | kOptFixFormats | kOptFixOrder; });
+    setOptions(Option::ListOnly | Option::FixFormats | Option::FixOrder);
     choose({album(QStringLiteral("同名相册")), album(QStringLiteral("空相册")), album(QStringLiteral("春天的花"))},
            pics);
     server().clearLog();
@@ -390,7 +395,7 @@ TEST_F(DownloadEndToEnd, ListOnlyWritesListsAndDownloadsNothing)
 TEST_F(DownloadEndToEnd, DescriptionFileIsWrittenWholeOrReported)
 {
     ASSERT_EQ(list(QStringLiteral("demo")), 15);
-    updateSite([&](SiteSettings& s) { s.wFlags = kOptWriteNames; });
+    setOptions(Option::WriteNames);
     choose({album(QStringLiteral("同名相册"))}, pics);
     download();
     const QString text = pics + QStringLiteral("demo/同名相册/同名相册.txt");
@@ -417,8 +422,8 @@ TEST_F(DownloadEndToEnd, DescriptionFileIsWrittenWholeOrReported)
 TEST_F(DownloadEndToEnd, ExtensionAndOrderFixesAfterTheDownload)
 {
     ASSERT_EQ(list(QStringLiteral("demo")), 15);
-    updateSite([&](SiteSettings& s) { s.nNameSource = kNameByAddress; });
-    updateSite([&](SiteSettings& s) { s.wFlags = kOptFixFormats | kOptFixOrder; });
+    updateNaming([&](NamingOptions& s) { s.nameSource = NameSource::Address; });
+    setOptions(Option::FixFormats | Option::FixOrder);
     choose({album(QStringLiteral("格式错配"))}, pics);
     const qint64 before = QDateTime::currentSecsSinceEpoch();
     download();
@@ -442,9 +447,9 @@ TEST_F(DownloadEndToEnd, ExtensionAndOrderFixesAfterTheDownload)
 TEST_F(DownloadEndToEnd, StopDuringThePoolThenANewRun)
 {
     ASSERT_EQ(list(QStringLiteral("bench")), 1);
-    updateSite([&](SiteSettings& s) { s.nNameSource = kNameByNumber; });
-    updateSite([&](SiteSettings& s) { s.wFlags = kOptFixOrder; });
-    updateParams([&](DownloadParams& p) { p.wThreads = 3; });
+    updateNaming([&](NamingOptions& s) { s.nameSource = NameSource::Number; });
+    setOptions(Option::FixOrder);
+    updateDownload([&](DownloadOptions& o) { o.threads = 3; });
     server().setLatency(20);
     DownloadRunController controller(*services);
     // The album chosen twice: after the stop the second turn is not read.
@@ -475,7 +480,7 @@ TEST_F(DownloadEndToEnd, StopDuringThePoolThenANewRun)
 
     // A new run right away completes its album, untouched by the stopped pool.
     ASSERT_EQ(list(QStringLiteral("demo")), 15);
-    updateSite([&](SiteSettings& s) { s.nNameSource = kNameByDescription; });
+    updateNaming([&](NamingOptions& s) { s.nameSource = NameSource::Description; });
     choose({album(QStringLiteral("同名相册"))}, pics);
     ASSERT_TRUE(controller.onDownloadButton(input()));
     controller.wait();
@@ -519,7 +524,7 @@ TEST_F(DownloadEndToEnd, PrivateAlbumQuestionAnsweredNoThenYesWithACookieFile)
 TEST_F(DownloadEndToEnd, StatusTextsOverThreeAlbumsAndTheFolderOpenedAtTheEnd)
 {
     ASSERT_EQ(list(QStringLiteral("demo")), 15);
-    updateSite([&](SiteSettings& s) { s.wFlags = kOptOpenFolder; });
+    setOptions(Option::OpenFolder);
     choose(
         {album(QStringLiteral("同名相册")), album(QStringLiteral("空相册")), album(QStringLiteral("有地址的其他权限"))},
         pics);

@@ -85,7 +85,7 @@ TEST_F(DownloadRunFrameTest, SaveFolderGetsOwnerFolderAndIsCreated)
 {
     owner.folder = QStringLiteral("member/");
     ui.setSavePath(QStringLiteral("  ") + box.path() + QStringLiteral("a/b  "));
-    services.settings().updateSite(kCurrentSite, [](SiteSettings& s) { s.wFlags = kOptOpenFolder; });
+    services.settings().setOptions(kCurrentSite, Option::OpenFolder);
     run(); // no album chosen
     EXPECT_TRUE(QFileInfo(box.path() + QStringLiteral("a/b/member")).isDir());
     EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("|请先选择要下载的相册")});

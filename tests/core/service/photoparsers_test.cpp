@@ -45,7 +45,8 @@ protected:
     PhotoListing& listing(int album)
     {
         naming = NamingContext{};
-        naming.site = services.settings().siteSettings(services.siteIndex());
+        naming.settings = services.settings().naming(services.siteIndex());
+        naming.options = services.settings().options(services.siteIndex());
         naming.album = *albums.at(album);
         naming.listedAlbums = static_cast<std::uint32_t>(albums.size());
         naming.ui = &ui;

@@ -128,8 +128,8 @@ TEST(SettingsFile, LoadsAndSavesTheStoredBlockByteForByte)
     EXPECT_EQ(SlotText(site.szFolderPrefix), QStringLiteral("["));
     EXPECT_EQ(SlotText(site.szFolderSuffix), fullSuffix);
     EXPECT_EQ(site.wFlags, 0xFE53);
-    EXPECT_EQ(site.nNameSource, kNameByAddress);
-    EXPECT_EQ(site.nFolderName, kFolderNone);
+    EXPECT_EQ(site.nNameSource, 2);
+    EXPECT_EQ(site.nFolderName, 1);
     EXPECT_EQ(SlotText(settings.sites[23].szFolderSuffix), QStringLiteral("末"));
     EXPECT_EQ(settings.sites[23].wFlags, 0x8000);
     EXPECT_EQ(settings.sites[23].nFolderName, 7);
@@ -170,8 +170,8 @@ TEST(SettingsFile, UnopenableFileGivesFirstStartDefaults)
         EXPECT_EQ(settings.download[2].wThreads, 5);
         EXPECT_EQ(settings.download[2].wTimeout, 30);
         EXPECT_EQ(settings.sites[2].wFlags, 0);
-        EXPECT_EQ(settings.sites[7].wFlags, kOptFixOrder | kOptLargePictures);
-        EXPECT_EQ(settings.sites[8].nNameSource, kNameByNumber);
+        EXPECT_EQ(settings.sites[7].wFlags, 0x0082); // fix order, large pictures
+        EXPECT_EQ(settings.sites[8].nNameSource, 1); // by number
         EXPECT_TRUE(HistoryEntries(settings, kAddressHistory).isEmpty());
 
         const QString out = asFolder ? box.file(QStringLiteral("out.dat")) : path;
