@@ -6,8 +6,10 @@
 #   scripts/bench-https.sh [build-dir]
 #   COUNT=400 THREADS=15 SIZE=30000 RUNS=5 scripts/bench-https.sh build
 #
-# Prints each run's wall and processor (user + system) seconds for both, the
-# connections each opened (nginx's log) and the medians' ratios Corvina/curl.
+# Prints the medians of each client's wall and processor (user + system)
+# seconds and peak memory, the connections each opened (nginx's log), the
+# medians' ratios Corvina/curl and the machine's load. Both write into an
+# emptied folder each run, as a download writes new files.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
@@ -45,26 +47,27 @@ for i in $(seq 0 $((count - 1))); do echo "https://tls.localhost:$port/files/$i.
 mkdir -p "$work/out-corvina" "$work/out-curl"
 awk -v d="$work/out-curl" '{ printf "url = \"%s\"\noutput = \"%s/%d.bin\"\n", $0, d, NR - 1 }' "$work/urls.txt" >"$work/curl.cfg"
 
-connections() { # distinct client ports in nginx's log since it was emptied
+connections() { # distinct client ports in nginx's log (realparts.py logs the port last) since it was emptied
     awk '{ print $NF }' "$log" | sort -u | wc -l
 }
 
-measure() { # label command... -> "label wall cpu connections"
+measure() { # label command... -> "label wall cpu connections peak-KiB"
     local label=$1
     shift
     : >"$log"
-    /usr/bin/time -f "%e %U %S" -o "$work/time.txt" "$@" >"$work/$label.out" 2>&1 ||
+    rm -rf "$work/out-$label"
+    mkdir "$work/out-$label"
+    # bash's own timing reads the child's rusage to the millisecond (time(1)
+    # prints tens of milliseconds, a good part of what either client takes
+    # here); time(1) inside it only tells the peak memory.
+    local TIMEFORMAT="%3R %3U %3S"
+    { time /usr/bin/time -f "%M" -o "$work/peak.txt" "$@" >"$work/$label.out" 2>&1; } 2>"$work/time.txt" ||
         { echo "$label failed:" >&2; tail -5 "$work/$label.out" >&2; exit 1; }
     sleep 0.2 # nginx writes its log lines as each request ends
     read -r wall user sys <"$work/time.txt"
-    echo "$label $wall $(echo "$user + $sys" | bc -l) $(connections)"
+    read -r peak <"$work/peak.txt"
+    echo "$label $wall $(echo "$user + $sys" | bc -l) $(connections) $peak"
 }
-
-# nginx logs the client's port last on each line.
-sed -i 's|access_log [^;]*;|log_format ports "$request $status $remote_port"; access_log '"$log"' ports;|' \
-    "$work/nginx/nginx.conf"
-kill -HUP "$(cat "$work/nginx/nginx.pid")"
-sleep 0.5
 
 "$driver" --urls <(head -n 20 "$work/urls.txt") --threads 2 --ca "$ca" >/dev/null # warm-up
 : >"$work/results.txt"
@@ -77,15 +80,16 @@ done
 
 echo "$count pictures of $size bytes over HTTPS (nginx, HTTP/2 offered), $threads at a time, $runs runs each"
 awk '
-    { n[$1]++; wall[$1, n[$1]] = $2; cpu[$1, n[$1]] = $3; conns[$1] = $4 }
+    { n[$1]++; wall[$1, n[$1]] = $2; cpu[$1, n[$1]] = $3; conns[$1] = $4; mem[$1, n[$1]] = $5 }
     function median(arr, who, k,   i, j, t, v) {
         for (i = 1; i <= k; i++) v[i] = arr[who, i]
         for (i = 1; i <= k; i++) for (j = i + 1; j <= k; j++) if (v[j] < v[i]) { t = v[i]; v[i] = v[j]; v[j] = t }
         return (k % 2) ? v[(k + 1) / 2] : (v[k / 2] + v[k / 2 + 1]) / 2
     }
     END {
-        printf "%-8s %10s %10s %12s\n", "client", "wall s", "cpu s", "connections"
+        printf "%-8s %10s %10s %12s %12s\n", "client", "wall s", "cpu s", "connections", "peak MiB"
         for (c in n) { w[c] = median(wall, c, n[c]); p[c] = median(cpu, c, n[c])
-                       printf "%-8s %10.3f %10.3f %12d\n", c, w[c], p[c], conns[c] }
+                       printf "%-8s %10.3f %10.3f %12d %12.1f\n", c, w[c], p[c], conns[c], median(mem, c, n[c]) / 1024 }
         printf "ratio corvina/curl (medians): wall %.2f, cpu %.2f\n", w["corvina"] / w["curl"], p["corvina"] / p["curl"]
     }' "$work/results.txt"
+echo "load: $(uptime | sed 's/.*load average: //')"

@@ -142,7 +142,9 @@ pid %s/nginx.pid;
 error_log %s/error.log;
 events { worker_connections 512; }
 http {
-    access_log %s/access.log;
+    # The client's port last: the connections a client opened.
+    log_format ports '$remote_addr "$request" $status $server_protocol $remote_port';
+    access_log %s/access.log ports;
     client_body_temp_path %s/body;
     proxy_temp_path %s/proxy;
     fastcgi_temp_path %s/fastcgi;

@@ -3,11 +3,11 @@
 #include "net/boundedgrowth.h"
 #include "net/cookiejar.h"
 #include "net/curlsupport.h"
-#include "net/multipool.h"
 #include "net/network.h"
 #include "net/partfile.h"
 #include "net/retryrules.h"
 #include "net/tlstrust.h"
+#include "net/transferengine.h"
 
 #include <algorithm>
 #include <chrono>
@@ -42,7 +42,10 @@ constexpr qint64 kMaxRefusalBodyBytes = 1024 * 1024;
 // that takes the connection and says nothing is named well within 10 s.
 constexpr milliseconds kProxyAnswerLimit{8000};
 
-// the header and write callbacks inside curl_multi_perform on that thread.
+// The state of one exchange. The calling thread sets it up and judges it;
+// while the transfer runs, only the network's engine thread touches it
+// (libcurl's header and write callbacks, the watch of runTransfer), and
+// the calling thread waits: the engine's hand-over orders both.
 struct Exchange {
     Exchange(const HttpRequest& req, HttpResponse& resp, QByteArray* copy, RetryAllowance allow)
         : request(req), response(resp), bodyCopy(copy), allowance(allow),
@@ -447,37 +450,21 @@ QString waitExceeded(Exchange& x, Clock::time_point now, milliseconds limit)
     return {};
 }
 
-// Runs the easy handle inside a borrowed multi handle until it is done or
-// waitExceeded ends it (then x.error says why).
+// Runs the easy handle on the network's transfer engine until it is done or
+// waitExceeded ends it (then x.error says why). The callbacks into x and
+// the watch below run on the engine's thread while this one waits.
 std::optional<CURLcode> runTransfer(CURL* easy, Exchange& x)
 {
-    std::optional<net::MultiPool> ownPool; // an exchange without a network
-    net::MultiPool::Lease lease(x.request.network ? x.request.network->connections() : ownPool.emplace());
-    CURLM* multi = lease.get();
-    if (!multi || curl_multi_add_handle(multi, easy) != CURLM_OK)
-        return std::nullopt;
-
-    std::optional<CURLcode> result;
+    std::optional<net::TransferEngine> ownEngine; // an exchange without a network
+    net::TransferEngine& engine = x.request.network ? x.request.network->transfers() : ownEngine.emplace();
     curl_off_t uploaded = 0;
-    for (;;) {
-        int running = 0;
-        if (curl_multi_perform(multi, &running) != CURLM_OK)
-            break;
-        int queued = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
-            if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy)
-                result = msg->data.result;
-        }
-        if (result)
-            break;
+    return engine.run(easy, [&x, easy, &uploaded](Clock::time_point now, milliseconds& nextLook) {
         if (x.request.abandon && x.request.abandon->load()) {
             qCDebug(lcHttp) << "abandoned:" << x.request.url;
             x.abandoned = true;
             x.error = kErrorStopped;
-            break;
+            return false;
         }
-
-        const auto now = Clock::now();
         curl_off_t up = 0;
         if (curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &up) == CURLE_OK && up != uploaded) {
             uploaded = up;
@@ -486,18 +473,12 @@ std::optional<CURLcode> runTransfer(CURL* easy, Exchange& x)
         const milliseconds limit = x.responseStarted ? x.request.readTimeout : connectLimit(x);
         if (QString why = waitExceeded(x, now, limit); !why.isEmpty()) {
             x.error = why;
-            break;
+            return false;
         }
         const auto idle = std::chrono::duration_cast<milliseconds>(now - x.lastActivity);
-        long curlWait = -1;
-        curl_multi_timeout(multi, &curlWait);
-        long long wait = std::min<long long>((limit - idle).count(), x.request.abandon ? kAbandonPollMs : kMaxPollMs);
-        if (curlWait >= 0)
-            wait = std::min<long long>(wait, curlWait);
-        curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait), nullptr);
-    }
-    curl_multi_remove_handle(multi, easy);
-    return result;
+        nextLook = std::min(limit - idle, milliseconds(x.request.abandon ? kAbandonPollMs : kMaxPollMs));
+        return true;
+    });
 }
 
 // The request body as sent: the caller's bytes up to the first zero byte.
@@ -541,8 +522,14 @@ void setTransferOptions(CURL* easy, const QByteArray& address, curl_slist* heade
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(easy, CURLOPT_USERAGENT, kUserAgent);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    // HTTP/2 where a secure server offers it (ALPN), else HTTP/1.1.
+    // HTTP/2 where a secure server offers it (ALPN), else HTTP/1.1. A
+    // secure exchange to a host whose first connection is still being made
+    // waits for its handshake, which tells whether it can go over that one
+    // as a stream, instead of opening a connection of its own. Plain HTTP
+    // learns that only from a first answer, which may be long in coming:
+    // there every exchange goes at once.
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(httpVersion()));
+    curl_easy_setopt(easy, CURLOPT_PIPEWAIT, address.startsWith("https:") ? 1L : 0L);
     // Hand compressed bodies over as they arrive; GetText inflates them.
     curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,

@@ -38,8 +38,6 @@ enum class ExchangeEnd {
     Stopped, // abandoned
 };
 
-// The state of one exchange. Only the calling thread touches it: libcurl runs
-
 // Clears what a previous exchange left in response.
 void ResetResponse(const HttpRequest& request, HttpResponse& response);
 

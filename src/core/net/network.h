@@ -3,7 +3,7 @@
 // The folder src/core/net: every exchange with the outside: the HTTP client
 // (httpclient.h) and its parts (part files, inflating, prints, retry rules,
 // libcurl handles), the cookie jar (cookiejar.h), and this network with the
-// host gates (hostgate.h), the kept connections (multipool.h), the clock of
+// host gates (hostgate.h), the transfer engine (transferengine.h), the clock of
 // the waits (waitclock.h), the proxy (systemproxy.h) and the certificates
 // (tlstrust.h).
 //
@@ -11,11 +11,12 @@
 // proxy an address goes through: the setting: the system's, none, or one
 // the user named; the hosts that bypass it, the login a proxy asked for,
 // and the certificates secure exchanges trust, TlsTrust), the waits each
-// host has asked for (HostGate), the kept connections (MultiPool) and the
-// clock every wait for a service reads (WaitClock). Owned by Services, one
+// host has asked for (HostGate), the engine that drives every transfer over
+// the connections it keeps (TransferEngine) and the clock every wait for a
+// service reads (WaitClock). Owned by Services, one
 // per front end; every exchange names it in HttpRequest::network. Any
 // thread: the settings and the run's answers are kept under one mutex, the
-// trust is shared and immutable once loaded, the gates and the pool lock
+// trust is shared and immutable once loaded, the gates and the engine lock
 // inside.
 //
 // For "system" the platform is asked once per scheme and host for each
@@ -25,7 +26,7 @@
 // so its own reading of the environment never decides.
 
 #include "net/hostgate.h"
-#include "net/multipool.h"
+#include "net/transferengine.h"
 #include "net/waitclock.h"
 #include "settings/networksettings.h"
 
@@ -92,8 +93,8 @@ public:
 
     // The waits hosts asked for, and their paces.
     HostGate& gates() { return m_gates; }
-    // The connections kept between exchanges.
-    MultiPool& connections() { return m_connections; }
+    // The thread and the connections every transfer of this network goes by.
+    TransferEngine& transfers() { return m_transfers; }
     // What every wait for a service reads and waits on.
     WaitClock& clock() { return m_clock; }
 
@@ -112,7 +113,9 @@ private:
     SteadyWaitClock m_steady;
     WaitClock& m_clock; // m_steady unless a clock was given
     HostGate m_gates;
-    MultiPool m_connections;
+    // Last: it goes first, its thread joined, while what its transfers'
+    // callbacks reach is still there.
+    TransferEngine m_transfers;
 };
 
 // What a browser started for a login is told to use for address, by the

@@ -9,6 +9,8 @@
 #include "support/realpart.h"
 
 #include <QFile>
+#include <QSet>
+#include <QThread>
 
 #include <atomic>
 #include <thread>
@@ -119,16 +121,20 @@ TEST_F(Tls, HttpTwoIsOfferedAndItsHeaderBlockIsReadAlike)
     EXPECT_EQ(response.bodyBytes, 0);
 }
 
-// Many threads at once share the one store: every exchange verifies.
-TEST_F(Tls, ParallelExchangesShareTheStore)
+// Many threads at once share the one store: every exchange verifies. They
+// go as HTTP/2 streams over one connection (one handshake), as a browser's
+// or curl's parallel requests to one server do.
+TEST_F(Tls, ParallelExchangesShareTheStoreAndOneConnection)
 {
     net::Network network(trusting(caFile()));
+    const QString tag = uniqueTag();
     std::atomic<int> good{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
-        threads.emplace_back([&] {
+        threads.emplace_back([&, t] {
             for (int i = 0; i < 5; ++i) {
-                HttpRequest request(site(QStringLiteral("good"), QStringLiteral("/ok")), {}, std::chrono::seconds(5));
+                HttpRequest request(site(QStringLiteral("good"), QStringLiteral("/ok?%1=%2-%3").arg(tag).arg(t).arg(i)),
+                                    {}, std::chrono::seconds(5));
                 request.network = &network;
                 HttpResponse response;
                 if (Fetch(request, response) && response.body == "ok\n")
@@ -138,6 +144,23 @@ TEST_F(Tls, ParallelExchangesShareTheStore)
     for (std::thread& t : threads)
         t.join();
     EXPECT_EQ(good.load(), 40);
+
+    // nginx's line: address "request" status protocol client-port; it
+    // writes each as its request ends, a moment after the answer went out.
+    QStringList lines;
+    for (int wait = 0; wait < 40 && lines.size() < 40; ++wait) {
+        if (wait > 0)
+            QThread::msleep(50);
+        lines = nginx().accessLog().split(QLatin1Char('\n')).filter(tag);
+    }
+    QSet<QString> ports;
+    for (const QString& line : lines) {
+        const QStringList fields = line.split(QLatin1Char(' '));
+        EXPECT_EQ(fields.value(fields.size() - 2), QStringLiteral("HTTP/2.0")) << line.toStdString();
+        ports.insert(fields.last());
+    }
+    EXPECT_EQ(lines.size(), 40);
+    EXPECT_EQ(ports.size(), 1);
 }
 
 } // namespace
