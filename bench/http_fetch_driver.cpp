@@ -98,7 +98,7 @@ int main(int argc, char** argv)
                 request.cookies = &cookies;
                 request.network = &network;
                 corvina::HttpResponse response;
-                if (!corvina::Fetch(request, response, corvina::kFetchCacheWrite | corvina::kFetchAllowCached)) {
+                if (!corvina::Fetch(request, response)) {
                     ++failed;
                     continue;
                 }

@@ -170,7 +170,16 @@ private Q_SLOTS:
         QVERIFY(w.albumArea().view().horizontalHeader()->isHidden());
 
         // Every cover but the two that fail is a 113 x 120 thumbnail; those
-        // two cells keep their text without a picture.
+        // two cells keep their text without a picture. The run ends when the
+        // last cover is fetched; its thumbnail comes from the decoder's
+        // threads a little later.
+        const auto thumbnails = [&model] {
+            int count = 0;
+            for (quint32 album = 0; album < 13; ++album)
+                count += model.hasThumbnail(album) ? 1 : 0;
+            return count;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(thumbnails(), 11, 5000);
         for (quint32 album = 0; album < 13; ++album)
             QCOMPARE(model.hasThumbnail(album), album != 4 && album != 8);
         const auto picture = model.data(model.index(0, 0), Qt::DecorationRole).value<QPixmap>();

@@ -181,7 +181,7 @@ void WorkerLoop(Shared& shared)
         if (result.outcome == PictureOutcome::Blocked) {
             RecordBlocked(shared, result);
         } else if (result.outcome == PictureOutcome::Failed && !result.final &&
-                   HasLastPass(shared.params.retry, result.retried)) {
+                   shared.params.retry.leavesLastPass(result.retried)) {
             std::lock_guard lock(shared.mutex);
             shared.lastPass.push_back({index, result.retried});
         } else if (result.outcome != PictureOutcome::Stopped) {
@@ -336,22 +336,6 @@ PictureResult Failure(QString reason, RetryCounts retried = {})
 
 } // namespace
 
-std::optional<RetryRules> RulesForTries(const std::optional<RetryRules>& rules, const PictureTries& tries)
-{
-    if (!rules)
-        return std::nullopt;
-    RetryRules own = *rules;
-    own.passingRetries = std::max(0, rules->passingRetries);
-    if (!tries.lastPass)
-        own.passingRetries /= 2;
-    return own;
-}
-
-bool HasLastPass(const std::optional<RetryRules>& rules, const RetryCounts& firstPass)
-{
-    return !rules || firstPass.passing < rules->passingRetries;
-}
-
 PictureResult DownloadPicture(const DownloadJob& job, const PoolParams& params, const PictureSignals& signals,
                               int index, const PictureTries& tries)
 {
@@ -378,10 +362,8 @@ PictureResult DownloadPicture(const DownloadJob& job, const PoolParams& params, 
         request.abandon = abandon;
         request.cookies = params.cookies;
         request.network = params.network;
-        request.retry = RulesForTries(params.retry, tries);
-        request.earlierRetries = tries.earlier;
-        if (tries.lastPass && params.retry)
-            ++request.earlierRetries.passing; // the last pass's own request is one of the retries
+        request.retry = tries.lastPass ? params.retry.lastPass() : params.retry.firstPass();
+        request.earlierRetries = tries.lastPass ? params.retry.lastPassStart(tries.earlier) : tries.earlier;
         request.stopWaiting = signals.stopWaiting;
         request.onWait = signals.onWait;
         request.printBody = params.printPictures || params.copies != nullptr;
@@ -393,18 +375,17 @@ PictureResult DownloadPicture(const DownloadJob& job, const PoolParams& params, 
             };
         }
 
-        bool saved = Fetch(request, response, kFetchCacheWrite | kFetchAllowCached);
+        bool saved = Fetch(request, response);
         // A skipped copy leaves no file at the target: its bytes are the original's.
         const auto dropped = [&] { return copy.action == CopyAction::Skipped; };
-        // Without an alternate address a second exchange could only fail
-        // (after the client's retry pause), so it is not made.
+        // An empty answer: the entry's alternate address, when it has one.
         // A body streamed into the file leaves body empty: its size is
         // what tells an empty answer.
         if (response.bodyBytes == 0 && response.body.isEmpty() && !alternate.isEmpty() && !response.stopped &&
             !(abandon && abandon->load())) {
             request.url = alternate;
             request.earlierRetries = response.retried;
-            saved = Fetch(request, response, kFetchCacheWrite | kFetchAllowCached);
+            saved = Fetch(request, response);
         }
         // An error status with a body that is no picture is the service's
         // error page: a failed picture, and no file. A picture sent with such

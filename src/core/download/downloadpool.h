@@ -24,12 +24,12 @@
 // Pictures that fail get one more try in a last pass, after every picture
 // of the album had its first, when their retry rules leave them one; only a
 // picture that fails again counts as failed. A picture's passing retries
-// are counted across both passes (see PictureTries). While a worker waits
+// are counted across both passes (RetryPolicy::firstPass). While a worker waits
 // for a busy service (the retry rules), the controller shows the time left.
 
 #include "download/downloadjob.h"
 #include "download/savedcopies.h"
-#include "net/retryrules.h"
+#include "net/retrypolicy.h"
 
 #include <atomic>
 #include <chrono>
@@ -55,8 +55,9 @@ struct PoolParams {
     std::uint32_t minSizeK = 0;           // smallest picture kept, KiB
     std::uint32_t maxSizeK = 0;           // largest picture kept, KiB; 0 = no limit
     // How a picture's exchanges are made again (busy service, passing
-    // failures); none: each is made once.
-    std::optional<RetryRules> retry;
+    // failures) and shared between its two passes; without rules each is
+    // made once.
+    net::RetryPolicy retry;
     // The program's cookie jar every picture's exchanges use (private
     // albums); none: no cookies. Must outlive the pool.
     CookieJar* cookies = nullptr;
@@ -176,21 +177,13 @@ private:
     std::unique_ptr<Shared> m_shared;
 };
 
-// Which of its tries a picture is given. A picture may be requested
-// 1 + passingRetries times in all (busy retries aside): its first pass
-// keeps half of the retries, rounded down, and the last pass, when any are
-// left, makes one of the rest at the end of the album (a passing fault may
-// have passed by then) and may use the others. At the defaults (3) that is
-// two requests in each pass.
+// Which of its tries a picture is given: its first pass, or the last pass
+// after the retries its first pass made. How the retries are shared between
+// the two is the retry policy's (RetryPolicy::firstPass).
 struct PictureTries {
     bool lastPass = false;
     RetryCounts earlier; // made by the first pass
 };
-// The rules of the picture's requests for these tries; none without rules.
-std::optional<RetryRules> RulesForTries(const std::optional<RetryRules>& rules, const PictureTries& tries);
-// Whether a picture whose first pass failed after the given retries gets a
-// last pass: always without rules.
-bool HasLastPass(const std::optional<RetryRules>& rules, const RetryCounts& firstPass);
 
 // What a picture's exchanges watch while they run or wait for the service.
 struct PictureSignals {

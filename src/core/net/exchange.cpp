@@ -789,7 +789,7 @@ QString StoppedText()
 
 } // namespace net
 
-bool FetchOnce(const HttpRequest& request, HttpResponse& response, int /*flags: no HTTP cache here*/)
+bool FetchOnce(const HttpRequest& request, HttpResponse& response)
 {
     return net::RunExchange(request, response, nullptr) == net::ExchangeEnd::Done;
 }

@@ -7,6 +7,7 @@
 // this once per attempt.
 
 #include "net/httpclient.h"
+#include "net/retrypolicy.h"
 
 #include <QByteArray>
 #include <QLoggingCategory>
@@ -15,19 +16,6 @@
 namespace corvina::net {
 
 Q_DECLARE_LOGGING_CATEGORY(lcHttp)
-
-// Which answers an exchange treats as a refusal because a retry will follow:
-// the body is dropped (never written to a file) and the exchange fails.
-struct RetryAllowance {
-    bool busy = false;    // 429, 503
-    bool passing = false; // 500, 502, 504
-    // The exchange follows a passing failure of the same request: it opens
-    // a new connection. A connection the service reset is not used again,
-    // and libcurl's own quiet second request on a reused connection that
-    // breaks before any answer cannot add a request the retry count does
-    // not see.
-    bool freshConnection = false;
-};
 
 // How one exchange ended.
 enum class ExchangeEnd {

@@ -10,7 +10,7 @@
 // politefetch.cpp; the body as page text (GetText) in pagetext.cpp.
 
 #include "net/contentprint.h"
-#include "net/retryrules.h"
+#include "net/retrypolicy.h"
 #include "net/writefault.h"
 
 #include <QByteArray>
@@ -33,10 +33,11 @@ class Network;
 inline constexpr char kUserAgent[] =
     "Mozilla/5.0 (Windows NT 5.1) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/44.0.12.87 Safari/537.36";
 
-// Flags of Fetch and FetchOnce.
+// Flags of Fetch.
 enum FetchFlags : int {
-    kFetchCacheWrite = 1, // also: the acceptance test looks at the inflated body
-    kFetchAllowCached = 2,
+    // The acceptance test (minLength, retryMarker) reads a compressed body
+    // inflated; without it, the bytes as they came.
+    kFetchTestInflatedBody = 1,
 };
 
 // What becomes of a body that was written whole (HttpRequest::beforeSave).
@@ -81,8 +82,6 @@ struct HttpRequest {
     std::uint32_t maxSizeK = 0;                     // largest body, KiB; 0 = no limit
     std::uint32_t minLength = 0;                    // the decoded body must be longer than this
     std::uint32_t pageDeadlineMs = kPageDeadlineMs; // in-memory exchanges only; 0 = none
-    std::uint8_t retryCount = 1;
-    std::chrono::seconds retryDelay{1}; // after each failed attempt
     // The jar whose cookies the exchange sends and into which it keeps the
     // cookies it is given (shared with every exchange of that jar, any
     // thread). None: only the cookies of this exchange's own redirects.
@@ -98,11 +97,11 @@ struct HttpRequest {
     // When set and it turns true, the exchange is given up within about a
     // second and not retried (shutdown). Must outlive the call.
     const std::atomic<bool>* abandon = nullptr;
-    // Busy answers and passing failures (retryrules.h): without rules each
-    // attempt is one exchange, whatever it brings. Whether or not rules are
-    // given, no request starts while its host is held by a wait the service
-    // asked for.
-    std::optional<RetryRules> retry;
+    // Busy answers, passing failures and bodies the acceptance test refuses
+    // (retrypolicy.h): without rules the request is one exchange, whatever
+    // it brings. Whether or not rules are given, no request starts while
+    // its host is held by a wait the service asked for.
+    net::RetryPolicy retry;
     // Retries of the same request that earlier calls already made (a
     // picture's first pass, before its last): they count against the retry
     // rules as if made in this call, so the rules bound the whole request.
@@ -156,22 +155,25 @@ struct HttpResponse {
     // With printBody: the print of the body written (to savePath, or dropped
     // by beforeSave); invalid otherwise.
     ContentPrint print;
-    // Times the request was made again after a busy answer or a passing
-    // failure (the retry rules), in the last attempt, the request's
+    // Times the request was made again after a busy answer, a passing
+    // failure or a refused body (the retry policy), the request's
     // earlierRetries included.
     RetryCounts retried;
 };
 
-// Up to retryCount attempts with the acceptance test. Each attempt is an
-// exchange made again by the request's retry rules: a busy answer or a
-// passing failure is not a result while retries are left (its body is
-// dropped, never written to savePath); the last answer counts as it is.
+// The request made politely: it waits for its host (HostGate) and, by the
+// request's retry policy, makes the exchange again after a busy answer, a
+// passing failure or a body the acceptance test refuses (minLength,
+// retryMarker): such a setback is not a result while retries are left (its
+// body is dropped, never written to savePath); the last answer counts as it
+// is, and a refused body fails the request ("内容不完整"). Nothing is waited
+// for after the last exchange.
 bool Fetch(const HttpRequest& request, HttpResponse& response, int flags = 0);
-// One complete exchange, without retries. The HTTP status is not examined
-// (the request's retry rules are not applied). With savePath
-// the body is streamed to a temporary file beside the target and renamed over
-// it only on success; a file that cannot be written fails the exchange.
-bool FetchOnce(const HttpRequest& request, HttpResponse& response, int flags = 0);
+// One complete exchange: no waits, no retries, no acceptance test. The HTTP
+// status is not examined. With savePath the body is streamed to a temporary
+// file beside the target and renamed over it only on success; a file that
+// cannot be written fails the exchange.
+bool FetchOnce(const HttpRequest& request, HttpResponse& response);
 // The body as display text: inflated (flag 1), cut by the markers when it
 // was compressed, decoded by the charset rule, HTML entities decoded.
 // Empty when TryGetText has no value.

@@ -1,14 +1,14 @@
 // Fetch: the request made politely. Before each exchange it waits for the
-// host's hold and pace (HostGate) and for its own pause after a busy answer
-// or a passing failure, on the network's clock; it makes the exchange again
-// by the request's retry rules, and tests what came back (minLength, the
-// retry marker) across the request's attempts.
+// host's hold and pace (HostGate) and for its own pause after a setback, on
+// the network's clock; after each exchange it asks the request's retry
+// policy (retrypolicy.h) whether and when to make it again, and tests the
+// body that came back (minLength, the retry marker).
 
 #include "net/exchange.h"
 #include "net/hostgate.h"
 #include "net/httpclient.h"
 #include "net/network.h"
-#include "net/retryrules.h"
+#include "net/retrypolicy.h"
 #include "net/waitclock.h"
 
 #include <QDateTime>
@@ -24,7 +24,6 @@ namespace {
 
 using net::ExchangeEnd;
 using net::lcHttp;
-using net::RetryAllowance;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
@@ -82,71 +81,13 @@ bool waitForTurn(const HttpRequest& request, net::HostGate& gate, net::WaitClock
     return !stopped;
 }
 
-// One attempt of Fetch: the exchange, made again by the request's retry
-// rules while the service is busy or the failure passes. True when the last
-// exchange brought an answer.
-bool fetchPolitely(const HttpRequest& request, net::HostGate& gate, net::WaitClock& clock, HttpResponse& response,
-                   QByteArray* bodyCopy)
-{
-    const QString host = net::GateKey(request.url);
-    const std::optional<RetryRules>& rules = request.retry;
-    RetryCounts& retried = response.retried;
-    retried = request.earlierRetries;
-    int pauses = 0; // after passing failures in this call
-    Clock::time_point retryAt{};
-    bool busyWait = false;
-    for (;;) {
-        if (!waitForTurn(request, gate, clock, host, retryAt, busyWait)) {
-            net::ResetResponse(request, response);
-            response.error = net::StoppedText();
-            response.stopped = true;
-            return false;
-        }
-        if (bodyCopy)
-            bodyCopy->clear();
-        RetryAllowance allowance;
-        if (rules) {
-            allowance.busy = retried.busy < rules->busyRetries;
-            allowance.passing = retried.passing < rules->passingRetries;
-            allowance.freshConnection = retried.passing > 0;
-        }
-        const ExchangeEnd end = net::RunExchange(request, response, bodyCopy, allowance);
-        if (end == ExchangeEnd::Done && !net::IsBusyStatus(response.status))
-            gate.answered(host);
-        const auto now = clock.now();
-        if (end == ExchangeEnd::Busy) {
-            const net::BusyWait verdict = net::JudgeBusyAnswer(response.headers, QDateTime::currentSecsSinceEpoch(),
-                                                               retried.busy + 1, rules->longestWait);
-            if (verdict.beyondLimit) {
-                // Not waited: other requests to the host are not held for it either.
-                response.error = QStringLiteral("服务器要求等待%1秒，超过上限").arg(verdict.asked.count());
-                return false;
-            }
-            ++retried.busy;
-            retryAt = now + verdict.wait;
-            busyWait = true;
-            gate.refused(host, retryAt, response.status == 429);
-            qCDebug(lcHttp) << "busy, waiting" << verdict.wait.count() << "ms:" << request.url;
-            continue;
-        }
-        if (end == ExchangeEnd::Passing) {
-            ++retried.passing;
-            retryAt = now + net::PassingBackoff(++pauses, QRandomGenerator::global()->generateDouble());
-            busyWait = false;
-            qCDebug(lcHttp) << response.error << "- trying again:" << request.url;
-            continue;
-        }
-        return end == ExchangeEnd::Done;
-    }
-}
-
 // Fetch's acceptance test: the body (inflated when asked) must be longer than
 // minLength and must not contain the retry marker.
 bool accepted(const HttpRequest& request, const HttpResponse& response, const QByteArray& raw, int flags)
 {
     QByteArray inflated;
     const QByteArray* body = &raw;
-    if ((flags & kFetchCacheWrite) && response.compressed) {
+    if ((flags & kFetchTestInflatedBody) && response.compressed) {
         InflateBody(raw.constData(), static_cast<std::size_t>(raw.size()), inflated);
         body = &inflated;
     }
@@ -158,6 +99,8 @@ bool accepted(const HttpRequest& request, const HttpResponse& response, const QB
 
 bool Fetch(const HttpRequest& request, HttpResponse& response, int flags)
 {
+    if (request.abandon && request.abandon->load())
+        return false;
     const bool testsBody = request.minLength != 0 || !request.retryMarker.isEmpty();
     const bool toFile = !request.savePath.isEmpty();
     // Without a network: a clock and a gate of this call's own.
@@ -165,23 +108,61 @@ bool Fetch(const HttpRequest& request, HttpResponse& response, int flags)
     std::optional<net::HostGate> ownGate;
     net::WaitClock& clock = request.network ? request.network->clock() : ownClock.emplace();
     net::HostGate& gate = request.network ? request.network->gates() : ownGate.emplace(clock);
-    for (int attempt = 0; attempt < request.retryCount; ++attempt) {
-        if (request.abandon && request.abandon->load())
+
+    const QString host = net::GateKey(request.url);
+    const net::RetryPolicy& policy = request.retry;
+    RetryCounts& retried = response.retried;
+    retried = request.earlierRetries;
+    QByteArray fileBody; // the acceptance test's copy of a body written to savePath
+    QByteArray* bodyCopy = testsBody && toFile ? &fileBody : nullptr;
+    int pauses = 0; // after passing failures and refused bodies in this call
+    Clock::time_point retryAt{};
+    bool busyWait = false;
+    for (;;) {
+        if (!waitForTurn(request, gate, clock, host, retryAt, busyWait)) {
+            net::ResetResponse(request, response);
+            response.error = net::StoppedText();
+            response.stopped = true;
             return false;
-        QByteArray fileBody;
-        if (fetchPolitely(request, gate, clock, response, testsBody && toFile ? &fileBody : nullptr)) {
-            if (!testsBody || accepted(request, response, toFile ? fileBody : response.body, flags))
-                return true;
-            response.error = QStringLiteral("内容不完整");
         }
-        if (response.stopped || response.blocked || (request.abandon && request.abandon->load()))
-            return false;
-        // A full disk or a refused name stays so: no pause, no other try.
-        if (response.writeFault != net::WriteFault::None && !net::RetryCanHelp(response.writeFault))
-            return false;
-        clock.sleepFor(request.retryDelay);
+        if (bodyCopy)
+            bodyCopy->clear();
+        ExchangeEnd end = net::RunExchange(request, response, bodyCopy, policy.allowance(retried));
+        if (end == ExchangeEnd::Done && !net::IsBusyStatus(response.status))
+            gate.answered(host);
+        if (end == ExchangeEnd::Done && testsBody &&
+            !accepted(request, response, toFile ? fileBody : response.body, flags)) {
+            response.error = QStringLiteral("内容不完整");
+            end = ExchangeEnd::Passing;
+        }
+        const auto now = clock.now();
+        if (end == ExchangeEnd::Busy) {
+            const net::RetryStep step = policy.afterBusy(retried, response.headers, QDateTime::currentSecsSinceEpoch());
+            if (!step.again) {
+                response.error = step.refusal;
+                return false;
+            }
+            ++retried.busy;
+            retryAt = now + step.wait;
+            busyWait = true;
+            gate.refused(host, retryAt, response.status == 429);
+            qCDebug(lcHttp) << "busy, waiting" << step.wait.count() << "ms:" << request.url;
+            continue;
+        }
+        if (end == ExchangeEnd::Passing) {
+            const net::RetryStep step =
+                policy.afterPassing(retried, pauses + 1, QRandomGenerator::global()->generateDouble());
+            if (!step.again)
+                return false;
+            ++pauses;
+            ++retried.passing;
+            retryAt = now + step.wait;
+            busyWait = false;
+            qCDebug(lcHttp) << response.error << "- trying again:" << request.url;
+            continue;
+        }
+        return end == ExchangeEnd::Done;
     }
-    return false;
 }
 
 } // namespace corvina

@@ -135,7 +135,7 @@ std::optional<QString> HiddenPhotoList(const PageContext& page, QStringView acce
     // album holds up the whole list: a passing failure is tried again once
     // only, so a failing call settles within about two seconds.
     HttpRequest polite = PoliteRequest(page, request);
-    polite.retry->passingRetries = std::min(polite.retry->passingRetries, kDataCallPassingRetries);
+    polite.retry = polite.retry.withPassingRetriesAtMost(kDataCallPassingRetries);
     QString answer = FetchPageText(polite, int{kTextInflate} | int{kEncodingUtf8}).value_or(QString());
     if (answer.isEmpty())
         return std::nullopt;

@@ -238,7 +238,6 @@ void NetworkDialog::startTest()
         net::Network network(settings);
         HttpRequest request(address, QString(), std::chrono::seconds(10));
         request.network = &network;
-        request.retryDelay = std::chrono::seconds(0);
         HttpResponse response;
         QElapsedTimer timer;
         timer.start();

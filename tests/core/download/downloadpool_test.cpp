@@ -331,8 +331,9 @@ TEST_F(PoolTest, RefusedBeyondTheLimitFailsWithTheReasonAndNoFile)
 {
     const QString host = QStringLiteral("img.refused.localhost");
     Refuse(host, QStringLiteral("429"), 10, QStringLiteral("1"));
-    params.retry = RetryRules{};
-    params.retry->busyRetries = 1;
+    RetryRules rules;
+    rules.busyRetries = 1;
+    params.retry = rules;
     DownloadJob j;
     j.reset(box.path());
     j.append(
@@ -366,8 +367,9 @@ TEST_F(PoolTest, APictureCostsAtMostTheTriesItsRulesAllowInBothPasses)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.passingRetries);
-        params.retry = RetryRules{};
-        params.retry->passingRetries = c.passingRetries;
+        RetryRules rules;
+        rules.passingRetries = c.passingRetries;
+        params.retry = rules;
         const QString path = QStringLiteral("/fx/reset?tries=%1").arg(c.passingRetries);
         Sandbox folder;
         std::vector<std::pair<int, QString>> told;

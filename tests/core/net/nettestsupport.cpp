@@ -23,7 +23,6 @@ QString fxUrl(const QString& path, const QString& host)
 HttpRequest fxRequest(const QString& path, std::uint32_t timeoutMs)
 {
     HttpRequest request(fxUrl(path), QString(), std::chrono::milliseconds{timeoutMs});
-    request.retryDelay = std::chrono::seconds(0);
     return request;
 }
 

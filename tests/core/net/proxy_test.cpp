@@ -55,12 +55,12 @@ struct Outcome {
     HttpResponse response;
 };
 
-Outcome fetch(net::Network& network, const QString& url, int retries = 1, int timeoutSeconds = 5)
+// With rules: what the way out refused must not be asked for again.
+Outcome fetch(net::Network& network, const QString& url, const net::RetryPolicy& retry = {}, int timeoutSeconds = 5)
 {
     HttpRequest request(url, {}, std::chrono::seconds(timeoutSeconds));
     request.network = &network;
-    request.retryCount = static_cast<std::uint8_t>(retries);
-    request.retryDelay = std::chrono::seconds(0);
+    request.retry = retry;
     Outcome out;
     out.ok = Fetch(request, out.response);
     return out;
@@ -170,7 +170,7 @@ TEST_F(Proxy, ALoginIsAskedForRefusedOrTaken)
         const QString url =
             c.secure ? QStringLiteral("https://tls.localhost:%1/ok").arg(nginx().port(QStringLiteral("good")))
                      : fxUrl(QStringLiteral("/fx/text?t=") + uniqueTag());
-        const Outcome out = fetch(network, url, 3);
+        const Outcome out = fetch(network, url, RetryRules{});
         EXPECT_EQ(out.ok, *c.error == '\0');
         EXPECT_EQ(out.response.error.toStdString(), std::string(c.error));
         EXPECT_EQ(out.response.blocked, *c.error != '\0');
@@ -214,7 +214,7 @@ TEST_F(Proxy, AProxyThatIsGoneSilentOrUnknownIsNamedAtOnce)
         SCOPED_TRACE(c.proxy.toStdString());
         net::Network network(manual(c.proxy));
         const QString tag = uniqueTag();
-        const Outcome out = fetch(network, fxUrl(QStringLiteral("/fx/text?t=") + tag), 3, 2);
+        const Outcome out = fetch(network, fxUrl(QStringLiteral("/fx/text?t=") + tag), RetryRules{}, 2);
         EXPECT_FALSE(out.ok);
         EXPECT_EQ(out.response.error.toStdString(), c.error.toStdString());
         EXPECT_TRUE(out.response.blocked);

@@ -7,6 +7,7 @@
 #include "net/hostgate.h"
 #include "net/httpclient.h"
 #include "net/network.h"
+#include "net/retrypolicy.h"
 #include "net/retryrules.h"
 #include "nettestsupport.h"
 #include "support/sandbox.h"
@@ -184,6 +185,67 @@ TEST(RetryRules, RetryAfterValuesAndBackoffs)
     EXPECT_EQ(net::PassingBackoff(3, 1), milliseconds(5000));
 }
 
+// How many requests each pass of a picture may make, counting from what the
+// policy allows; the pool test checks the same against the stand-in.
+TEST(RetryPolicy, PassesShareThePassingRetries)
+{
+    // Requests a pass makes when every one fails passingly.
+    const auto requestsOf = [](const net::RetryPolicy& pass, RetryCounts made) {
+        int requests = 1;
+        for (int pause = 1; pass.afterPassing(made, pause, 0).again; ++pause, ++made.passing)
+            ++requests;
+        return std::pair{requests, made};
+    };
+    struct Case {
+        int passingRetries;
+        int first;    // requests in the first pass
+        bool last;    // a last pass follows
+        int lastMost; // requests in it
+    };
+    const Case cases[] = {{0, 1, false, 0}, {1, 1, true, 1}, {2, 2, true, 1},
+                          {3, 2, true, 2},  {4, 3, true, 2}, {-3, 1, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.passingRetries);
+        RetryRules rules;
+        rules.passingRetries = c.passingRetries;
+        const net::RetryPolicy policy(rules);
+        const auto [first, afterFirst] = requestsOf(policy.firstPass(), {});
+        EXPECT_EQ(first, c.first);
+        ASSERT_EQ(policy.leavesLastPass(afterFirst), c.last);
+        if (c.last) {
+            const auto [last, afterLast] = requestsOf(policy.lastPass(), policy.lastPassStart(afterFirst));
+            EXPECT_EQ(last, c.lastMost);
+            EXPECT_EQ(first + last, 1 + c.passingRetries);
+        }
+    }
+
+    // Without rules nothing is made again, and the pool still gives a
+    // failed picture one more request at the end.
+    const net::RetryPolicy none;
+    EXPECT_FALSE(none.afterPassing({}, 1, 0).again);
+    EXPECT_FALSE(none.afterBusy({}, QStringLiteral("HTTP/1.1 429 x\r\nRetry-After: 1\r\n"), 0).again);
+    EXPECT_TRUE(none.leavesLastPass({}));
+    EXPECT_EQ(none.lastPassStart({}).total(), 0);
+
+    // A busy answer: the service's wait, told; past the longest wait,
+    // refused with the seconds it asked for; past busyRetries, the end.
+    RetryRules busy;
+    busy.busyRetries = 1;
+    busy.longestWait = seconds(60);
+    const net::RetryPolicy polite(busy);
+    const net::RetryStep waited = polite.afterBusy({}, QStringLiteral("HTTP/1.1 503 x\r\nRetry-After: 7\r\n"), 0);
+    EXPECT_TRUE(waited.again);
+    EXPECT_TRUE(waited.serviceWait);
+    EXPECT_EQ(waited.wait, seconds(7));
+    const net::RetryStep refused = polite.afterBusy({}, QStringLiteral("HTTP/1.1 503 x\r\nRetry-After: 61\r\n"), 0);
+    EXPECT_FALSE(refused.again);
+    EXPECT_EQ(refused.refusal, QStringLiteral("服务器要求等待61秒，超过上限"));
+    EXPECT_FALSE(polite.afterBusy({1, 0}, QStringLiteral("HTTP/1.1 503 x\r\nRetry-After: 1\r\n"), 0).again);
+    EXPECT_FALSE(polite.allowance({1, 0}).busy);
+    EXPECT_TRUE(polite.allowance({1, 0}).passing);
+    EXPECT_TRUE(polite.allowance({0, 1}).freshConnection);
+}
+
 TEST(BusyService, RefusalsAreWaitedForAndNeverSaved)
 {
     struct Case {
@@ -285,7 +347,7 @@ TEST(BusyService, LimitsOfTriesAndWaits)
     const QString plainHost = ownHost();
     refuse(plainHost, QStringLiteral("503"), QStringLiteral("1"), 1);
     HttpRequest plain = politeRequest(plainNet, plainHost, QStringLiteral("/fx/text?t=page"));
-    plain.retry.reset();
+    plain.retry = {};
     EXPECT_TRUE(Fetch(plain, response));
     EXPECT_EQ(response.status, 503);
     EXPECT_EQ(requestsTo(plainHost).size(), 1);

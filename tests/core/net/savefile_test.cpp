@@ -36,7 +36,7 @@ TEST(SaveFile, BodyIsWrittenWholeAndNothingElseRemains)
     HttpRequest request = fxRequest(QStringLiteral("/fx/body?size=300000&nolen=1"));
     request.savePath = box.file(QStringLiteral("相片 1.jpg"));
     HttpResponse response;
-    ASSERT_TRUE(Fetch(request, response, kFetchCacheWrite | kFetchAllowCached));
+    ASSERT_TRUE(Fetch(request, response));
     EXPECT_EQ(box.read(QStringLiteral("相片 1.jpg")), bodyPattern(300000));
     EXPECT_TRUE(response.body.isEmpty());
     EXPECT_EQ(response.bodyBytes, 300000);
@@ -60,7 +60,7 @@ TEST(SaveFile, PathsPastTwoHundredSixtyCharactersWork)
         HttpRequest request = fxRequest(QStringLiteral("/fx/body?size=%1").arg(size));
         request.savePath = target;
         HttpResponse response;
-        ASSERT_TRUE(Fetch(request, response, kFetchCacheWrite | kFetchAllowCached));
+        ASSERT_TRUE(Fetch(request, response));
         QFile file(target);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), bodyPattern(size));

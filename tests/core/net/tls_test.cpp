@@ -73,8 +73,7 @@ TEST_F(Tls, RefusedCertificatesAreSaidInChineseWithHostAndReason)
         net::Network network(trusting(c.withCa ? caFile() : QString()));
         HttpRequest request(site(QString::fromLatin1(c.site), QStringLiteral("/ok")), {}, std::chrono::seconds(5));
         request.network = &network;
-        request.retryCount = 3; // a refused certificate is not asked for again
-        request.retryDelay = std::chrono::seconds(0);
+        request.retry = RetryRules{}; // a refused certificate is not asked for again
         HttpResponse response;
         const bool ok = Fetch(request, response);
         EXPECT_EQ(ok, *c.error == '\0');
