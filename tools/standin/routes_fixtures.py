@@ -11,6 +11,7 @@ Every fixture takes these shaping options in its query:
   header=N:V       an extra header line (may repeat)
   trickle=B,MS     send B bytes, then pause MS milliseconds, until done
   stall=N          send N bytes of the body, then go silent
+  resume=MS        with stall: silent for MS milliseconds only, then the rest
   reset_after=N    send N bytes of the body, then reset the connection
 
 Fixtures:
@@ -85,6 +86,9 @@ def _shape(req, reply):
         reply.trickle = (int(step), int(ms) / 1000.0)
     if "stall" in q:
         reply.stall_after = int(q["stall"])
+        if "resume" in q:
+            reply.stall_seconds = int(q["resume"]) / 1000.0
+            reply.stall_resumes = True
     if "reset_after" in q:
         reply.reset_after = int(q["reset_after"])
     return reply

@@ -142,6 +142,7 @@ class Reply:
         self.trickle = None  # (chunk_bytes, delay_seconds) between chunks
         self.stall_after = None  # bytes sent before the server goes silent
         self.stall_seconds = 30
+        self.stall_resumes = False  # the rest of the body follows the silence
         self.reset = False  # close the connection abruptly without a reply
         self.reset_after = None  # bytes of the body sent before the connection is reset
         self.endless = None  # (chunk, limit_bytes): the body repeats chunk until the client leaves or limit
@@ -362,6 +363,8 @@ class Handler(BaseHTTPRequestHandler):
                 self.wfile.write(body[: reply.stall_after])
                 self.wfile.flush()
                 time.sleep(reply.stall_seconds)
+                if reply.stall_resumes:
+                    self.wfile.write(body[reply.stall_after:])
                 return
             if reply.reset_after is not None:
                 self.wfile.write(body[: reply.reset_after])

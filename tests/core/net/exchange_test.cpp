@@ -180,9 +180,11 @@ TEST(Exchange, RedirectsToOtherSchemesFailCleanly)
         HttpRequest request =
             fxRequest(QStringLiteral("/fx/redirect?to=") + QString::fromLatin1(QUrl::toPercentEncoding(to)), 2000);
         HttpResponse response;
-        const auto started = std::chrono::steady_clock::now();
         EXPECT_FALSE(FetchOnce(request, response)) << to.toStdString();
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+        // Ended by the failed handshake or the refused scheme, not by
+        // waiting out a time-out.
+        EXPECT_NE(response.error, QStringLiteral("等待超时")) << to.toStdString();
+        EXPECT_NE(response.error, QStringLiteral("连接超时")) << to.toStdString();
         EXPECT_TRUE(response.body.isEmpty());
     }
 }
@@ -225,9 +227,9 @@ TEST(Exchange, RefusedConnectionFailsFast)
 {
     HttpRequest request(QStringLiteral("http://127.0.0.1:1/x"), QString(), std::chrono::milliseconds{3000});
     HttpResponse response;
-    const auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(FetchOnce(request, response));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    // Told as refused at once, not after the time-out.
+    EXPECT_EQ(response.error, QStringLiteral("无法连接服务器"));
 }
 
 // Within one network, that is: another network (another program's

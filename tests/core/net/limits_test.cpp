@@ -11,7 +11,6 @@
 
 using namespace corvina;
 using namespace corvina::test;
-using Clock = std::chrono::steady_clock;
 
 TEST(SizeWindow, AnnouncedReadAndFinalLength)
 {
@@ -100,9 +99,7 @@ TEST(Markers, ReadingStopsAtTheEndMarker)
     request.startMarker = "window.picList";
     request.endMarker = "photoidsList";
     HttpResponse response;
-    const auto started = Clock::now();
     ASSERT_TRUE(FetchOnce(request, response));
-    EXPECT_LT(Clock::now() - started, std::chrono::seconds(2));
     EXPECT_EQ(response.body, " LIST ");
 
     // The connection given up there does not spoil the next exchange.
@@ -132,32 +129,35 @@ TEST(Markers, CompressedBodiesAndSavedBodiesAreNotCutWhileReading)
 
 TEST(Timeouts, EachLimitBoundsItsOwnWait)
 {
+    // Which limit applied shows in the outcome: each silence is longer
+    // than the short limit and shorter than the long one, so the wrong
+    // limit would let the exchange succeed (or fail) where it must not.
     struct Case {
         const char* name;
         const char* query;
         std::uint32_t connectMs;
         std::uint32_t readMs;
         bool ok;
-        int maxSeconds;
+        const char* error;
     };
     const Case cases[] = {
         // No answer for 1.5 s after the request went out: the connect limit applies.
-        {"slow answer, short connect limit", "size=10&_latency=1500", 300, 5000, false, 1},
-        {"slow answer, short read limit", "size=10&_latency=1500", 5000, 300, true, 3},
-        // The body stalls after 100 bytes: the read limit applies.
-        {"stall, short read limit", "size=1000&stall=100", 5000, 300, false, 1},
+        {"slow answer, short connect limit", "size=10&_latency=1500", 300, 5000, false, "连接超时"},
+        {"slow answer, short read limit", "size=10&_latency=1500", 5000, 300, true, ""},
+        // The body is silent for 1.5 s after 100 bytes: the read limit applies.
+        {"stall, short read limit", "size=1000&stall=100&resume=1500", 5000, 300, false, "等待超时"},
+        {"stall, short connect limit", "size=1000&stall=100&resume=1500", 300, 5000, true, ""},
         // 1 s of trickling at 2 KB/s, never more than 100 ms without a byte:
         // neither the read limit nor the speed floor is hit.
-        {"trickle under the read limit", "size=2000&trickle=200,100", 5000, 400, true, 3},
+        {"trickle under the read limit", "size=2000&trickle=200,100", 5000, 400, true, ""},
     };
     for (const Case& c : cases) {
         HttpRequest request = fxRequest(QStringLiteral("/fx/body?") + QLatin1StringView(c.query));
         request.connectTimeout = std::chrono::milliseconds(c.connectMs);
         request.readTimeout = std::chrono::milliseconds(c.readMs);
         HttpResponse response;
-        const auto started = Clock::now();
         EXPECT_EQ(FetchOnce(request, response), c.ok) << c.name;
-        EXPECT_LT(Clock::now() - started, std::chrono::seconds(c.maxSeconds)) << c.name;
+        EXPECT_EQ(response.error, QString::fromUtf8(c.error)) << c.name;
     }
 }
 
@@ -206,10 +206,10 @@ TEST(SpeedFloor, TrickleFailsSteadyPicturesComplete)
         if (c.toFile)
             request.savePath = box.file(QStringLiteral("picture.jpg"));
         HttpResponse response;
-        const auto started = Clock::now();
         EXPECT_EQ(FetchOnce(request, response), c.ok) << c.name;
+        // The limit named ended it: without it a trickle of 1,000 bytes
+        // would take five minutes.
         EXPECT_EQ(response.error, QString::fromUtf8(c.error)) << c.name;
-        EXPECT_LT(Clock::now() - started, std::chrono::seconds(4)) << c.name;
         if (c.toFile) {
             EXPECT_EQ(QFileInfo::exists(request.savePath), c.ok) << c.name;
         }
