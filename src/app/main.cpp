@@ -84,7 +84,7 @@ int main(int argc, char** argv)
     // Without the embedded browser (always so on Windows) the login goes
     // through a real browser with a profile of the program's own.
     if (!desktop)
-        desktop = std::make_unique<corvina::gui::RealBrowserDesktop>(cookies, folder.folder, parser.value(browser));
+        desktop = std::make_unique<corvina::gui::RealBrowserDesktop>(parser.value(browser));
     if (folder.fault) {
         // Told once, on the terminal and in a box, before any file is touched.
         const QString text = corvina::WindowText(*folder.fault);

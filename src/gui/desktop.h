@@ -10,6 +10,10 @@
 
 class QWidget;
 
+namespace corvina {
+class Services;
+}
+
 namespace corvina::gui {
 
 class Desktop {
@@ -45,6 +49,10 @@ public:
     virtual int openLogin(QWidget* parent, const QString& url);
     // Opens (or replaces) the one modeless login window on an address.
     virtual void openLoginWindow(QWidget* parent, const QString& url);
+    // The window's services, handed over once by the window that owns both
+    // (and outlives this use); a login that reads the program settings,
+    // the service hosts or the cookie jar takes them there.
+    virtual void attach(Services& services) { (void)services; }
 };
 
 } // namespace corvina::gui

@@ -96,6 +96,7 @@ MainWindow::MainWindow(const QString& appFolder, CookieJar& cookies, std::unique
 {
     m_ui = std::make_unique<WindowUi>(*this, *this);
     m_services = std::make_unique<Services>(appFolder, cookies, m_ui.get());
+    m_desktop->attach(*m_services);
     m_listRun = std::make_unique<ListRunController>(*m_services);
     m_downloadRun = std::make_unique<DownloadRunController>(*m_services);
     m_previewRun = std::make_unique<PreviewRunController>(*m_services);

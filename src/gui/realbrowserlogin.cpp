@@ -5,7 +5,7 @@
 #include "browser/servicecookies.h"
 #include "gui/cookieimportlogin.h"
 #include "net/cookiejar.h"
-#include "settings/extensionsettings.h"
+#include "state/services.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -24,19 +24,11 @@ namespace {
 
 const QString kCaption = QStringLiteral("登录成功后手动关闭对话框");
 
-ServiceHosts Hosts(const QString& appFolder)
-{
-    ExtensionSettings ext;
-    ServiceHosts hosts;
-    LoadExtensionSettings(appFolder, ext, hosts);
-    return hosts;
-}
-
 class LoginDialog final : public QDialog {
 public:
-    LoginDialog(Desktop& desktop, CookieJar& jar, const QString& appFolder, const QString& browser, const QString& url,
-                QWidget* parent)
-        : QDialog(parent), m_desktop(desktop), m_jar(jar), m_appFolder(appFolder), m_browser(browser), m_url(url)
+    LoginDialog(Desktop& desktop, Services& services, const QString& browser, const QString& url, QWidget* parent)
+        : QDialog(parent), m_desktop(desktop), m_services(services), m_jar(services.cookies()), m_browser(browser),
+          m_url(url)
     {
         setWindowTitle(kCaption);
         setObjectName(QStringLiteral("realBrowserLogin"));
@@ -110,9 +102,12 @@ public:
         m_start->setEnabled(false);
         m_stop->setEnabled(true);
         m_state->setText(QStringLiteral("已打开浏览器。请在浏览器中登录，登录成功后关闭浏览器窗口。"));
-        const ServiceHosts hosts = Hosts(m_appFolder);
+        // The program settings as they stand in this program (a proxy chosen
+        // in "网络" a moment ago included); the INI's hosts read afresh.
+        const ServiceHosts hosts = m_services.loadExtensionSettings().hosts;
         BrowserLoginRequest request =
-            MakeBrowserLoginRequest(m_appFolder, hosts, m_url.isEmpty() ? hosts.loginPage : m_url, m_browser);
+            MakeBrowserLoginRequest(m_services.appFolder(), m_services.programSettings(), hosts,
+                                    m_url.isEmpty() ? hosts.loginPage : m_url, m_browser);
         // The dialog joins the thread before it goes, so "this" outlives it.
         m_thread = std::thread([this, request] {
             BrowserLoginSession session(m_jar, [this] { return m_stopAsked.load(); });
@@ -165,7 +160,8 @@ private:
 
     void importFromBrowser()
     {
-        const StoreReading reading = ReadBrowserStore(m_from->currentData().toString(), Hosts(m_appFolder));
+        const StoreReading reading =
+            ReadBrowserStore(m_from->currentData().toString(), m_services.loadExtensionSettings().hosts);
         int stored = 0;
         if (reading.error.isEmpty() && !reading.cookies.isEmpty())
             stored = StoreCookies(m_jar, reading.cookies);
@@ -181,8 +177,8 @@ private:
     }
 
     Desktop& m_desktop;
+    Services& m_services;
     CookieJar& m_jar;
-    QString m_appFolder;
     QString m_browser;
     QString m_url;
     QLabel* m_state = nullptr;
@@ -196,10 +192,10 @@ private:
 
 } // namespace
 
-int RunRealBrowserLogin(Desktop& desktop, CookieJar& cookies, const QString& appFolder, const QString& browser,
-                        QWidget* parent, const QString& url, bool startBrowser)
+int RunRealBrowserLogin(Desktop& desktop, Services& services, const QString& browser, QWidget* parent,
+                        const QString& url, bool startBrowser)
 {
-    LoginDialog dialog(desktop, cookies, appFolder, browser, url, parent);
+    LoginDialog dialog(desktop, services, browser, url, parent);
     if (startBrowser)
         dialog.startBrowser();
     return dialog.exec();
@@ -207,12 +203,15 @@ int RunRealBrowserLogin(Desktop& desktop, CookieJar& cookies, const QString& app
 
 int RealBrowserDesktop::openLogin(QWidget* parent, const QString& url)
 {
-    return RunRealBrowserLogin(*this, m_cookies, m_appFolder, m_browser, parent, url);
+    if (!m_services)
+        return 0;
+    return RunRealBrowserLogin(*this, *m_services, m_browser, parent, url);
 }
 
 void RealBrowserDesktop::openLoginWindow(QWidget* parent, const QString& url)
 {
-    RunRealBrowserLogin(*this, m_cookies, m_appFolder, m_browser, parent, url);
+    if (m_services)
+        RunRealBrowserLogin(*this, *m_services, m_browser, parent, url);
 }
 
 } // namespace corvina::gui

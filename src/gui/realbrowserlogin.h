@@ -12,35 +12,34 @@
 #include <QString>
 
 namespace corvina {
-class CookieJar;
+class Services;
 }
 
 namespace corvina::gui {
 
 class RealBrowserDesktop final : public Desktop {
 public:
-    // cookies: the window's jar; appFolder: the program folder (absolute,
-    // ending in '/'), where the browser's profile and the INI's hosts are.
-    // browser: as FindChromiumBrowser takes it (empty: the first installed).
-    RealBrowserDesktop(CookieJar& cookies, const QString& appFolder, const QString& browser = {})
-        : m_cookies(cookies), m_appFolder(appFolder), m_browser(browser)
-    {
-    }
+    // browser: as FindChromiumBrowser takes it (empty: the program
+    // settings' choice, else the first installed).
+    explicit RealBrowserDesktop(const QString& browser = {}) : m_browser(browser) {}
 
     bool canLogin() const override { return true; }
-    // Both run the dialog modally; 1 when a cookie of the service was stored.
+    // Both run the dialog modally; 1 when a cookie of the service was
+    // stored. Before the window attached its services: 0 at once.
     int openLogin(QWidget* parent, const QString& url) override;
     void openLoginWindow(QWidget* parent, const QString& url) override;
+    void attach(Services& services) override { m_services = &services; }
 
 private:
-    CookieJar& m_cookies;
-    QString m_appFolder;
+    Services* m_services = nullptr;
     QString m_browser;
 };
 
-// The dialog itself (for tests): startBrowser false leaves the browser
-// unstarted until "在浏览器中登录" is pressed.
-int RunRealBrowserLogin(Desktop& desktop, CookieJar& cookies, const QString& appFolder, const QString& browser,
-                        QWidget* parent, const QString& url, bool startBrowser = true);
+// The dialog itself (for tests): services give the program folder (the
+// browser's profile), the jar, the program settings as they stand and the
+// INI's hosts (read afresh for each login). startBrowser false leaves the
+// browser unstarted until "在浏览器中登录" is pressed.
+int RunRealBrowserLogin(Desktop& desktop, Services& services, const QString& browser, QWidget* parent,
+                        const QString& url, bool startBrowser = true);
 
 } // namespace corvina::gui

@@ -6,6 +6,7 @@
 
 #include "gui/realbrowserlogin.h"
 #include "net/cookiejar.h"
+#include "state/services.h"
 #include "support/gui/recordingdesktop.h"
 #include "support/sandbox.h"
 #include "support/standinserver.h"
@@ -90,7 +91,8 @@ void RealBrowserLoginTest::loginInTheBrowserFillsTheJarAndEndsTheDialog()
     test::RecordingDesktop desktop;
     desktop.answer = Answer::Ok;
     // Yes to the private-album question: the album's own page, here the login.
-    const int result = RunRealBrowserLogin(desktop, jar, app.path(), QString(), nullptr, login);
+    Services services(app.path(), jar);
+    const int result = RunRealBrowserLogin(desktop, services, QString(), nullptr, login);
     QCOMPARE(result, 1);
     QCOMPARE(jar.count(), 2);
     QVERIFY(!desktop.boxes.isEmpty());
@@ -122,7 +124,8 @@ void RealBrowserLoginTest::everyControlIsNamedAndTheBrowserWaitCanBeStopped()
         dialog->findChild<QPushButton*>(QStringLiteral("closeLogin"))->click();
         checked = true;
     });
-    const int result = RunRealBrowserLogin(desktop, jar, app.path(), QString(), nullptr, QString(), false);
+    Services services(app.path(), jar);
+    const int result = RunRealBrowserLogin(desktop, services, QString(), nullptr, QString(), false);
     QVERIFY(checked);
     QCOMPARE(result, 0);
     QCOMPARE(jar.count(), 0);
@@ -176,7 +179,8 @@ void RealBrowserLoginTest::importFromTheDefaultFirefoxProfile()
         if (dialog->isVisible())
             dialog->findChild<QPushButton*>(QStringLiteral("closeLogin"))->click();
     });
-    const int result = RunRealBrowserLogin(desktop, jar, app.path(), QString(), nullptr, QString(), false);
+    Services services(app.path(), jar);
+    const int result = RunRealBrowserLogin(desktop, services, QString(), nullptr, QString(), false);
     qputenv(homeVariable, oldHome);
     QVERIFY(!desktop.boxes.isEmpty());
     QVERIFY2(result == 1, qPrintable(desktop.boxes.last().text));

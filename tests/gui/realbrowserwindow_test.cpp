@@ -41,17 +41,17 @@ constexpr int kTimeoutMs = 30000;
 // dialog, whose boxes come here too.
 class BrowserTestDesktop final : public test::RecordingDesktop {
 public:
-    BrowserTestDesktop(CookieJar& cookies, const QString& app) : m_cookies(cookies), m_app(app) {}
     bool canLogin() const override { return true; }
+    // The window's own services, as the program's real-browser desktop gets them.
+    void attach(Services& services) override { m_services = &services; }
     int openLogin(QWidget* parent, const QString& url) override
     {
-        return RunRealBrowserLogin(*this, m_cookies, m_app, QString(), parent, url);
+        return RunRealBrowserLogin(*this, *m_services, QString(), parent, url);
     }
     void openLoginWindow(QWidget* parent, const QString& url) override { openLogin(parent, url); }
 
 private:
-    CookieJar& m_cookies;
-    QString m_app;
+    Services* m_services = nullptr;
 };
 
 } // namespace
@@ -128,7 +128,7 @@ void RealBrowserWindowTest::loginMenuThenPrivateAlbumThenALapsedLogin()
     if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
         QSKIP("chromium is not installed (Debian package chromium)");
     writeIni();
-    auto owned = std::make_unique<BrowserTestDesktop>(m_fixture.cookies(), m_fixture.app());
+    auto owned = std::make_unique<BrowserTestDesktop>();
     BrowserTestDesktop* desktop = owned.get();
     desktop->answer = Answer::Ok;
     MainWindow& w = m_fixture.open(std::move(owned));

@@ -70,8 +70,13 @@ bool MakeProfileFolder(const QString& folder)
 BrowserLoginRequest MakeBrowserLoginRequest(const QString& appFolder, const ServiceHosts& hosts,
                                             const QString& startUrl, const QString& browser)
 {
+    return MakeBrowserLoginRequest(appFolder, ProgramSettings::load(appFolder), hosts, startUrl, browser);
+}
+
+BrowserLoginRequest MakeBrowserLoginRequest(const QString& appFolder, const ProgramSettings& settings,
+                                            const ServiceHosts& hosts, const QString& startUrl, const QString& browser)
+{
     BrowserLoginRequest request;
-    const ProgramSettings settings = ProgramSettings::load(appFolder);
     request.browser = browser.isEmpty() ? settings.loginBrowser() : browser;
     request.profileFolder = appFolder + QString::fromUtf16(kBrowserProfileFolder);
     request.startUrl = startUrl;

@@ -20,6 +20,7 @@
 // of the window's).
 
 #include "settings/extensionsettings.h"
+#include "settings/programsettings.h"
 
 #include <QString>
 #include <QStringList>
@@ -70,6 +71,10 @@ inline constexpr char16_t kBrowserProfileFolder[] = u"browser-profile";
 // system's itself), the arguments of CORVINA_BROWSER_ARGS, and the
 // wait for the first answer from CORVINA_BROWSER_ANSWER_SECONDS (1 to 600,
 // else 30).
+BrowserLoginRequest MakeBrowserLoginRequest(const QString& appFolder, const ProgramSettings& settings,
+                                            const ServiceHosts& hosts, const QString& startUrl, const QString& browser);
+// The same with the program settings read from appFolder now (a front end
+// without Services: one command of corvina-cli).
 BrowserLoginRequest MakeBrowserLoginRequest(const QString& appFolder, const ServiceHosts& hosts,
                                             const QString& startUrl, const QString& browser);
 
