@@ -1,7 +1,8 @@
 #pragma once
 
 // The folder src/core/settings: every setting the program reads: "soft.dat"
-// (settingsfile.h, this store), the program's own "corvina.ini"
+// (its typed values in siteoptions.h, its records in settingsfile.h, this
+// store), the program's own "corvina.ini"
 // (programsettings.h, networksettings.h), the extension INI
 // (extensionsettings.h, ini.h) and the help pages it names (helppages.h).
 //
