@@ -19,6 +19,7 @@ packages+=(chromium firefox-esr liblz4-dev libsecret-1-dev libssl-dev)  # login 
 packages+=(exfat-fuse exfatprogs fusefat dosfstools)  # case-insensitive and name-refusing file systems for the disk tests
 packages+=(libssl-dev squid nginx apache2-utils libproxy1-plugin-gsettings libproxy-tools dconf-service dconf-cli gsettings-desktop-schemas dbus)  # the shared certificate store; network tests against real squid, nginx and GNOME's proxy settings
 packages+=(systemd python3-dbus python3-gi dbus)  # the scheduled watch's units checked with systemd-analyze; a notification service of the tests' own on a private D-Bus
+packages+=(gnome-keyring libproxy1-plugin-webkit)  # a proxy login saved in the desktop's secret store (tested on a private D-Bus); PAC scripts run by libproxy
 packages+=("$@")
 
 missing=()

@@ -3,11 +3,13 @@
 // every page and picture; --proxy chooses another way for one run; a proxy
 // that is gone or wants a login stops the run with its own message.
 
+#include "settings/secretstore.h"
 #include "support/clirunner.h"
 #include "support/qstringprinter.h"
 #include "support/realpart.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -171,6 +173,66 @@ TEST_F(CliProxy, AProxyThatIsGoneOrWantsALoginStopsTheRunWithItsMessage)
     EXPECT_TRUE(stopped.err.contains(QStringLiteral("无法连接代理服务器 ") + gone)) << stopped.err.toStdString();
     EXPECT_FALSE(stopped.out.join(u'\n').contains(QStringLiteral("下载失败"))) << stopped.out.join(u'\n').toStdString();
     EXPECT_TRUE(SavedPictures(m_save.path() + QStringLiteral("demo")).isEmpty());
+}
+
+// Every file below folder that holds text.
+QStringList FilesHolding(const QString& folder, const QByteArray& text)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text))
+            found << file.fileName();
+    }
+    return found;
+}
+
+// A proxy's password, whether given on the command line or written into
+// the settings by hand, is used but never shown and never written into the
+// program folder: a password in the settings moves to the secret store
+// (here the user's own file: no desktop store), from where the next run
+// takes it.
+TEST_F(CliProxy, AProxyPasswordIsUsedButNeverShownOrWrittenInClear)
+{
+    if (!Squid(true).ok())
+        GTEST_SKIP() << Squid(true).skipReason().toStdString();
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    Sandbox state;
+    const QByteArray oldState = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", state.path().toUtf8());
+    const auto restore = qScopeGuard([&] { qputenv("XDG_STATE_HOME", oldState); });
+    const QByteArray password = "pa55";
+
+    const CliResult given =
+        download({QStringLiteral("--proxy"), ProxyAddress(Squid(true), QStringLiteral("bo:pa55@"))});
+    EXPECT_EQ(given.exitCode, 0) << given.err.toStdString();
+    EXPECT_FALSE(given.out.join(u'\n').toUtf8().contains(password));
+    EXPECT_FALSE(given.err.toUtf8().contains(password));
+    EXPECT_FALSE(SavedPictures(m_save.path() + QStringLiteral("demo")).isEmpty());
+    EXPECT_EQ(FilesHolding(m_app.path(), password), QStringList());
+
+    QFile ini(m_app.file(QStringLiteral("corvina.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::Append));
+    ini.write("\n[network]\nProxy=" + ProxyAddress(Squid(true), QStringLiteral("bo:pa55@")).toUtf8() + "\n");
+    ini.close();
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        // The first run finds the password in the settings, the second in the store.
+        const CliResult r = this->run({QStringLiteral("list"), photo(QStringLiteral("/demo"))});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out.value(r.out.size() - 1), QStringLiteral("获取相册列表完成，共15个"));
+        EXPECT_FALSE(r.out.join(u'\n').toUtf8().contains(password));
+        EXPECT_FALSE(r.err.toUtf8().contains(password));
+        EXPECT_EQ(FilesHolding(m_app.path(), password), QStringList());
+    }
+    // The store's file holds it and is the user's alone.
+    SecretStore store(state.file(QStringLiteral("corvina")), SecretStore::Desktop::Never);
+    const auto saved = LookupProxyLogin(store, QStringLiteral("127.0.0.1:%1").arg(Squid(true).port()));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->password, QString::fromLatin1(password));
+    EXPECT_EQ(QFile::permissions(store.filePath()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 // With nothing set in the program, a proxy set only in GNOME's settings

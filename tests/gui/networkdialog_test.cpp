@@ -9,6 +9,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -169,7 +170,13 @@ void NetworkDialogTest::proxyLoginIsAskedWithNamedFields()
             QCOMPARE(edits[1]->echoMode(), QLineEdit::Password);
             QTest::keyClicks(edits[0], QStringLiteral("ann"));
             QTest::keyClicks(edits[1], QStringLiteral("s3cret"));
+            auto* remember = dialog->findChild<QCheckBox*>();
+            QVERIFY(remember);
+            QCOMPARE(remember->accessibleName(), QStringLiteral("记住密码"));
+            QVERIFY(!remember->isChecked()); // nothing is kept unless asked for
             if (accept) {
+                remember->setFocus();
+                QTest::keyClick(remember, Qt::Key_Space);
                 test::saveScreenshot(dialog, QStringLiteral("proxy-login"));
                 QTest::keyClick(edits[1], Qt::Key_Return);
             } else {
@@ -181,6 +188,7 @@ void NetworkDialogTest::proxyLoginIsAskedWithNamedFields()
         if (accept) {
             QCOMPARE(login->user, QStringLiteral("ann"));
             QCOMPARE(login->password, QStringLiteral("s3cret"));
+            QVERIFY(login->remember);
         }
     }
 }

@@ -9,6 +9,23 @@
 
 namespace corvina::test {
 
+namespace {
+// The per-user state (where secrets fall back to a file) of every test
+// program, and of the programs it starts, is a folder of its own: a test
+// never reads or writes the user's own.
+struct OwnStateFolder {
+    OwnStateFolder()
+    {
+#ifndef Q_OS_WIN
+        if (dir.isValid())
+            qputenv("XDG_STATE_HOME", dir.path().toUtf8());
+#endif
+    }
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/corvina-state-XXXXXX")};
+};
+const OwnStateFolder kOwnState;
+} // namespace
+
 Sandbox::Sandbox() : m_dir(QDir::tempPath() + QStringLiteral("/corvina-test-XXXXXX"))
 {
     EXPECT_TRUE(m_dir.isValid());

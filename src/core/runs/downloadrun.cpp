@@ -480,6 +480,7 @@ DownloadRunResult RunDownload(Services& services, const DownloadRunInput& input,
     page.retry = services.retryRules();
     page.cookies = &services.cookies();
     page.network = &services.network();
+    page.secrets = &services.secrets();
     services.network().newRun(); // the platform is asked again for this run's proxies
     page.ui = &ui;
     page.stopRequested = [&control] { return control.stopRequested(); };

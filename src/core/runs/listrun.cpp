@@ -48,6 +48,7 @@ ListRunResult ListAlbums(Services& services, const ListRunInput& input, RunContr
     page.retry = services.retryRules();
     page.cookies = &services.cookies();
     page.network = &services.network();
+    page.secrets = &services.secrets();
     services.network().newRun(); // the platform is asked again for this run's proxies
     page.ui = &ui;
     page.stopRequested = [&control] { return control.stopRequested(); };

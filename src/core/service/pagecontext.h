@@ -19,6 +19,7 @@
 namespace corvina {
 
 class CookieJar;
+class SecretStore;
 namespace net {
 class Network;
 }
@@ -60,6 +61,7 @@ struct PageContext {
     RetryRules retry;
     CookieJar* cookies = nullptr;        // the program's jar (Services); none: no cookies kept
     net::Network* network = nullptr;     // the program's (Services); none: direct, one per exchange
+    SecretStore* secrets = nullptr;      // a proxy's saved login (Services); none: nothing saved
     UserInterface* ui = nullptr;         // told of waits; none: waits are silent
     std::function<bool()> stopRequested; // ends a wait for a busy service; none: never
     PageFailure failure;                 // of the whole run

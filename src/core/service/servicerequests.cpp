@@ -2,6 +2,7 @@
 
 #include "net/httpclient.h"
 #include "net/network.h"
+#include "settings/secretstore.h"
 
 namespace corvina {
 
@@ -84,14 +85,26 @@ std::optional<QString> FetchPageText(PageContext& context, const HttpRequest& re
     std::optional<QString> text;
     bool runFailure = true;
     bool fetched = Fetch(polite, response);
-    if (response.proxyLoginWanted && context.network && context.ui && !context.proxyLoginAsked) {
-        // Asked once per run; a login given is kept by the network for
-        // every later exchange, the pictures' too.
+    if (response.proxyLoginWanted && context.network && !context.proxyLoginAsked) {
+        // Once per run: a login saved for this proxy first, without a word;
+        // the person is asked when none was saved or the proxy refused it.
+        // A login taken is kept by the network for every later exchange,
+        // the pictures' too.
         context.proxyLoginAsked = true;
         const QString proxy = net::ProxyShownName(context.network->proxyFor(request.url));
-        if (const auto login = context.ui->askProxyLogin(proxy); login && !login->user.isEmpty()) {
-            context.network->setProxyLogin(login->user, login->password);
-            fetched = Fetch(polite, response);
+        if (context.secrets && !context.network->route(request.url).hasLogin) {
+            if (const auto saved = LookupProxyLogin(*context.secrets, proxy)) {
+                context.network->setProxyLogin(saved->user, saved->password);
+                fetched = Fetch(polite, response);
+            }
+        }
+        if (response.proxyLoginWanted && context.ui) {
+            if (const auto login = context.ui->askProxyLogin(proxy); login && !login->user.isEmpty()) {
+                context.network->setProxyLogin(login->user, login->password);
+                fetched = Fetch(polite, response);
+                if (login->remember && context.secrets && fetched && !response.proxyLoginWanted)
+                    SaveProxyLogin(*context.secrets, proxy, {login->user, login->password});
+            }
         }
     }
     if (!fetched) {

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QSettings>
+#include <QUrl>
 
 #include <optional>
 
@@ -133,7 +134,13 @@ bool ProgramSettings::save(const QString& folder) const
     ini.setValue(kMissingOnlyKey, m_missingOnly ? 1 : 0);
     ini.setValue(kDuplicatesKey, DuplicateModeName(m_duplicates));
     ini.setValue(kWatchNotifyKey, NotifyWhenName(m_watchNotify));
-    ini.setValue(kProxyKey, ProxySettingText(m_network));
+    // Never a password in this file: the secret store keeps it
+    // (state/services.cpp moves it there first).
+    NetworkSettings written = m_network;
+    const QUrl proxy(written.proxyUrl);
+    if (!proxy.password().isEmpty())
+        written.proxyUrl = proxy.adjusted(QUrl::RemoveUserInfo).toString(QUrl::FullyEncoded);
+    ini.setValue(kProxyKey, ProxySettingText(written));
     ini.setValue(kBypassKey, m_network.bypass);
     ini.setValue(kCaFileKey, m_network.caFile);
     ini.setValue(kLoginBrowserKey, m_loginBrowser);

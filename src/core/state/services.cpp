@@ -1,6 +1,7 @@
 #include "state/services.h"
 
 #include <QDir>
+#include <QUrl>
 
 namespace corvina {
 
@@ -12,6 +13,25 @@ QString FolderWithSeparator(const QString& folder)
         out += QLatin1Char('/');
     return out;
 }
+
+// A proxy address with a password in it (written into corvina.ini by
+// hand, or given to the window): the login goes to the secret store and the
+// address is kept without it. The network finds the login there when the
+// proxy asks (service/servicerequests.cpp). False when there was none to
+// move or the store took none.
+bool MoveProxyPasswordOut(ProgramSettings& settings, SecretStore& secrets)
+{
+    NetworkSettings network = settings.network();
+    const QUrl url(network.proxyUrl);
+    if (network.mode != ProxyMode::Manual || url.password().isEmpty())
+        return false;
+    if (!SaveProxyLogin(secrets, net::ProxyShownName(network.proxyUrl), {url.userName(), url.password()}))
+        return false;
+    network.proxyUrl = url.adjusted(QUrl::RemoveUserInfo).toString(QUrl::FullyEncoded);
+    settings.setNetwork(network);
+    return true;
+}
+
 } // namespace
 
 Services::Services(const QString& folder, CookieJar& cookies, UserInterface* ui, net::WaitClock* clock)
@@ -21,6 +41,10 @@ Services::Services(const QString& folder, CookieJar& cookies, UserInterface* ui,
       m_network(std::make_unique<net::Network>(m_programSettings.network(), net::Network::ProxyLookup{}, clock)),
       m_ui(ui)
 {
+    // The network keeps the password in memory for this program; the file
+    // is written again without it.
+    if (MoveProxyPasswordOut(m_programSettings, m_secrets))
+        m_programSettings.save(m_appFolder);
     // A wait for the ledger's lock is told by whichever front end is attached.
     m_ledger->setLockNotice([this](const QString& text) {
         if (m_ui)
@@ -43,6 +67,7 @@ bool Services::updateProgramSettings(const std::function<void(ProgramSettings&)>
         std::lock_guard lock(m_programMutex);
         m_programSettings = ProgramSettings::load(m_appFolder);
         change(m_programSettings);
+        MoveProxyPasswordOut(m_programSettings, m_secrets);
         saved = m_programSettings.save(m_appFolder);
         now = m_programSettings;
         for (const auto& entry : m_programListeners)

@@ -21,6 +21,7 @@
 #include "net/retryrules.h"
 #include "settings/extensionsettings.h"
 #include "settings/programsettings.h"
+#include "settings/secretstore.h"
 #include "settings/settingsstore.h"
 #include "settings/siteoptions.h"
 #include "state/userinterface.h"
@@ -94,6 +95,9 @@ public:
     // sets others), the host gates, the kept connections and the clock of
     // the waits.
     net::Network& network() const { return *m_network; }
+    // The secrets kept for the user between runs (a proxy's login): the
+    // desktop's store or the user's own file (settings/secretstore.h).
+    SecretStore& secrets() const { return m_secrets; }
 
     // The site this program serves; its settings records are the ones used.
     int siteIndex() const { return kCurrentSite; }
@@ -118,6 +122,7 @@ private:
     std::unique_ptr<Ledger> m_ledger;
     CookieJar& m_cookies;
     std::unique_ptr<net::Network> m_network;
+    mutable SecretStore m_secrets;
     UserInterface* m_ui = nullptr;
     std::atomic<bool> m_ready{false};
     mutable std::mutex m_extMutex; // guards m_extension

@@ -173,13 +173,14 @@ public:
     {
         return DefaultAnswer(buttons);
     }
-    // A proxy asked for a login (HTTP 407) and the proxy address carries
-    // none: a front end with a person asks for a user name and password
+    // A proxy asked for a login (HTTP 407), the proxy address carries
+    // none and none was saved for it: a front end with a person asks for a user name and password
     // (once per run; the run asks again only when the login is refused).
     // None: the run stops with "代理服务器需要登录". Called from a run's thread.
     struct ProxyLogin {
         QString user;
         QString password;
+        bool remember = false; // kept in the secret store for later runs
     };
     virtual std::optional<ProxyLogin> askProxyLogin(const QString& /*proxyName*/) { return std::nullopt; }
     // Opens the login browser on the address and returns when it was

@@ -4,6 +4,7 @@
 #include "net/network.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
@@ -44,6 +45,16 @@ QString TestText(bool ok, const HttpResponse& response, qint64 ms)
     if (ok)
         return QStringLiteral("连接失败：服务器回答 HTTP %1").arg(response.status);
     return QStringLiteral("连接失败：") + (response.error.isEmpty() ? QStringLiteral("未知错误") : response.error);
+}
+
+// Where a remembered password goes, as the check box's tip says it.
+QString SecretPlaceText()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("密码以 Windows 用户的数据保护（DPAPI）加密保存，不写入设置文件。");
+#else
+    return QStringLiteral("密码保存在桌面的密钥环中；没有密钥环时保存在只有您能读的文件中，不写入设置文件。");
+#endif
 }
 
 } // namespace
@@ -270,9 +281,13 @@ std::optional<UserInterface::ProxyLogin> AskProxyLogin(QWidget* parent, const QS
     userLabel->setBuddy(user);
     auto* passwordLabel = new QLabel(QStringLiteral("密码(&P)："), &dialog);
     passwordLabel->setBuddy(password);
+    auto* remember = new QCheckBox(QStringLiteral("记住密码(&R)"), &dialog);
+    remember->setAccessibleName(QStringLiteral("记住密码"));
+    remember->setToolTip(SecretPlaceText());
     auto* form = new QFormLayout;
     form->addRow(userLabel, user);
     form->addRow(passwordLabel, password);
+    form->addRow(QString(), remember);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
@@ -284,7 +299,7 @@ std::optional<UserInterface::ProxyLogin> AskProxyLogin(QWidget* parent, const QS
     layout->addWidget(buttons);
     if (dialog.exec() != QDialog::Accepted || user->text().isEmpty())
         return std::nullopt;
-    return UserInterface::ProxyLogin{user->text(), password->text()};
+    return UserInterface::ProxyLogin{user->text(), password->text(), remember->isChecked()};
 }
 
 } // namespace corvina::gui

@@ -63,7 +63,8 @@ private:
 
 // "代理服务器需要登录": asks for the user name and password of proxyName
 // ("host:port") in a modal dialog; none when the person cancels. The
-// password is kept in memory only.
+// password is kept in memory, and in the secret store when the person ticks
+// "记住密码" (settings/secretstore.h), never in a settings file.
 std::optional<UserInterface::ProxyLogin> AskProxyLogin(QWidget* parent, const QString& proxyName);
 
 } // namespace corvina::gui

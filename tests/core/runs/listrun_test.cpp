@@ -1,6 +1,7 @@
 #include "net/cookiejar.h"
 #include "runs/listrun.h"
 #include "settings/programsettings.h"
+#include "settings/secretstore.h"
 #include "settings/settingsfile.h"
 #include "state/services.h"
 #include "support/qstringprinter.h"
@@ -293,6 +294,78 @@ TEST_F(ListRun, AProxyLoginIsAskedForOnceARunAndKept)
     run(photo(QStringLiteral("/demo")));
     EXPECT_TRUE(m_ui.events(QStringLiteral("proxy login")).isEmpty());
     EXPECT_EQ(result().albums->size(), 15);
+}
+
+// A login the person asked to remember goes to the secret store (here its
+// file: no desktop store), never into the settings; a later program start
+// takes it from there without asking. A saved login the proxy refuses is
+// asked for once again.
+TEST_F(ListRun, ARememberedProxyLoginIsTakenFromTheSecretStore)
+{
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qunsetenv("XDG_RUNTIME_DIR");
+    test::RealPart squid(QStringLiteral("squid"), {QStringLiteral("--hosts"), QStringLiteral("photo.localhost"),
+                                                   QStringLiteral("--auth"), QStringLiteral("cy:pw-kept")});
+    if (!squid.ok())
+        GTEST_SKIP() << squid.skipReason().toStdString();
+    const QString proxyName = QStringLiteral("127.0.0.1:%1").arg(squid.port());
+    const NetworkSettings proxy = *ParseProxySetting(QStringLiteral("http://") + proxyName);
+    m_services.updateProgramSettings([&](ProgramSettings& s) { s.setNetwork(proxy); });
+    m_services.network().setSettings(proxy);
+    const QStringList askedOnce{QStringLiteral("proxy login ") + proxyName};
+
+    m_ui.setProxyLogin(UserInterface::ProxyLogin{QStringLiteral("cy"), QStringLiteral("pw-kept"), true});
+    run(photo(QStringLiteral("/demo")));
+    EXPECT_EQ(m_ui.events(QStringLiteral("proxy login")), askedOnce);
+    EXPECT_EQ(result().albums->size(), 15);
+    const auto saved = LookupProxyLogin(SecretStore(), proxyName);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->password, QStringLiteral("pw-kept"));
+    EXPECT_FALSE(m_box.read(QStringLiteral("corvina.ini")).contains("pw-kept"));
+    EXPECT_FALSE(m_box.read(QStringLiteral("soft.dat")).contains("pw-kept"));
+
+    // The next start of the program: settings anew, nobody to answer.
+    m_ui.clearEvents();
+    m_ui.setProxyLogin(std::nullopt);
+    m_services.network().setSettings(proxy);
+    run(photo(QStringLiteral("/demo")));
+    EXPECT_TRUE(m_ui.events(QStringLiteral("proxy login")).isEmpty());
+    EXPECT_EQ(result().albums->size(), 15);
+
+    // The proxy's password changed: the saved one is refused, the person
+    // asked once.
+    ASSERT_TRUE(SaveProxyLogin(m_services.secrets(), proxyName, {QStringLiteral("cy"), QStringLiteral("old")}));
+    m_ui.clearEvents();
+    m_services.network().setSettings(proxy);
+    run(photo(QStringLiteral("/demo")));
+    EXPECT_EQ(m_ui.events(QStringLiteral("proxy login")), askedOnce);
+    EXPECT_EQ(m_ui.textOf(StatusLine::Progress), QStringLiteral("代理服务器拒绝了登录"));
+}
+
+// A proxy address with a password in the program's settings file (written
+// there by hand) is kept there without it: the login moves to the secret
+// store when the program starts, and no later write puts it back.
+TEST(ProxyPasswordInSettings, MovesToTheSecretStore)
+{
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qunsetenv("XDG_RUNTIME_DIR");
+    Sandbox box;
+    box.write(QStringLiteral("corvina.ini"), "[network]\nProxy=http://cy:s3cr%3At@proxy.example:3128\n");
+    CookieJar cookies;
+    Services services(box.path(), cookies);
+    EXPECT_FALSE(box.read(QStringLiteral("corvina.ini")).contains("s3cr"))
+        << box.read(QStringLiteral("corvina.ini")).toStdString();
+    EXPECT_EQ(services.programSettings().network().proxyUrl, QStringLiteral("http://proxy.example:3128"));
+    const auto saved = LookupProxyLogin(services.secrets(), QStringLiteral("proxy.example:3128"));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->user, QStringLiteral("cy"));
+    EXPECT_EQ(saved->password, QStringLiteral("s3cr:t"));
+
+    NetworkSettings again = *ParseProxySetting(QStringLiteral("http://dd:other@proxy2.example:8080"));
+    services.updateProgramSettings([&](ProgramSettings& s) { s.setNetwork(again); });
+    EXPECT_FALSE(box.read(QStringLiteral("corvina.ini")).contains("other"));
+    EXPECT_EQ(LookupProxyLogin(services.secrets(), QStringLiteral("proxy2.example:8080"))->password,
+              QStringLiteral("other"));
 }
 
 TEST_F(ListRun, MemberHostAndAlbumKind)
