@@ -10,11 +10,13 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -235,15 +237,16 @@ TEST_F(CliProxy, AProxyPasswordIsUsedButNeverShownOrWrittenInClear)
               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-// With nothing set in the program, a proxy set only in GNOME's settings
-// (under a private D-Bus session with dconf, as a desktop has it) is the
-// system's proxy: libproxy reads it through its gsettings plugin.
-TEST_F(CliProxy, GnomeSettingsAreTheSystemProxy)
+// corvina-cli under a private D-Bus session with dconf, as a desktop has
+// it, after GNOME's proxy settings were set by the gsettings commands
+// ("schema key value" each); the environment's proxies removed. Exit 77:
+// the settings could not be set (the caller skips).
+struct GnomeRun {
+    int exitCode = -1;
+    QString err;
+};
+GnomeRun RunUnderGnome(const QString& appFolder, const QStringList& settings, const QStringList& args)
 {
-    const QString session = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
-    const QString gsettings = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
-    if (session.isEmpty() || gsettings.isEmpty())
-        GTEST_SKIP() << "dbus-run-session or gsettings is missing (Debian: dbus, libglib2.0-bin, dconf-service)";
     Sandbox home;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy", "HTTP_PROXY", "HTTPS_PROXY"})
@@ -252,25 +255,96 @@ TEST_F(CliProxy, GnomeSettingsAreTheSystemProxy)
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral(".config"));
     env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
     env.insert(QStringLiteral("DESKTOP_SESSION"), QStringLiteral("gnome"));
-    const QString script = QStringLiteral("gsettings set org.gnome.system.proxy mode manual && "
-                                          "gsettings set org.gnome.system.proxy ignore-hosts \"[]\" && "
-                                          "gsettings set org.gnome.system.proxy.http host 127.0.0.1 && "
-                                          "gsettings set org.gnome.system.proxy.http port %1 || exit 77; "
-                                          "exec \"$0\" \"$@\"")
-                               .arg(Squid(false).port());
+    QString script;
+    for (const QString& setting : settings)
+        script += QStringLiteral("gsettings set %1 && ").arg(setting);
+    script += QStringLiteral("true || exit 77; exec \"$0\" \"$@\"");
     QProcess cli;
     cli.setProcessEnvironment(env);
-    cli.setWorkingDirectory(m_app.path());
-    cli.start(session, {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script,
-                        QStringLiteral(CORVINA_BINARY_DIR "/bin/corvina-cli"), QStringLiteral("--app-folder"),
-                        m_app.path(), QStringLiteral("list"), photo(QStringLiteral("/demo"))});
-    ASSERT_TRUE(cli.waitForFinished(60000));
-    const QString err = QString::fromUtf8(cli.readAllStandardError());
-    if (cli.exitCode() == 77)
-        GTEST_SKIP() << "GNOME's proxy settings could not be set: " << err.toStdString();
-    EXPECT_EQ(cli.exitCode(), 0) << err.toStdString();
+    cli.setWorkingDirectory(appFolder);
+    cli.start(QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")),
+              QStringList{QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script,
+                          QStringLiteral(CORVINA_BINARY_DIR "/bin/corvina-cli"), QStringLiteral("--app-folder"),
+                          appFolder} +
+                  args);
+    if (!cli.waitForFinished(60000))
+        return {};
+    return {cli.exitCode(), QString::fromUtf8(cli.readAllStandardError())};
+}
+
+bool CanRunUnderGnome(QString* why)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("gsettings")).isEmpty()) {
+        *why = QStringLiteral("dbus-run-session or gsettings is missing (Debian: dbus, libglib2.0-bin, dconf-service)");
+        return false;
+    }
+    return true;
+}
+
+// With nothing set in the program, a proxy set only in GNOME's settings is
+// the system's proxy: libproxy reads it through its gsettings plugin.
+TEST_F(CliProxy, GnomeSettingsAreTheSystemProxy)
+{
+    QString why;
+    if (!CanRunUnderGnome(&why))
+        GTEST_SKIP() << why.toStdString();
+    const GnomeRun r = RunUnderGnome(m_app.path(),
+                                     {QStringLiteral("org.gnome.system.proxy mode manual"),
+                                      QStringLiteral("org.gnome.system.proxy ignore-hosts \"[]\""),
+                                      QStringLiteral("org.gnome.system.proxy.http host 127.0.0.1"),
+                                      QStringLiteral("org.gnome.system.proxy.http port %1").arg(Squid(false).port())},
+                                     {QStringLiteral("list"), photo(QStringLiteral("/demo"))});
+    if (r.exitCode == 77)
+        GTEST_SKIP() << "GNOME's proxy settings could not be set: " << r.err.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QString member = photo(QStringLiteral("/demo"));
     EXPECT_TRUE(Squid(false).accessLogWith(member).contains(QStringLiteral("GET ") + member));
+}
+
+// GNOME's automatic configuration: a PAC script the stand-in serves names
+// squid for the stand-in's hosts; libproxy fetches and runs it (its webkit
+// plugin), and a download goes through squid, every picture of it.
+TEST_F(CliProxy, AnAutomaticConfigurationScriptChoosesTheProxy)
+{
+    QString why;
+    if (!CanRunUnderGnome(&why))
+        GTEST_SKIP() << why.toStdString();
+    if (!QFileInfo::exists(QStringLiteral("/usr/lib/x86_64-linux-gnu/libproxy/0.4.18/modules/pacrunner_webkit.so")) &&
+        QDir(QStringLiteral("/usr/lib/x86_64-linux-gnu/libproxy")).exists())
+        GTEST_SKIP() << "libproxy has no PAC runner here (Debian: libproxy1-plugin-webkit)";
+    const int standinPort = QUrl(photo(QStringLiteral("/"))).port();
+    const QString pac =
+        QStringLiteral("http://127.0.0.1:%1/proxy.pac?proxy=127.0.0.1:%2").arg(standinPort).arg(Squid(false).port());
+    server().clearLog();
+    const GnomeRun r =
+        RunUnderGnome(m_app.path(),
+                      {QStringLiteral("org.gnome.system.proxy mode auto"),
+                       QStringLiteral("org.gnome.system.proxy ignore-hosts \"[]\""),
+                       QStringLiteral("org.gnome.system.proxy autoconfig-url '%1'").arg(pac)},
+                      {QStringLiteral("download"), photo(QStringLiteral("/demo")), QStringLiteral("--albums"),
+                       QStringLiteral("1"), QStringLiteral("--save"), m_save.path()});
+    if (r.exitCode == 77)
+        GTEST_SKIP() << "GNOME's proxy settings could not be set: " << r.err.toStdString();
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList saved = SavedPictures(m_save.path() + QStringLiteral("demo"));
+    ASSERT_FALSE(saved.isEmpty());
+    const QString log = Squid(false).accessLogWith(QStringLiteral(".jpg"));
+    EXPECT_TRUE(log.contains(QStringLiteral("GET ") + photo(QStringLiteral("/demo")))) << log.toStdString();
+    int pictures = 0;
+    bool pacFetched = false;
+    for (const QJsonObject& entry : Requests()) {
+        const QString host = entry.value(QStringLiteral("host")).toString();
+        const QString target = entry.value(QStringLiteral("target")).toString();
+        pacFetched = pacFetched || target.startsWith(QStringLiteral("/proxy.pac"));
+        if (host.startsWith(QStringLiteral("img"))) {
+            ++pictures;
+            const QString through = QStringLiteral("GET http://%1:%2%3").arg(host).arg(standinPort).arg(target);
+            EXPECT_TRUE(log.contains(through)) << through.toStdString();
+        }
+    }
+    EXPECT_TRUE(pacFetched);
+    EXPECT_EQ(pictures, saved.size());
 }
 
 TEST_F(CliProxy, ABadProxyValueIsAUsageError)
