@@ -75,6 +75,10 @@ SectionEnd
 
 Section "Uninstall"
   Delete "$SMPROGRAMS\${APPNAME}.lnk"
+  ; The scheduled watch would start a program that is no longer there: the
+  ; task goes with it (only the task the program made; none is no error).
+  nsExec::Exec '"$INSTDIR\corvina-cli.exe" watch schedule --off'
+  Pop $0
   !include "${UNFILES}"
   Delete "$INSTDIR\installed.txt"
   Delete "$INSTDIR\uninstall.exe"
@@ -97,6 +101,7 @@ Section "Uninstall"
   Delete "$1\ledger.sqlite-wal"
   Delete "$1\ledger.sqlite-shm"
   Delete "$1\ledger.sqlite-journal"
+  Delete "$1\watch-run.log"
   RMDir "$1\tmp"
   RMDir "$1"
   DetailPrint "已删除设置和下载账本：$1"

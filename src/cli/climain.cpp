@@ -10,6 +10,7 @@
 #include "stopsignals.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 #include <cstdio>
 
@@ -30,8 +31,16 @@ int RunCli(int argc, char** argv, const CliRunOptions& options)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QString::fromUtf16(corvina::kApplicationName));
 
-    const std::variant<int, corvina::cli::CommandToRun> read =
-        corvina::cli::ReadCommandLine(QCoreApplication::arguments().mid(1));
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    if (options.scheduledWatch) {
+        if (!arguments.isEmpty() && !(arguments.size() == 2 && arguments[0] == QLatin1String("--app-folder"))) {
+            print(stderr, QStringLiteral("corvina-watch: runs \"watch run --notify\"; it takes --app-folder DIR and "
+                                         "nothing else\n"));
+            return corvina::cli::kExitUsage;
+        }
+        arguments << QStringLiteral("watch") << QStringLiteral("run") << QStringLiteral("--notify");
+    }
+    const std::variant<int, corvina::cli::CommandToRun> read = corvina::cli::ReadCommandLine(arguments);
     if (const int* status = std::get_if<int>(&read))
         return *status;
     const corvina::cli::CommandToRun& toRun = std::get<corvina::cli::CommandToRun>(read);
@@ -42,6 +51,8 @@ int RunCli(int argc, char** argv, const CliRunOptions& options)
         print(stderr, QStringLiteral("corvina-cli: ") + corvina::ConsoleText(*folder.fault) + QLatin1Char('\n'));
         return corvina::cli::kExitMessageShown;
     }
+    if (options.outputToLog)
+        corvina::cli::SendOutputTo(QDir(folder.folder).filePath(QString::fromLatin1(kWatchRunLog)));
     // The one jar of this command: every exchange of its runs uses it.
     corvina::CookieJar cookies;
     std::optional<corvina::NetworkSettings> proxy;

@@ -1,9 +1,13 @@
 #include "consoleoutput.h"
 
-#ifdef _WIN32
 #include <fcntl.h>
+#ifdef _WIN32
 #include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
+#else
+#include <QFile>
+#include <unistd.h>
 #endif
 
 namespace corvina::cli {
@@ -41,6 +45,30 @@ void WriteText(std::FILE* stream, const QString& text)
 #endif
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+}
+
+void SendOutputTo(const QString& path)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+#ifdef _WIN32
+    const int fd = _wopen(reinterpret_cast<const wchar_t*>(path.utf16()), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY,
+                          _S_IREAD | _S_IWRITE);
+    if (fd < 0)
+        return;
+    _dup2(fd, _fileno(stdout));
+    _dup2(fd, _fileno(stderr));
+    _close(fd);
+#else
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    ::dup2(fd, fileno(stdout));
+    ::dup2(fd, fileno(stderr));
+    ::close(fd);
+#endif
+    // One file behind both streams: no buffer, so the lines keep their order.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
 }
 
 } // namespace corvina::cli

@@ -22,4 +22,10 @@ void PrepareConsoleOutput();
 // stream before goes out first.
 void WriteText(std::FILE* stream, const QString& text);
 
+// Standard output and error both go, in the order written, to the file at
+// path (emptied first): for a run nobody reads, the scheduled watch's
+// launcher without a console. When the file cannot be written they stay
+// as they were.
+void SendOutputTo(const QString& path);
+
 } // namespace corvina::cli

@@ -45,9 +45,8 @@ int RunWatchSchedule(const CliContext& context, const CommandLine& line)
     }
 
     // The scheduled run uses this program folder, whatever the default is then.
-    ScheduledCommand command;
-    command.program = QCoreApplication::applicationFilePath();
-    command.appFolder = QDir::cleanPath(context.appFolder);
+    const ScheduledCommand command =
+        ScheduledWatchCommand(QCoreApplication::applicationDirPath(), QDir::cleanPath(context.appFolder));
 
     if (line.isSet("cron")) {
         if (line.isSet("status") || line.isSet("off"))

@@ -6,6 +6,7 @@
 // soft.dat stay as they were.
 
 #include "support/clirunner.h"
+#include "support/serviceini.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,12 +17,19 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <iostream>
 #include <memory>
+#include <vector>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace corvina {
 namespace {
@@ -522,6 +530,171 @@ TEST_F(CliWatchNotify, AClickOnARunTheTimerStartedOpensTheWindowOnItsRecord)
     ASSERT_EQ(records.size(), 2);
     EXPECT_EQ(QString::fromUtf8(bin.read(QStringLiteral("started"))).trimmed(),
               QStringLiteral("--app-folder %1 --watch-record %2").arg(QDir::cleanPath(m_app.path()), records[0][0]));
+}
+#endif
+
+#ifdef Q_OS_WIN
+// corvina-watch.exe, what the Task Scheduler's task runs: a program without
+// a console, which takes the program folder alone, runs "watch run
+// --notify", leaves the run's record and ends with the command line's
+// statuses. Its notice goes to the window program beside it: here one of
+// the test's own (fake_window), which writes down how it was started.
+class WatchLauncher : public CliWatch {
+protected:
+    void SetUp() override
+    {
+        CliWatch::SetUp();
+        ASSERT_TRUE(QFile::copy(QStringLiteral(CORVINA_BINARY_DIR "/bin/corvina-watch.exe"), launcher()));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(CORVINA_BINARY_DIR "/bin/fake_window.exe"),
+                                m_bin.file(QStringLiteral("corvina.exe"))));
+    }
+    QString launcher() const { return m_bin.file(QStringLiteral("corvina-watch.exe")); }
+    // A program folder of its own with the stand-in's INI, one member
+    // watched and cookies.txt as given.
+    Sandbox& folderWatching(const QString& member, const QByteArray& cookies = {})
+    {
+        Sandbox& app = *m_folders.emplace_back(std::make_unique<Sandbox>());
+        test::WriteServiceIni(app.path(), server());
+        EXPECT_EQ(test::RunCli({QStringLiteral("--app-folder"), app.path(), QStringLiteral("watch"),
+                                QStringLiteral("add"), member, QStringLiteral("--save"), m_save.path()},
+                               app.path())
+                      .exitCode,
+                  0);
+        // After the command, which keeps only the cookies that are still good.
+        if (!cookies.isEmpty())
+            app.write(QStringLiteral("cookies.txt"), "# Netscape HTTP Cookie File\n" + cookies);
+        return app;
+    }
+    // The newest run record of the folder's ledger.
+    static QStringList newestRecord(const Sandbox& app)
+    {
+        const QList<QStringList> records = RecordLines(test::RunCli(
+            {QStringLiteral("--app-folder"), app.path(), QStringLiteral("watch"), QStringLiteral("log")}, app.path()));
+        return records.isEmpty() ? QStringList{} : records.first();
+    }
+    // The window program's arguments at its start since the last call; empty when it was not started.
+    QStringList windowStarted()
+    {
+        const QString file = m_bin.file(QStringLiteral("started.json"));
+        test::waitFor([&] { return QFile::exists(file); }, std::chrono::seconds(10));
+        QStringList args;
+        for (const QJsonValue& v : QJsonDocument::fromJson(m_bin.read(QStringLiteral("started.json"))).array())
+            args << v.toString();
+        QFile::remove(file);
+        return args;
+    }
+
+    Sandbox m_bin;
+    std::vector<std::unique_ptr<Sandbox>> m_folders;
+};
+
+// The subsystem field of a program's PE header: 2 a window program (no
+// console), 3 a console program.
+int PeSubsystem(const QString& program)
+{
+    QFile file(program);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray head = file.read(4096);
+    if (head.size() < 0x40 || !head.startsWith("MZ"))
+        return -1;
+    const quint32 pe = qFromLittleEndian<quint32>(head.constData() + 0x3c);
+    // "PE\0\0", the 20-byte file header, then the optional header, whose
+    // subsystem is at offset 68 in both its 32- and 64-bit forms.
+    if (pe + 24 + 70 > static_cast<quint32>(head.size()) || head.mid(pe, 4) != QByteArray("PE\0\0", 4))
+        return -1;
+    return qFromLittleEndian<quint16>(head.constData() + pe + 24 + 68);
+}
+
+TEST_F(WatchLauncher, IsAProgramWithoutAConsoleThatTakesTheProgramFolderAlone)
+{
+    EXPECT_EQ(PeSubsystem(QStringLiteral(CORVINA_BINARY_DIR "/bin/corvina-watch.exe")), IMAGE_SUBSYSTEM_WINDOWS_GUI);
+    EXPECT_EQ(PeSubsystem(QStringLiteral(CORVINA_BINARY_DIR "/bin/corvina-cli.exe")), IMAGE_SUBSYSTEM_WINDOWS_CUI);
+
+    const Sandbox& app = folderWatching(address(m_member));
+    for (const QStringList& args :
+         {QStringList{QStringLiteral("--app-folder"), app.path(), QStringLiteral("watch"), QStringLiteral("check")},
+          QStringList{QStringLiteral("--app-folder")}, QStringList{QStringLiteral("--help")}}) {
+        const CliResult r = test::RunCli(args, app.path(), launcher());
+        EXPECT_EQ(r.exitCode, 2) << args.join(u' ').toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("--app-folder DIR"))) << r.err.toStdString();
+    }
+    EXPECT_TRUE(newestRecord(app).isEmpty()); // nothing ran
+}
+
+TEST_F(WatchLauncher, EndsWithTheRunsStatusAndHandsItsNoticeToTheWindowProgram)
+{
+    const QByteArray expired = "photo.localhost\tFALSE\t/\tFALSE\t1000\tNTES_SESS\tcorvina-demo-session-7f3a\n";
+    Sandbox& fetching = folderWatching(address(m_member)); // 账本甲's third picture answers 404
+    const struct {
+        const char* what;
+        Sandbox* app;
+        std::function<void()> before;
+        int status;
+        const char* notice; // in the lines after the title
+    } cases[] = {
+        {"a picture failed", &fetching, [] {}, 3, "新增607张图片（3个相册）\n1张下载失败"},
+        {"two new pictures", &fetching,
+         [&] {
+             ASSERT_EQ(control(QStringLiteral("ledger-grow"), QStringLiteral("album=700000002&count=2")),
+                       QStringLiteral("ok"));
+         },
+         0, "新增2张图片（1个相册）"},
+        {"the login lapsed", &folderWatching(photo(QStringLiteral("/demo")), expired), [] {}, 5, "登录已失效"},
+        {"no member read", &folderWatching(QStringLiteral("http://127.0.0.1:1/nobody")), [] {}, 6,
+         "无法读取关注的会员（1个）"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        const CliResult r = test::RunCli({QStringLiteral("--app-folder"), c.app->path()}, c.app->path(), launcher());
+        EXPECT_EQ(r.exitCode, c.status) << r.err.toStdString();
+        const QStringList record = newestRecord(*c.app);
+        ASSERT_GE(record.size(), 6);
+        EXPECT_EQ(record[3], QStringLiteral("run"));
+        EXPECT_EQ(record[5], QString::number(c.status));
+        const QStringList window = windowStarted();
+        ASSERT_EQ(window.size(), 6) << window.join(u'|').toStdString();
+        EXPECT_EQ(window.mid(0, 4), QStringList({QStringLiteral("--app-folder"), QDir::cleanPath(c.app->path()),
+                                                 QStringLiteral("--watch-notice"), record[0]}));
+        EXPECT_EQ(window[4], QStringLiteral("--notice-text"));
+        EXPECT_TRUE(window[5].section(u'\n', 1).contains(QString::fromUtf8(c.notice))) << window[5].toStdString();
+    }
+}
+
+// Wine is told by the function its ntdll has of its own.
+bool UnderWine()
+{
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+// As the Task Scheduler starts it: no standard handles at all. The run's
+// lines go to watch-run.log in the program folder, the last run's only.
+TEST_F(WatchLauncher, WithoutStandardHandlesItsLinesGoToTheProgramFolder)
+{
+    if (UnderWine())
+        GTEST_SKIP() << "Wine gives a program started without standard handles the terminal's instead (its Unix "
+                        "descriptors 0 to 2), so this case cannot be made there";
+    Sandbox& app = folderWatching(address(m_member));
+    ASSERT_EQ(control(QStringLiteral("ledger-heal"), QStringLiteral("album=700000001&picture=3")),
+              QStringLiteral("ok"));
+    app.write(QStringLiteral("watch-run.log"), "an earlier run's lines\n");
+    QProcess p;
+    p.setWorkingDirectory(app.path());
+    p.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments* a) {
+        a->inheritHandles = false;
+        a->startupInfo->dwFlags &= ~STARTF_USESTDHANDLES;
+        a->startupInfo->hStdInput = a->startupInfo->hStdOutput = a->startupInfo->hStdError = nullptr;
+    });
+    p.start(launcher(), {QStringLiteral("--app-folder"), app.path()});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0);
+    const QString log = QString::fromUtf8(app.read(QStringLiteral("watch-run.log")));
+    EXPECT_TRUE(log.contains(address(m_member) + QStringLiteral("\t3\t608\t0\t608"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("earlier"))) << log.toStdString();
+    EXPECT_EQ(newestRecord(app).value(5), QStringLiteral("0"));
+    EXPECT_EQ(windowStarted().value(2), QStringLiteral("--watch-notice"));
 }
 #endif
 

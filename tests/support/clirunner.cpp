@@ -8,12 +8,12 @@
 
 namespace corvina::test {
 
-std::unique_ptr<QProcess> StartCli(const QStringList& args, const QString& workingDir)
+std::unique_ptr<QProcess> StartCli(const QStringList& args, const QString& workingDir, const QString& other)
 {
 #ifdef Q_OS_WIN
-    const QString program = QStringLiteral(CORVINA_BINARY_DIR "/bin/corvina-cli.exe");
+    const QString program = other.isEmpty() ? QStringLiteral(CORVINA_BINARY_DIR "/bin/corvina-cli.exe") : other;
 #else
-    const QString program = QStringLiteral(CORVINA_BINARY_DIR "/bin/corvina-cli");
+    const QString program = other.isEmpty() ? QStringLiteral(CORVINA_BINARY_DIR "/bin/corvina-cli") : other;
 #endif
     if (!QFileInfo::exists(program)) {
         ADD_FAILURE() << "build corvina-cli first: " << program.toStdString();
@@ -47,10 +47,10 @@ bool WaitWhileTakingOutput(QProcess& cli, const std::function<bool()>& predicate
         timeout);
 }
 
-CliResult RunCli(const QStringList& args, const QString& workingDir)
+CliResult RunCli(const QStringList& args, const QString& workingDir, const QString& program)
 {
     CliResult result;
-    const std::unique_ptr<QProcess> p = StartCli(args, workingDir);
+    const std::unique_ptr<QProcess> p = StartCli(args, workingDir, program);
     if (!p)
         return result;
     if (!p->waitForFinished(60000)) {

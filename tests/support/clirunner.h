@@ -30,11 +30,12 @@ struct CliResult {
 // minute; a missing program or one that does not finish fails the test.
 // Standard output is split at '\n' after dropping the last line break, so
 // no output at all gives one empty line.
-CliResult RunCli(const QStringList& args, const QString& workingDir);
+// program: another program to run so (empty: corvina-cli of the build).
+CliResult RunCli(const QStringList& args, const QString& workingDir, const QString& program = {});
 
 // Starts corvina-cli the same way and returns at once, for tests that act
 // while it runs (signals); null (and a failed test) when it did not start.
-std::unique_ptr<QProcess> StartCli(const QStringList& args, const QString& workingDir);
+std::unique_ptr<QProcess> StartCli(const QStringList& args, const QString& workingDir, const QString& program = {});
 
 // Waits until predicate holds (true) or timeout passes (false), like
 // waitFor, while taking in what the started program writes (kept for

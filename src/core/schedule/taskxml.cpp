@@ -118,7 +118,8 @@ QString WatchTaskXml(const WatchSchedule& schedule, const ScheduledCommand& comm
     QStringList arguments;
     for (const QString& a : command.arguments())
         arguments << WindowsQuoted(a);
-    w.writeTextElement(QStringLiteral("Arguments"), arguments.join(QLatin1Char(' ')));
+    if (!arguments.isEmpty())
+        w.writeTextElement(QStringLiteral("Arguments"), arguments.join(QLatin1Char(' ')));
     w.writeEndElement();
     w.writeEndElement();
 

@@ -2,7 +2,8 @@
 
 // The Task Scheduler's definition of a scheduled watch (schema 1.2, what
 // "schtasks /Create /XML" reads): a task of the current user that runs
-// "corvina-cli.exe watch run --notify" only while the user is logged on
+// the scheduled watch (the windowless corvina-watch.exe, which does
+// "watch run --notify" without a console) only while the user is logged on
 // (InteractiveToken, least privilege), daily at a time or every N
 // minutes, starts a missed run as soon as it can (StartWhenAvailable) and
 // never two at once. Texts only; scheduler_win.cpp registers it.

@@ -1,5 +1,7 @@
 #include "schedule/watchschedule.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace corvina {
@@ -68,8 +70,24 @@ QStringList ScheduledCommand::arguments() const
     QStringList args;
     if (!appFolder.isEmpty())
         args << QStringLiteral("--app-folder") << appFolder;
-    args << QStringLiteral("watch") << QStringLiteral("run") << QStringLiteral("--notify");
+    if (!launcher)
+        args << QStringLiteral("watch") << QStringLiteral("run") << QStringLiteral("--notify");
     return args;
+}
+
+ScheduledCommand ScheduledWatchCommand(const QString& programDir, const QString& appFolder)
+{
+    ScheduledCommand command;
+    command.appFolder = appFolder;
+    const QDir dir(programDir);
+#ifdef Q_OS_WIN
+    const QString launcher = dir.absoluteFilePath(QString::fromUtf16(kWatchLauncherName));
+    command.launcher = QFileInfo(launcher).isFile();
+    command.program = command.launcher ? launcher : dir.absoluteFilePath(QStringLiteral("corvina-cli.exe"));
+#else
+    command.program = dir.absoluteFilePath(QStringLiteral("corvina-cli"));
+#endif
+    return command;
 }
 
 } // namespace corvina

@@ -40,14 +40,27 @@ QString TimeOfDayText(int minuteOfDay);
 // For a person: "关闭", "每天 06:30", "每3小时", "每45分钟".
 QString WatchScheduleText(const WatchSchedule& schedule);
 
-// What the timer runs: the program (absolute path of corvina-cli) and the
-// program folder it was given (empty: the default one).
+// What the timer runs: the program (absolute path) and the program folder
+// it was given (empty: the default one).
 struct ScheduledCommand {
     QString program;
     QString appFolder;
+    // The program is the windowless launcher (corvina-watch.exe): it takes
+    // only the program folder and runs "watch run --notify" by itself.
+    bool launcher = false;
 
-    // The arguments after the program: [--app-folder DIR] watch run --notify.
+    // The arguments after the program: [--app-folder DIR] watch run --notify,
+    // for the launcher [--app-folder DIR] alone.
     QStringList arguments() const;
 };
+
+// The launcher's file name beside corvina-cli.exe in the Windows builds.
+inline constexpr char16_t kWatchLauncherName[] = u"corvina-watch.exe";
+
+// The command a timer starts for the programs in programDir: on Windows the
+// windowless launcher there (a console program run by the Task Scheduler
+// opens a console window every time), corvina-cli.exe where there is no
+// launcher; elsewhere corvina-cli.
+ScheduledCommand ScheduledWatchCommand(const QString& programDir, const QString& appFolder);
 
 } // namespace corvina

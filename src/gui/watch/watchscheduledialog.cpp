@@ -19,16 +19,6 @@ namespace corvina::gui {
 
 namespace {
 
-// corvina-cli beside the window program: what the system's timer runs.
-QString CliProgram()
-{
-#ifdef Q_OS_WIN
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/corvina-cli.exe");
-#else
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/corvina-cli");
-#endif
-}
-
 const struct {
     NotifyWhen when;
     const char16_t* text;
@@ -175,11 +165,10 @@ bool WatchScheduleDialog::apply()
         m_state->setText(QStringLiteral("无法写入 %1。").arg(ProgramSettingsPath(m_services.appFolder())));
         return false;
     }
-    ScheduledCommand command;
-    command.program = CliProgram();
-    command.appFolder = m_services.appFolder();
-    while (command.appFolder.size() > 1 && command.appFolder.endsWith(QLatin1Char('/')))
-        command.appFolder.chop(1);
+    QString appFolder = m_services.appFolder();
+    while (appFolder.size() > 1 && appFolder.endsWith(QLatin1Char('/')))
+        appFolder.chop(1);
+    const ScheduledCommand command = ScheduledWatchCommand(QCoreApplication::applicationDirPath(), appFolder);
     const ScheduleReport report = ApplyWatchSchedule(schedule, command, m_places);
     m_state->setText(report.lines.join(QLatin1Char('\n')));
     return report.ok;

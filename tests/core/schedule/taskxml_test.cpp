@@ -44,8 +44,9 @@ std::map<QString, QString> Elements(const QString& xml, QString& error)
 
 TEST(TaskXml, TheDefinitionHasWhatTheTaskSchedulerNeedsAndRunsOnlyWhileLoggedOn)
 {
-    const ScheduledCommand command{QStringLiteral("C:/Program Files/Corvina/corvina-cli.exe"),
-                                   QStringLiteral("C:/Users/A & B/<app>")};
+    // The windowless launcher, which takes the program folder alone.
+    const ScheduledCommand command{QStringLiteral("C:/Program Files/Corvina/corvina-watch.exe"),
+                                   QStringLiteral("C:/Users/A & B/<app>"), true};
     const QDateTime from(QDate(2027, 1, 5), QTime(14, 12, 9));
     for (const WatchSchedule& schedule : {WatchSchedule::daily(6 * 60 + 30), WatchSchedule::every(90)}) {
         const QString xml = WatchTaskXml(schedule, command, from);
@@ -63,9 +64,10 @@ TEST(TaskXml, TheDefinitionHasWhatTheTaskSchedulerNeedsAndRunsOnlyWhileLoggedOn)
         EXPECT_EQ(e[QStringLiteral("Settings/DisallowStartIfOnBatteries")], QStringLiteral("false"));
         EXPECT_EQ(e[QStringLiteral("Actions@Context")], QStringLiteral("Author"));
         EXPECT_EQ(e[QStringLiteral("Actions/Exec/Command")],
-                  QStringLiteral("C:\\Program Files\\Corvina\\corvina-cli.exe"));
-        EXPECT_EQ(e[QStringLiteral("Actions/Exec/Arguments")],
-                  QStringLiteral("--app-folder \"C:/Users/A & B/<app>\" watch run --notify"));
+                  QStringLiteral("C:\\Program Files\\Corvina\\corvina-watch.exe"));
+        EXPECT_EQ(e[QStringLiteral("Actions/Exec/Arguments")], QStringLiteral("--app-folder \"C:/Users/A & B/<app>\""));
+        // What the schema requires of an Exec action, and no more.
+        EXPECT_EQ(e.count(QStringLiteral("Actions/Exec/WorkingDirectory")), 0u);
         if (schedule.kind == WatchSchedule::Kind::Daily) {
             EXPECT_EQ(e[QStringLiteral("Triggers/CalendarTrigger/StartBoundary")],
                       QStringLiteral("2027-01-05T06:30:00"));
@@ -76,6 +78,30 @@ TEST(TaskXml, TheDefinitionHasWhatTheTaskSchedulerNeedsAndRunsOnlyWhileLoggedOn)
             EXPECT_EQ(e.count(QStringLiteral("Triggers/TimeTrigger/Repetition/Duration")), 0u); // for ever
         }
         EXPECT_EQ(ScheduleOfTaskXml(xml), schedule);
+    }
+
+    // The default program folder: the launcher without an argument (an
+    // empty Arguments element is left out); corvina-cli, where there is no
+    // launcher, with the command's words.
+    const struct {
+        ScheduledCommand command;
+        const char* program;
+        const char* arguments; // null: no Arguments element
+    } commands[] = {
+        {{QStringLiteral("C:/Corvina/corvina-watch.exe"), QString(), true}, "C:\\Corvina\\corvina-watch.exe", nullptr},
+        {{QStringLiteral("C:/Corvina/corvina-cli.exe"), QString(), false},
+         "C:\\Corvina\\corvina-cli.exe",
+         "watch run --notify"},
+    };
+    for (const auto& c : commands) {
+        QString error;
+        std::map<QString, QString> e = Elements(WatchTaskXml(WatchSchedule::daily(0), c.command, from), error);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_EQ(e[QStringLiteral("Actions/Exec/Command")], QString::fromLatin1(c.program));
+        EXPECT_EQ(e.count(QStringLiteral("Actions/Exec/Arguments")), c.arguments ? 1u : 0u) << c.program;
+        if (c.arguments) {
+            EXPECT_EQ(e[QStringLiteral("Actions/Exec/Arguments")], QString::fromLatin1(c.arguments));
+        }
     }
     EXPECT_EQ(
         ScheduleOfTaskXml(QStringLiteral("<Task><RegistrationInfo><Source>Someone</Source></RegistrationInfo></Task>")),

@@ -4,6 +4,7 @@
 
 #include "schedule/cronline.h"
 #include "schedule/watchschedule.h"
+#include "support/sandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,31 @@ TEST(WatchSchedule, TheCrontabLineQuotesEveryWordForTheShellAndCron)
         }
     }
     EXPECT_FALSE(WatchCronLine(WatchSchedule::daily(0), {QStringLiteral("/bin/x\n* * * * * rm"), QString()}, why));
+}
+
+TEST(WatchSchedule, TheTimerStartsTheWindowlessLauncherWhereThereIsOne)
+{
+    test::Sandbox programs;
+    const QString app = QStringLiteral("C:/Users/u/Corvina");
+#ifdef Q_OS_WIN
+    // Without it (a build of corvina-cli alone), corvina-cli.exe with its words.
+    ScheduledCommand command = ScheduledWatchCommand(programs.path(), app);
+    EXPECT_EQ(command.program, programs.file(QStringLiteral("corvina-cli.exe")));
+    EXPECT_EQ(command.arguments(), QStringList({QStringLiteral("--app-folder"), app, QStringLiteral("watch"),
+                                                QStringLiteral("run"), QStringLiteral("--notify")}));
+    programs.write(QStringLiteral("corvina-watch.exe"), "MZ");
+    command = ScheduledWatchCommand(programs.path(), app);
+    EXPECT_EQ(command.program, programs.file(QStringLiteral("corvina-watch.exe")));
+    EXPECT_EQ(command.arguments(), QStringList({QStringLiteral("--app-folder"), app}));
+    EXPECT_EQ(ScheduledWatchCommand(programs.path(), QString()).arguments(), QStringList{});
+#else
+    // No console window to avoid: corvina-cli itself.
+    programs.write(QStringLiteral("corvina-watch.exe"), "MZ");
+    const ScheduledCommand command = ScheduledWatchCommand(programs.path(), app);
+    EXPECT_EQ(command.program, programs.file(QStringLiteral("corvina-cli")));
+    EXPECT_EQ(command.arguments(), QStringList({QStringLiteral("--app-folder"), app, QStringLiteral("watch"),
+                                                QStringLiteral("run"), QStringLiteral("--notify")}));
+#endif
 }
 
 } // namespace
