@@ -13,11 +13,15 @@
 #include "gui/menu/mainmenu.h"
 #include "gui/menu/menucommands.h"
 #include "gui/screenshot.h"
+#include "gui/watch/traynotice.h"
 #include "gui/watch/watchlistmodel.h"
 #include "gui/watch/watchlogdialog.h"
 #include "gui/watch/watchscheduledialog.h"
 #include "gui/watch/watchwindow.h"
 #include "net/cookiejar.h"
+#ifndef Q_OS_WIN
+#include "notify/desktopnotifier.h"
+#endif
 #include "settings/programsettings.h"
 #include "support/gui/recordingdesktop.h"
 #include "support/gui/windowfixture.h"
@@ -32,12 +36,15 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
+#include <QSystemTrayIcon>
 #include <QTableView>
 #include <QTest>
 #include <QTimeEdit>
@@ -270,6 +277,93 @@ private Q_SLOTS:
 
         qunsetenv("XDG_CONFIG_HOME");
         qputenv("PATH", oldPath);
+    }
+
+    // What a notice's click opens: the run's record in "运行记录". The
+    // window's own run tells through the desktop's notification service
+    // (Linux) or its tray icon (Windows); a scheduled run's notice comes
+    // from the tray icon of a window program started for it
+    // (--watch-notice), whose click starts the program on the record
+    // (--watch-record, MainWindow::showWatchRecord).
+    void aNoticesClickOpensTheRunsRecord()
+    {
+        const QString member = QStringLiteral("ledgerwatchwindowclick"); // 账本甲's third picture answers 404
+        MainWindow& w = open();
+        w.findChild<HistoryComboBox*>(QStringLiteral("c1001"))
+            ->setEditText(m_fx.server().url(QStringLiteral("photo.localhost"), QLatin1Char('/') + member));
+        w.findChild<HistoryComboBox*>(QStringLiteral("c1000"))->setEditText(m_fx.pics());
+        w.menu().action(cmd::kWatchList)->trigger();
+        WatchWindow* watch = w.watchWindow();
+        button(*watch, "watchAdd")->click();
+        button(*watch, "watchCheck")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!watch->isRunning(), 30000);
+        button(*watch, "watchFetch")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!watch->isRunning(), 60000);
+        watch->showRecord(0);
+        WatchLogDialog* log = watch->findChild<WatchLogDialog*>();
+        QVERIFY(log);
+        QCOMPARE(log->list().count(), 2);
+        const qint64 fetched = log->selectedRecord(); // the newest
+        log->list().setCurrentRow(1);
+        const qint64 checked = log->selectedRecord();
+        QVERIFY(checked > 0 && fetched > checked);
+        log->close();
+        watch->hide();
+
+        // The window program started on a record.
+        w.showWatchRecord(checked);
+        QTRY_VERIFY(watch->isVisible() && log->isVisible());
+        QCOMPARE(log->selectedRecord(), checked);
+        QVERIFY2(log->details().toPlainText().contains(QStringLiteral("检查")),
+                 qPrintable(log->details().toPlainText()));
+        log->close();
+        watch->hide();
+
+        // The notice of the window's own last run, clicked.
+#ifdef Q_OS_WIN
+        auto* tray = watch->findChild<QSystemTrayIcon*>();
+        QVERIFY(tray);
+        Q_EMIT tray->messageClicked();
+#else
+        auto* notifier = watch->findChild<notify::DesktopNotifier*>();
+        QVERIFY(notifier);
+        Q_EMIT notifier->opened(fetched);
+#endif
+        QTRY_VERIFY(watch->isVisible() && log->isVisible());
+        QCOMPARE(log->selectedRecord(), fetched);
+        QVERIFY2(log->details().toPlainText().contains(QStringLiteral("账本甲-3.jpg：HTTP 404")),
+                 qPrintable(log->details().toPlainText()));
+
+        // A scheduled run's notice: its click starts the window program
+        // (here one of the test's own that writes down how it was started)
+        // once, on the record, whether the message or the icon was clicked.
+        test::Sandbox bin;
+#ifdef Q_OS_WIN
+        const QString program = bin.file(QStringLiteral("corvina.exe"));
+        QVERIFY(QFile::copy(QStringLiteral(CORVINA_BINARY_DIR "/bin/fake_window.exe"), program));
+#else
+        const QString program = bin.file(QStringLiteral("corvina"));
+        QVERIFY(QFile::copy(QStringLiteral(CORVINA_BINARY_DIR "/bin/fake_window"), program));
+#endif
+        const QString appFolder = m_fx.box().path() + QStringLiteral("app");
+        TrayNotice notice(program, appFolder, fetched, QStringLiteral("关注列表：出了问题\n1张下载失败"));
+        QCOMPARE(notice.icon().toolTip(), QStringLiteral("Corvina 关注列表：关注列表：出了问题"));
+        int opened = 0;
+        bool started = false;
+        connect(&notice, &TrayNotice::opened, this, [&](bool s) {
+            ++opened;
+            started = s;
+        });
+        Q_EMIT notice.icon().messageClicked();
+        Q_EMIT notice.icon().activated(QSystemTrayIcon::Trigger);
+        QCOMPARE(opened, 1);
+        QVERIFY(started);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(bin.file(QStringLiteral("started.json"))), 10000);
+        QStringList args;
+        for (const QJsonValue& v : QJsonDocument::fromJson(bin.read(QStringLiteral("started.json"))).array())
+            args << v.toString();
+        QCOMPARE(args, QStringList({QStringLiteral("--app-folder"), appFolder, QStringLiteral("--watch-record"),
+                                    QString::number(fetched)}));
     }
 
     // The watch window is no modal guard: a check goes on while the main

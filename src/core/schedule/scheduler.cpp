@@ -5,7 +5,9 @@ namespace corvina {
 QStringList ScheduleStateLines(const ScheduleState& state)
 {
     QStringList lines;
-    if (!state.schedule) {
+    if (state.unknown) {
+        lines << QStringLiteral("定时检查：无法读出");
+    } else if (!state.schedule) {
         lines << QStringLiteral("定时检查：关闭");
     } else {
         lines << QStringLiteral("定时检查：") + WatchScheduleText(*state.schedule) +

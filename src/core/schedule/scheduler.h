@@ -55,6 +55,7 @@ struct ScheduleState {
     // The schedule the program wrote; none: no schedule (off).
     std::optional<WatchSchedule> schedule;
     bool enabled = false; // the system will start it
+    bool unknown = false; // the system did not tell (then schedule is none)
     QString nextRun;      // when the system says (its own words); empty when it cannot tell
     QString lastResult;   // how the last scheduled run ended, where the system tells it
     QStringList notes;    // anything else worth saying (no user instance, a foreign file)

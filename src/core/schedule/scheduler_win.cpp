@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <optional>
+
 #include <utility>
 
 namespace corvina {
@@ -27,12 +29,18 @@ QString TaskName()
     return QString::fromUtf16(kWatchTaskName);
 }
 
-// The task's definition as the Task Scheduler keeps it; empty when there is none.
-QString QueryXml(const SchedulePlaces& places)
+// The task's definition as the Task Scheduler keeps it; empty when there is
+// none; none when schtasks ended well but told nothing (Wine's, which has
+// no /Query and says so only on its debug channel).
+std::optional<QString> QueryXml(const SchedulePlaces& places)
 {
     const Ran query =
         Schtasks(places, {QStringLiteral("/Query"), QStringLiteral("/TN"), TaskName(), QStringLiteral("/XML")});
-    return query.ok ? query.out : QString();
+    if (!query.ok)
+        return QString();
+    if (query.out.trimmed().isEmpty())
+        return std::nullopt;
+    return query.out;
 }
 
 // One CSV line's fields ("a","b",...).
@@ -65,16 +73,21 @@ SchedulePlaces DefaultSchedulePlaces()
 ScheduleReport ApplyWatchSchedule(const WatchSchedule& schedule, const ScheduledCommand& command,
                                   const SchedulePlaces& places)
 {
-    const QString existing = QueryXml(places);
+    // Untold (no /Query): the task of that name in the program's own task
+    // folder is taken for the program's.
+    const std::optional<QString> queried = QueryXml(places);
+    const QString existing = queried.value_or(QString());
     const bool ours = !existing.isEmpty() && ScheduleOfTaskXml(existing).has_value();
     if (!existing.isEmpty() && !ours)
         return {false, {QStringLiteral("任务计划程序中的任务 %1 不是本程序建立的，未改动它。").arg(TaskName())}};
 
     if (schedule.kind == WatchSchedule::Kind::Off) {
-        if (existing.isEmpty())
+        if (queried && existing.isEmpty())
             return {true, {QStringLiteral("定时检查本来就是关闭的。")}};
         const Ran removed =
             Schtasks(places, {QStringLiteral("/Delete"), QStringLiteral("/TN"), TaskName(), QStringLiteral("/F")});
+        if (!removed.ok && !queried)
+            return {true, {QStringLiteral("定时检查本来就是关闭的。")}};
         if (!removed.ok)
             return {false, {QStringLiteral("无法删除任务 %1：%2").arg(TaskName(), removed.err)}};
         return {true, {QStringLiteral("定时检查已关闭。")}};
@@ -110,7 +123,14 @@ ScheduleReport ApplyWatchSchedule(const WatchSchedule& schedule, const Scheduled
 ScheduleState ReadWatchSchedule(const SchedulePlaces& places)
 {
     ScheduleState state;
-    const QString xml = QueryXml(places);
+    const std::optional<QString> queried = QueryXml(places);
+    if (!queried) {
+        state.unknown = true;
+        state.notes
+            << QStringLiteral("任务计划程序没有给出任务 %1 的定义（它的 schtasks 不支持 /Query）。").arg(TaskName());
+        return state;
+    }
+    const QString xml = *queried;
     if (xml.isEmpty())
         return state;
     state.schedule = ScheduleOfTaskXml(xml);

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QProcess>
-#include <QSystemTrayIcon>
 #include <QTimer>
 
 namespace corvina::gui {
@@ -14,26 +13,52 @@ constexpr int kNoticeMs = 10 * 60 * 1000;
 
 } // namespace
 
-int ShowTrayNotice(const QString& appFolder, qint64 record, const QString& text)
+TrayNotice::TrayNotice(const QString& program, const QString& appFolder, qint64 record, const QString& text)
+    : m_program(program), m_appFolder(appFolder), m_record(record), m_title(text.section(QLatin1Char('\n'), 0, 0)),
+      m_body(text.section(QLatin1Char('\n'), 1)), m_tray(QApplication::windowIcon())
+{
+    if (m_title.isEmpty())
+        m_title = QStringLiteral("关注列表");
+    m_tray.setToolTip(QStringLiteral("Corvina 关注列表：") + m_title);
+    connect(&m_tray, &QSystemTrayIcon::messageClicked, this, &TrayNotice::open);
+    // A click on the icon itself after the message went away.
+    connect(&m_tray, &QSystemTrayIcon::activated, this, &TrayNotice::open);
+}
+
+bool TrayNotice::show(int shownMs)
 {
     if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return false;
+    m_tray.show();
+    m_tray.showMessage(m_title, m_body, QSystemTrayIcon::Information, shownMs);
+    return true;
+}
+
+QStringList TrayNotice::openArguments() const
+{
+    QStringList args;
+    if (!m_appFolder.isEmpty())
+        args << QStringLiteral("--app-folder") << m_appFolder;
+    args << QStringLiteral("--watch-record") << QString::number(m_record);
+    return args;
+}
+
+void TrayNotice::open()
+{
+    // The message's click and the icon's activation may both come.
+    if (m_opened)
+        return;
+    m_opened = true;
+    m_tray.hide();
+    Q_EMIT opened(QProcess::startDetached(m_program, openArguments()));
+}
+
+int ShowTrayNotice(const QString& appFolder, qint64 record, const QString& text)
+{
+    TrayNotice notice(QApplication::applicationFilePath(), appFolder, record, text);
+    if (!notice.show(kNoticeMs))
         return 1;
-    const QString title = text.section(QLatin1Char('\n'), 0, 0);
-    const QString body = text.section(QLatin1Char('\n'), 1);
-    QSystemTrayIcon tray(QApplication::windowIcon());
-    tray.setToolTip(QStringLiteral("Corvina 关注列表"));
-    QObject::connect(&tray, &QSystemTrayIcon::messageClicked, [&] {
-        QStringList args;
-        if (!appFolder.isEmpty())
-            args << QStringLiteral("--app-folder") << appFolder;
-        args << QStringLiteral("--watch-record") << QString::number(record);
-        QProcess::startDetached(QApplication::applicationFilePath(), args);
-        QApplication::quit();
-    });
-    QObject::connect(&tray, &QSystemTrayIcon::activated, [&] { Q_EMIT tray.messageClicked(); });
-    tray.show();
-    tray.showMessage(title.isEmpty() ? QStringLiteral("关注列表") : title, body, QSystemTrayIcon::Information,
-                     kNoticeMs);
+    QObject::connect(&notice, &TrayNotice::opened, qApp, [] { QApplication::quit(); });
     QTimer::singleShot(kNoticeMs, qApp, &QApplication::quit);
     return QApplication::exec();
 }
