@@ -271,7 +271,8 @@ private Q_SLOTS:
                      service.contains(QStringLiteral("\"watch\" \"run\" \"--notify\"")),
                  qPrintable(service));
         QCOMPARE(ProgramSettings::load(m_fx.box().path() + QStringLiteral("app/")).watchNotify(), NotifyWhen::Problems);
-        QCOMPARE(w.findChild<QLabel*>(QStringLiteral("watchStatus"))->text(), QStringLiteral("定时检查：每天 07:15"));
+        QCOMPARE(w.findChild<QLabel*>(QStringLiteral("watchStatus"))->text(),
+                 QStringLiteral("定时检查：每天 07:15\nsystemd 的用户实例没有运行：定时器将在下次登录时启动。"));
         test::saveScreenshot(watch, QStringLiteral("watch-window"));
 #endif
 

@@ -170,6 +170,7 @@ bool WatchScheduleDialog::apply()
         appFolder.chop(1);
     const ScheduledCommand command = ScheduledWatchCommand(QCoreApplication::applicationDirPath(), appFolder);
     const ScheduleReport report = ApplyWatchSchedule(schedule, command, m_places);
+    m_report = report.lines;
     m_state->setText(report.lines.join(QLatin1Char('\n')));
     return report.ok;
 }

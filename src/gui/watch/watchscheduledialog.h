@@ -37,6 +37,8 @@ public:
     // What "确定" does; false (the dialog stays, saying why) when the
     // system did not take it.
     bool apply();
+    // What the system made of the last apply(), one line each (empty before).
+    const QStringList& reportLines() const { return m_report; }
 
     void accept() override;
 
@@ -54,6 +56,7 @@ private:
     QComboBox* m_unit = nullptr;
     QComboBox* m_notify = nullptr;
     QLabel* m_state = nullptr;
+    QStringList m_report;
 };
 
 } // namespace corvina::gui

@@ -346,8 +346,13 @@ void WatchWindow::showRecord(qint64 record)
 void WatchWindow::showSchedule()
 {
     WatchScheduleDialog dialog(m_services, DefaultSchedulePlaces(), this);
-    if (dialog.exec() == QDialog::Accepted)
-        say(QStringLiteral("定时检查：") + WatchScheduleText(dialog.chosen()));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // With the system's word on it: when the timer starts, where the task is.
+    QString text = QStringLiteral("定时检查：") + WatchScheduleText(dialog.chosen());
+    if (dialog.reportLines().size() > 1)
+        text += QLatin1Char('\n') + dialog.reportLines().last();
+    say(text);
 }
 
 void WatchWindow::reject()
