@@ -11,14 +11,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
 #include <QScopeGuard>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -284,15 +282,21 @@ TEST_F(CliBusyHost, StopSignalEndsAWaitAtOnce)
                         QStringLiteral("--albums"), QStringLiteral("3"), QStringLiteral("--save"), m_save.path()},
                        m_app.path());
     ASSERT_TRUE(cli);
-    ASSERT_TRUE(test::waitFor([&] { return !requests().isEmpty(); }, std::chrono::seconds(30)));
-    QThread::msleep(300);
-    QElapsedTimer timer;
-    timer.start();
+    // Inside the wait: it is told.
+    QByteArray out;
+    ASSERT_TRUE(test::waitFor(
+        [&] {
+            cli->waitForReadyRead(50);
+            out += cli->readAllStandardOutput();
+            return out.contains("服务器繁忙，");
+        },
+        std::chrono::seconds(30)));
     ::kill(static_cast<pid_t>(cli->processId()), SIGINT);
     ASSERT_TRUE(cli->waitForFinished(30000));
-    EXPECT_LT(timer.elapsed(), 5000);
     EXPECT_EQ(cli->exitCode(), 128 + SIGINT);
-    EXPECT_TRUE(cli->readAllStandardOutput().contains("服务器繁忙，"));
+    // Ended inside the 30 s wait: nothing was asked for again.
+    for (const auto& tries : requests())
+        EXPECT_EQ(tries.size(), 1);
     EXPECT_TRUE(Files(m_save.path() + QStringLiteral("demo/同名相册")).isEmpty());
 }
 #endif

@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 namespace corvina {
 namespace {
@@ -44,7 +43,19 @@ private:
     bool m_held = false;
 };
 
-constexpr auto kLockHeld = std::chrono::seconds(8);
+// Reads the run's error output into err until it holds notice (the run
+// tells that it waits), at most a minute; false when it never did.
+bool told(QProcess& run, QByteArray& err, const QString& notice)
+{
+    const QByteArray wanted = notice.toUtf8();
+    return test::waitFor(
+        [&] {
+            run.waitForReadyRead(50);
+            err += run.readAllStandardError();
+            return err.contains(wanted);
+        },
+        std::chrono::seconds(60));
+}
 
 // The stand-in's "ledger<name>" albums (tools/standin/photo_data.py).
 constexpr char kFailing[] = "700000001"; // 5 pictures, picture 3 answers 404 until healed
@@ -280,13 +291,15 @@ TEST_F(CliLedger, LockHeldBySecondConnectionIsWaitedForByDownloadAndStatus)
         const QString folder = albumFolder(QStringLiteral("账本大"));
         ASSERT_TRUE(
             test::waitFor([&] { return QDir(folder).entryList(QDir::Files).size() >= 100; }, std::chrono::seconds(60)));
+        QByteArray errBytes;
         {
+            // Held until the run says it waits for it.
             const LedgerLock lock(ledgerPath(), LedgerLock::Writers);
             ASSERT_TRUE(lock.held());
-            std::this_thread::sleep_for(kLockHeld);
+            EXPECT_TRUE(told(*run, errBytes, waitNotice));
         }
         ASSERT_TRUE(run->waitForFinished(120000));
-        const QString err = QString::fromUtf8(run->readAllStandardError());
+        const QString err = QString::fromUtf8(errBytes + run->readAllStandardError());
         EXPECT_EQ(run->exitCode(), 0) << err.toStdString();
         EXPECT_TRUE(err.contains(waitNotice)) << err.toStdString();
         EXPECT_TRUE(setAside().isEmpty()) << setAside().join(u' ').toStdString();
@@ -294,15 +307,16 @@ TEST_F(CliLedger, LockHeldBySecondConnectionIsWaitedForByDownloadAndStatus)
     {
         SCOPED_TRACE("status, the whole file held");
         std::unique_ptr<QProcess> run;
+        QByteArray errBytes;
         {
             const LedgerLock lock(ledgerPath(), LedgerLock::Everyone);
             ASSERT_TRUE(lock.held());
             run = test::StartCli(cliArgs(QStringLiteral("status"), {address()}), m_app.path());
             ASSERT_TRUE(run);
-            std::this_thread::sleep_for(kLockHeld);
+            EXPECT_TRUE(told(*run, errBytes, waitNotice));
         }
         ASSERT_TRUE(run->waitForFinished(120000));
-        const QString err = QString::fromUtf8(run->readAllStandardError());
+        const QString err = QString::fromUtf8(errBytes + run->readAllStandardError());
         const QString out = QString::fromUtf8(run->readAllStandardOutput());
         EXPECT_EQ(run->exitCode(), 0) << err.toStdString();
         EXPECT_TRUE(err.contains(waitNotice)) << err.toStdString();

@@ -26,7 +26,6 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -350,11 +349,10 @@ private Q_SLOTS:
         startHeldFill(w, 500);
         if (QTest::currentTestFailed())
             return;
-        QElapsedTimer clock;
-        clock.start();
         w.close();
+        // Closed by abandoning the drips: they would go on until the
+        // covers' deadline (a minute) otherwise.
         QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 5000);
-        QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
     }
 
     // A file dragged from a file manager onto either field reaches the

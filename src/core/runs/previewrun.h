@@ -124,6 +124,7 @@ public:
     using RunThreads::isRunning;
     using RunThreads::setFailThreadStartForTest;
     using RunThreads::wait;
+    using RunThreads::waitFor;
 
 private:
     // Starts the fill on its own thread. False when the thread failed.

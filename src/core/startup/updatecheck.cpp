@@ -1,11 +1,11 @@
 #include "startup/updatecheck.h"
 
+#include "net/waitclock.h"
 #include "text/textops.h"
 
 #include <QUrl>
 
 #include <algorithm>
-#include <thread>
 
 namespace corvina {
 
@@ -40,7 +40,8 @@ QString UpToDateText()
     return QStringLiteral("当前已是最新版本（%1）").arg(QString::fromUtf16(kOwnVersion));
 }
 
-void CheckForUpdate(const StartupConfig& config, UpdateActions& actions, std::chrono::milliseconds exitDelay)
+void CheckForUpdate(const StartupConfig& config, UpdateActions& actions, std::chrono::milliseconds exitDelay,
+                    net::WaitClock* clock)
 {
     if (!IsNewerVersion(PublishedVersionText(config.latestVersion))) {
         actions.setVersionLine(UpToDateText());
@@ -51,7 +52,8 @@ void CheckForUpdate(const StartupConfig& config, UpdateActions& actions, std::ch
     actions.showUpdateNotice(UpdateNoticeText());
     if (!page.isEmpty())
         actions.openUpdatePage(page);
-    std::this_thread::sleep_for(exitDelay);
+    net::SteadyWaitClock steady;
+    (clock ? *clock : steady).sleepFor(exitDelay);
     actions.exitProgram(0);
 }
 

@@ -13,6 +13,10 @@
 
 namespace corvina {
 
+namespace net {
+class WaitClock;
+}
+
 // What the update check does to the program; the window implements it.
 // Called on the start-up worker thread, in this order for an update:
 // showUpdateLink, showUpdateNotice (returns once the user closed it),
@@ -50,11 +54,13 @@ QString UpdateNoticeText();
 QString UpToDateText();
 
 // Compares config.latestVersion with the own version and acts through
-// actions. For an update, waits exitDelay after opening the page and then
-// calls exitProgram(0). An update page that IsOpenableUpdatePage refuses is
-// treated as an empty one: the link shows but opens nothing, and no page is
-// opened.
+// actions. For an update, waits exitDelay on clock after opening the page
+// and then calls exitProgram(0). An update page that IsOpenableUpdatePage
+// refuses is treated as an empty one: the link shows but opens nothing, and
+// no page is opened. clock: none waits on the steady clock (tests: a
+// simulated one).
 void CheckForUpdate(const StartupConfig& config, UpdateActions& actions,
-                    std::chrono::milliseconds exitDelay = std::chrono::milliseconds(1000));
+                    std::chrono::milliseconds exitDelay = std::chrono::milliseconds(1000),
+                    net::WaitClock* clock = nullptr);
 
 } // namespace corvina

@@ -15,7 +15,6 @@
 #include "support/standinsuite.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -519,12 +518,10 @@ TEST_F(PoolTest, DestroyingAPoolWithPicturesInFlightIsBounded)
                    .value(QLatin1String("now"))
                    .toInt() == 3;
     }));
-    // Shutdown: the held pictures are given up, every thread is joined.
-    QElapsedTimer timer;
-    timer.start();
+    // Shutdown: the held pictures are given up, every thread is joined,
+    // while the stand-in still holds them (their gates open only below).
     abandon = true;
     pool.reset();
-    EXPECT_LT(timer.elapsed(), 3000);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(sizeOf(box.file(QStringLiteral("p%1.jpg").arg(i))), -1) << i;
     for (int i = 0; i < 6; ++i)

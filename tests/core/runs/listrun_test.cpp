@@ -9,11 +9,10 @@
 #include "support/recordingui.h"
 #include "support/sandbox.h"
 #include "support/serviceini.h"
+#include "support/simulatedclock.h"
 #include "support/standinserver.h"
 #include "support/standinsuite.h"
 
-#include <QDateTime>
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -134,7 +133,7 @@ TEST_F(ListRun, MainHostRunFromButtonToHistory)
     EXPECT_TRUE(m_ui.messages().isEmpty());
 }
 
-TEST_F(ListRun, FailingDataCallSettlesWithinThreeSeconds)
+TEST_F(ListRun, FailingDataCallSettlesAfterOnePause)
 {
     // The album "数据调用失败" of demo is hidden and its data call is reset
     // every time; at the default retry rules the run gives it up quickly
@@ -143,7 +142,8 @@ TEST_F(ListRun, FailingDataCallSettlesWithinThreeSeconds)
     test::WriteServiceIni(box.path(), server());
     ProgramSettings defaults;
     ASSERT_TRUE(defaults.save(box.path()));
-    Services services(box.path(), m_cookies, &m_ui);
+    test::SimulatedClock clock;
+    Services services(box.path(), m_cookies, &m_ui, &clock);
     services.settings().loadAndRewrite();
     services.setReady();
     ASSERT_EQ(services.retryRules().passingRetries, 3);
@@ -152,20 +152,22 @@ TEST_F(ListRun, FailingDataCallSettlesWithinThreeSeconds)
     m_ui.setAddress(photo(QStringLiteral("/demo")));
     controller.onListButton(m_ui.listInput());
     controller.wait();
-    const double ended = static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
     EXPECT_EQ(controller.lastResult().albums->size(), 15);
+    // The one pause before the retry (1 s and up to a quarter more) is all
+    // the run waited.
+    EXPECT_GE(clock.elapsed(), std::chrono::milliseconds(1000));
+    EXPECT_LE(clock.elapsed(), std::chrono::milliseconds(1250));
 
-    QList<double> calls;
+    int calls = 0;
     for (const QByteArray& line : server().requestLog().split('\n')) {
         const QJsonObject entry = QJsonDocument::fromJson(line).object();
         const QString target = entry.value(QStringLiteral("target")).toString();
         if (target.contains(QStringLiteral("getAlbumData")) && target.contains(QStringLiteral("number%3A113&")))
-            calls << entry.value(QStringLiteral("t")).toDouble();
+            ++calls;
     }
     // Two requests (libcurl may ask once more on a reused connection).
-    ASSERT_GE(calls.size(), 2);
-    EXPECT_LE(calls.size(), 3);
-    EXPECT_LT(ended - calls.front(), 3.0);
+    EXPECT_GE(calls, 2);
+    EXPECT_LE(calls, 3);
 }
 
 TEST_F(ListRun, HistoryRulesThroughRuns)
@@ -475,12 +477,11 @@ TEST_F(ListRun, DestroyingTheControllerStopsAndJoinsARun)
     m_ui.setAddress(photo(QStringLiteral("/demo")));
     ASSERT_TRUE(m_controller->onListButton(m_ui.listInput()));
     ASSERT_TRUE(test::waitFor([this] { return !m_ui.addedIndices().empty(); }));
-    QElapsedTimer timer;
-    timer.start();
+    const qsizetype requestsBefore = server().requestLog().count('\n');
     m_controller.reset();
     // The run ends at the parser's next checkpoint: the album being handed
     // over, then idle and history; a handful of requests at most.
-    EXPECT_LT(timer.elapsed(), 3000);
+    EXPECT_LE(server().requestLog().count('\n') - requestsBefore, 3);
     server().setLatency(0);
     EXPECT_LT(m_ui.addedIndices().size(), 15u);
     EXPECT_EQ(m_ui.phaseOf(Run::List), RunPhase::Idle);

@@ -16,14 +16,12 @@
 #include "support/standinsuite.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 namespace corvina {
 namespace {
@@ -109,10 +107,7 @@ TEST_F(CoverPreview, AnEndlessCoverIsCutAtTheSizeLimit)
 {
     addAlbum(trapCover(kEndless));
     addAlbum(trapCover(kPlain));
-    QElapsedTimer clock;
-    clock.start();
     fill(2);
-    EXPECT_LT(clock.elapsed(), 20000);
 
     EXPECT_EQ(m_ui.events(QStringLiteral("cover ")),
               QStringList{QStringLiteral("cover 1 ") + m_box.path() + QStringLiteral("tmp/1.jpg")});
@@ -180,17 +175,15 @@ TEST_F(CoverPreview, AStopAbandonsTheCoversInFlight)
     controller.setAlbums(m_albums);
     ASSERT_EQ(controller.onPreviewBox(true), PreviewBoxResult::Started);
     // The slow cover arrives while the two others drip on.
-    for (int i = 0; i < 200 && m_ui.events(QStringLiteral("cover 2")).isEmpty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    ASSERT_TRUE(test::waitFor([&] { return !m_ui.events(QStringLiteral("cover 2")).isEmpty(); }));
     ASSERT_EQ(m_ui.events(QStringLiteral("cover ")).size(), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ASSERT_TRUE(controller.isRunning());
 
-    QElapsedTimer clock;
-    clock.start();
     ASSERT_TRUE(controller.requestStop());
+    // Ended by the stop, long before the covers' own deadline would have
+    // ended the drips.
+    EXPECT_TRUE(controller.waitFor(kCoverDeadline / 4));
     controller.wait();
-    EXPECT_LT(clock.elapsed(), 1500);
     EXPECT_FALSE(controller.requestStop()); // idle again
     EXPECT_EQ(coverFiles(), QStringList{QStringLiteral("2.jpg")});
 }

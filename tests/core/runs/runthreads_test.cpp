@@ -25,11 +25,9 @@ TEST(RunThreads, WaitForTellsWhetherTheRunHasEnded)
     EXPECT_TRUE(threads.isRunning());
 
     release.set_value();
-    // Far longer than the run needs: a missed wake-up shows as a false or
-    // as this test taking ten seconds.
-    const auto before = std::chrono::steady_clock::now();
-    EXPECT_TRUE(threads.waitFor(10s));
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
+    // Far longer than the run needs: a missed wake-up shows as this test
+    // held to its time-out.
+    EXPECT_TRUE(threads.waitFor(std::chrono::hours(1)));
     EXPECT_FALSE(threads.isRunning());
     threads.wait();
 }

@@ -82,14 +82,13 @@ TEST(StartupSequencer, DestroyedDuringTheFetchCallsTheHostNoMore)
     StandinServer server;
     ASSERT_TRUE(server.ok());
     RecordingStartupHost host;
-    const auto started = std::chrono::steady_clock::now();
     {
         StartupSequencer sequencer(host, StartupConfig{{ConfigUrl(server, "/service/same?_latency=700")}, {}, {}},
                                    nullptr);
         ASSERT_TRUE(sequencer.start());
         // The destructor asks for a stop and joins once the fetch is over.
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    // Joined (a fetch that did not end would hold this test to its time-out).
     EXPECT_TRUE(host.events().isEmpty()) << host.events().join(QLatin1Char(',')).toStdString();
 }
 

@@ -1,6 +1,7 @@
 #include "startup/updatecheck.h"
 #include "support/qstringprinter.h"
 #include "support/recordingstartuphost.h"
+#include "support/simulatedclock.h"
 
 #include <gtest/gtest.h>
 
@@ -47,11 +48,14 @@ TEST(UpdateCheck, NewerVersionShowsNoticeOpensPageAndExitsAfterTheDelay)
 {
     test::RecordingStartupHost host;
     const StartupConfig config{{}, QStringLiteral("14.07.08.02"), QStringLiteral("http://u.localhost/new.htm")};
-    const auto started = std::chrono::steady_clock::now();
-    CheckForUpdate(config, host); // the default pause of one second
-    const auto elapsed = std::chrono::steady_clock::now() - started;
-    EXPECT_GE(elapsed, 1000ms);
-    EXPECT_LT(elapsed, 3000ms);
+    // The pause comes after the page is opened and before the exit.
+    test::SimulatedClock clock;
+    qsizetype eventsAtThePause = -1;
+    clock.onSleep = [&](net::WaitClock::duration) { eventsAtThePause = host.events().size(); };
+    CheckForUpdate(config, host, 1000ms, &clock);
+    EXPECT_EQ(clock.elapsed(), 1000ms);
+    EXPECT_EQ(clock.pauses(), 1);
+    EXPECT_EQ(eventsAtThePause, 3);
     EXPECT_EQ(
         host.events(),
         (QStringList{QStringLiteral("link http://u.localhost/new.htm"), QStringLiteral("notice ") + UpdateNoticeText(),
