@@ -1,7 +1,8 @@
 #pragma once
 
 // The time the waits for a service read and wait on: a host's hold and pace
-// (HostGate), the pause before a request is made again. The exchange's own
+// (HostGate), the pause before a request is made again (RetryPolicy), and the
+// update check's pause before the program ends. The exchange's own
 // time-outs (no byte, too slow, the page deadline) are the socket's and keep
 // to the steady clock. Tests hand a simulated clock to their Network, so a
 // wait of minutes passes at once and they can look at what waited how long.
