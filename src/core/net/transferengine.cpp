@@ -14,12 +14,14 @@ constexpr long kLongestWaitMs = 1000;
 
 } // namespace
 
-// One transfer handed to the engine; lives on the stack of the thread in
-// run() until done is set.
+// One transfer handed to the engine, held by the thread in run() and by the
+// engine until it has told that thread: the telling comes after the lock
+// is let go (the woken thread then takes it at once), so the job must
+// outlive the waiter's return.
 struct TransferEngine::Job {
     Job(CURL* handle, const Watch& w) : easy(handle), watch(w) {}
     CURL* const easy;
-    const Watch& watch;
+    const Watch& watch;             // the caller's, which waits in run() while it is used
     bool added = false;             // engine thread: inside the multi handle
     std::optional<CURLcode> result; // written before done, read after it
     bool done = false;              // guarded by m_mutex
@@ -57,33 +59,35 @@ std::optional<CURLcode> TransferEngine::run(CURL* easy, const Watch& watch)
 {
     if (!m_multi || !easy)
         return std::nullopt;
-    Job job(easy, watch);
+    const auto job = std::make_shared<Job>(easy, watch);
     std::unique_lock lock(m_mutex);
     if (!m_thread.joinable())
         m_thread = std::thread([this] { loop(); });
-    m_incoming.push_back(&job);
+    m_incoming.push_back(job);
     lock.unlock();
     curl_multi_wakeup(m_multi);
     lock.lock();
-    job.ended.wait(lock, [&job] { return job.done; });
-    return job.result;
+    job->ended.wait(lock, [&job] { return job->done; });
+    return job->result;
 }
 
-void TransferEngine::finish(Job& job, std::optional<CURLcode> result)
+void TransferEngine::finish(const JobRef& job, std::optional<CURLcode> result)
 {
-    if (job.added)
-        curl_multi_remove_handle(m_multi, job.easy);
-    m_active.erase(std::remove(m_active.begin(), m_active.end(), &job), m_active.end());
-    std::lock_guard lock(m_mutex);
-    job.result = result;
-    job.done = true;
-    // Told under the lock: once done is seen the job may be gone.
-    job.ended.notify_one();
+    const JobRef held = job; // job may be an element of m_active
+    if (held->added)
+        curl_multi_remove_handle(m_multi, held->easy);
+    m_active.erase(std::remove(m_active.begin(), m_active.end(), held), m_active.end());
+    {
+        std::lock_guard lock(m_mutex);
+        held->result = result;
+        held->done = true;
+    }
+    held->ended.notify_one();
 }
 
 void TransferEngine::loop()
 {
-    std::vector<Job*> added;
+    std::vector<JobRef> added;
     for (;;) {
         {
             std::lock_guard lock(m_mutex);
@@ -91,11 +95,11 @@ void TransferEngine::loop()
                 return;
             added.swap(m_incoming);
         }
-        for (Job* job : added) {
+        for (const JobRef& job : added) {
             m_active.push_back(job);
             job->added = curl_multi_add_handle(m_multi, job->easy) == CURLM_OK;
             if (!job->added)
-                finish(*job, std::nullopt);
+                finish(job, std::nullopt);
         }
         added.clear();
 
@@ -104,7 +108,7 @@ void TransferEngine::loop()
             // The multi handle itself failed (out of memory): every
             // transfer ends without a result.
             while (!m_active.empty())
-                finish(*m_active.back(), std::nullopt);
+                finish(m_active.back(), std::nullopt);
         }
         int queued = 0;
         while (CURLMsg* msg = curl_multi_info_read(m_multi, &queued)) {
@@ -112,17 +116,18 @@ void TransferEngine::loop()
                 continue;
             CURL* const easy = msg->easy_handle;
             const CURLcode code = msg->data.result;
-            const auto job = std::find_if(m_active.begin(), m_active.end(), [easy](Job* j) { return j->easy == easy; });
+            const auto job =
+                std::find_if(m_active.begin(), m_active.end(), [easy](const JobRef& j) { return j->easy == easy; });
             if (job != m_active.end())
-                finish(**job, code);
+                finish(*job, code);
         }
 
         const auto now = Clock::now();
         long wait = kLongestWaitMs;
         for (std::size_t i = 0; i < m_active.size();) {
-            Job& job = *m_active[i];
+            const JobRef& job = m_active[i];
             std::chrono::milliseconds nextLook{kLongestWaitMs};
-            if (!job.watch(now, nextLook)) {
+            if (!job->watch(now, nextLook)) {
                 finish(job, std::nullopt); // m_active[i] is the next one now
                 continue;
             }

@@ -23,6 +23,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -55,15 +56,16 @@ public:
 
 private:
     struct Job;
+    using JobRef = std::shared_ptr<Job>;
     void loop();
     // Engine thread: the transfer is out of the multi handle; its caller
     // is told.
-    void finish(Job& job, std::optional<CURLcode> result);
+    void finish(const JobRef& job, std::optional<CURLcode> result);
 
-    CURLM* m_multi = nullptr;   // driven by the engine thread only
-    std::vector<Job*> m_active; // engine thread only: inside m_multi
-    std::mutex m_mutex;         // guards everything below
-    std::vector<Job*> m_incoming;
+    CURLM* m_multi = nullptr;     // driven by the engine thread only
+    std::vector<JobRef> m_active; // engine thread only: inside m_multi
+    std::mutex m_mutex;           // guards everything below
+    std::vector<JobRef> m_incoming;
     bool m_stopping = false;
     std::thread m_thread; // started by the first run()
 };
