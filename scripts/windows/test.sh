@@ -103,7 +103,9 @@ if ! (cd "$win_build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --t
   # different one, that passed on every rerun); a program that starts takes
   # 0.09 s at least. Those, and only those, run once more, and are named;
   # any other failure ends the run.
-  not_started=$(sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) \.*\*\*\*Failed *0\.0[0-4] sec$/\1/p' "$ctest_log")
+  # Names may hold spaces (parameterised cases): the name ends before the
+  # run of dots that pads it.
+  not_started=$(sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \(.*\) \.*\*\*\*Failed *0\.0[0-4] sec$/\1/p' "$ctest_log")
   failed=$(sed -n 's/^\t[0-9]* - \(.*\) (Failed)$/\1/p' "$ctest_log")
   if [[ -z $failed || $(sort <<<"$failed") != $(sort <<<"$not_started") ]]; then
     echo "windows-test: tests failed under Wine" >&2
