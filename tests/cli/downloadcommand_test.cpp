@@ -21,7 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace corvina {
 namespace {
@@ -143,6 +145,38 @@ QStringList PartFiles(const QString& folder)
 }
 
 #ifndef Q_OS_WIN // POSIX signals: Windows has no way to send SIGINT or SIGTERM to another process
+// Files the process pid is writing below folder: hidden part files, and
+// on Linux the unnamed files it holds open there (/proc shows those as
+// "<folder>/#<inode> (deleted)").
+QStringList FilesBeingWritten(qint64 pid, const QString& folder)
+{
+    QStringList found = PartFiles(folder);
+    const QString canonical = QFileInfo(folder).canonicalFilePath() + QLatin1Char('/');
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char link[4096];
+        const ssize_t n = ::readlink(QFile::encodeName(fds + QLatin1Char('/') + fd).constData(), link, sizeof link);
+        const QString target = n > 0 ? QFile::decodeName(QByteArray(link, n)) : QString();
+        if (target.startsWith(canonical) && target.contains(QStringLiteral("/#")) &&
+            target.endsWith(QStringLiteral(" (deleted)")))
+            found << target;
+    }
+    return found;
+}
+
+// The pictures below folder that are not whole: every picture of the bench
+// album is a JPEG that ends with its end marker.
+QStringList HalfPictures(const QString& folder)
+{
+    QStringList half;
+    for (QDirIterator it(folder, {QStringLiteral("*.jpg")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        QFile file(it.next());
+        if (!file.open(QIODevice::ReadOnly) || !file.readAll().endsWith("\xff\xd9"))
+            half << file.fileName();
+    }
+    return half;
+}
+
 TEST_F(CliDownload, StopSignalEndsTheRunWithoutPartFilesAndSavesCookies)
 {
     // Every picture trickles in, so pictures are half-written when the signal comes.
@@ -162,7 +196,8 @@ TEST_F(CliDownload, StopSignalEndsTheRunWithoutPartFilesAndSavesCookies)
                            m_app.path());
         ASSERT_TRUE(cli);
         ASSERT_TRUE(test::WaitWhileTakingOutput(
-            *cli, [&] { return !PartFiles(save.path()).isEmpty(); }, std::chrono::seconds(30)));
+            *cli, [&] { return !FilesBeingWritten(cli->processId(), save.path()).isEmpty(); },
+            std::chrono::seconds(30)));
 
         ::kill(static_cast<pid_t>(cli->processId()), signal);
         ASSERT_TRUE(cli->waitForFinished(30000));
@@ -172,6 +207,8 @@ TEST_F(CliDownload, StopSignalEndsTheRunWithoutPartFilesAndSavesCookies)
         const QList<QByteArray> lines = cli->readAllStandardOutput().trimmed().split('\n');
         EXPECT_EQ(QString::fromUtf8(lines.last()), QStringLiteral("已停止"));
         EXPECT_TRUE(PartFiles(save.path()).isEmpty()) << PartFiles(save.path()).join(u' ').toStdString();
+        // Half-written pictures are dropped, never left under their names.
+        EXPECT_TRUE(HalfPictures(save.path()).isEmpty()) << HalfPictures(save.path()).join(u' ').toStdString();
         EXPECT_FALSE(QFileInfo::exists(save.path() + QStringLiteral("bench/基准相册/pic.zmk")));
         EXPECT_TRUE(m_app.read(QStringLiteral("cookies.txt")).contains("after-the-signal"));
     }
