@@ -173,11 +173,27 @@ bool PartFile::commit()
     return true;
 }
 
+namespace {
+
+// Links the unnamed file fd under path: by the descriptor itself where the
+// kernel lets its opener do that (Linux 6.10 on), else through /proc.
+int LinkUnnamed(int fd, const QByteArray& path)
+{
+#ifdef AT_EMPTY_PATH
+    if (::linkat(fd, "", AT_FDCWD, path.constData(), AT_EMPTY_PATH) == 0)
+        return 0;
+    if (errno == EEXIST)
+        return -1;
+#endif
+    return ::linkat(AT_FDCWD, ProcPath(fd).constData(), AT_FDCWD, path.constData(), AT_SYMLINK_FOLLOW);
+}
+
+} // namespace
+
 bool PartFile::commitUnnamed()
 {
     const QByteArray target = Encoded(m_target);
-    const QByteArray source = ProcPath(m_fd);
-    if (::linkat(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) == 0) {
+    if (LinkUnnamed(m_fd, target) == 0) {
         m_committed = true;
         closeFile();
         return true;
@@ -190,7 +206,7 @@ bool PartFile::commitUnnamed()
         for (int attempt = 0; attempt < kNameTries; ++attempt) {
             const QString beside = folder + HiddenSiblingName(name, Tag("part"));
             const QByteArray besideName = Encoded(beside);
-            if (::linkat(AT_FDCWD, source.constData(), AT_FDCWD, besideName.constData(), AT_SYMLINK_FOLLOW) != 0) {
+            if (LinkUnnamed(m_fd, besideName) != 0) {
                 if (errno == EEXIST)
                     continue;
                 break; // the copy below tells why

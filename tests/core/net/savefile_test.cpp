@@ -5,11 +5,17 @@
 #include "net/partfile.h"
 #include "net/writefault.h"
 #include "nettestsupport.h"
+#include "support/fusedisk.h"
 #include "support/sandbox.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
+#include <iostream>
+#include <vector>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 #ifdef Q_OS_WIN
@@ -138,6 +144,88 @@ TEST(SaveFile, TargetThatCannotBeWrittenFailsTheExchange)
     EXPECT_TRUE(QFileInfo(box.file(QStringLiteral("a folder"))).isDir());
     QFile::setPermissions(box.file(QStringLiteral("locked")),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// The part file itself, in a folder that takes unnamed files (Linux) and
+// on an exFAT disk that does not (FUSE): while it is written nothing stands
+// under the target's name, a commit puts the bytes there whole (replacing an
+// older file, with the permissions of a file made there otherwise), a part
+// file dropped leaves the folder as it was, and the bytes can be read back
+// before the commit.
+TEST(SaveFile, PartFileShowsOnlyWholeBodiesUnderTheTargetName)
+{
+    Sandbox box;
+    const test::FuseDisk disk(test::FuseDisk::Kind::Exfat);
+    struct Folder {
+        const char* what;
+        QString path;
+    };
+    std::vector<Folder> folders{{"local folder", box.path()}};
+    if (disk.mounted())
+        folders.push_back({"exFAT disk", disk.mountPoint()});
+    else
+        std::cerr << "exFAT part skipped: " << disk.skipReason().toStdString() << '\n';
+    const QByteArray body(70000, 'x');
+    for (const Folder& folder : folders) {
+        SCOPED_TRACE(folder.what);
+        const QDir dir(folder.path);
+        const auto entries = [&] { return dir.entryList(QDir::Files | QDir::Hidden | QDir::System); };
+        const QString target = folder.path + QStringLiteral("pic.jpg");
+        for (const QByteArray& earlier : {QByteArray(), QByteArray("older picture")}) {
+            SCOPED_TRACE(earlier.isEmpty() ? "new name" : "over an older file");
+            QFile::remove(target);
+            if (!earlier.isEmpty()) {
+                QFile old(target);
+                ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+                old.write(earlier);
+            }
+            const QStringList before = entries();
+            {
+                net::PartFile part(target, true);
+                ASSERT_TRUE(part.write(body.constData(), 30000));
+                ASSERT_TRUE(part.write(body.constData() + 30000, body.size() - 30000));
+                ASSERT_TRUE(part.settle());
+                QFile readBack(part.temporaryPath());
+                ASSERT_TRUE(readBack.open(QIODevice::ReadOnly)) << part.temporaryPath().toStdString();
+                EXPECT_EQ(readBack.readAll(), body);
+                if (part.isUnnamed()) {
+                    EXPECT_EQ(entries(), before);
+                } else {
+                    EXPECT_EQ(entries().size(), before.size() + 1); // the hidden part file
+                }
+                QFile current(target);
+                EXPECT_EQ(current.open(QIODevice::ReadOnly) ? current.readAll() : QByteArray(), earlier);
+                ASSERT_TRUE(part.commit()) << int(part.fault());
+                EXPECT_EQ(part.print().size, body.size());
+            }
+            QFile saved(target);
+            ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+            EXPECT_EQ(saved.readAll(), body);
+            EXPECT_EQ(entries(), QStringList{QStringLiteral("pic.jpg")});
+            {
+                net::PartFile dropped(target);
+                ASSERT_TRUE(dropped.write("partial", 7));
+            }
+            EXPECT_EQ(entries(), QStringList{QStringLiteral("pic.jpg")});
+            QFile kept(target);
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), body);
+        }
+#ifndef Q_OS_WIN
+        // The umask decides, as for any file the program makes.
+        const QString plain = folder.path + QStringLiteral("plain.jpg");
+        QFile made(plain);
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+        made.close();
+        struct stat a {
+        }, b{};
+        ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &a), 0);
+        ASSERT_EQ(::stat(QFile::encodeName(plain).constData(), &b), 0);
+        EXPECT_EQ(a.st_mode, b.st_mode);
+        QFile::remove(plain);
+#endif
+        QFile::remove(target);
+    }
 }
 
 #ifdef Q_OS_WIN
