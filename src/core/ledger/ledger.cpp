@@ -109,6 +109,57 @@ CREATE TABLE IF NOT EXISTS watch_runs(
     details TEXT NOT NULL DEFAULT '');
 )sql";
 
+// How many pictures of each album are in each state, kept by triggers on
+// the pictures table, so that counting an owner's albums (watch check, for
+// every member) reads a row per album and state instead of every picture's
+// row. The triggers live in the file: an earlier program that does not know
+// the table keeps it right all the same. Made in one step with the counts
+// of the rows already there (AddAlbumCounts); the partial index finds an
+// album's first failure without walking its pictures.
+constexpr char kAlbumCounts[] = R"sql(
+CREATE TABLE album_counts(
+    album INTEGER NOT NULL,
+    state INTEGER NOT NULL,
+    pictures INTEGER NOT NULL,
+    PRIMARY KEY(album, state)) WITHOUT ROWID;
+INSERT INTO album_counts(album, state, pictures) SELECT album, state, COUNT(*) FROM pictures GROUP BY album, state;
+CREATE TRIGGER album_counts_insert AFTER INSERT ON pictures BEGIN
+    INSERT INTO album_counts(album, state, pictures) VALUES(new.album, new.state, 1)
+        ON CONFLICT(album, state) DO UPDATE SET pictures = pictures + 1;
+END;
+CREATE TRIGGER album_counts_delete AFTER DELETE ON pictures BEGIN
+    UPDATE album_counts SET pictures = pictures - 1 WHERE album = old.album AND state = old.state;
+END;
+CREATE TRIGGER album_counts_update AFTER UPDATE OF album, state ON pictures
+    WHEN old.album <> new.album OR old.state <> new.state BEGIN
+    UPDATE album_counts SET pictures = pictures - 1 WHERE album = old.album AND state = old.state;
+    INSERT INTO album_counts(album, state, pictures) VALUES(new.album, new.state, 1)
+        ON CONFLICT(album, state) DO UPDATE SET pictures = pictures + 1;
+END;
+CREATE INDEX pictures_failed ON pictures(album) WHERE state = 2;
+)sql";
+
+bool HasAlbumCounts(SqliteConnection& db)
+{
+    return db.scalarInt("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'table' AND name = 'album_counts'") > 0;
+}
+
+// Gives a ledger without the album counts its table, triggers and index, all
+// in one transaction (a failure leaves the file as it was).
+bool AddAlbumCounts(SqliteConnection& db)
+{
+    if (HasAlbumCounts(db))
+        return true;
+    if (!db.exec("BEGIN IMMEDIATE"))
+        return false;
+    if (HasAlbumCounts(db)) // another program made them meanwhile
+        return db.exec("COMMIT");
+    if (db.exec(kAlbumCounts) && db.exec("COMMIT"))
+        return true;
+    db.exec("ROLLBACK");
+    return false;
+}
+
 // Made once the columns it names are there; an earlier program ignores it.
 constexpr char kPrintIndex[] = "CREATE INDEX IF NOT EXISTS pictures_print ON pictures(size, hash) WHERE hash <> ''";
 
@@ -479,7 +530,7 @@ QString Ledger::openForWriting()
 
     if (db.isReadOnly() ||
         db.scalarText("PRAGMA journal_mode=WAL").compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0 ||
-        !db.exec(kSchema) || !AddMissingColumns(db) || !db.exec(kWatchRunsTable)) {
+        !db.exec(kSchema) || !AddMissingColumns(db) || !db.exec(kWatchRunsTable) || !AddAlbumCounts(db)) {
         // Read-only, full, locked past the wait: read what is there, write nothing.
         const QString cause = UnwritableCause(m_path, db.isReadOnly() ? QStringLiteral("只读") : db.errorText());
         finish(Mode::ReadOnly, cause);
@@ -972,12 +1023,22 @@ std::vector<LedgerAlbumCounts> Ledger::ownerAlbumCounts(int site, const QString&
     SqliteConnection db;
     if (!connect(db, false))
         return out;
+    // A ledger an earlier program made, opened to read only, has no counts
+    // yet: its pictures are counted row by row.
     SqliteStatement query(
-        db, "SELECT a.album, a.listed, COUNT(p.address), COALESCE(SUM(p.state = 1), 0), "
-            "COALESCE(SUM(p.state = 2), 0), COALESCE(SUM(p.state = 3), 0), "
-            "COALESCE((SELECT f.reason FROM pictures f WHERE f.album = a.id AND f.state = 2 LIMIT 1), '') "
-            "FROM albums a LEFT JOIN pictures p ON p.album = a.id "
-            "WHERE a.site = ?1 AND a.owner = ?2 GROUP BY a.id ORDER BY a.id");
+        db,
+        HasAlbumCounts(db)
+            ? "SELECT a.album, a.listed, COALESCE(SUM(c.pictures), 0), COALESCE(SUM(c.pictures * (c.state = 1)), 0), "
+              "COALESCE(SUM(c.pictures * (c.state = 2)), 0), COALESCE(SUM(c.pictures * (c.state = 3)), 0), "
+              "COALESCE((SELECT f.reason FROM pictures f INDEXED BY pictures_failed "
+              "WHERE f.album = a.id AND f.state = 2 LIMIT 1), '') "
+              "FROM albums a LEFT JOIN album_counts c ON c.album = a.id "
+              "WHERE a.site = ?1 AND a.owner = ?2 GROUP BY a.id ORDER BY a.id"
+            : "SELECT a.album, a.listed, COUNT(p.address), COALESCE(SUM(p.state = 1), 0), "
+              "COALESCE(SUM(p.state = 2), 0), COALESCE(SUM(p.state = 3), 0), "
+              "COALESCE((SELECT f.reason FROM pictures f WHERE f.album = a.id AND f.state = 2 LIMIT 1), '') "
+              "FROM albums a LEFT JOIN pictures p ON p.album = a.id "
+              "WHERE a.site = ?1 AND a.owner = ?2 GROUP BY a.id ORDER BY a.id");
     query.bind(1, qint64{site}).bind(2, owner);
     while (query.next()) {
         LedgerAlbumCounts album;

@@ -4,6 +4,7 @@
 
 #include "ledger/ledger.h"
 #include "ledger/ownerledger.h"
+#include "ledger/sqlite.h"
 #include "support/filesizelimit.h"
 #include "support/filesystemfaults.h"
 #include "support/sandbox.h"
@@ -595,6 +596,76 @@ TEST(AlbumStatus, LedgerOnlyCountsAsTheDiskDoesWithoutLookingAtFiles)
         EXPECT_EQ(counted[i].reason, disk[i].reason);
     }
     EXPECT_EQ(StatusWords(counted[0]), QStringLiteral("missing 3,new 3"));
+}
+
+// Counting an owner's albums from the ledger alone reads the album counts
+// the file keeps: they follow every change of a picture's state, and a
+// ledger an earlier program made is counted row by row while it is only
+// read, then gets the counts of the rows it holds when opened to write.
+TEST(AlbumStatus, LedgerCountsFollowEveryChangeAndAnEarlierLedgerGetsThem)
+{
+    Sandbox folder;
+    const QString path = folder.file(QStringLiteral("ledger.sqlite"));
+    {
+        SqliteConnection db;
+        ASSERT_TRUE(db.open(path, SqliteAccess::Create));
+        ASSERT_TRUE(db.exec("CREATE TABLE albums(id INTEGER PRIMARY KEY, site INTEGER NOT NULL, owner TEXT NOT NULL, "
+                            "album TEXT NOT NULL, title TEXT NOT NULL, listed INTEGER NOT NULL, updated INTEGER "
+                            "NOT NULL, UNIQUE(site, owner, album));"
+                            "CREATE TABLE pictures(album INTEGER NOT NULL REFERENCES albums(id), address TEXT NOT "
+                            "NULL, root TEXT NOT NULL, file TEXT NOT NULL, size INTEGER NOT NULL, state INTEGER NOT "
+                            "NULL, reason TEXT NOT NULL, updated INTEGER NOT NULL, PRIMARY KEY(album, address)) "
+                            "WITHOUT ROWID;"
+                            "INSERT INTO albums VALUES(1, 2, 'owner', '101', 'T', 4, 0);"
+                            "INSERT INTO pictures VALUES(1, 'a', '/save/', 'owner/T/a.jpg', 5, 1, '', 0);"
+                            "INSERT INTO pictures VALUES(1, 'b', '/save/', 'owner/T/b.jpg', 5, 1, '', 0);"
+                            "INSERT INTO pictures VALUES(1, 'c', '/save/', 'owner/T/c.jpg', -1, 2, '连接超时', 0);"
+                            "INSERT INTO pictures VALUES(1, 'd', '/save/', 'owner/T/d.jpg', -1, 0, '', 0);"
+                            "PRAGMA user_version = 1;"));
+    }
+    const auto counts = [](const Ledger& ledger) {
+        const std::vector<LedgerAlbumCounts> all = ledger.ownerAlbumCounts(2, QStringLiteral("owner"));
+        return all.empty() ? LedgerAlbumCounts{} : all.front();
+    };
+    const auto expect = [](const LedgerAlbumCounts& c, int pictures, int saved, int failed, int filtered,
+                           const QString& reason) {
+        EXPECT_EQ(c.pictures, pictures);
+        EXPECT_EQ(c.saved, saved);
+        EXPECT_EQ(c.failed, failed);
+        EXPECT_EQ(c.filtered, filtered);
+        EXPECT_EQ(c.unfinished, pictures - saved - failed - filtered);
+        EXPECT_EQ(c.reason, reason);
+    };
+    {
+        SCOPED_TRACE("earlier ledger, read only");
+        Ledger reader(path);
+        ASSERT_TRUE(reader.open(LedgerAccess::ReadOnly).isEmpty());
+        expect(counts(reader), 4, 2, 1, 0, QStringLiteral("连接超时"));
+    }
+    Ledger ledger(path);
+    ASSERT_TRUE(ledger.open().isEmpty());
+    {
+        SCOPED_TRACE("upgraded");
+        expect(counts(ledger), 4, 2, 1, 0, QStringLiteral("连接超时"));
+    }
+    // The failure saved at last, the unfinished one filtered, a new one
+    // listed and one failed; listing a saved picture again keeps it saved.
+    ledger.recordOutcome(kAlbum, Picture(QStringLiteral("c"), PictureState::Saved, {}, 5));
+    ledger.recordOutcome(kAlbum, Picture(QStringLiteral("d"), PictureState::Filtered));
+    ledger.recordOutcome(kAlbum, Picture(QStringLiteral("e"), PictureState::Listed));
+    ledger.recordOutcome(kAlbum, Picture(QStringLiteral("f"), PictureState::Failed));
+    ledger.recordListed(kAlbum, Picture(QStringLiteral("a"), PictureState::Listed));
+    ledger.flush();
+    {
+        SCOPED_TRACE("after the changes");
+        expect(counts(ledger), 6, 3, 1, 1, QStringLiteral("HTTP 404"));
+    }
+    ledger.recordOutcome(kAlbum, Picture(QStringLiteral("f"), PictureState::Saved, {}, 5));
+    ledger.flush();
+    {
+        SCOPED_TRACE("no failure left");
+        expect(counts(ledger), 6, 4, 0, 1, QString());
+    }
 }
 
 } // namespace
