@@ -127,6 +127,9 @@ def _generated_picture(path):
         return Picture(path, "jpeg", bench_size(int(stem)))
     if member == "bench1500" and album == str(BENCH1500_ALBUM_ID) and int(stem) < BENCH1500_PICTURES:
         return Picture(path, "jpeg", bench_size(int(stem)))
+    if member == "bench1500same" and album == str(BENCH1500SAME_ALBUM_ID) and int(stem) < BENCH1500_PICTURES:
+        # every picture the same bytes: each after the first is a copy of a saved one
+        return Picture(path, "jpeg", bench_size(0), seed="bench1500same")
     if member == "bench10k" and album == str(BENCH10K_ALBUM_ID) and int(stem) < BENCH10K_PICTURES:
         return Picture(path, "jpeg", bench_size(int(stem)))
     return None
@@ -336,6 +339,7 @@ BENCH_ALBUM_ID = 400000001
 BENCH_PICTURES = 2000
 BENCH1500_ALBUM_ID = 400000002
 BENCH1500_PICTURES = 1500
+BENCH1500SAME_ALBUM_ID = 400000004
 BENCH10K_ALBUM_ID = 400000003
 BENCH10K_PICTURES = 10000
 
@@ -374,6 +378,12 @@ def _bench1500_albums():
     return [Album(aid, "限速基准相册", photos, cover="8/photo/bench1500/%d/0.jpg" % aid)]
 
 
+def _bench1500same_albums():
+    aid = BENCH1500SAME_ALBUM_ID
+    photos = [Photo("8/photo/bench1500same/%d/%d.jpg" % (aid, n), desc="同图%04d" % n) for n in range(BENCH1500_PICTURES)]
+    return [Album(aid, "同图基准相册", photos, cover="8/photo/bench1500same/%d/0.jpg" % aid)]
+
+
 MEMBERS = {m.name: m for m in [
     Member("demo", _demo_albums(), nick="演示用户"),
     Member("hostonly", _small_member_albums("hostonly", 500000001, ["只有主机名甲", "只有主机名乙"]),
@@ -388,6 +398,7 @@ MEMBERS = {m.name: m for m in [
     Member("covertraps", _cover_trap_albums()),
     Member("bench", _bench_albums),
     Member("bench1500", _bench1500_albums),
+    Member("bench1500same", _bench1500same_albums),
     Member("bench10k", _bench10k_albums),
     # An owner name that cleans down to dots: its folder must stay inside the save folder.
     Member("hostile", _small_member_albums("hostile", 500000201, ["敌意甲"]), host_name="? .. ?"),
