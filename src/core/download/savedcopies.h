@@ -19,6 +19,7 @@
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace corvina {
 
@@ -68,11 +69,22 @@ public:
 private:
     const DuplicateMode m_mode;
     const QString m_root;
+    // The candidates of one print among the run's own files, newest first.
+    bool sameBytesIn(const std::vector<QString>& candidates, const ContentPrint& print, const QString& bytesAt,
+                     const QString& own, QString& found) const;
+
     mutable std::mutex m_mutex;
-    QMultiHash<QByteArray, QString> m_files; // ContentPrint::key() -> path, the run's own
+    // ContentPrint::key() -> the run's own files of that print, newest first,
+    // at most kCandidates (a print saved more often than that is compared
+    // with the newest few).
+    QHash<QByteArray, std::vector<QString>> m_files;
     mutable std::mutex m_lookupMutex;
     std::unique_ptr<PrintLookup> m_lookup; // guarded by m_lookupMutex; null without a ledger
 };
+
+// Whether candidate is a plain file of size bytes holding the same bytes as
+// the file at bytesAt.
+bool SameBytesAs(const QString& candidate, qint64 size, const QString& bytesAt);
 
 // Puts a hard link to original at target, replacing a file there (made
 // beside and renamed over, so target is never missing); false, with target

@@ -123,5 +123,48 @@ TEST_F(SavedCopiesTest, APicturesOwnEarlierFileIsNotACopyOfIt)
     EXPECT_TRUE(QFileInfo::exists(box.file(QStringLiteral("a.jpg"))));
 }
 
+// The byte comparison behind every copy: only a plain file of the size
+// given whose bytes are all the same counts, also past the first block.
+TEST(SameBytesAs, OnlyAPlainFileOfTheSameSizeAndBytes)
+{
+    Sandbox box;
+    QByteArray big(200 * 1024, 'a');
+    for (int i = 0; i < big.size(); ++i)
+        big[i] = char(i * 7);
+    QByteArray lateChange = big;
+    lateChange[150 * 1024] = char(lateChange[150 * 1024] + 1);
+    box.write(QStringLiteral("big.jpg"), big);
+    box.write(QStringLiteral("small.jpg"), "12345");
+    box.write(QStringLiteral("empty.jpg"), "");
+    QDir(box.path()).mkdir(QStringLiteral("folder"));
+    struct Case {
+        const char* what;
+        const char* candidate;
+        QByteArray candidateBytes; // written when not empty
+        qint64 size;
+        const char* bytesAt;
+        bool same;
+    };
+    const Case cases[] = {
+        {"the same bytes", "copy.jpg", big, big.size(), "big.jpg", true},
+        {"a byte differs in a later block", "late.jpg", lateChange, big.size(), "big.jpg", false},
+        {"the candidate is shorter", "short.jpg", big.left(100 * 1024), big.size(), "big.jpg", false},
+        {"the candidate is longer", "long.jpg", big + "x", big.size(), "big.jpg", false},
+        {"the size given is not the candidate's", "copy.jpg", {}, 5, "small.jpg", false},
+        {"the file compared with is longer", "head.jpg", big.left(5), 5, "big.jpg", false},
+        {"two empty files", "empty2.jpg", {}, 0, "empty.jpg", true},
+        {"a folder", "folder", {}, 0, "empty.jpg", false},
+        {"no such file", "missing.jpg", {}, 5, "small.jpg", false},
+    };
+    box.write(QStringLiteral("empty2.jpg"), "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString candidate = box.file(QString::fromLatin1(c.candidate));
+        if (!c.candidateBytes.isEmpty())
+            box.write(QString::fromLatin1(c.candidate), c.candidateBytes);
+        EXPECT_EQ(SameBytesAs(candidate, c.size, box.file(QString::fromLatin1(c.bytesAt))), c.same);
+    }
+}
+
 } // namespace
 } // namespace corvina
