@@ -1,9 +1,9 @@
 #include "runs/listrun.h"
 
-#include "runs/coverfiles.h"
 #include "service/albumparsers.h"
 #include "service/servicerequests.h"
 #include "state/albumledger.h"
+#include "state/coverfiles.h"
 #include "state/services.h"
 #include "text/safefilename.h"
 
@@ -163,7 +163,7 @@ bool ListRunController::onListButton(const ListRunInput& input)
             // name other albums, and the folder holds one list's covers at
             // most. Only this button's runs show covers; a watch run's list
             // leaves them alone.
-            RemoveCoverFiles(m_services.appFolder());
+            m_services.coverFiles().removeAll();
             // The result is kept before the run reports Idle: a download
             // the window starts at that moment finds the new list.
             UserInterface& runUi = m_services.ui();

@@ -68,7 +68,7 @@ public:
     // input.siteUnnamed it says "请选择网站" and changes nothing; otherwise
     // it clears the grid, the last result and the thumbnails and starts
     // RunAlbumList with input on a new thread, which first removes the
-    // cover files of the previous list (RemoveCoverFiles). When the thread cannot be
+    // cover files of the previous list (CoverFiles::removeAll). When the thread cannot be
     // started: "Create thread:GetListFunc failed." and back to idle.
     // Returns true when a run was started. UI thread.
     bool onListButton(const ListRunInput& input);

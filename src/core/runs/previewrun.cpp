@@ -2,7 +2,7 @@
 
 #include "download/picturefixes.h"
 #include "net/httpclient.h"
-#include "runs/coverfiles.h"
+#include "state/coverfiles.h"
 #include "state/services.h"
 #include "text/wholefile.h"
 
@@ -29,12 +29,12 @@ constexpr int kMaxParallel = 15;
 constexpr auto kStopPoll = std::chrono::milliseconds(20);
 
 // One fill's values: the album list it shows, the marks of the covers
-// already fetched, the program folder of the cover files, the program's
+// already fetched, the record of the cover files, the program's
 // cookie jar, the front end and the fill's own stop.
 struct FillContext {
     const AlbumList& albums;
     CoverMarks& covers;
-    QString appFolder;
+    CoverFiles& coverFiles;
     CookieJar& cookies;
     net::Network& network;
     UserInterface& ui;
@@ -72,7 +72,7 @@ void FetchCover(FillContext& fill, int index, const std::atomic<bool>* abandon)
         return; // an error page stands in for the cover: not kept, asked for again next time
     // A file of tmp/ this program wrote or that is free, recorded as the
     // program's before it is written; none when the record cannot be kept.
-    const QString file = ClaimCoverFile(fill.appFolder, index);
+    const QString file = fill.coverFiles.claim(index);
     if (file.isEmpty())
         return;
     // A scratch file: fetched again after a crash, so not waited for on the disk.
@@ -239,7 +239,7 @@ void RunPreviewFill(Services& services, const PreviewFillInput& input, RunContro
     CoverMarks noMarks;
     FillContext fill{*input.albums,
                      input.covers ? *input.covers : noMarks,
-                     services.appFolder(),
+                     services.coverFiles(),
                      services.cookies(),
                      services.network(),
                      ui,
@@ -247,7 +247,7 @@ void RunPreviewFill(Services& services, const PreviewFillInput& input, RunContro
     const int albums = fill.albums.size();
     if (input.preview) {
         FillPreview(fill, albums, input.parallel, input.showCells);
-        ReleaseCoverRecord();
+        fill.coverFiles.release();
     } else {
         FillList(fill, input.filter, albums);
     }

@@ -4,7 +4,7 @@
 // between its list and preview modes, and the fill that shows every album
 // of the album list in the grid again, in the new mode. In the preview
 // mode each album's cover is fetched once per album list run into
-// "<program folder>/tmp/<index>.jpg" (coverfiles.h) and handed to the front end
+// "<program folder>/tmp/<index>.jpg" (state/coverfiles.h) and handed to the front end
 // (UserInterface::coverFetched), which makes the thumbnail.
 //
 // Threads: the fill runs on its own thread (PreviewRunController) or, for
@@ -26,7 +26,7 @@
 // one. An answer with an error status whose bytes are no picture (an error
 // page) is not saved and does not count as fetched, so a later fill asks
 // for it again. The cover files of an album list are removed when the next
-// album list run starts (RemoveCoverFiles); other files of tmp/ stay.
+// album list run starts (CoverFiles::removeAll); other files of tmp/ stay.
 
 #include "runs/covermarks.h"
 #include "runs/runcontrol.h"

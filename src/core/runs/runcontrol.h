@@ -3,8 +3,11 @@
 // The folder src/core/runs: the runs (listrun.h, downloadrun.h,
 // previewrun.h, watchrun.h, folderscan.h), their controllers and threads
 // (runthreads.h), and what each run keeps to itself: this control, the
-// cover files (coverfiles.h, covermarks.h), the watch's failures and notices
-// (watchfailures.h, watchnotice.h), a lapsed login (loginlapse.h).
+// covers a fill fetched (covermarks.h), the watch's failures and notices
+// (watchfailures.h, watchnotice.h), a lapsed login (loginlapse.h). The runs
+// ask the ledger about an owner's albums through OwnerLedger
+// (ledger/ownerledger.h) and write their cover files through the record
+// Services owns (state/coverfiles.h).
 //
 // The phase of one run and the stop asked of it. Each run has its own: the
 // button operation (UI thread) or the caller starts it, the run's thread

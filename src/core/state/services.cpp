@@ -1,5 +1,7 @@
 #include "state/services.h"
 
+#include "state/coverfiles.h"
+
 #include <QDir>
 #include <QUrl>
 
@@ -39,7 +41,7 @@ Services::Services(const QString& folder, CookieJar& cookies, UserInterface* ui,
       m_programSettings(ProgramSettings::load(folder)),
       m_ledger(std::make_unique<Ledger>(m_appFolder + QString::fromUtf16(kLedgerFileName))), m_cookies(cookies),
       m_network(std::make_unique<net::Network>(m_programSettings.network(), net::Network::ProxyLookup{}, clock)),
-      m_ui(ui)
+      m_coverFiles(std::make_unique<CoverFiles>(m_appFolder)), m_ui(ui)
 {
     // The network keeps the password in memory for this program; the file
     // is written again without it.
@@ -51,6 +53,8 @@ Services::Services(const QString& folder, CookieJar& cookies, UserInterface* ui,
             m_ui->ledgerNotice(text);
     });
 }
+
+Services::~Services() = default;
 
 ProgramSettings Services::programSettings() const
 {

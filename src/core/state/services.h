@@ -3,13 +3,15 @@
 // The folder src/core/state: what the runs share with the front ends: these
 // services (the one owner of every long-lived object), the UserInterface the
 // front ends implement (userinterface.h), the album list and its rows
-// (albumlist.h, albumrow.h, albumowner.h), the grid's view of the ledger
-// (albumledger.h, verifyfiles.h) and the album list file (albumcsv.h).
+// (albumlist.h, albumrow.h, albumowner.h), the album list in the ledger's
+// terms (albumledger.h, verifyfiles.h), the album list file (albumcsv.h)
+// and the record of the cover files in "tmp/" (coverfiles.h).
 //
 // What lives as long as the program: the program folder, the settings
 // store "soft.dat", the program settings, the extension INI's values, the
 // album ledger, the network (host gates, kept connections, the clock of
-// the waits), the cookie jar and the front end's UserInterface. The front
+// the waits), the record of the cover files, the cookie jar and the front
+// end's UserInterface. The front
 // end owns one Services and passes it by reference to the run controllers;
 // every member is safe to use from any thread (the store, the ledger and
 // the jar lock inside, the extension values are copied under a lock). What
@@ -38,6 +40,7 @@
 namespace corvina {
 
 class CookieJar;
+class CoverFiles;
 
 inline constexpr char16_t kSettingsFileName[] = u"soft.dat";
 
@@ -56,6 +59,7 @@ public:
     // controllers. clock: what the network's waits read (tests: a simulated
     // one); none: the steady clock. All must outlive this object.
     Services(const QString& folder, CookieJar& cookies, UserInterface* ui = nullptr, net::WaitClock* clock = nullptr);
+    ~Services();
     Services(const Services&) = delete;
     Services& operator=(const Services&) = delete;
 
@@ -107,6 +111,11 @@ public:
     Ledger& ledger() { return *m_ledger; }
     const Ledger& ledger() const { return *m_ledger; }
 
+    // The record of the cover files this program wrote into the program
+    // folder's "tmp/": the preview's fetchers claim names there and the
+    // album list run removes them. Any thread.
+    CoverFiles& coverFiles() const { return *m_coverFiles; }
+
     // Whether start-up has finished (set once by the front end); the list
     // button is ignored before.
     bool isReady() const { return m_ready.load(); }
@@ -123,6 +132,7 @@ private:
     CookieJar& m_cookies;
     std::unique_ptr<net::Network> m_network;
     mutable SecretStore m_secrets;
+    std::unique_ptr<CoverFiles> m_coverFiles;
     UserInterface* m_ui = nullptr;
     std::atomic<bool> m_ready{false};
     mutable std::mutex m_extMutex; // guards m_extension

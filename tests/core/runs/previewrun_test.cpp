@@ -4,9 +4,9 @@
 // user's files in tmp/ staying.
 
 #include "net/cookiejar.h"
-#include "runs/coverfiles.h"
 #include "runs/listrun.h"
 #include "runs/previewrun.h"
+#include "state/coverfiles.h"
 #include "state/services.h"
 #include "support/qstringprinter.h"
 #include "support/recordingui.h"

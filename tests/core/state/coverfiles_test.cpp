@@ -3,7 +3,7 @@
 // there), which name a cover gets when the user's file holds its usual
 // one, and a record that is not the program's.
 
-#include "runs/coverfiles.h"
+#include "state/coverfiles.h"
 #include "support/qstringprinter.h"
 #include "support/sandbox.h"
 
@@ -32,7 +32,7 @@ struct RemovalCase {
     const char* what;
     QByteArray record; // the record's bytes; empty: no record
     QStringList files; // in tmp/ before
-    QStringList after; // in tmp/ after RemoveCoverFiles
+    QStringList after; // in tmp/ after removeAll
 };
 
 // Every case holds user files named like covers beside the record's.
@@ -67,7 +67,7 @@ TEST(CoverFiles, AListRunRemovesExactlyWhatTheRecordNames)
             box.write(QStringLiteral("tmp/") + name, name.toUtf8());
         if (!c.record.isEmpty())
             box.write(QStringLiteral("tmp/.covers-written"), c.record);
-        RemoveCoverFiles(box.path());
+        CoverFiles(box.path()).removeAll();
         QStringList left = TmpFiles(box);
         QStringList expected = c.after;
         left.sort();
@@ -87,8 +87,9 @@ TEST(CoverFiles, ARecordedNameTakenByAFolderOrLinkIsLeftAlone)
     ASSERT_TRUE(QDir().mkpath(box.path() + QStringLiteral("tmp/1.jpg")));
     ASSERT_TRUE(QFile::link(box.path() + QStringLiteral("target.txt"), box.path() + QStringLiteral("tmp/2.jpg")));
 
-    EXPECT_EQ(ClaimCoverFile(box.path(), 2), box.path() + QStringLiteral("tmp/2-1.jpg"));
-    RemoveCoverFiles(box.path());
+    CoverFiles covers(box.path());
+    EXPECT_EQ(covers.claim(2), box.path() + QStringLiteral("tmp/2-1.jpg"));
+    covers.removeAll();
     EXPECT_EQ(TmpFiles(box), (QStringList{"1.jpg", "2.jpg"}));
     EXPECT_EQ(box.read(QStringLiteral("target.txt")), "the user's");
 }
@@ -100,25 +101,26 @@ TEST(CoverFiles, ACoverTakesAFreeNameAndRecordsItFirst)
 {
     Sandbox box;
     const QString tmp = box.path() + QStringLiteral("tmp/");
-    EXPECT_EQ(ClaimCoverFile(box.path(), 3), tmp + QStringLiteral("3.jpg")); // creates tmp/
+    CoverFiles covers(box.path());
+    EXPECT_EQ(covers.claim(3), tmp + QStringLiteral("3.jpg")); // creates tmp/
     box.write(QStringLiteral("tmp/3.jpg"), "cover");
-    EXPECT_EQ(ClaimCoverFile(box.path(), 3), tmp + QStringLiteral("3.jpg")); // the program's, again
+    EXPECT_EQ(covers.claim(3), tmp + QStringLiteral("3.jpg")); // the program's, again
     box.write(QStringLiteral("tmp/4.jpg"), "the user's");
     box.write(QStringLiteral("tmp/4-1.jpg"), "the user's");
-    EXPECT_EQ(ClaimCoverFile(box.path(), 4), tmp + QStringLiteral("4-2.jpg"));
+    EXPECT_EQ(covers.claim(4), tmp + QStringLiteral("4-2.jpg"));
     EXPECT_EQ(box.read(QStringLiteral("tmp/.covers-written")), kHeader + "3.jpg\n4-2.jpg\n");
 
     Sandbox foreign;
     foreign.write(QStringLiteral("tmp/.covers-written"), "my notes\n");
-    EXPECT_TRUE(ClaimCoverFile(foreign.path(), 0).isEmpty());
+    EXPECT_TRUE(CoverFiles(foreign.path()).claim(0).isEmpty());
     EXPECT_EQ(foreign.read(QStringLiteral("tmp/.covers-written")), "my notes\n");
 
     Sandbox unwritable;
     unwritable.write(QStringLiteral("tmp"), "a file where the folder would be");
-    EXPECT_TRUE(ClaimCoverFile(unwritable.path(), 0).isEmpty());
+    EXPECT_TRUE(CoverFiles(unwritable.path()).claim(0).isEmpty());
 }
 
-// This process remembers the record between claims; a record changed on
+// The record is remembered between claims; a record changed on
 // disk meanwhile (another instance of the program on the same folder, the
 // user) is read again, so a name another instance recorded is its, a name
 // no longer recorded is not, and a record that became the user's file is
@@ -143,14 +145,15 @@ TEST(CoverFiles, ARecordChangedBetweenClaimsIsReadAgain)
         SCOPED_TRACE(c.what);
         Sandbox box;
         const QString tmp = box.path() + QStringLiteral("tmp/");
-        ASSERT_EQ(ClaimCoverFile(box.path(), 1), tmp + QStringLiteral("1.jpg"));
-        ASSERT_EQ(ClaimCoverFile(box.path(), 7), tmp + QStringLiteral("7.jpg"));
+        CoverFiles covers(box.path());
+        ASSERT_EQ(covers.claim(1), tmp + QStringLiteral("1.jpg"));
+        ASSERT_EQ(covers.claim(7), tmp + QStringLiteral("7.jpg"));
         QFile::remove(tmp + QStringLiteral(".covers-written"));
         if (!c.record.isEmpty())
             box.write(QStringLiteral("tmp/.covers-written"), c.record);
         if (!c.cover.isEmpty())
             box.write(QStringLiteral("tmp/7.jpg"), c.cover);
-        EXPECT_EQ(ClaimCoverFile(box.path(), 7), c.claimed.isEmpty() ? QString() : tmp + c.claimed);
+        EXPECT_EQ(covers.claim(7), c.claimed.isEmpty() ? QString() : tmp + c.claimed);
         EXPECT_EQ(box.read(QStringLiteral("tmp/.covers-written")), c.after);
         if (!c.cover.isEmpty()) {
             EXPECT_EQ(box.read(QStringLiteral("tmp/7.jpg")), c.cover);
@@ -163,13 +166,14 @@ TEST(CoverFiles, ARecordChangedBetweenClaimsIsReadAgain)
 TEST(CoverFiles, ClaimsFromManyThreadsAreAllRecorded)
 {
     Sandbox box;
+    CoverFiles covers(box.path());
     constexpr int kThreads = 6;
     constexpr int kEach = 40;
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&box, t] {
+        threads.emplace_back([&covers, t] {
             for (int i = 0; i < kEach; ++i) {
-                QFile cover(ClaimCoverFile(box.path(), t * kEach + i));
+                QFile cover(covers.claim(t * kEach + i));
                 if (cover.open(QIODevice::WriteOnly))
                     cover.write("jpg");
             }
@@ -178,8 +182,29 @@ TEST(CoverFiles, ClaimsFromManyThreadsAreAllRecorded)
     for (std::thread& t : threads)
         t.join();
     EXPECT_EQ(TmpFiles(box).size(), kThreads * kEach + 1);
-    RemoveCoverFiles(box.path());
+    covers.removeAll();
     EXPECT_TRUE(TmpFiles(box).isEmpty());
+}
+
+// Two records of one program folder in one process (two front ends, two
+// tests) keep nothing in common but the file: what one claimed or removed
+// is what the other finds at its next claim.
+TEST(CoverFiles, TwoRecordsOfOneFolderShareOnlyTheFile)
+{
+    Sandbox box;
+    const QString tmp = box.path() + QStringLiteral("tmp/");
+    CoverFiles first(box.path());
+    CoverFiles second(box.path());
+    ASSERT_EQ(first.claim(1), tmp + QStringLiteral("1.jpg"));
+    box.write(QStringLiteral("tmp/1.jpg"), "cover");
+    EXPECT_EQ(second.claim(1), tmp + QStringLiteral("1.jpg")); // the program's: in the record
+    EXPECT_EQ(second.claim(2), tmp + QStringLiteral("2.jpg"));
+    first.release();
+    second.removeAll();
+    EXPECT_TRUE(TmpFiles(box).isEmpty());
+    box.write(QStringLiteral("tmp/3.jpg"), "the user's");
+    EXPECT_EQ(first.claim(3), tmp + QStringLiteral("3-1.jpg"));
+    EXPECT_EQ(box.read(QStringLiteral("tmp/.covers-written")), kHeader + "3-1.jpg\n");
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "runs/coverfiles.h"
+#include "state/coverfiles.h"
 
 #include "text/wholefile.h"
 
@@ -30,12 +30,6 @@ const QByteArray kRecordHeader = QByteArrayLiteral("corvina cover files\n");
 // "<index>.jpg" and its stand-ins "<index>-<n>.jpg": the only names this
 // program gives a cover, so a damaged record can name nothing else.
 constexpr int kMaxStandIns = 20;
-
-std::mutex& RecordMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
 
 QString TmpFolder(const QString& appFolder)
 {
@@ -161,15 +155,17 @@ std::optional<RecordNames> ReadRecord(const QString& appFolder, const PathLook& 
     return names;
 }
 
-// What this process read or wrote of one program folder's record last,
+} // namespace
+
+// What this object read or wrote of its program folder's record last,
 // with the record file's size and time of change at that moment. A cover
 // claim compares them with the file's and reads the record again only when
 // something else changed it (another instance of the program, the user),
 // instead of reading a record of thousands of names for every cover. On
 // Linux the record stays open for appending while a fill claims names (a
-// plain descriptor: this lives as long as the process), so a claim costs
-// one write and no open or close. Guarded by the mutex.
-struct KnownRecord {
+// plain descriptor, closed at release and when the object goes), so a
+// claim costs one write and no open or close. Guarded by the owner's mutex.
+struct CoverFiles::Known {
     QString appFolder;
     RecordNames names;
     qint64 size = -1;
@@ -254,20 +250,20 @@ struct KnownRecord {
     }
 };
 
-KnownRecord& Known()
+CoverFiles::CoverFiles(const QString& appFolder) : m_appFolder(appFolder), m_known(std::make_unique<Known>()) {}
+
+CoverFiles::~CoverFiles()
 {
-    static KnownRecord known;
-    return known;
+    m_known->close();
 }
 
-} // namespace
-
-QString ClaimCoverFile(const QString& appFolder, int albumIndex)
+QString CoverFiles::claim(int albumIndex)
 {
+    const QString& appFolder = m_appFolder;
     const QString folder = TmpFolder(appFolder);
     const QString recordPath = RecordPath(appFolder);
-    std::lock_guard lock(RecordMutex());
-    KnownRecord& known = Known();
+    std::lock_guard lock(m_mutex);
+    Known& known = *m_known;
     const PathLook record = Look(recordPath);
     const bool recordExists = record.taken;
     if (!known.matches(appFolder, record)) {
@@ -302,17 +298,18 @@ QString ClaimCoverFile(const QString& appFolder, int albumIndex)
     return QString();
 }
 
-void ReleaseCoverRecord()
+void CoverFiles::release()
 {
-    std::lock_guard lock(RecordMutex());
-    Known().close();
+    std::lock_guard lock(m_mutex);
+    m_known->close();
 }
 
-void RemoveCoverFiles(const QString& appFolder)
+void CoverFiles::removeAll()
 {
+    const QString& appFolder = m_appFolder;
     const QString folder = TmpFolder(appFolder);
-    std::lock_guard lock(RecordMutex());
-    Known().forget();
+    std::lock_guard lock(m_mutex);
+    m_known->forget();
     const std::optional<RecordNames> record = ReadRecord(appFolder, Look(RecordPath(appFolder)));
     if (!record || !Taken(RecordPath(appFolder)))
         return;
