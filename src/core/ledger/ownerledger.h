@@ -94,7 +94,7 @@ AlbumStatus EvaluateAlbum(const std::vector<PictureRecord>& pictures, int listed
 struct ListedAlbum {
     QString album;
     int listed = -1;
-    QString title;
+    QString title = {};
 };
 
 // What was seen of an album at the last look (table seen).
