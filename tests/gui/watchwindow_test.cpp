@@ -23,6 +23,7 @@
 #include "notify/desktopnotifier.h"
 #endif
 #include "settings/programsettings.h"
+#include "state/userinterface.h"
 #include "support/gui/recordingdesktop.h"
 #include "support/gui/windowfixture.h"
 #include "support/sandbox.h"
@@ -310,6 +311,16 @@ private Q_SLOTS:
         QVERIFY(checked > 0 && fetched > checked);
         log->close();
         watch->hide();
+        // A watch window opened after those runs says what the last brought,
+        // for a person whose notification went unseen.
+        {
+            UserInterface quiet;
+            WatchWindow later(w.services(), quiet, [] { return WatchWindow::CurrentAddress{}; });
+            const QString said = later.findChild<QLabel*>(QStringLiteral("watchStatus"))->text();
+            QVERIFY2(said.startsWith(QStringLiteral("上次运行：")) &&
+                         said.endsWith(QStringLiteral("下载新增  完成  新图片0张，下载607张，失败：未找到1")),
+                     qPrintable(said));
+        }
 
         // The window program started on a record.
         w.showWatchRecord(checked);

@@ -25,7 +25,9 @@ QString TimeText(qint64 seconds)
                         : QDateTime::fromSecsSinceEpoch(seconds).toString(QStringLiteral("yyyy-MM-dd hh:mm"));
 }
 
-QString RowText(const WatchRunRecord& r)
+} // namespace
+
+QString WatchRunRowText(const WatchRunRecord& r)
 {
     QString text = TimeText(r.started) + QStringLiteral("  ") +
                    (r.fetch ? QStringLiteral("下载新增") : QStringLiteral("检查")) + QStringLiteral("  ") +
@@ -36,6 +38,8 @@ QString RowText(const WatchRunRecord& r)
         text += QStringLiteral("，失败：") + WatchFailuresText(r.failures);
     return text;
 }
+
+namespace {
 
 QString DetailsText(const WatchRunRecord& r)
 {
@@ -101,7 +105,7 @@ void WatchLogDialog::reload(qint64 record)
     m_list->clear();
     int select = 0;
     for (const WatchRunRecord& r : WatchRunLog(m_ledger).recent(kShownRecords)) {
-        auto* item = new QListWidgetItem(RowText(r), m_list);
+        auto* item = new QListWidgetItem(WatchRunRowText(r), m_list);
         item->setData(kRecordRole, r.id);
         if (r.id == keep)
             select = m_list->count() - 1;

@@ -12,9 +12,14 @@ class QPlainTextEdit;
 
 namespace corvina {
 class Ledger;
-}
+struct WatchRunRecord;
+} // namespace corvina
 
 namespace corvina::gui {
+
+// A record in one line, as the list shows it: when, check or fetch, how it
+// ended, what came in, what failed by kind.
+QString WatchRunRowText(const WatchRunRecord& record);
 
 class WatchLogDialog final : public QDialog {
     Q_OBJECT

@@ -4,6 +4,7 @@
 #include "gui/watch/watchlogdialog.h"
 #include "gui/watch/watchscheduledialog.h"
 #include "ledger/watchlist.h"
+#include "ledger/watchruns.h"
 #include "notify/desktopnotifier.h"
 #include "runs/watchnotice.h"
 #include "runs/watchrun.h"
@@ -125,8 +126,16 @@ WatchWindow::WatchWindow(Services& services, UserInterface& runUi, std::function
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &WatchWindow::updateButtons);
 
     reload();
-    if (!m_services.ledger().isOpen())
+    if (!m_services.ledger().isOpen()) {
         say(QStringLiteral("账本不可用，无法保存关注列表。"));
+        return;
+    }
+    // What the last run (the night's scheduled one, say) brought, for a
+    // person whose notification went unseen or whose click came after the
+    // run had ended.
+    const std::vector<WatchRunRecord> last = WatchRunLog(m_services.ledger()).recent(1);
+    if (!last.empty())
+        say(QStringLiteral("上次运行：") + WatchRunRowText(last.front()));
 }
 
 WatchWindow::~WatchWindow() = default;

@@ -65,7 +65,8 @@ TEST(TaskSchedulerUnderWine, TheTaskIsRegisteredAndRemovedAndItsStateIsNotMadeUp
     EXPECT_EQ(ScheduleStateLines(state).value(0), QStringLiteral("定时检查：无法读出"));
 
     // Replaced, then removed.
-    ASSERT_TRUE(ApplyWatchSchedule(WatchSchedule::every(90), command, places).ok);
+    const ScheduleReport again = ApplyWatchSchedule(WatchSchedule::every(90), command, places);
+    ASSERT_TRUE(again.ok) << again.lines.join(u'\n').toStdString();
     EXPECT_TRUE(WineTaskXml().contains(QStringLiteral("<Source>Corvina watch schedule: every 90min</Source>")));
     const ScheduleReport off = ApplyWatchSchedule(WatchSchedule::off(), command, places);
     EXPECT_TRUE(off.ok);
