@@ -13,6 +13,7 @@
 #include "gui/filedropforwarder.h"
 #include "gui/historycombobox.h"
 #include "gui/linklabel.h"
+#include "gui/loginproxy.h"
 #include "gui/menu/mainmenu.h"
 #include "gui/menu/menutargets.h"
 #include "gui/menu/optiontoggle.h"
@@ -48,7 +49,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QNetworkProxy>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedLayout>
@@ -316,14 +316,7 @@ void MainWindow::openLoginWindow(MenuCommand command)
 
 void MainWindow::useNetworkForLogin(const QString& address)
 {
-    const QUrl proxy(m_services->network().proxyFor(address));
-    QNetworkProxy chosen(QNetworkProxy::NoProxy);
-    if (!proxy.host().isEmpty()) {
-        chosen =
-            QNetworkProxy(proxy.scheme().startsWith(u"socks") ? QNetworkProxy::Socks5Proxy : QNetworkProxy::HttpProxy,
-                          proxy.host(), static_cast<quint16>(proxy.port(8080)));
-    }
-    QNetworkProxy::setApplicationProxy(chosen);
+    UseNetworkForLogin(m_services->network(), address);
 }
 
 void MainWindow::editNetwork()

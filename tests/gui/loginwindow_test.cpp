@@ -3,12 +3,16 @@
 // request, the jar's cookies reaching the browser, the modeless keeper and
 // the modal run a worker waits for.
 
+#include "gui/loginproxy.h"
 #include "login/browsercookiebridge.h"
 #include "login/loginwindow.h"
 #include "login/loginwindowkeeper.h"
 #include "login/webenginesetup.h"
 #include "net/cookiejar.h"
 #include "net/httpclient.h"
+#include "net/network.h"
+#include "settings/networksettings.h"
+#include "support/realpart.h"
 #include "support/sandbox.h"
 #include "support/standinserver.h"
 
@@ -18,7 +22,9 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkProxy>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -125,6 +131,7 @@ private Q_SLOTS:
     void pageCookiesKeepTheirFieldsAndRemovalsReachTheJar();
     void menuKeepsAtMostOneModelessWindow();
     void modalRunBlocksTheWorkerUntilClosed();
+    void theWindowGoesTheWayTheNetworkSettingSays();
 
 private:
     QString url(const QString& host, const QString& path) const { return m_server->url(host, path); }
@@ -459,6 +466,42 @@ void LoginWindowTest::modalRunBlocksTheWorkerUntilClosed()
     QVERIFY(albumPageShown);
     QVERIFY(workerWaited);
     QCOMPARE(result.load(), int(QDialog::Rejected));
+}
+
+// The network's choice for the login page is the window's: a manual
+// proxy carries the page through real squid (the page named so that only
+// squid resolves it), "none" goes direct, where that name resolves to
+// nothing. Chromium never sends "*.localhost" to a proxy.
+void LoginWindowTest::theWindowGoesTheWayTheNetworkSettingSays()
+{
+    RealPart squid(QStringLiteral("squid"), {QStringLiteral("--hosts"), QStringLiteral("login.localhost.test")});
+    if (!squid.ok())
+        QSKIP(qPrintable(squid.skipReason()));
+    const QString page = url(QStringLiteral("login.localhost.test"), QStringLiteral("/"));
+    const auto restore = qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy)); });
+
+    net::Network network(*ParseProxySetting(QStringLiteral("http://127.0.0.1:%1").arg(squid.port())));
+    UseNetworkForLogin(network, page);
+    {
+        LoginWindow window(m_cookies);
+        window.setStartAddress(page);
+        QSignalSpy loaded(window.browser(), &QWebEngineView::loadFinished);
+        window.show();
+        QVERIFY(waitForLoad(loaded));
+        QVERIFY(pageText(window.browser()).contains(QStringLiteral("请登录")));
+        QVERIFY2(squid.accessLogWith(page).contains(QStringLiteral("GET ") + page), qPrintable(squid.accessLog()));
+        window.reject();
+    }
+
+    network.setSettings(*ParseProxySetting(QStringLiteral("none")));
+    UseNetworkForLogin(network, page);
+    const qsizetype before = squid.accessLog().size();
+    LoginWindow window(m_cookies);
+    window.setStartAddress(page + QStringLiteral("?again"));
+    QSignalSpy loaded(window.browser(), &QWebEngineView::loadFinished);
+    window.show();
+    QVERIFY(!waitForLoad(loaded));
+    QCOMPARE(squid.accessLog().size(), before);
 }
 
 int main(int argc, char** argv)

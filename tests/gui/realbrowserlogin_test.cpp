@@ -8,6 +8,7 @@
 #include "net/cookiejar.h"
 #include "state/services.h"
 #include "support/gui/recordingdesktop.h"
+#include "support/realpart.h"
 #include "support/sandbox.h"
 #include "support/standinserver.h"
 
@@ -73,6 +74,7 @@ private Q_SLOTS:
     void loginInTheBrowserFillsTheJarAndEndsTheDialog();
     void everyControlIsNamedAndTheBrowserWaitCanBeStopped();
     void importFromTheDefaultFirefoxProfile();
+    void theBrowserGoesThroughTheProxyOfTheSettings();
 
 private:
     test::StandinServer m_server;
@@ -99,6 +101,39 @@ void RealBrowserLoginTest::loginInTheBrowserFillsTheJarAndEndsTheDialog()
     QVERIFY2(desktop.boxes.last().text.contains(QStringLiteral("取得 2 个 Cookie")),
              qPrintable(desktop.boxes.last().text));
     QVERIFY(QFile(app.file(QStringLiteral("cookies.txt"))).size() > 0);
+}
+
+// A manual proxy in the program settings is the browser's: real Chromium,
+// started for the login, fetches the login page through real squid and the
+// login still ends with the service's cookies in the jar. The stand-in's
+// names under ".localhost.test": Chromium never sends "*.localhost" to a
+// proxy, and only squid resolves these.
+void RealBrowserLoginTest::theBrowserGoesThroughTheProxyOfTheSettings()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
+        QSKIP("chromium is not installed (Debian package chromium)");
+    test::RealPart squid(
+        QStringLiteral("squid"),
+        {QStringLiteral("--hosts"), QStringLiteral("login.svc.localhost.test,photo.svc.localhost.test")});
+    if (!squid.ok())
+        QSKIP(qPrintable(squid.skipReason()));
+    test::Sandbox app;
+    const QString login =
+        QStringLiteral("http://login.svc.localhost.test:%1/login?user=demo&pass=demo&close=1").arg(m_server.port());
+    WriteSvcIni(app.path(), m_server.port(), login);
+    QFile ini(app.file(QStringLiteral("corvina.ini")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[network]\nProxy=http://127.0.0.1:%1\n").arg(squid.port()).toUtf8());
+    ini.close();
+    CookieJar jar;
+    jar.open(app.file(QStringLiteral("cookies.txt")));
+    test::RecordingDesktop desktop;
+    desktop.answer = Answer::Ok;
+    Services services(app.path(), jar);
+    QCOMPARE(RunRealBrowserLogin(desktop, services, QString(), nullptr, login), 1);
+    QVERIFY(jar.count() > 0);
+    const QString log = squid.accessLogWith(QStringLiteral("/login"));
+    QVERIFY2(log.contains(QStringLiteral("GET ") + login), qPrintable(log));
 }
 
 void RealBrowserLoginTest::everyControlIsNamedAndTheBrowserWaitCanBeStopped()

@@ -77,12 +77,24 @@ def route(path_prefix, host=None):
 
 
 SVC_SUFFIX = ".svc.localhost"
+PROXIED_SUFFIX = ".localhost.test"
 # Answers whose text names hosts; pictures are never rewritten.
 _TEXT_TYPES = ("text/", "application/x-javascript", "application/javascript", "application/json")
 
 
 _SHORT_NAME = re.compile(r"(?<!\.svc)\.localhost")
 _SHORT_NAME_BYTES = re.compile(rb"(?<!\.svc)\.localhost")
+
+
+_LOCAL_NAME = re.compile(r"\.localhost(?!\.test)")
+_LOCAL_NAME_BYTES = re.compile(rb"\.localhost(?!\.test)")
+
+
+def proxied_names(data):
+    """Text bytes or str with every "<x>.localhost" name as "<x>.localhost.test"."""
+    if isinstance(data, bytes):
+        return _LOCAL_NAME_BYTES.sub(PROXIED_SUFFIX.encode(), data)
+    return _LOCAL_NAME.sub(PROXIED_SUFFIX, data)
 
 
 def svc_names(data):
@@ -102,6 +114,13 @@ class Request:
         # refuse a cookie for ".localhost" (a public suffix to them) but take
         # one for ".svc.localhost". Routes see the short name; the answer's
         # addresses and cookies are put back under the long one (_send).
+        # "<name>.localhost.test" answers as "<name>.localhost": a name a
+        # browser does not take for loopback, so it goes through a proxy
+        # (browsers never send "*.localhost" to one) that resolves it
+        # itself (squid's hosts file).
+        self.proxied = self.host.endswith(PROXIED_SUFFIX)
+        if self.proxied:
+            self.host = self.host[: -len(".test")]
         self.svc = self.host.endswith(SVC_SUFFIX)
         if self.svc:
             self.host = self.host[: -len(SVC_SUFFIX)] + ".localhost"
@@ -272,6 +291,10 @@ class Handler(BaseHTTPRequestHandler):
             reply.headers = [(k, svc_names(v)) for k, v in reply.headers]
             if reply.content_type.startswith(_TEXT_TYPES):
                 reply.body = svc_names(reply.body)
+        if req.proxied:
+            reply.headers = [(k, proxied_names(v)) for k, v in reply.headers]
+            if reply.content_type.startswith(_TEXT_TYPES):
+                reply.body = proxied_names(reply.body)
         self._send(reply)
 
     do_GET = _serve

@@ -3,6 +3,14 @@
 #include <QNetworkProxyFactory>
 #include <QNetworkProxyQuery>
 
+#ifdef Q_OS_WIN
+#include <QRegularExpression>
+#include <QSettings>
+
+#include <windows.h>
+
+#include <winhttp.h>
+#endif
 #ifdef Q_OS_LINUX
 #include <atomic>
 
@@ -44,9 +52,113 @@ void KeepLoadedLibraries()
 }
 #endif
 
-} // namespace
+#ifdef Q_OS_WIN
+// Whether host is on Internet Settings' ProxyOverride list: entries split
+// by ';' (or blanks), '*' a wildcard, "<local>" every name without a dot;
+// compared without case.
+bool Overridden(const QString& host, const QString& list)
+{
+    for (const QString& entry : list.split(QRegularExpression(QStringLiteral("[;\\s]+")), Qt::SkipEmptyParts)) {
+        if (entry.compare(u"<local>", Qt::CaseInsensitive) == 0) {
+            if (!host.contains(QLatin1Char('.')))
+                return true;
+            continue;
+        }
+        const QRegularExpression pattern(QRegularExpression::wildcardToRegularExpression(entry),
+                                         QRegularExpression::CaseInsensitiveOption);
+        if (pattern.match(host).hasMatch())
+            return true;
+    }
+    return false;
+}
 
-QString SystemProxyFor(const QUrl& url)
+// "host:port" as a proxy address of scheme.
+QString ProxyAddress(QString server, const QString& scheme)
+{
+    server = server.trimmed();
+    if (const qsizetype at = server.indexOf(QStringLiteral("://")); at >= 0)
+        server = server.mid(at + 3);
+    if (server.isEmpty())
+        return {};
+    const QUrl out(scheme + QStringLiteral("://") + server);
+    return out.isValid() && !out.host().isEmpty() ? out.toString(QUrl::FullyEncoded) : QString();
+}
+
+// The user's proxy as Internet Settings' own values give it (ProxyEnable,
+// ProxyServer, ProxyOverride), the way WinINet's preconfigured mode reads
+// them. WinHTTP, which Qt asks, reads only the binary DefaultConnectionSettings
+// beside them: a proxy set through the values alone (a group policy, a
+// script, Wine's registry) would otherwise go unseen.
+QString InternetSettingsProxy(const QUrl& url)
+{
+    const QSettings values(
+        QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings"),
+        QSettings::NativeFormat);
+    if (values.value(QStringLiteral("ProxyEnable")).toInt() != 1)
+        return {};
+    if (Overridden(url.host(), values.value(QStringLiteral("ProxyOverride")).toString()))
+        return {};
+    const QString server = values.value(QStringLiteral("ProxyServer")).toString().trimmed();
+    if (!server.contains(QLatin1Char('=')))
+        return ProxyAddress(server, QStringLiteral("http"));
+    // "http=host:port;https=host:port;socks=host:port": the address's own
+    // scheme first, then a SOCKS server for everything.
+    QString socks;
+    for (const QString& part : server.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString kind = part.section(QLatin1Char('='), 0, 0).trimmed().toLower();
+        const QString address = part.section(QLatin1Char('='), 1);
+        if (kind == url.scheme().toLower())
+            return ProxyAddress(address, QStringLiteral("http"));
+        if (kind == u"socks")
+            socks = ProxyAddress(address, QStringLiteral("socks4a"));
+    }
+    return socks;
+}
+
+// The automatic configuration script of Internet Settings (AutoConfigURL)
+// asked through WinHTTP for url, when WinHTTP's own reading of the user's
+// settings named none. Empty: direct or no script.
+QString AutoConfigProxy(const QUrl& url)
+{
+    const QSettings values(
+        QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings"),
+        QSettings::NativeFormat);
+    const QString script = values.value(QStringLiteral("AutoConfigURL")).toString().trimmed();
+    if (script.isEmpty())
+        return {};
+    HINTERNET session =
+        WinHttpOpen(L"Corvina", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+    if (!session)
+        return {};
+    // The script's fetch and run are bounded like an exchange's start.
+    WinHttpSetTimeouts(session, 5000, 5000, 5000, 5000);
+    WINHTTP_AUTOPROXY_OPTIONS options{};
+    options.dwFlags = WINHTTP_AUTOPROXY_CONFIG_URL;
+    const std::wstring scriptUrl = script.toStdWString();
+    options.lpszAutoConfigUrl = scriptUrl.c_str();
+    options.fAutoLogonIfChallenged = TRUE;
+    WINHTTP_PROXY_INFO info{};
+    const std::wstring target = url.toString(QUrl::FullyEncoded).toStdWString();
+    QString out;
+    if (WinHttpGetProxyForUrl(session, target.c_str(), &options, &info)) {
+        if (info.dwAccessType == WINHTTP_ACCESS_TYPE_NAMED_PROXY && info.lpszProxy) {
+            // "host:port" or "host:port;host2:port": the first.
+            const QString first = QString::fromWCharArray(info.lpszProxy).section(QLatin1Char(';'), 0, 0);
+            out = ProxyAddress(first.section(QLatin1Char(' '), 0, 0), QStringLiteral("http"));
+        }
+        if (info.lpszProxy)
+            GlobalFree(info.lpszProxy);
+        if (info.lpszProxyBypass)
+            GlobalFree(info.lpszProxyBypass);
+    }
+    WinHttpCloseHandle(session);
+    return out;
+}
+#endif
+
+// What Qt's system factory answers: libproxy on Linux, WinHTTP's reading of
+// the user's settings on Windows.
+QString QtProxyFor(const QUrl& url)
 {
     const QList<QNetworkProxy> proxies = QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url));
 #ifdef Q_OS_LINUX
@@ -81,6 +193,22 @@ QString SystemProxyFor(const QUrl& url)
         return out.toString(QUrl::FullyEncoded);
     }
     return {};
+}
+
+} // namespace
+
+QString SystemProxyFor(const QUrl& url)
+{
+    const QString fromQt = QtProxyFor(url);
+#ifdef Q_OS_WIN
+    if (!fromQt.isEmpty())
+        return fromQt;
+    if (QString script = AutoConfigProxy(url); !script.isEmpty())
+        return script;
+    return InternetSettingsProxy(url);
+#else
+    return fromQt;
+#endif
 }
 
 } // namespace corvina::net

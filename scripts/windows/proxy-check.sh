@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# ./corvina.sh windows-proxy: the Windows build under Wine takes the user's
+# proxy from Internet Settings (HKCU\Software\Microsoft\Windows\
+# CurrentVersion\Internet Settings: ProxyEnable, ProxyServer, ProxyOverride,
+# AutoConfigURL) with nothing set in the program, through real squid and the
+# stand-in. Each case sets the values in the Wine prefix, lists the demo
+# member with corvina-cli.exe and tells whether the member page went
+# through squid (its access log) or direct. Prints one line a case and ends
+# with status 1 when a case went the wrong way. Needs the Windows build
+# (./corvina.sh windows; CORVINA_WINDOWS_SKIP_BUILD=1 takes the one there).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/env.sh"
+source "$win_root/scripts/lib-standin.sh"
+
+[[ ${CORVINA_WINDOWS_SKIP_BUILD:-} == 1 ]] || bash "$here/build.sh"
+cli="$win_stage/corvina-cli.exe"
+[[ -f $cli ]] || { echo "proxy-check: $cli is missing (./corvina.sh windows)" >&2; exit 1; }
+
+WINEPATH=$(win_dll_dirs)
+export WINEPATH WINEDEBUG=-all
+wineboot -i >/dev/null 2>&1 || true
+
+scratch=$(mktemp -d)
+squid_pid=
+squid_in=
+cleanup() {
+  standin_stop
+  if [[ -n $squid_pid ]]; then
+    exec {squid_in}>&-
+    wait "$squid_pid" 2>/dev/null || true
+  fi
+  settings_clear
+  wineserver -k 2>/dev/null || true
+  rm -rf "$scratch"
+}
+key='HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings'
+settings_clear() {
+  for v in ProxyEnable ProxyServer ProxyOverride AutoConfigURL; do
+    wine reg delete "$key" /v "$v" /f >/dev/null 2>&1 || true
+  done
+}
+trap cleanup EXIT
+
+standin_start
+hosts=photo.localhost,bst.localhost,login.localhost
+for i in $(seq 0 20); do hosts+=",img$i.ph.localhost,img$i.bimg.localhost"; done
+chmod 755 "$scratch" # squid runs as its own user
+# The helper stays while its input is open (the stand-in holds the one
+# co-process bash allows): a pipe this script holds.
+mkfifo "$scratch/squid.in"
+python3 "$win_root/tools/realparts/realparts.py" squid --dir "$scratch/squid" --hosts "$hosts" \
+  <"$scratch/squid.in" >"$scratch/squid.json" &
+squid_pid=$!
+exec {squid_in}>"$scratch/squid.in"
+for _ in $(seq 600); do [[ -s $scratch/squid.json ]] && break; sleep 0.1; done
+line=$(head -1 "$scratch/squid.json")
+[[ -n $line ]] || { echo "proxy-check: squid did not start" >&2; exit 1; }
+if [[ $line == *'"skip"'* ]]; then echo "proxy-check: squid cannot run here: $line" >&2; exit 1; fi
+squid_port=$(python3 -c 'import json,sys; print(json.loads(sys.argv[1])["port"])' "$line")
+squid_log=$(python3 -c 'import json,sys; print(json.loads(sys.argv[1])["access_log"])' "$line")
+app="$scratch/app"
+write_service_ini "$app"
+member="http://photo.localhost:$standin_port/demo"
+pac="http://127.0.0.1:$standin_port/proxy.pac?proxy=127.0.0.1:$squid_port"
+
+failed=0
+# case NAME EXPECTED(squid|direct) VALUE... (reg add arguments: /v NAME /t TYPE /d DATA)
+check() {
+  local name=$1 expected=$2; shift 2
+  settings_clear
+  while (($#)); do
+    wine reg add "$key" /v "$1" /t "$2" /d "$3" /f >/dev/null 2>&1
+    shift 3
+  done
+  local before after status way
+  before=$(grep -c "photo.localhost:$standin_port/demo" "$squid_log" 2>/dev/null || true)
+  set +e
+  wine "$cli" --app-folder "Z:${app//\//\\}" list "$member" >"$scratch/out" 2>"$scratch/err"
+  status=$?
+  set -e
+  sleep 1 # squid writes its log a moment after the exchange
+  after=$(grep -c "photo.localhost:$standin_port/demo" "$squid_log" 2>/dev/null || true)
+  way=direct
+  ((after > before)) && way=squid
+  local verdict=ok
+  [[ $way == "$expected" && $status == 0 ]] || { verdict=WRONG; failed=1; }
+  printf '%-44s %-6s (expected %s, exit %s) %s\n' "$name" "$way" "$expected" "$status" "$verdict"
+  [[ $verdict == ok ]] || sed 's/^/    /' "$scratch/err" | tail -3
+}
+
+check "nothing set" direct
+check "ProxyEnable=1 ProxyServer=host:port" squid \
+  ProxyEnable REG_DWORD 1 ProxyServer REG_SZ "127.0.0.1:$squid_port"
+check "ProxyEnable=1 ProxyServer=http=host:port" squid \
+  ProxyEnable REG_DWORD 1 ProxyServer REG_SZ "http=127.0.0.1:$squid_port"
+check "ProxyEnable=0 ProxyServer=host:port" direct \
+  ProxyEnable REG_DWORD 0 ProxyServer REG_SZ "127.0.0.1:$squid_port"
+check "ProxyOverride=photo.localhost" direct \
+  ProxyEnable REG_DWORD 1 ProxyServer REG_SZ "127.0.0.1:$squid_port" ProxyOverride REG_SZ "photo.localhost;<local>"
+check "AutoConfigURL=PAC (ProxyEnable=0)" squid \
+  ProxyEnable REG_DWORD 0 AutoConfigURL REG_SZ "$pac"
+exit $failed
