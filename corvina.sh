@@ -15,6 +15,8 @@
 #                        cross-built once into ~/.cache/corvina/win64):
 #                        build-windows/Corvina-<version>-win64.zip and -setup.exe
 #   ./corvina.sh windows-test  the Windows build, then its tests under Wine
+#   ./corvina.sh windows-proxy  the Windows build under Wine through real squid
+#                        with the proxy set only in Internet Settings
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
@@ -71,8 +73,9 @@ case "$cmd" in
   sanitize) exec bash "$root/scripts/sanitize.sh" "$@" ;;
   windows) exec bash "$root/scripts/windows/build.sh" "$@" ;;
   windows-test) exec bash "$root/scripts/windows/test.sh" "$@" ;;
+  windows-proxy) exec bash "$root/scripts/windows/proxy-check.sh" "$@" ;;
   *)
-    echo "usage: $0 demo|cli-demo|window|test|build|bench|package|fuzz [SECONDS]|sanitize|windows|windows-test" >&2
+    echo "usage: $0 demo|cli-demo|window|test|build|bench|package|fuzz [SECONDS]|sanitize|windows|windows-test|windows-proxy" >&2
     exit 2
     ;;
 esac

@@ -39,6 +39,19 @@ settings_clear() {
   for v in ProxyEnable ProxyServer ProxyOverride AutoConfigURL; do
     wine reg delete "$key" /v "$v" /f >/dev/null 2>&1 || true
   done
+  wine reg delete "$key\Connections" /v DefaultConnectionSettings /f >/dev/null 2>&1 || true
+}
+# The binary DefaultConnectionSettings that Windows' own settings page
+# writes beside the values: a version, a counter, flags (1 direct, 2 proxy),
+# then the proxy, bypass list and script address, each a length and bytes.
+connection_settings() {
+  python3 - "$1" <<'PY'
+import struct, sys
+proxy = sys.argv[1].encode()
+blob = struct.pack("<III", 0x46, 1, 3) + struct.pack("<I", len(proxy)) + proxy
+blob += struct.pack("<I", 0) + struct.pack("<I", 0) + bytes(32)
+print(blob.hex())
+PY
 }
 trap cleanup EXIT
 
@@ -70,7 +83,11 @@ check() {
   local name=$1 expected=$2; shift 2
   settings_clear
   while (($#)); do
-    wine reg add "$key" /v "$1" /t "$2" /d "$3" /f >/dev/null 2>&1
+    if [[ $1 == DefaultConnectionSettings ]]; then
+      wine reg add "$key\Connections" /v "$1" /t "$2" /d "$3" /f >/dev/null 2>&1
+    else
+      wine reg add "$key" /v "$1" /t "$2" /d "$3" /f >/dev/null 2>&1
+    fi
     shift 3
   done
   local before after status way
@@ -100,4 +117,8 @@ check "ProxyOverride=photo.localhost" direct \
   ProxyEnable REG_DWORD 1 ProxyServer REG_SZ "127.0.0.1:$squid_port" ProxyOverride REG_SZ "photo.localhost;<local>"
 check "AutoConfigURL=PAC (ProxyEnable=0)" squid \
   ProxyEnable REG_DWORD 0 AutoConfigURL REG_SZ "$pac"
+# Not one of the values: what WinHTTP itself reads (the program's own
+# reading of the values says direct here, ProxyEnable=0).
+check "DefaultConnectionSettings (ProxyEnable=0)" squid \
+  ProxyEnable REG_DWORD 0 DefaultConnectionSettings REG_BINARY "$(connection_settings "127.0.0.1:$squid_port")"
 exit $failed
