@@ -764,7 +764,8 @@ ExchangeEnd RunExchange(const HttpRequest& request, HttpResponse& response, QByt
         }
     }
     if (x.route.trust) {
-        if (const QString problem = x.route.trust->apply(easy); !problem.isEmpty() && address->startsWith("https:")) {
+        const bool secure = address->startsWith("https:");
+        if (const QString problem = x.route.trust->apply(easy, secure); !problem.isEmpty() && secure) {
             response.error = problem;
             response.blocked = true;
             return ExchangeEnd::Failed;

@@ -22,6 +22,10 @@
 #include <memory>
 #include <mutex>
 
+#ifndef Q_OS_WIN
+struct x509_store_st; // OpenSSL's X509_STORE
+#endif
+
 namespace corvina::net {
 
 class TlsTrust final {
@@ -34,12 +38,20 @@ public:
 
     const QString& caFile() const { return m_caFile; }
     // Sets the easy handle's certificate options for this trust. Loads the
-    // store at the first call (any thread). Empty, or why a secure exchange
-    // cannot be made ("无法读取证书文件：…"): the exchange then fails with it.
-    QString apply(CURL* easy);
+    // store at the first call for a secure address (any thread), else at
+    // the first secure connection the exchange makes. Empty, or why a
+    // secure exchange cannot be made ("无法读取证书文件：…"): the exchange
+    // then fails with it.
+    QString apply(CURL* easy, bool secure);
 
 private:
     struct Store;
+#ifndef Q_OS_WIN
+    // The shared store, loaded at the first call (any thread); null when it
+    // cannot be used, and m_store->problem says why.
+    ::x509_store_st* load();
+    static CURLcode useSharedStore(CURL* easy, void* sslContext, void* trust);
+#endif
     const QString m_caFile;
     std::once_flag m_loaded;
     std::unique_ptr<Store> m_store;

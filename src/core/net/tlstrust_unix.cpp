@@ -14,18 +14,21 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcTls, "corvina.net.tls", QtWarningMsg)
 
+} // namespace
+
 // libcurl calls it on the transferring thread with each new connection's
-// context; the context takes a reference to the shared store.
-CURLcode useSharedStore(CURL*, void* sslContext, void* user)
+// context; the context takes a reference to the shared store, loaded here
+// when no secure exchange asked for it before (a plain address that was
+// sent on to a secure one).
+CURLcode TlsTrust::useSharedStore(CURL*, void* sslContext, void* user)
 {
-    auto* store = static_cast<X509_STORE*>(user);
+    auto* trust = static_cast<TlsTrust*>(user);
+    X509_STORE* store = trust ? trust->load() : nullptr;
     if (!store || !X509_STORE_up_ref(store))
         return CURLE_SSL_CERTPROBLEM;
     SSL_CTX_set_cert_store(static_cast<SSL_CTX*>(sslContext), store);
     return CURLE_OK;
 }
-
-} // namespace
 
 struct TlsTrust::Store {
     X509_STORE* store = nullptr;
@@ -41,7 +44,7 @@ TlsTrust::TlsTrust(QString caFile) : m_caFile(std::move(caFile)) {}
 
 TlsTrust::~TlsTrust() = default;
 
-QString TlsTrust::apply(CURL* easy)
+X509_STORE* TlsTrust::load()
 {
     std::call_once(m_loaded, [this] {
         m_store = std::make_unique<Store>();
@@ -68,7 +71,14 @@ QString TlsTrust::apply(CURL* easy)
         // ends the chain even when it is not self-signed.
         X509_STORE_set_flags(store, X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
     });
-    if (!m_store->problem.isEmpty())
+    return m_store->problem.isEmpty() ? m_store->store : nullptr;
+}
+
+QString TlsTrust::apply(CURL* easy, bool secure)
+{
+    // Reading the system's bundle costs milliseconds: a plain exchange
+    // leaves it to the first secure connection, if any.
+    if (secure && !load())
         return m_store->problem;
     // No file or folder of libcurl's own (its built-in bundle would be
     // loaded again for each connection); the shared store comes through
@@ -81,7 +91,7 @@ QString TlsTrust::apply(CURL* easy)
     curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L);
 #endif
     curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, useSharedStore);
-    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, m_store->store);
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, this);
     return {};
 }
 

@@ -14,7 +14,7 @@ TlsTrust::TlsTrust(QString caFile) : m_caFile(std::move(caFile)) {}
 
 TlsTrust::~TlsTrust() = default;
 
-QString TlsTrust::apply(CURL* easy)
+QString TlsTrust::apply(CURL* easy, bool /*secure*/)
 {
     if (m_caFile.isEmpty())
         return {};

@@ -96,6 +96,35 @@ TEST_F(Tls, AMissingCaFileIsSaidAndNothingIsTrustedInstead)
     EXPECT_TRUE(response.blocked);
 }
 
+// A plain address sent on to a secure one: the store, which a plain
+// exchange does not load, is loaded at the secure connection and decides as
+// for a secure address.
+TEST_F(Tls, APlainAddressRedirectedToASecureOneIsVerifiedByTheSameTrust)
+{
+    struct Case {
+        const char* what;
+        QString caFile;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"CAFile names the test CA", caFile(), true},
+        {"the system's store alone", QString(), false},
+        {"CAFile missing", QStringLiteral("/nonexistent/corvina-ca.pem"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        net::Network network(trusting(c.caFile));
+        HttpRequest request = fxRequest(
+            QStringLiteral("/fx/redirect?to=") +
+            QString::fromLatin1(QUrl::toPercentEncoding(site(QStringLiteral("good"), QStringLiteral("/ok")))));
+        request.network = &network;
+        request.retry = RetryRules{};
+        HttpResponse response;
+        EXPECT_EQ(Fetch(request, response), c.ok) << response.error.toStdString();
+        EXPECT_EQ(response.body == QByteArray("ok\n"), c.ok);
+    }
+}
+
 // Through nginx to the stand-in: HTTP/2 by ALPN, and the header rules that
 // read the block (length, gzip, charset) hold with HTTP/2's lower-case names.
 TEST_F(Tls, HttpTwoIsOfferedAndItsHeaderBlockIsReadAlike)
