@@ -43,9 +43,10 @@ constexpr qint64 kMaxRefusalBodyBytes = 1024 * 1024;
 constexpr milliseconds kProxyAnswerLimit{8000};
 
 // The state of one exchange. The calling thread sets it up and judges it;
-// while the transfer runs, only the network's engine thread touches it
+// while a secure transfer runs, only the network's engine thread touches it
 // (libcurl's header and write callbacks, the watch of runTransfer), and
-// the calling thread waits: the engine's hand-over orders both.
+// the calling thread waits: the engine's hand-over orders both. A plain
+// transfer runs on the calling thread.
 struct Exchange {
     Exchange(const HttpRequest& req, HttpResponse& resp, QByteArray* copy, RetryAllowance allow)
         : request(req), response(resp), bodyCopy(copy), allowance(allow),
@@ -451,14 +452,16 @@ QString waitExceeded(Exchange& x, Clock::time_point now, milliseconds limit)
 }
 
 // Runs the easy handle on the network's transfer engine until it is done or
-// waitExceeded ends it (then x.error says why). The callbacks into x and
-// the watch below run on the engine's thread while this one waits.
-std::optional<CURLcode> runTransfer(CURL* easy, Exchange& x)
+// waitExceeded ends it (then x.error says why). A secure exchange is driven
+// on the engine's thread with the others (the callbacks into x and the
+// watch below run there while this one waits), a plain one on this thread.
+std::optional<CURLcode> runTransfer(CURL* easy, bool secure, Exchange& x)
 {
     std::optional<net::TransferEngine> ownEngine; // an exchange without a network
     net::TransferEngine& engine = x.request.network ? x.request.network->transfers() : ownEngine.emplace();
     curl_off_t uploaded = 0;
-    return engine.run(easy, [&x, easy, &uploaded](Clock::time_point now, milliseconds& nextLook) {
+    const auto drive = secure ? net::TransferEngine::Drive::Shared : net::TransferEngine::Drive::Here;
+    return engine.run(easy, drive, [&x, easy, &uploaded](Clock::time_point now, milliseconds& nextLook) {
         if (x.request.abandon && x.request.abandon->load()) {
             qCDebug(lcHttp) << "abandoned:" << x.request.url;
             x.abandoned = true;
@@ -776,7 +779,7 @@ ExchangeEnd RunExchange(const HttpRequest& request, HttpResponse& response, QByt
     setVerbOptions(easy, verb, body, sendsBody);
     if (allowance.freshConnection)
         curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
-    const std::optional<CURLcode> result = runTransfer(easy, x);
+    const std::optional<CURLcode> result = runTransfer(easy, address->startsWith("https:"), x);
     const ExchangeEnd end = judgeTransfer(easy, result, x);
     response.filtered = end == ExchangeEnd::Failed && response.error == kErrorSizeWindow;
     response.stopped = end == ExchangeEnd::Stopped;

@@ -3,6 +3,8 @@
 #include "net/curlsupport.h"
 
 #include <algorithm>
+#include <atomic>
+#include <utility>
 
 namespace corvina::net {
 
@@ -11,21 +13,38 @@ namespace {
 // The longest the engine thread sleeps between two rounds; a new transfer
 // or the end of the engine wakes it at once.
 constexpr long kLongestWaitMs = 1000;
+// Idle multi handles kept for transfers driven on their own thread (the
+// download pool runs at most 15 exchanges at a time), and the connections
+// each keeps.
+constexpr std::size_t kMaxIdle = 24;
+constexpr long kConnectionsPerIdle = 4;
+
+// Asks the watch and works out the next wait: at most a second, at most
+// what the watch asked for. False when the watch ends the transfer.
+bool AskWatch(const TransferEngine::Watch& watch, TransferEngine::Clock::time_point now, long& wait)
+{
+    std::chrono::milliseconds nextLook{kLongestWaitMs};
+    if (!watch(now, nextLook))
+        return false;
+    wait = std::min<long>(wait, static_cast<long>(std::max<long long>(0, nextLook.count())));
+    return true;
+}
 
 } // namespace
 
 // One transfer handed to the engine, held by the thread in run() and by the
-// engine until it has told that thread: the telling comes after the lock
-// is let go (the woken thread then takes it at once), so the job must
-// outlive the waiter's return.
+// engine until it has told that thread: the waiter may see the end and
+// return before the engine's telling is over, so the job must outlive the
+// waiter's return. The end is an atomic the waiter sleeps on (one system
+// call each way): a condition variable's mutex, taken again by the woken
+// waiter, cost a third.
 struct TransferEngine::Job {
     Job(CURL* handle, const Watch& w) : easy(handle), watch(w) {}
     CURL* const easy;
     const Watch& watch;             // the caller's, which waits in run() while it is used
     bool added = false;             // engine thread: inside the multi handle
-    std::optional<CURLcode> result; // written before done, read after it
-    bool done = false;              // guarded by m_mutex
-    std::condition_variable ended;
+    std::optional<CURLcode> result; // written before done is set, read after
+    std::atomic<int> done{0};
 };
 
 TransferEngine::TransferEngine()
@@ -53,21 +72,80 @@ TransferEngine::~TransferEngine()
     }
     if (m_multi)
         curl_multi_cleanup(m_multi); // closes the kept connections
+    for (CURLM* multi : m_idle)
+        curl_multi_cleanup(multi);
 }
 
-std::optional<CURLcode> TransferEngine::run(CURL* easy, const Watch& watch)
+std::optional<CURLcode> TransferEngine::run(CURL* easy, Drive drive, const Watch& watch)
+{
+    return drive == Drive::Shared ? runShared(easy, watch) : runHere(easy, watch);
+}
+
+std::optional<CURLcode> TransferEngine::runHere(CURL* easy, const Watch& watch)
+{
+    CURLM* multi = nullptr;
+    {
+        std::lock_guard lock(m_idleMutex);
+        if (!m_idle.empty()) {
+            multi = m_idle.back();
+            m_idle.pop_back();
+        }
+    }
+    if (!multi) {
+        multi = curl_multi_init();
+        if (!multi)
+            return std::nullopt;
+        curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, kConnectionsPerIdle);
+    }
+    std::optional<CURLcode> result;
+    if (curl_multi_add_handle(multi, easy) == CURLM_OK) {
+        for (;;) {
+            int running = 0;
+            if (curl_multi_perform(multi, &running) != CURLM_OK)
+                break;
+            int queued = 0;
+            while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+                if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy)
+                    result = msg->data.result;
+            }
+            long wait = kLongestWaitMs;
+            if (result || !AskWatch(watch, Clock::now(), wait))
+                break;
+            long curlWait = -1;
+            curl_multi_timeout(multi, &curlWait);
+            if (curlWait >= 0)
+                wait = std::min(wait, curlWait);
+            curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait), nullptr);
+        }
+        curl_multi_remove_handle(multi, easy);
+    }
+    {
+        std::lock_guard lock(m_idleMutex);
+        if (m_idle.size() < kMaxIdle) {
+            m_idle.push_back(multi);
+            return result;
+        }
+    }
+    curl_multi_cleanup(multi);
+    return result;
+}
+
+std::optional<CURLcode> TransferEngine::runShared(CURL* easy, const Watch& watch)
 {
     if (!m_multi || !easy)
         return std::nullopt;
     const auto job = std::make_shared<Job>(easy, watch);
-    std::unique_lock lock(m_mutex);
-    if (!m_thread.joinable())
-        m_thread = std::thread([this] { loop(); });
-    m_incoming.push_back(job);
-    lock.unlock();
-    curl_multi_wakeup(m_multi);
-    lock.lock();
-    job->ended.wait(lock, [&job] { return job->done; });
+    bool wake = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { loop(); });
+        m_incoming.push_back(job);
+        wake = std::exchange(m_sleeping, false);
+    }
+    if (wake)
+        curl_multi_wakeup(m_multi);
+    job->done.wait(0, std::memory_order_acquire);
     return job->result;
 }
 
@@ -77,12 +155,9 @@ void TransferEngine::finish(const JobRef& job, std::optional<CURLcode> result)
     if (held->added)
         curl_multi_remove_handle(m_multi, held->easy);
     m_active.erase(std::remove(m_active.begin(), m_active.end(), held), m_active.end());
-    {
-        std::lock_guard lock(m_mutex);
-        held->result = result;
-        held->done = true;
-    }
-    held->ended.notify_one();
+    held->result = result;
+    held->done.store(1, std::memory_order_release);
+    held->done.notify_one();
 }
 
 void TransferEngine::loop()
@@ -126,20 +201,27 @@ void TransferEngine::loop()
         long wait = kLongestWaitMs;
         for (std::size_t i = 0; i < m_active.size();) {
             const JobRef& job = m_active[i];
-            std::chrono::milliseconds nextLook{kLongestWaitMs};
-            if (!job->watch(now, nextLook)) {
+            if (!AskWatch(job->watch, now, wait)) {
                 finish(job, std::nullopt); // m_active[i] is the next one now
                 continue;
             }
-            wait = std::min<long>(wait, static_cast<long>(std::max<long long>(0, nextLook.count())));
             ++i;
         }
         long curlWait = -1;
         curl_multi_timeout(m_multi, &curlWait);
         if (curlWait >= 0)
             wait = std::min(wait, curlWait);
-        if (wait > 0)
-            curl_multi_poll(m_multi, nullptr, 0, static_cast<int>(wait), nullptr);
+        if (wait <= 0)
+            continue;
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_incoming.empty())
+                continue; // taken at once, without a wait
+            m_sleeping = true;
+        }
+        curl_multi_poll(m_multi, nullptr, 0, static_cast<int>(wait), nullptr);
+        std::lock_guard lock(m_mutex);
+        m_sleeping = false;
     }
 }
 

@@ -191,4 +191,51 @@ TEST_F(Tls, ParallelExchangesShareTheStoreAndOneConnection)
     EXPECT_EQ(ports.size(), 1);
 }
 
+// Through nginx to the stand-in, on the network's one engine thread: two
+// exchanges stall after a few bytes, one until its read limit, one until it
+// is given up; meanwhile other exchanges of the same network go through,
+// and each stalled one ends alone, with its own reason.
+TEST_F(Tls, AStalledOrAbandonedExchangeHoldsNoOther)
+{
+    net::Network network(trusting(caFile()));
+    std::atomic<bool> abandon{false};
+    std::atomic<bool> stalledEnded{false};
+    const QString stalled = site(QStringLiteral("good"), QStringLiteral("/fx/body?size=5000&stall=100&%1"));
+
+    HttpResponse timedOut;
+    std::thread waitsOut([&] {
+        HttpRequest request(stalled.arg(uniqueTag()), {}, std::chrono::seconds(4));
+        request.network = &network;
+        (void)FetchOnce(request, timedOut);
+        stalledEnded = true;
+    });
+    HttpResponse givenUp;
+    std::thread isGivenUp([&] {
+        HttpRequest request(stalled.arg(uniqueTag()), {}, std::chrono::seconds(30));
+        request.network = &network;
+        request.abandon = &abandon;
+        (void)FetchOnce(request, givenUp);
+    });
+
+    int good = 0;
+    for (int i = 0; i < 10; ++i) {
+        HttpRequest request(site(QStringLiteral("good"), QStringLiteral("/fx/body?size=300&n=%1").arg(i)), {},
+                            std::chrono::seconds(3));
+        request.network = &network;
+        HttpResponse response;
+        if (FetchOnce(request, response) && response.body == bodyPattern(300))
+            ++good;
+    }
+    EXPECT_EQ(good, 10);
+    EXPECT_FALSE(stalledEnded.load()) << "the stalled exchange ended before the others went through";
+
+    abandon = true;
+    isGivenUp.join();
+    EXPECT_TRUE(givenUp.stopped);
+    EXPECT_EQ(givenUp.error, QStringLiteral("已停止"));
+    waitsOut.join();
+    EXPECT_FALSE(timedOut.stopped);
+    EXPECT_EQ(timedOut.error, QStringLiteral("等待超时"));
+}
+
 } // namespace
