@@ -368,6 +368,10 @@ TEST(ProxyPasswordInSettings, MovesToTheSecretStore)
     EXPECT_FALSE(box.read(QStringLiteral("corvina.ini")).contains("other"));
     EXPECT_EQ(LookupProxyLogin(services.secrets(), QStringLiteral("proxy2.example:8080"))->password,
               QStringLiteral("other"));
+    // On Windows the store is the user's own folder: nothing of the test stays there.
+    services.secrets().forget(QStringLiteral("proxy proxy.example:3128"));
+    services.secrets().forget(QStringLiteral("proxy proxy2.example:8080"));
+    EXPECT_FALSE(LookupProxyLogin(services.secrets(), QStringLiteral("proxy.example:3128")));
 }
 
 TEST_F(ListRun, MemberHostAndAlbumKind)
