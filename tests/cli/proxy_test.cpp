@@ -199,7 +199,8 @@ TEST_F(CliProxy, AProxyPasswordIsUsedButNeverShownOrWrittenInClear)
 {
     if (!Squid(true).ok())
         GTEST_SKIP() << Squid(true).skipReason().toStdString();
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS"); // no desktop store: the user's own file
+    qunsetenv("XDG_RUNTIME_DIR");
     Sandbox state;
     const QByteArray oldState = qgetenv("XDG_STATE_HOME");
     qputenv("XDG_STATE_HOME", state.path().toUtf8());
