@@ -495,13 +495,13 @@ void LoginWindowTest::theWindowGoesTheWayTheNetworkSettingSays()
 
     network.setSettings(*ParseProxySetting(QStringLiteral("none")));
     UseNetworkForLogin(network, page);
-    const qsizetype before = squid.accessLog().size();
     LoginWindow window(m_cookies);
     window.setStartAddress(page + QStringLiteral("?again"));
     QSignalSpy loaded(window.browser(), &QWebEngineView::loadFinished);
     window.show();
     QVERIFY(!waitForLoad(loaded));
-    QCOMPARE(squid.accessLog().size(), before);
+    // (The first window's last requests may still reach the log now.)
+    QVERIFY(!squid.accessLogWith(QStringLiteral("?again")).contains(QStringLiteral("?again")));
 }
 
 int main(int argc, char** argv)
