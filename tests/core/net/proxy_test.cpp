@@ -7,7 +7,6 @@
 #include "nettestsupport.h"
 #include "support/realpart.h"
 
-
 #include <cstdlib>
 
 using namespace corvina;
