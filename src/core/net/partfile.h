@@ -2,7 +2,9 @@
 
 // The file a response body is streamed into, put under the target's name
 // only when the exchange has succeeded, so no partial body ever stands
-// under the target's name. Belongs to one exchange on one thread.
+// under the target's name. Belongs to one exchange, used by one thread at
+// a time: a secure exchange's bytes are written on the network's transfer
+// thread while its caller waits, which then commits or drops the file.
 //
 // On Linux the bytes go into an unnamed file of the target's folder
 // (O_TMPFILE) that is linked under the target's name when complete: a
