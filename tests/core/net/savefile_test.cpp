@@ -34,6 +34,13 @@ QStringList folderEntries(const Sandbox& box)
     return QDir(box.path()).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::Dirs | QDir::NoDotAndDotDot);
 }
 
+// The whole file, or nothing when it cannot be opened; closed on return.
+QByteArray ReadWhole(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
 
 TEST(SaveFile, BodyIsWrittenWholeAndNothingElseRemains)
@@ -185,16 +192,15 @@ TEST(SaveFile, PartFileShowsOnlyWholeBodiesUnderTheTargetName)
                 ASSERT_TRUE(part.write(body.constData(), 30000));
                 ASSERT_TRUE(part.write(body.constData() + 30000, body.size() - 30000));
                 ASSERT_TRUE(part.settle());
-                QFile readBack(part.temporaryPath());
-                ASSERT_TRUE(readBack.open(QIODevice::ReadOnly)) << part.temporaryPath().toStdString();
-                EXPECT_EQ(readBack.readAll(), body);
+                // Read and closed again: on Windows a file held open cannot
+                // be renamed or replaced.
+                EXPECT_EQ(ReadWhole(part.temporaryPath()), body) << part.temporaryPath().toStdString();
                 if (part.isUnnamed()) {
                     EXPECT_EQ(entries(), before);
                 } else {
                     EXPECT_EQ(entries().size(), before.size() + 1); // the hidden part file
                 }
-                QFile current(target);
-                EXPECT_EQ(current.open(QIODevice::ReadOnly) ? current.readAll() : QByteArray(), earlier);
+                EXPECT_EQ(ReadWhole(target), earlier);
                 ASSERT_TRUE(part.commit()) << int(part.fault());
                 EXPECT_EQ(part.print().size, body.size());
             }
