@@ -126,6 +126,13 @@ QString SavedCopies::findCopy(const ContentPrint& print, const QString& bytesAt,
     return found;
 }
 
+void SavedCopies::pauseLookups() const
+{
+    std::lock_guard lock(m_lookupMutex);
+    if (m_lookup)
+        m_lookup->release();
+}
+
 SaveChoice SavedCopies::settle(const ContentPrint& print, const QString& temporaryPath, const QString& target,
                                CopyResult& result) const
 {

@@ -61,6 +61,10 @@ public:
     SaveChoice settle(const ContentPrint& print, const QString& temporaryPath, const QString& target,
                       CopyResult& result) const;
 
+    // Ends the ledger read the look-ups share (see PrintLookup::release):
+    // when a pool is done, before the ledger empties its log.
+    void pauseLookups() const;
+
     // Files with one print compared with a new picture at most: a print
     // shared by more files than this is a picture saved over and over, and
     // the first few that are still there hold its bytes.

@@ -1080,14 +1080,38 @@ std::vector<SavedPicture> Ledger::sharedPrints(const QString& root) const
     return out;
 }
 
+// How long the look-ups share one read of the file: starting a read costs
+// more than the indexed query, and a picture arrives every millisecond or
+// so; a read held longer would keep the log from being emptied and hide
+// what another program records meanwhile.
+constexpr std::chrono::milliseconds kLookupSnapshot{200};
+
 struct PrintLookup::Reader {
     SqliteConnection db;
     std::unique_ptr<SqliteStatement> query;
+    bool reading = false; // a read transaction is open
+    std::chrono::steady_clock::time_point readSince;
+
+    void endRead()
+    {
+        if (reading)
+            db.exec("COMMIT");
+        reading = false;
+    }
 };
 
 PrintLookup::PrintLookup(const Ledger& ledger) : m_ledger(ledger) {}
 
-PrintLookup::~PrintLookup() = default;
+PrintLookup::~PrintLookup()
+{
+    release();
+}
+
+void PrintLookup::release()
+{
+    if (m_reader)
+        m_reader->endRead();
+}
 
 std::vector<SavedPicture> PrintLookup::find(const QString& root, qint64 size, const QString& hash, int limit)
 {
@@ -1109,6 +1133,13 @@ std::vector<SavedPicture> PrintLookup::find(const QString& root, qint64 size, co
     }
     if (!m_reader)
         return out;
+    const auto now = std::chrono::steady_clock::now();
+    if (m_reader->reading && now - m_reader->readSince >= kLookupSnapshot)
+        m_reader->endRead();
+    if (!m_reader->reading) {
+        m_reader->reading = m_reader->db.exec("BEGIN");
+        m_reader->readSince = now;
+    }
     SqliteStatement& query = *m_reader->query;
     query.bind(1, size).bind(2, hash).bind(3, root).bind(4, qint64{limit});
     while (query.next())

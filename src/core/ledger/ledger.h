@@ -296,6 +296,10 @@ public:
     // the latest recorded album first. Empty when the ledger is not open
     // or was written before prints.
     std::vector<SavedPicture> find(const QString& root, qint64 size, const QString& hash, int limit);
+    // The look-ups within a fraction of a second share one read of the
+    // file; this ends it (before the log is emptied, say). The next find
+    // starts a new one.
+    void release();
 
 private:
     struct Reader;

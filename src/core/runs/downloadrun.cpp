@@ -319,6 +319,9 @@ void DownloadAlbum(DownloadJob& job, PoolContext& context, const AlbumRecord& al
         if (context.input.poolFolderChanged)
             context.input.poolFolderChanged(job.folder);
         pool->join();
+        // The copies' shared read of the ledger ends before its log is emptied.
+        if (context.params.copies)
+            context.params.copies->pauseLookups();
         if (context.input.poolFolderChanged)
             context.input.poolFolderChanged(QString());
         failed = pool->failed();
