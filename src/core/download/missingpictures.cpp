@@ -6,8 +6,11 @@
 #include "text/pathguard.h"
 #include "text/safefilename.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSet>
+
+#include <optional>
 
 namespace corvina {
 
@@ -141,8 +144,31 @@ MissingPlan PlanMissingFetch(DownloadJob& job, const QHash<QString, PictureRecor
     return plan;
 }
 
+namespace {
+
+// The names in folder, case-folded as the disk compares them; none when it
+// cannot be read (a missing folder, a drive that is gone).
+std::optional<QSet<QString>> FoldedNamesIn(const QString& folder)
+{
+    QDir dir(folder);
+    if (!dir.exists())
+        return std::nullopt;
+    QSet<QString> names;
+    for (const QString& name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        names.insert(Folded(name));
+    return names;
+}
+
+} // namespace
+
 MissingPlan PlanFullFetch(const DownloadJob& job, const QHash<QString, PictureRecord>& known, bool repair)
 {
+    // The album folder's names, read once when a record may be looked at:
+    // a recorded picture whose name is not there (a fresh folder, another
+    // save path) is fetched without a look at its file.
+    std::optional<QSet<QString>> present;
+    if (!known.isEmpty())
+        present = FoldedNamesIn(job.folder);
     MissingPlan plan;
     plan.fetch.reset(job.folder);
     plan.fetch.folder = job.folder;
@@ -155,8 +181,10 @@ MissingPlan PlanFullFetch(const DownloadJob& job, const QHash<QString, PictureRe
         Verdict verdict = Verdict::Fetch;
         // Only a record of the file this picture is written to: a name the
         // settings give anew is a file of its own.
+        // A skipped copy's bytes are elsewhere: looked at always.
         if (const auto record = known.constFind(item.url);
-            record != known.constEnd() && SameDiskName(FileNameOf(record->file), item.fileName))
+            record != known.constEnd() && SameDiskName(FileNameOf(record->file), item.fileName) &&
+            (!present || present->contains(Folded(item.fileName)) || !record->copyOf.isEmpty()))
             verdict = Judge(*record, job.folder + item.fileName, rules);
         if (verdict == Verdict::DeletedFetch)
             verdict = Verdict::Fetch; // the whole album was asked for

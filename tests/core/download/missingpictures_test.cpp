@@ -111,6 +111,37 @@ TEST(MissingPictures, ChangedAndDeletedFilesByTheRulesOfEachRun)
     }
 }
 
+// A whole album fetched again reads its folder once: a recorded name that
+// is not there is fetched without a look, but a skipped copy, whose bytes
+// are the original's elsewhere, is still looked at (a changed original is
+// the user's), and a folder that is not there fetches everything.
+TEST(MissingPictures, AFullFetchLooksOnlyAtRecordedNamesTheFolderHolds)
+{
+    Sandbox album;
+    Sandbox elsewhere;
+    elsewhere.write(QStringLiteral("original.jpg"), "12345 and more"); // changed since it was saved
+    album.write(QStringLiteral("kept.jpg"), "12345");
+    QHash<QString, PictureRecord> known;
+    known.insert(QStringLiteral("kept"),
+                 Recorded(QStringLiteral("kept"), QStringLiteral("kept.jpg"), PictureState::Saved));
+    known.insert(QStringLiteral("gone"),
+                 Recorded(QStringLiteral("gone"), QStringLiteral("gone.jpg"), PictureState::Saved));
+    PictureRecord copy = Recorded(QStringLiteral("copy"), QStringLiteral("copy.jpg"), PictureState::Saved);
+    copy.copyOf = elsewhere.file(QStringLiteral("original.jpg"));
+    known.insert(QStringLiteral("copy"), copy);
+    for (const bool folderThere : {true, false}) {
+        SCOPED_TRACE(folderThere ? "album folder there" : "album folder missing");
+        DownloadJob job;
+        job.reset(folderThere ? album.path() : album.path() + QStringLiteral("missing/"));
+        for (const char* name : {"kept", "gone", "copy"})
+            job.append({QString::fromLatin1(name), QString::fromLatin1(name) + QStringLiteral(".jpg"), {}});
+        const MissingPlan plan = PlanFullFetch(job, known);
+        EXPECT_EQ(plan.fetch.addresses, QStringList({QStringLiteral("kept"), QStringLiteral("gone")}));
+        EXPECT_EQ(plan.changedLeft, 1);
+        EXPECT_EQ(plan.userFiles, std::vector<int>{2});
+    }
+}
+
 TEST(MissingPictures, AReplacedFileIsKeptUnderAFreeName)
 {
     Sandbox album;
