@@ -102,10 +102,18 @@ private:
     }
     void listDemo(MainWindow& w)
     {
+        // A cover fill that still goes (the last list's, or a download's)
+        // holds the button's list back until it has ended, and an idle list
+        // run is then no sign that this click's list ran: wait for the fill
+        // first, and for the grid this click empties.
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isPreviewRunning() && !w.isListRunning(), 30000);
         auto* address = w.findChild<HistoryComboBox*>(QStringLiteral("c1001"));
         address->setEditText(demoAddress());
+        QSignalSpy gridEmptied(&w.albumArea().model(), &QAbstractItemModel::modelReset);
         QTest::mouseClick(w.control(ctl::kListButton), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!w.isListRunning() && Text(w, ctl::kListButton) == QStringLiteral("获取相册"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!gridEmptied.isEmpty() && !w.isListRunning() &&
+                                     Text(w, ctl::kListButton) == QStringLiteral("获取相册"),
+                                 30000);
         QCoreApplication::processEvents();
     }
     void saveTo(MainWindow& w, const QString& folder)
