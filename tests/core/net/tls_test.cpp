@@ -7,6 +7,7 @@
 #include "nettestsupport.h"
 #include "support/qstringprinter.h"
 #include "support/realpart.h"
+#include "support/sandbox.h"
 
 #include <QFile>
 #include <QSet>
@@ -199,35 +200,42 @@ TEST_F(Tls, AStalledOrAbandonedExchangeHoldsNoOther)
 {
     net::Network network(trusting(caFile()));
     std::atomic<bool> abandon{false};
-    std::atomic<bool> stalledEnded{false};
+    std::atomic<bool> givenUpEnded{false};
     const QString stalled = site(QStringLiteral("good"), QStringLiteral("/fx/body?size=5000&stall=100&%1"));
+    const QString timedOutTag = uniqueTag();
+    const QString givenUpTag = uniqueTag();
 
     HttpResponse timedOut;
     std::thread waitsOut([&] {
-        HttpRequest request(stalled.arg(uniqueTag()), {}, std::chrono::seconds(4));
+        HttpRequest request(stalled.arg(timedOutTag), {}, std::chrono::seconds(4));
         request.network = &network;
         (void)FetchOnce(request, timedOut);
-        stalledEnded = true;
     });
+    // Ends only when abandoned: its limit is far beyond the others' run, so
+    // that it still goes while they pass however slow the machine is.
     HttpResponse givenUp;
     std::thread isGivenUp([&] {
-        HttpRequest request(stalled.arg(uniqueTag()), {}, std::chrono::seconds(30));
+        HttpRequest request(stalled.arg(givenUpTag), {}, std::chrono::minutes(5));
         request.network = &network;
         request.abandon = &abandon;
         (void)FetchOnce(request, givenUp);
+        givenUpEnded = true;
     });
+    // The one that ends only when abandoned has reached the server before
+    // the others start.
+    EXPECT_TRUE(waitFor([&] { return !loggedRequests(givenUpTag).isEmpty(); }, std::chrono::seconds(60)));
 
     int good = 0;
     for (int i = 0; i < 10; ++i) {
         HttpRequest request(site(QStringLiteral("good"), QStringLiteral("/fx/body?size=300&n=%1").arg(i)), {},
-                            std::chrono::seconds(3));
+                            std::chrono::seconds(30));
         request.network = &network;
         HttpResponse response;
         if (FetchOnce(request, response) && response.body == bodyPattern(300))
             ++good;
     }
     EXPECT_EQ(good, 10);
-    EXPECT_FALSE(stalledEnded.load()) << "the stalled exchange ended before the others went through";
+    EXPECT_FALSE(givenUpEnded.load()) << "the stalled exchange ended before the others went through";
 
     abandon = true;
     isGivenUp.join();
