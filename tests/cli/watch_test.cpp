@@ -7,6 +7,7 @@
 
 #include "support/clirunner.h"
 #include "support/serviceini.h"
+#include "support/wine.h"
 
 #include <QDir>
 #include <QFile>
@@ -662,18 +663,11 @@ TEST_F(WatchLauncher, EndsWithTheRunsStatusAndHandsItsNoticeToTheWindowProgram)
     }
 }
 
-// Wine is told by the function its ntdll has of its own.
-bool UnderWine()
-{
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version");
-}
-
 // As the Task Scheduler starts it: no standard handles at all. The run's
 // lines go to watch-run.log in the program folder, the last run's only.
 TEST_F(WatchLauncher, WithoutStandardHandlesItsLinesGoToTheProgramFolder)
 {
-    if (UnderWine())
+    if (test::UnderWine())
         GTEST_SKIP() << "Wine gives a program started without standard handles the terminal's instead (its Unix "
                         "descriptors 0 to 2), so this case cannot be made there";
     Sandbox& app = folderWatching(address(m_member));

@@ -29,6 +29,7 @@
 #include "support/sandbox.h"
 #include "support/serviceini.h"
 #include "support/standinserver.h"
+#include "support/wine.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -183,12 +184,14 @@ private Q_SLOTS:
     // instance, so no real one is reached.
     void theRunsRecordAndTheScheduleFromTheWindow()
     {
+        const QByteArray oldPath = qgetenv("PATH");
+#ifndef Q_OS_WIN
         m_fx.box().write(QStringLiteral("bin/systemctl"), "#!/bin/sh\nexit 1\n");
         QFile::setPermissions(m_fx.box().file(QStringLiteral("bin/systemctl")),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        const QByteArray oldPath = qgetenv("PATH");
         qputenv("XDG_CONFIG_HOME", (m_fx.box().path() + QStringLiteral("config")).toUtf8());
         qputenv("PATH", m_fx.box().file(QStringLiteral("bin")).toUtf8() + ':' + oldPath);
+#endif
 
         const QString member = QStringLiteral("ledgerwatchwindowlog"); // 账本甲's third picture answers 404
         MainWindow& w = open();
@@ -227,10 +230,14 @@ private Q_SLOTS:
         test::saveScreenshot(log, QStringLiteral("watch-log"));
         log->close();
 
-#ifndef Q_OS_WIN
-        // The schedule below is the systemd one; on Windows the dialog would
-        // register a task with the Task Scheduler, whose definition the
-        // schedule's own tests check without registering it.
+#ifdef Q_OS_WIN
+        // On Windows the dialog registers a task with the Task Scheduler: only
+        // under Wine (the test run's own prefix), never on a machine of its
+        // own, where the schedule's tests check the definition as text.
+        if (!test::UnderWine())
+            return;
+        QVERIFY2(test::WineTaskSchedulerRunning(), "Wine's Task Scheduler service did not start");
+#endif
         QString stateBefore;
         bool acted = false;
         QTimer poll;
@@ -262,6 +269,23 @@ private Q_SLOTS:
         pressAccessibly(button(*watch, "watchScheduleButton"));
         QTRY_VERIFY_WITH_TIMEOUT(acted && !QApplication::activeModalWidget(), 10000);
         poll.stop();
+        QCOMPARE(ProgramSettings::load(m_fx.box().path() + QStringLiteral("app/")).watchNotify(), NotifyWhen::Problems);
+#ifdef Q_OS_WIN
+        // Wine's schtasks has no /Query: what was there is not known, and said so.
+        QVERIFY2(stateBefore.startsWith(QStringLiteral("定时检查：无法读出\n")), qPrintable(stateBefore));
+        QCOMPARE(
+            w.findChild<QLabel*>(QStringLiteral("watchStatus"))->text(),
+            QStringLiteral(
+                "定时检查：每天 07:15\n已在任务计划程序中建立任务 Corvina\\watch（仅在登录时运行，错过的运行会尽快补"
+                "上）。"));
+        QFile task(QDir::fromNativeSeparators(qEnvironmentVariable("WINDIR")) +
+                   QStringLiteral("/system32/tasks/Corvina/watch"));
+        QVERIFY(task.open(QIODevice::ReadOnly));
+        QVERIFY(task.readAll().contains("<Source>Corvina watch schedule: daily 07:15</Source>"));
+        task.close();
+        QVERIFY(ApplyWatchSchedule(WatchSchedule::off(), ScheduledCommand{}, DefaultSchedulePlaces()).ok);
+        test::saveScreenshot(watch, QStringLiteral("watch-window-windows"));
+#else
         QCOMPARE(stateBefore, QStringLiteral("定时检查：关闭"));
         const QString timer =
             QString::fromUtf8(m_fx.box().read(QStringLiteral("config/systemd/user/corvina-watch.timer")));
@@ -271,7 +295,6 @@ private Q_SLOTS:
         QVERIFY2(service.contains(QStringLiteral("corvina-cli\" \"--app-folder\"")) &&
                      service.contains(QStringLiteral("\"watch\" \"run\" \"--notify\"")),
                  qPrintable(service));
-        QCOMPARE(ProgramSettings::load(m_fx.box().path() + QStringLiteral("app/")).watchNotify(), NotifyWhen::Problems);
         QCOMPARE(w.findChild<QLabel*>(QStringLiteral("watchStatus"))->text(),
                  QStringLiteral("定时检查：每天 07:15\nsystemd 的用户实例没有运行：定时器将在下次登录时启动。"));
         test::saveScreenshot(watch, QStringLiteral("watch-window"));

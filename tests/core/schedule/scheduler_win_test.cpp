@@ -8,6 +8,7 @@
 
 #include "schedule/scheduler.h"
 #include "schedule/taskxml.h"
+#include "support/wine.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,16 +16,8 @@
 
 #include <gtest/gtest.h>
 
-#include <windows.h>
-
 namespace corvina {
 namespace {
-
-bool UnderWine()
-{
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version");
-}
 
 // Where Wine's Task Scheduler keeps a task's definition (XML in UTF-8).
 QString WineTaskFile()
@@ -43,8 +36,9 @@ QString WineTaskXml()
 
 TEST(TaskSchedulerUnderWine, TheTaskIsRegisteredAndRemovedAndItsStateIsNotMadeUp)
 {
-    if (!UnderWine())
+    if (!test::UnderWine())
         GTEST_SKIP() << "registers a task: only under Wine, never with the machine's own Task Scheduler";
+    ASSERT_TRUE(test::WineTaskSchedulerRunning()) << "Wine's Task Scheduler service did not start";
     const SchedulePlaces places = DefaultSchedulePlaces();
     ASSERT_FALSE(places.schtasks.isEmpty());
     const ScheduledCommand command{QStringLiteral("C:/Corvina/corvina-watch.exe"), QStringLiteral("C:/Users/u/app"),

@@ -1,0 +1,45 @@
+#include "support/wine.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace corvina::test {
+
+bool UnderWine()
+{
+#ifdef _WIN32
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+#else
+    return false;
+#endif
+}
+
+bool WineTaskSchedulerRunning()
+{
+    if (!UnderWine())
+        return false;
+    const auto running = [] {
+        QProcess sc;
+        sc.start(QStringLiteral("sc"), {QStringLiteral("query"), QStringLiteral("Schedule")});
+        return sc.waitForFinished(30000) && sc.readAllStandardOutput().contains("RUNNING");
+    };
+    QElapsedTimer waited;
+    waited.start();
+    if (running())
+        return true;
+    QProcess::execute(QStringLiteral("sc"), {QStringLiteral("start"), QStringLiteral("Schedule")});
+    while (waited.elapsed() < 60000) {
+        if (running())
+            return true;
+        QThread::msleep(500);
+    }
+    return false;
+}
+
+} // namespace corvina::test
