@@ -196,6 +196,8 @@ echo "== The installer: install, run, uninstall (silent; for all users, then for
 # it installed and keeps those files, saying where they are.
 win_folder() { winepath -u "$(wine cmd /c "echo %$1%" | tr -d '\r')"; }
 user_data=$(win_folder APPDATA)/Corvina
+# Where Wine's Task Scheduler keeps the scheduled watch's task.
+task_file=$(win_folder WINDIR)/system32/tasks/Corvina/watch
 for mode in AllUsers CurrentUser; do
   case $mode in
     AllUsers) installed=$(win_folder ProgramW6432)/Corvina ;;
@@ -208,7 +210,8 @@ for mode in AllUsers CurrentUser; do
   # that copy has finished.
   WINEPATH= wine "$win_setup" /S /$mode
   wineserver -w
-  [[ -f $installed/corvina.exe && -f $installed/corvina-cli.exe && -f $installed/installed.txt ]] ||
+  [[ -f $installed/corvina.exe && -f $installed/corvina-cli.exe && -f $installed/corvina-watch.exe &&
+     -f $installed/installed.txt ]] ||
     { echo "windows-test: not installed in $installed ($mode)" >&2; exit 1; }
   installed_files=$(cd "$installed" && find . -type f | sort)
   WINEPATH= wine "$installed/corvina-cli.exe" download "$address" --albums 1 --save "Z:${work//\//\\}\\installed-$mode" \
@@ -217,15 +220,24 @@ for mode in AllUsers CurrentUser; do
     { echo "windows-test: the installed program ($mode) kept no ledger or settings in $user_data" >&2; exit 1; }
   [[ $(cd "$installed" && find . -type f | sort) == "$installed_files" ]] ||
     { echo "windows-test: the installed program ($mode) wrote into $installed" >&2; exit 1; }
+  # A schedule set with the installed program goes with the uninstall.
+  # schtasks gives up on Wine's Task Scheduler service after ten seconds,
+  # which a new session on a busy machine can take: started first.
+  wine sc start Schedule >/dev/null 2>&1 || true
+  for _ in $(seq 60); do wine sc query Schedule 2>/dev/null | grep -q RUNNING && break; sleep 1; done
+  WINEPATH= wine "$installed/corvina-cli.exe" watch schedule --daily 06:30 >/dev/null 2>&1 ||
+    { echo "windows-test: the installed program ($mode) could not set the schedule" >&2; exit 1; }
+  [[ -f $task_file ]] || { echo "windows-test: no task $task_file after watch schedule ($mode)" >&2; exit 1; }
   # _?= keeps the uninstaller in place, so this waits until it has finished.
   WINEPATH= wine "$installed/uninstall.exe" /S /$mode "_?=$(winepath -w "$installed")"
   wineserver -w
   rm -f "$installed/uninstall.exe" # it cannot delete itself when run in place
   left=$(find "$installed" -type f 2>/dev/null || true)
   [[ -z $left ]] || { echo "windows-test: left after uninstall ($mode): $left" >&2; exit 1; }
+  [[ ! -f $task_file ]] || { echo "windows-test: the uninstall ($mode) left the scheduled task" >&2; exit 1; }
   [[ -f $user_data/ledger.sqlite && -f $user_data/soft.dat ]] ||
     { echo "windows-test: the silent uninstall ($mode) did not keep the settings and ledger in $user_data" >&2; exit 1; }
-  echo "   $mode: installed in $installed, files in $user_data, kept there after the silent uninstall"
+  echo "   $mode: installed in $installed, files in $user_data, kept there after the silent uninstall, which took the schedule away"
 done
 rm -rf "$user_data"
 echo "== windows-test passed"
