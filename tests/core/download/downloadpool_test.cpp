@@ -459,12 +459,15 @@ TEST_F(PoolTest, StopEndsThePoolAndTheNextPoolIsUndisturbed)
                    .toInt() == 3;
     }));
 
-    // Stop: the pool ends when the next picture ends, not waiting for the others.
+    // Stop: the pool ends at its next look at the signal or when the next
+    // picture ends, whichever comes first, not waiting for the others. The
+    // picture let through is counted by its worker, which may come after
+    // the pool's end on a busy machine.
     stop = true;
     get(QStringLiteral("/pool/open?gate=a0"));
     ASSERT_TRUE(waitFor([&] { return !uiA.events(QStringLiteral("pool ")).isEmpty(); }));
     poolA->join();
-    EXPECT_EQ(poolA->finished(), 1u);
+    EXPECT_TRUE(waitFor([&] { return poolA->finished() == 1u; })) << poolA->finished();
     const QStringList eventsA = uiA.events();
     ASSERT_EQ(uiA.events(QStringLiteral("pool ")).size(), 1);
     EXPECT_TRUE(uiA.events(QStringLiteral("pool ")).at(0).endsWith(QStringLiteral(" 6")));
