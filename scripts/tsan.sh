@@ -30,8 +30,13 @@ export CORVINA_STANDIN_PORT=$standin_port
 # futex-based locks, also unseen by ThreadSanitizer. Only frames inside those
 # libraries are suppressed; a race in our own code still shows.
 suppressions=$build/tsan.supp
+# At exit Qt's proxy wrapper thread is joined through the same unseen futex
+# code, so the wrapper's wait condition destroyed after the thread's last
+# wake is reported too (a program that ends while the machine is loaded);
+# no code of ours uses QWaitCondition.
 printf '%s\n' 'race:px_proxy_factory_get_proxies' 'race:libproxy.so.1' 'race:libsqlite3.so.0' \
-  'race:libglib-2.0.so.0' 'race:libgio-2.0.so.0' 'race:libsecret-1.so.0' >"$suppressions"
+  'race:libglib-2.0.so.0' 'race:libgio-2.0.so.0' 'race:libsecret-1.so.0' \
+  'race:QWaitCondition::~QWaitCondition' >"$suppressions"
 # die_after_fork=0: the tests of real network parts start squid and nginx
 # through QProcess (fork, then exec at once) from a program that has threads.
 export TSAN_OPTIONS="halt_on_error=0 second_deadlock_stack=1 exitcode=66 die_after_fork=0 suppressions=$suppressions"
