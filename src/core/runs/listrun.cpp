@@ -38,8 +38,11 @@ void CleanFolderPart(QString& folder)
 }
 
 // The run up to its completion texts: the list, the owner and the page
-// failure, all settled. FinishAlbumList reports it Idle and records it.
-ListRunResult ListAlbums(Services& services, const ListRunInput& input, RunControl& control, UserInterface& ui)
+// failure, all settled, and the albums as the ledger knows them (made once,
+// for the local states and for the record of the look). FinishAlbumList
+// reports it Idle and records it.
+ListRunResult ListAlbums(Services& services, const ListRunInput& input, RunControl& control, UserInterface& ui,
+                         std::vector<ListedAlbum>& listed)
 {
     auto albums = std::make_shared<AlbumList>();
     ListRunResult result;
@@ -79,7 +82,8 @@ ListRunResult ListAlbums(Services& services, const ListRunInput& input, RunContr
     result.pageFailure = page.failure;
     result.albums = albums;
     ui.gridRefreshDue();
-    ReportAlbumLocalStates(OwnerLedgerOf(services.ledger(), result.owner), ListedAlbumsOf(*albums, result.owner), ui);
+    listed = ListedAlbumsOf(*albums, result.owner);
+    ReportAlbumLocalStates(OwnerLedgerOf(services.ledger(), result.owner), listed, ui);
 
     const int count = albums->size();
     ui.albumListEnded(count);
@@ -94,8 +98,8 @@ ListRunResult ListAlbums(Services& services, const ListRunInput& input, RunContr
     return result;
 }
 
-void FinishAlbumList(Services& services, const ListRunInput& input, const ListRunResult& result, RunControl& control,
-                     UserInterface& ui)
+void FinishAlbumList(Services& services, const ListRunInput& input, const ListRunResult& result,
+                     const std::vector<ListedAlbum>& listed, RunControl& control, UserInterface& ui)
 {
     const QString address = input.address.trimmed();
     if (address.isEmpty()) {
@@ -105,7 +109,7 @@ void FinishAlbumList(Services& services, const ListRunInput& input, const ListRu
     LeaveBusyState(control, ui);
     if (input.watchRun)
         return; // unattended: the user's histories and the watch's record are not this run's to change
-    OwnerLedgerOf(services.ledger(), result.owner).recordLook(ListedAlbumsOf(*result.albums, result.owner));
+    OwnerLedgerOf(services.ledger(), result.owner).recordLook(listed);
     // A front end keeps the address field read-only while the run is
     // Running, so the text at the press is the text the field still holds.
     if (result.albums->size() >= 1 && services.settings().addToHistory(kAddressHistory, address))
@@ -116,8 +120,9 @@ void FinishAlbumList(Services& services, const ListRunInput& input, const ListRu
 
 ListRunResult RunAlbumList(Services& services, const ListRunInput& input, RunControl& control, UserInterface& ui)
 {
-    ListRunResult result = ListAlbums(services, input, control, ui);
-    FinishAlbumList(services, input, result, control, ui);
+    std::vector<ListedAlbum> listed;
+    ListRunResult result = ListAlbums(services, input, control, ui, listed);
+    FinishAlbumList(services, input, result, listed, control, ui);
     return result;
 }
 
@@ -167,12 +172,13 @@ bool ListRunController::onListButton(const ListRunInput& input)
             // The result is kept before the run reports Idle: a download
             // the window starts at that moment finds the new list.
             UserInterface& runUi = m_services.ui();
-            ListRunResult result = ListAlbums(m_services, input, m_control, runUi);
+            std::vector<ListedAlbum> listed;
+            ListRunResult result = ListAlbums(m_services, input, m_control, runUi, listed);
             {
                 std::lock_guard lock(m_resultMutex);
                 m_result = result;
             }
-            FinishAlbumList(m_services, input, result, m_control, runUi);
+            FinishAlbumList(m_services, input, result, listed, m_control, runUi);
         })) {
         ui.messageBox(QStringLiteral("Create thread:GetListFunc failed."), QString(), MsgButtons::Ok);
         m_control.finish();

@@ -21,14 +21,11 @@ AlbumKey LedgerKeyOf(const AlbumOwner& owner, const AlbumRecord& album)
 
 std::vector<ListedAlbum> ListedAlbumsOf(const AlbumList& albums, const AlbumOwner& owner)
 {
+    const std::vector<AlbumRecord> records = albums.records();
     std::vector<ListedAlbum> listed;
-    const int count = albums.size();
-    listed.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        const std::optional<AlbumRecord> album = albums.at(i);
-        listed.push_back(album ? ListedAlbum{LedgerKeyOf(owner, *album).album, album->count, album->title}
-                               : ListedAlbum{});
-    }
+    listed.reserve(records.size());
+    for (const AlbumRecord& album : records)
+        listed.push_back(ListedAlbum{LedgerKeyOf(owner, album).album, album.count, album.title});
     return listed;
 }
 

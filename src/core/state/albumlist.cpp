@@ -92,6 +92,12 @@ std::optional<AlbumRecord> AlbumList::at(int index) const
     return m_records[static_cast<std::size_t>(index)];
 }
 
+std::vector<AlbumRecord> AlbumList::records() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_records;
+}
+
 bool AlbumList::cutTitle(int index, int maxUnits)
 {
     std::lock_guard lock(m_mutex);

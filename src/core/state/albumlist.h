@@ -48,6 +48,8 @@ public:
     void clear();
     int size() const;
     std::optional<AlbumRecord> at(int index) const;
+    // Copies of every record, taken under one lock.
+    std::vector<AlbumRecord> records() const;
     // Cuts the title of the album at index to maxUnits UTF-16 units (the
     // grid shows at most 80, and downloads use the stored, cut title). When
     // the cut title equals another album's title it is made unique again
