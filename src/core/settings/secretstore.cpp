@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QUrl>
 
@@ -117,10 +118,15 @@ bool SecretStore::fileSave(const QString& name, const std::optional<QString>& va
             return false;
         kept += key + sealed.toBase64() + '\n';
     }
-    if (!QDir().mkpath(m_folder))
-        return false;
     // The folder and the file are the user's alone before a byte is in it.
-    QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // Only a folder made here is closed: one that was there (the user's,
+    // or shared with other state) keeps its permissions, and the file's own
+    // keep the secret the user's.
+    const bool made = !QFileInfo::exists(m_folder);
+    if (m_folder.isEmpty() || !QDir().mkpath(m_folder))
+        return false;
+    if (made)
+        QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;

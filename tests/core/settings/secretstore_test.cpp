@@ -7,6 +7,7 @@
 #include "support/qstringprinter.h"
 #include "support/sandbox.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -67,6 +68,25 @@ TEST(SecretStore, TheFileKeepsEachNameApartAndIsTheUsersAlone)
     EXPECT_EQ(store.lookup(QStringLiteral("broken name")).value_or(QString()), QString());
     EXPECT_EQ(store.lookup(secrets[0].first), std::optional<QString>(QStringLiteral("changed")));
 }
+
+#ifndef Q_OS_WIN
+// A folder that was there before the store is not the store's to close:
+// only the file is made the user's alone.
+TEST(SecretStore, AFolderThatWasThereKeepsItsPermissions)
+{
+    test::Sandbox box;
+    const QString folder = box.file(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const auto open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                      QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(folder, open));
+    SecretStore store(folder, SecretStore::Desktop::Never);
+    ASSERT_TRUE(store.save(QStringLiteral("proxy a:1"), QStringLiteral("secret"), QStringLiteral("label")));
+    const auto user = QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+    EXPECT_EQ(QFileInfo(folder).permissions() & ~user, open);
+    EXPECT_EQ(QFileInfo(store.filePath()).permissions() & ~user, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+#endif
 
 TEST(SecretStore, AProxyLoginComesBackWhateverItHolds)
 {
