@@ -121,4 +121,31 @@ check "AutoConfigURL=PAC (ProxyEnable=0)" squid \
 # reading of the values says direct here, ProxyEnable=0).
 check "DefaultConnectionSettings (ProxyEnable=0)" squid \
   ProxyEnable REG_DWORD 0 DefaultConnectionSettings REG_BINARY "$(connection_settings "127.0.0.1:$squid_port")"
+
+# A whole download with the proxy in Internet Settings and nothing set in the
+# program: every picture asked for is in squid's log. The download's workers
+# ask for the proxy of each picture host on threads of their own.
+settings_clear
+wine reg add "$key" /v ProxyEnable /t REG_DWORD /d 1 /f >/dev/null 2>&1
+wine reg add "$key" /v ProxyServer /t REG_SZ /d "127.0.0.1:$squid_port" /f >/dev/null 2>&1
+listing=$(wine "$cli" --app-folder "Z:${app//\//\\}" list "$member" 2>/dev/null | tr -d '\r')
+rows=$(printf '%s\n' "$listing" | awk -F '\t' 'NF >= 3 && $1 ~ /^[0-9]+$/ && $4 == "" { printf "%s%d", sep, $1; sep = "," }')
+picture_line='img[0-9]+\.(ph|bimg)\.localhost'
+before=$(grep -cE "$picture_line" "$squid_log" 2>/dev/null || true)
+status=0
+wine "$cli" --app-folder "Z:${app//\//\\}" download "$member" --albums "$rows" \
+  --save "Z:${scratch//\//\\}\\pictures" >"$scratch/out" 2>"$scratch/err" || status=$?
+sleep 1
+through=$(($(grep -cE "$picture_line" "$squid_log" 2>/dev/null || true) - before))
+saved=$(find "$scratch/pictures" -type f -name '*.jpg' | wc -l)
+verdict=ok
+# Status 3: the demo's pictures that fail on purpose (a 404, a reset).
+[[ -n $rows && ($status == 0 || $status == 3) && $saved -gt 0 && $through -ge $saved ]] &&
+  ! grep -q 'Unhandled' "$scratch/out" "$scratch/err" || {
+  verdict=WRONG
+  failed=1
+}
+printf '%-44s %s pictures saved, %s picture requests through squid (exit %s) %s\n' \
+  "download, ProxyServer=host:port" "$saved" "$through" "$status" "$verdict"
+[[ $verdict == ok ]] || tr -d '\r' <"$scratch/out" "$scratch/err" | grep -v '^fixme' | tail -5 | sed 's/^/    /'
 exit $failed

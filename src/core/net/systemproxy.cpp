@@ -4,7 +4,6 @@
 #include <QNetworkProxyQuery>
 
 #ifdef Q_OS_WIN
-#include <QRegularExpression>
 #include <QSettings>
 
 #include <windows.h>
@@ -53,20 +52,53 @@ void KeepLoadedLibraries()
 #endif
 
 #ifdef Q_OS_WIN
+// Whether text matches pattern, '*' standing for any run of characters,
+// compared without case.
+bool WildcardMatch(QStringView text, QStringView pattern)
+{
+    // The last '*' seen and where the text stood then: a mismatch after it
+    // lets that '*' take one more character.
+    qsizetype t = 0;
+    qsizetype p = 0;
+    qsizetype star = -1;
+    qsizetype resume = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && pattern[p] == u'*') {
+            star = p++;
+            resume = t;
+        } else if (p < pattern.size() && pattern[p].toCaseFolded() == text[t].toCaseFolded()) {
+            ++p;
+            ++t;
+        } else if (star >= 0) {
+            p = star + 1;
+            t = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == u'*')
+        ++p;
+    return p == pattern.size();
+}
+
 // Whether host is on Internet Settings' ProxyOverride list: entries split
 // by ';' (or blanks), '*' a wildcard, "<local>" every name without a dot;
-// compared without case.
+// compared without case. No QRegularExpression here: this runs on the
+// download's worker threads, and with MinGW's runtime the JIT stack Qt
+// keeps per thread crashes the process when such a thread ends.
 bool Overridden(const QString& host, const QString& list)
 {
-    for (const QString& entry : list.split(QRegularExpression(QStringLiteral("[;\\s]+")), Qt::SkipEmptyParts)) {
+    QString separated = list;
+    for (QChar& c : separated)
+        if (c.isSpace())
+            c = u';';
+    for (const QString& entry : separated.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         if (entry.compare(u"<local>", Qt::CaseInsensitive) == 0) {
             if (!host.contains(QLatin1Char('.')))
                 return true;
             continue;
         }
-        const QRegularExpression pattern(QRegularExpression::wildcardToRegularExpression(entry),
-                                         QRegularExpression::CaseInsensitiveOption);
-        if (pattern.match(host).hasMatch())
+        if (WildcardMatch(host, entry))
             return true;
     }
     return false;

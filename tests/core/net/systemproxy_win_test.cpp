@@ -9,6 +9,9 @@
 #include <QScopeGuard>
 #include <QSettings>
 
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace corvina {
@@ -61,6 +64,8 @@ TEST(InternetSettingsProxy, TheValuesChooseTheProxyOfEachAddress)
         {"127.0.0.1:3128", "*.example;<local>", 1, "http://photo.example.org/", "http://127.0.0.1:3128"},
         {"127.0.0.1:3128", "*.example;<local>", 1, "http://intranet/", ""},
         {"127.0.0.1:3128", "PHOTO.example", 1, "http://photo.example/", ""},
+        {"127.0.0.1:3128", "other.lan  *ph*.example", 1, "http://img1.ph.example/", ""},
+        {"127.0.0.1:3128", "photo.*.org;*.lan", 1, "http://photo.example/", "http://127.0.0.1:3128"},
         {"", "", 1, "http://photo.example/", ""},
     };
     for (const Case& c : cases) {
@@ -71,6 +76,24 @@ TEST(InternetSettingsProxy, TheValuesChooseTheProxyOfEachAddress)
         values.sync();
         EXPECT_EQ(net::SystemProxyFor(QUrl(QString::fromLatin1(c.url))), QString::fromLatin1(c.proxy));
     }
+
+    // Asked on a thread of its own that then ends, as a download's workers
+    // ask: the thread's end must not take the process with it.
+    values.setValue(QStringLiteral("ProxyEnable"), 1);
+    values.setValue(QStringLiteral("ProxyServer"), QStringLiteral("127.0.0.1:3128"));
+    values.setValue(QStringLiteral("ProxyOverride"), QStringLiteral("*.lan;<local>"));
+    values.sync();
+    std::vector<QString> onWorkers(15);
+    std::vector<std::thread> workers;
+    for (QString& answer : onWorkers)
+        workers.emplace_back([&answer] {
+            for (int i = 0; i < 20; ++i)
+                answer = net::SystemProxyFor(QUrl(QStringLiteral("http://img%1.ph.example/p.jpg").arg(i)));
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    for (const QString& answer : onWorkers)
+        EXPECT_EQ(answer, QStringLiteral("http://127.0.0.1:3128"));
 }
 
 } // namespace
