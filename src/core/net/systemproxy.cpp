@@ -4,6 +4,7 @@
 #include <QNetworkProxyQuery>
 
 #ifdef Q_OS_WIN
+#include <QHostAddress>
 #include <QSettings>
 
 #include <windows.h>
@@ -116,25 +117,14 @@ QString ProxyAddress(QString server, const QString& scheme)
     return out.isValid() && !out.host().isEmpty() ? out.toString(QUrl::FullyEncoded) : QString();
 }
 
-// The user's proxy as Internet Settings' own values give it (ProxyEnable,
-// ProxyServer, ProxyOverride), the way WinINet's preconfigured mode reads
-// them. WinHTTP, which Qt asks, reads only the binary DefaultConnectionSettings
-// beside them: a proxy set through the values alone (a group policy, a
-// script, Wine's registry) would otherwise go unseen.
-QString InternetSettingsProxy(const QUrl& url)
+// The proxy a server list names for url: "host:port" for every scheme, or
+// "http=host:port;https=host:port;socks=host:port" (the address's own
+// scheme first, then a SOCKS server for everything).
+QString ProxyFromServerList(const QString& list, const QUrl& url)
 {
-    const QSettings values(
-        QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings"),
-        QSettings::NativeFormat);
-    if (values.value(QStringLiteral("ProxyEnable")).toInt() != 1)
-        return {};
-    if (Overridden(url.host(), values.value(QStringLiteral("ProxyOverride")).toString()))
-        return {};
-    const QString server = values.value(QStringLiteral("ProxyServer")).toString().trimmed();
+    const QString server = list.trimmed();
     if (!server.contains(QLatin1Char('=')))
-        return ProxyAddress(server, QStringLiteral("http"));
-    // "http=host:port;https=host:port;socks=host:port": the address's own
-    // scheme first, then a SOCKS server for everything.
+        return ProxyAddress(server.section(QLatin1Char(';'), 0, 0), QStringLiteral("http"));
     QString socks;
     for (const QString& part : server.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QString kind = part.section(QLatin1Char('='), 0, 0).trimmed().toLower();
@@ -147,16 +137,30 @@ QString InternetSettingsProxy(const QUrl& url)
     return socks;
 }
 
-// The automatic configuration script of Internet Settings (AutoConfigURL)
-// asked through WinHTTP for url, when WinHTTP's own reading of the user's
-// settings named none. Empty: direct or no script.
-QString AutoConfigProxy(const QUrl& url)
+const QString kInternetSettings =
+    QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings");
+
+// The user's proxy as Internet Settings' own values give it (ProxyEnable,
+// ProxyServer, ProxyOverride), the way WinINet's preconfigured mode reads
+// them. WinHTTP reads only the binary DefaultConnectionSettings beside
+// them: a proxy set through the values alone (a group policy, a script,
+// Wine's registry) would otherwise go unseen.
+QString InternetSettingsProxy(const QUrl& url)
 {
-    const QSettings values(
-        QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings"),
-        QSettings::NativeFormat);
-    const QString script = values.value(QStringLiteral("AutoConfigURL")).toString().trimmed();
-    if (script.isEmpty())
+    const QSettings values(kInternetSettings, QSettings::NativeFormat);
+    if (values.value(QStringLiteral("ProxyEnable")).toInt() != 1)
+        return {};
+    if (Overridden(url.host(), values.value(QStringLiteral("ProxyOverride")).toString()))
+        return {};
+    return ProxyFromServerList(values.value(QStringLiteral("ProxyServer")).toString(), url);
+}
+
+// What an automatic configuration script (scriptUrl, or the one WPAD finds
+// when autoDetect) names for url, asked through WinHTTP. Empty: direct, or
+// no script answered.
+QString ScriptProxy(const QUrl& url, bool autoDetect, const QString& scriptUrl)
+{
+    if (!autoDetect && scriptUrl.isEmpty())
         return {};
     HINTERNET session =
         WinHttpOpen(L"Corvina", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
@@ -165,9 +169,14 @@ QString AutoConfigProxy(const QUrl& url)
     // The script's fetch and run are bounded like an exchange's start.
     WinHttpSetTimeouts(session, 5000, 5000, 5000, 5000);
     WINHTTP_AUTOPROXY_OPTIONS options{};
-    options.dwFlags = WINHTTP_AUTOPROXY_CONFIG_URL;
-    const std::wstring scriptUrl = script.toStdWString();
-    options.lpszAutoConfigUrl = scriptUrl.c_str();
+    const std::wstring script = scriptUrl.toStdWString();
+    if (!scriptUrl.isEmpty()) {
+        options.dwFlags = WINHTTP_AUTOPROXY_CONFIG_URL;
+        options.lpszAutoConfigUrl = script.c_str();
+    } else {
+        options.dwFlags = WINHTTP_AUTOPROXY_AUTO_DETECT;
+        options.dwAutoDetectFlags = WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A;
+    }
     options.fAutoLogonIfChallenged = TRUE;
     WINHTTP_PROXY_INFO info{};
     const std::wstring target = url.toString(QUrl::FullyEncoded).toStdWString();
@@ -186,10 +195,35 @@ QString AutoConfigProxy(const QUrl& url)
     WinHttpCloseHandle(session);
     return out;
 }
+
+// The user's settings as WinHTTP reads them (automatic detection, the
+// script, the manual server and its bypass list), the reading Qt's system
+// factory makes on Windows. Asked here rather than through Qt: Qt matches
+// the bypass list with QRegularExpression on the asking thread, and the
+// download's workers ask (see Overridden). Empty: none named, or direct.
+QString WinHttpUserProxy(const QUrl& url)
+{
+    WINHTTP_CURRENT_USER_IE_PROXY_CONFIG config{};
+    if (!WinHttpGetIEProxyConfigForCurrentUser(&config))
+        return {};
+    const auto text = [](LPWSTR value) { return value ? QString::fromWCharArray(value) : QString(); };
+    const QString script = text(config.lpszAutoConfigUrl);
+    const QString servers = text(config.lpszProxy);
+    const QString bypass = text(config.lpszProxyBypass);
+    for (LPWSTR value : {config.lpszAutoConfigUrl, config.lpszProxy, config.lpszProxyBypass})
+        if (value)
+            GlobalFree(value);
+    if (QString fromScript = ScriptProxy(url, config.fAutoDetect, script); !fromScript.isEmpty())
+        return fromScript;
+    const QHostAddress address(url.host());
+    if (servers.isEmpty() || address.isLoopback() || Overridden(url.host(), bypass))
+        return {};
+    return ProxyFromServerList(servers, url);
+}
 #endif
 
-// What Qt's system factory answers: libproxy on Linux, WinHTTP's reading of
-// the user's settings on Windows.
+#ifndef Q_OS_WIN
+// What Qt's system factory answers: libproxy on Linux.
 QString QtProxyFor(const QUrl& url)
 {
     const QList<QNetworkProxy> proxies = QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url));
@@ -227,19 +261,22 @@ QString QtProxyFor(const QUrl& url)
     return {};
 }
 
+#endif
 } // namespace
 
 QString SystemProxyFor(const QUrl& url)
 {
-    const QString fromQt = QtProxyFor(url);
 #ifdef Q_OS_WIN
-    if (!fromQt.isEmpty())
-        return fromQt;
-    if (QString script = AutoConfigProxy(url); !script.isEmpty())
+    if (QString fromWinHttp = WinHttpUserProxy(url); !fromWinHttp.isEmpty())
+        return fromWinHttp;
+    // Internet Settings' own values, where WinHTTP's reading named none.
+    const QSettings values(kInternetSettings, QSettings::NativeFormat);
+    if (QString script = ScriptProxy(url, false, values.value(QStringLiteral("AutoConfigURL")).toString().trimmed());
+        !script.isEmpty())
         return script;
     return InternetSettingsProxy(url);
 #else
-    return fromQt;
+    return QtProxyFor(url);
 #endif
 }
 
