@@ -33,7 +33,13 @@ bool WineTaskSchedulerRunning()
     waited.start();
     if (running())
         return true;
-    QProcess::execute(QStringLiteral("sc"), {QStringLiteral("start"), QStringLiteral("Schedule")});
+    // Bounded: Wine's sc can wait for ever on a service that does not come up.
+    QProcess start;
+    start.start(QStringLiteral("sc"), {QStringLiteral("start"), QStringLiteral("Schedule")});
+    if (!start.waitForFinished(30000)) {
+        start.kill();
+        start.waitForFinished(5000);
+    }
     while (waited.elapsed() < 60000) {
         if (running())
             return true;
