@@ -20,7 +20,7 @@ bool UnderWine()
 #endif
 }
 
-bool WineTaskSchedulerRunning()
+static bool WineTaskSchedulerServiceRunning()
 {
     if (!UnderWine())
         return false;
@@ -46,6 +46,26 @@ bool WineTaskSchedulerRunning()
         QThread::msleep(500);
     }
     return false;
+}
+
+bool WineTaskSchedulerRunning()
+{
+    if (!WineTaskSchedulerServiceRunning())
+        return false;
+    // A service that runs may still not answer schtasks (its RPC then times
+    // out after ten seconds, without a word, and every call of a test waits
+    // that long): one call that must answer at once, a task that is not there.
+    QElapsedTimer took;
+    took.start();
+    QProcess probe;
+    probe.start(QStringLiteral("schtasks"), {QStringLiteral("/Delete"), QStringLiteral("/TN"),
+                                             QStringLiteral("Corvina\\no-such-task"), QStringLiteral("/F")});
+    if (!probe.waitForFinished(30000)) {
+        probe.kill();
+        probe.waitForFinished(5000);
+        return false;
+    }
+    return took.elapsed() < 8000;
 }
 
 } // namespace corvina::test

@@ -13,8 +13,8 @@ bool UnderWine();
 // Starts Wine's Task Scheduler service and waits until it runs (up to a
 // minute). schtasks starts it itself when it is not running, but gives up
 // after ten seconds, which a busy machine's new Wine session can take: it
-// then fails without a word. False when it did not come up (or not under
-// Wine).
+// then fails without a word. False when it did not come up, when it does
+// not answer schtasks at once (or not under Wine).
 bool WineTaskSchedulerRunning();
 
 } // namespace corvina::test
