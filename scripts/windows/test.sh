@@ -106,7 +106,10 @@ if ! (cd "$win_build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --t
   # Names may hold spaces (parameterised cases): the name ends before the
   # run of dots that pads it.
   not_started=$(sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \(.*\) \.*\*\*\*Failed *0\.0[0-4] sec$/\1/p' "$ctest_log")
-  failed=$(sed -n 's/^\t[0-9]* - \(.*\) (Failed)$/\1/p' "$ctest_log")
+  # Every test ctest lists as not passed: failed, timed out, crashed (not
+  # the skipped or disabled ones, which ctest lists the same way).
+  failed=$(sed -n 's/^\t[0-9]* - \(.*\) (\([^()]*\))$/\2\t\1/p' "$ctest_log" |
+    awk -F '\t' '$1 != "Skipped" && $1 != "Disabled" && $1 != "Not Run" { print $2 }')
   if [[ -z $failed || $(sort <<<"$failed") != $(sort <<<"$not_started") ]]; then
     echo "windows-test: tests failed under Wine" >&2
     exit 1
