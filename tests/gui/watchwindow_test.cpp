@@ -75,6 +75,19 @@ private:
         const WatchListModel& model = watch.model();
         return model.data(model.index(row, column)).toString();
     }
+    // The watch window of w, opened from the menu with address and the test's
+    // picture folder in the main window's fields.
+    WatchWindow* watchWindowOn(MainWindow& w, const QString& address)
+    {
+        w.findChild<HistoryComboBox*>(QStringLiteral("c1001"))->setEditText(address);
+        w.findChild<HistoryComboBox*>(QStringLiteral("c1000"))->setEditText(m_fx.pics());
+        w.menu().action(cmd::kWatchList)->trigger();
+        return w.watchWindow();
+    }
+    QString memberAddress(const QString& member) const
+    {
+        return m_fx.server().url(QStringLiteral("photo.localhost"), QLatin1Char('/') + member);
+    }
     static QPushButton* button(WatchWindow& watch, const char* name)
     {
         return watch.findChild<QPushButton*>(QString::fromLatin1(name));
@@ -195,11 +208,7 @@ private Q_SLOTS:
 
         const QString member = QStringLiteral("ledgerwatchwindowlog"); // 账本甲's third picture answers 404
         MainWindow& w = open();
-        w.findChild<HistoryComboBox*>(QStringLiteral("c1001"))
-            ->setEditText(m_fx.server().url(QStringLiteral("photo.localhost"), QLatin1Char('/') + member));
-        w.findChild<HistoryComboBox*>(QStringLiteral("c1000"))->setEditText(m_fx.pics());
-        w.menu().action(cmd::kWatchList)->trigger();
-        WatchWindow* watch = w.watchWindow();
+        WatchWindow* watch = watchWindowOn(w, memberAddress(member));
         button(*watch, "watchAdd")->click();
         button(*watch, "watchFetch")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!watch->isRunning(), 60000);
@@ -321,11 +330,7 @@ private Q_SLOTS:
     {
         const QString member = QStringLiteral("ledgerwatchwindowclick"); // 账本甲's third picture answers 404
         MainWindow& w = open();
-        w.findChild<HistoryComboBox*>(QStringLiteral("c1001"))
-            ->setEditText(m_fx.server().url(QStringLiteral("photo.localhost"), QLatin1Char('/') + member));
-        w.findChild<HistoryComboBox*>(QStringLiteral("c1000"))->setEditText(m_fx.pics());
-        w.menu().action(cmd::kWatchList)->trigger();
-        WatchWindow* watch = w.watchWindow();
+        WatchWindow* watch = watchWindowOn(w, memberAddress(member));
         button(*watch, "watchAdd")->click();
         button(*watch, "watchCheck")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!watch->isRunning(), 30000);
@@ -444,10 +449,7 @@ private Q_SLOTS:
     {
         const QString address = m_fx.server().url(QStringLiteral("photo.localhost"), QStringLiteral("/nosuchwatched"));
         MainWindow& w = open();
-        w.findChild<HistoryComboBox*>(QStringLiteral("c1001"))->setEditText(address);
-        w.findChild<HistoryComboBox*>(QStringLiteral("c1000"))->setEditText(m_fx.pics());
-        w.menu().action(cmd::kWatchList)->trigger();
-        WatchWindow* watch = w.watchWindow();
+        WatchWindow* watch = watchWindowOn(w, address);
         QVERIFY(watch);
         button(*watch, "watchAdd")->click();
         button(*watch, "watchCheck")->click();
